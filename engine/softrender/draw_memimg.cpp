@@ -1,0 +1,226 @@
+#include "engine/softrender/draw_memimg.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "engine/graphics/draw_state.h"
+#include "engine/softrender/blend_span.h"
+
+namespace {
+
+std::int32_t ClampToInt(std::int64_t v) {
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+bool DestinationAccepts(const MEMIMG* dest, const MEMIMG* src) {
+  if (dest == nullptr || src == nullptr || dest->Image == nullptr || src->Image == nullptr) return false;
+  if (src->Format != dest->Format) return false;
+  if (dest->UsePalette == 1 || dest->UseAlpha == 1) return false;
+  if (dest->Format != kFormat16 && dest->Format != kFormat32) return false;
+  return src->Width > 0 && src->Height > 0;
+}
+
+// The blend graphic must cover source columns [x, x + w) and rows [y, y + h), one byte per pixel.
+bool MapCovers(const MEMIMG* map, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) {
+  return map->Image != nullptr && map->Pitch > 0 && x >= 0 && y >= 0 && x + w <= map->Pitch && y + h <= map->Height;
+}
+
+// Skip stretches of the run table shorter than this are left to the span's own transparent test, which gives the
+// same pixels while the table is current and keeps the vector loops on long spans.
+constexpr int kMinSkipStretch = 32;
+
+// The run table decides where whole skip stretches are jumped over; the spans between them draw with the
+// transparent rule (colour key, or alpha 0 skipped and alpha 255 unweighted), which is what the table's skip, solid
+// and translucent runs say while the table describes the current pixels.
+void DrawRunCoded(MEMIMG* dest, const MEMIMG* src, std::uint8_t* dstRow, const MEMIMG* map, const BlendSpan& span) {
+  const int srcBytes = span.srcBytes;
+  const int dstBytes = span.dstBytes;
+  const std::uint8_t* code = src->RunTable;
+  const std::uint8_t* const end = code + (static_cast<std::int64_t>(src->Width) + 5) * src->Height;
+  for (int row = 0; row < src->Height && code < end; ++row) {
+    const std::uint8_t* s = src->Image + static_cast<std::int64_t>(row) * src->Pitch;
+    const std::uint8_t* m = map != nullptr ? map->Image + static_cast<std::int64_t>(row) * map->Pitch : nullptr;
+    std::uint8_t* d = dstRow + static_cast<std::int64_t>(row) * dest->Pitch;
+    auto draw = [&](int from, int to) {
+      if (to > from)
+        RunBlendSpan(span, d + static_cast<std::int64_t>(from) * dstBytes, s + static_cast<std::int64_t>(from) * srcBytes,
+                     m != nullptr ? m + from : nullptr, to - from);
+    };
+    int x = 0, spanStart = 0, skipStart = -1;
+    while (code < end) {
+      const std::uint8_t c = *code++;
+      const int kind = c >> 6;
+      if (kind == 3) break;  // row end
+      const int n = std::min((c & 63) + 1, src->Width - x);
+      if (n <= 0) continue;
+      if (kind == kRunSkip) {
+        if (skipStart < 0) skipStart = x;
+      } else if (skipStart >= 0) {
+        if (x - skipStart >= kMinSkipStretch) {
+          draw(spanStart, skipStart);
+          spanStart = x;
+        }
+        skipStart = -1;
+      }
+      x += n;
+    }
+    draw(spanStart, skipStart >= 0 ? skipStart : x);
+  }
+}
+
+}  // namespace
+
+RECT SoftRenderClipArea(const MEMIMG* dest) {
+  RECT area = g_GraphDrawState.DrawArea;
+  NormalizeRect(&area);
+  const RECT bounds{0, 0, dest->Width, dest->Height};
+  ClipRect(&area, &bounds);
+  return area;
+}
+
+void DrawMemImg(MEMIMG* dest, const MEMIMG* src, int x, int y, int transparent, const MEMIMG* blendGraph) {
+  if (!DestinationAccepts(dest, src)) return;
+  RECT r{x, y, ClampToInt(static_cast<std::int64_t>(x) + src->Width),
+         ClampToInt(static_cast<std::int64_t>(y) + src->Height)};
+  const RECT area = SoftRenderClipArea(dest);
+  ClipRect(&r, &area);
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  if (w <= 0 || h <= 0) return;
+  const std::int64_t dx = static_cast<std::int64_t>(r.left) - x, dy = static_cast<std::int64_t>(r.top) - y;
+  if (blendGraph != nullptr && !MapCovers(blendGraph, dx, dy, w, h)) return;
+
+  const bool runCoded = transparent == 1 && src->RunsValid == 1 && src->RunTable != nullptr && w == src->Width &&
+                        h == src->Height;
+  BlendSpan span;
+  if (PrepareBlendSpan(&span, src, g_GraphDrawState, transparent, blendGraph != nullptr,
+                       runCoded ? kSpanRunCoded : kSpanPerPixel) != 0)
+    return;
+  dest->RunsValid = 0;
+  dest->PremulValid = 0;
+
+  std::uint8_t* dstRow =
+      dest->Image + static_cast<std::int64_t>(r.top) * dest->Pitch + static_cast<std::int64_t>(r.left) * span.dstBytes;
+  if (runCoded) {
+    DrawRunCoded(dest, src, dstRow, blendGraph, span);
+    return;
+  }
+  const std::uint8_t* srcRow = src->Image + dy * src->Pitch + dx * span.srcBytes;
+  const std::uint8_t* mapRow = blendGraph != nullptr ? blendGraph->Image + dy * blendGraph->Pitch + dx : nullptr;
+  for (int row = 0; row < h; ++row) {
+    RunBlendSpan(span, dstRow, srcRow, mapRow, w);
+    dstRow += dest->Pitch;
+    srcRow += src->Pitch;
+    if (mapRow != nullptr) mapRow += blendGraph->Pitch;
+  }
+}
+
+void DrawMemImgStretched(MEMIMG* dest, const MEMIMG* src, const int* rect, int transparent, const MEMIMG* blendGraph) {
+  if (rect == nullptr || !DestinationAccepts(dest, src)) return;
+  const int x1 = rect[0], y1 = rect[1], x2 = rect[2], y2 = rect[3];
+  const bool mirrorX = x1 > x2, mirrorY = y1 > y2;
+  const std::int64_t left = std::min(x1, x2), right = std::max(x1, x2);
+  const std::int64_t top = std::min(y1, y2), bottom = std::max(y1, y2);
+  const std::int64_t W = right - left, H = bottom - top;
+  if (W == 0 || H == 0) return;
+  if (W == src->Width && H == src->Height && !mirrorX && !mirrorY) {
+    DrawMemImg(dest, src, static_cast<int>(left), static_cast<int>(top), transparent, blendGraph);
+    return;
+  }
+  if (W >= 65536 || H >= 65536) return;
+  const std::int64_t stepX = (W * 65536) / src->Width, stepY = (H * 65536) / src->Height;
+  if (stepX == 0 || stepY == 0) return;
+
+  RECT r{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right), static_cast<int>(bottom)};
+  const RECT area = SoftRenderClipArea(dest);
+  ClipRect(&r, &area);
+  const int cw = r.right - r.left, ch = r.bottom - r.top;
+  if (cw <= 0 || ch <= 0) return;
+  if (blendGraph != nullptr && !MapCovers(blendGraph, 0, 0, src->Width, src->Height)) return;
+
+  BlendSpan span;
+  if (PrepareBlendSpan(&span, src, g_GraphDrawState, transparent, blendGraph != nullptr, kSpanStretched) != 0) return;
+  dest->RunsValid = 0;
+  dest->PremulValid = 0;
+
+  const int srcBytes = span.srcBytes, dstBytes = span.dstBytes;
+  const std::int64_t firstJ = r.left - left, firstI = r.top - top;
+  // Source index of destination index J (from the unclipped edge): floor(J * 65536 / step), kept inside the source,
+  // stepped on without a division per index.
+  struct Stepper {
+    std::int64_t index, rest, step, last;
+    Stepper(std::int64_t first, std::int64_t stepSize, std::int64_t size)
+        : index((first * 65536) / stepSize), rest((first * 65536) % stepSize), step(stepSize), last(size - 1) {}
+    std::int64_t Current() const { return std::min(index, last); }
+    void Next() {
+      rest += 65536;
+      while (rest >= step) {
+        rest -= step;
+        ++index;
+      }
+    }
+  };
+  Stepper rows(firstI, stepY, src->Height);
+
+  // Columns in chunks, so the column table and the gathered row stay on the stack.
+  constexpr int kChunk = 1024;
+  std::int32_t columns[kChunk];
+  alignas(16) std::uint8_t gathered[kChunk * 4];
+  std::uint8_t gatheredMap[kChunk];
+  for (int j0 = 0; j0 < cw; j0 += kChunk) {
+    const int n = std::min(kChunk, cw - j0);
+    Stepper cols(firstJ + j0, stepX, src->Width);
+    for (int j = 0; j < n; ++j, cols.Next())
+      columns[j] = static_cast<std::int32_t>(mirrorX ? src->Width - 1 - cols.Current() : cols.Current());
+    const bool forward = stepX == 65536 && !mirrorX;  // source columns run on one by one
+    std::uint8_t* dstRow = dest->Image + static_cast<std::int64_t>(r.top) * dest->Pitch +
+                           (static_cast<std::int64_t>(r.left) + j0) * dstBytes;
+    std::int64_t lastRow = -1;
+    Stepper rowStep = rows;
+    for (int i = 0; i < ch; ++i, dstRow += dest->Pitch, rowStep.Next()) {
+      const std::int64_t sy = mirrorY ? src->Height - 1 - rowStep.Current() : rowStep.Current();
+      const std::uint8_t* srcLine = src->Image + sy * src->Pitch;
+      const std::uint8_t* mapLine = blendGraph != nullptr ? blendGraph->Image + sy * blendGraph->Pitch : nullptr;
+      const std::uint8_t* s;
+      const std::uint8_t* m = nullptr;
+      if (forward) {
+        s = srcLine + static_cast<std::int64_t>(columns[0]) * srcBytes;
+        if (mapLine != nullptr) m = mapLine + columns[0];
+      } else {
+        if (sy != lastRow) {
+          if (stepX == 65536 && srcBytes == 4) {  // mirrored 1:1: the source row reversed
+            const std::uint8_t* from = srcLine + static_cast<std::int64_t>(columns[0]) * 4;
+            int j = 0;
+            for (; j + 4 <= n; j += 4) {
+              const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from - 4 * (j + 3)));
+              _mm_storeu_si128(reinterpret_cast<__m128i*>(gathered + 4 * j), _mm_shuffle_epi32(v, 0x1B));
+            }
+            for (; j < n; ++j) std::memcpy(gathered + 4 * j, from - 4 * j, 4);
+          } else switch (srcBytes) {
+            case 4:
+              for (int j = 0; j < n; ++j)
+                std::memcpy(gathered + 4 * j, srcLine + static_cast<std::int64_t>(columns[j]) * 4, 4);
+              break;
+            case 2:
+              for (int j = 0; j < n; ++j)
+                std::memcpy(gathered + 2 * j, srcLine + static_cast<std::int64_t>(columns[j]) * 2, 2);
+              break;
+            default:
+              for (int j = 0; j < n; ++j) gathered[j] = srcLine[columns[j]];
+              break;
+          }
+          if (mapLine != nullptr)
+            for (int j = 0; j < n; ++j) gatheredMap[j] = mapLine[columns[j]];
+          lastRow = sy;
+        }
+        s = gathered;
+        m = mapLine != nullptr ? gatheredMap : nullptr;
+      }
+      RunBlendSpan(span, dstRow, s, m, n);
+    }
+  }
+}
