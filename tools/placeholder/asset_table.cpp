@@ -1,0 +1,383 @@
+// The resource table of the placeholder tree. Sizes are the smallest that hold every rectangle the game cuts from
+// an image (rounded up where that keeps a sheet regular); "free" sizes are small. File names the game has not fixed
+// yet (hero 1's shopkeeper, the light shots, hit sparks, aura, charged strike, grenade, sweep, stage-4 backdrop,
+// enemy sheets and the unnamed sound effects) are this table's choice; change them here when the game fixes them.
+#include "tools/placeholder/asset_table.h"
+
+#include <string>
+
+namespace {
+
+using Rects = std::vector<PlaceholderRect>;
+constexpr PlaceholderKey kBlack = PlaceholderKey::kBlack;
+constexpr PlaceholderKey kMagenta = PlaceholderKey::kMagenta;
+
+// count rectangles w x h starting at (x, y), each dx to the right and dy down of the one before.
+Rects Run(int x, int y, int w, int h, int count, int dx, int dy = 0) {
+  Rects out;
+  for (int i = 0; i < count; ++i) out.push_back({x + i * dx, y + i * dy, w, h});
+  return out;
+}
+
+Rects Join(std::initializer_list<Rects> parts) {
+  Rects out;
+  for (const Rects& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+PlaceholderImage Whole(const char* path, int w, int h) { return {path, w, h, kBlack, 0, 0, {}}; }
+PlaceholderImage Grid(const char* path, int w, int h, int gw, int gh, Rects extra = {}) {
+  return {path, w, h, kBlack, gw, gh, std::move(extra)};
+}
+PlaceholderImage Cells(const char* path, int w, int h, Rects rects) { return {path, w, h, kBlack, 0, 0, rects}; }
+
+// Full-screen pictures and layers, one cell each.
+void AddScreens(std::vector<PlaceholderImage>& out, std::initializer_list<const char*> paths) {
+  for (const char* p : paths) out.push_back(Whole(p, 640, 480));
+}
+
+std::vector<PlaceholderImage> BuildImages() {
+  std::vector<PlaceholderImage> t;
+
+  // Menus and screens.
+  AddScreens(t, {"gsx/system/loading01.jpg", "gsx/system/title.png", "gsx/system/sroom.png", "gsx/system/sys.png",
+                 "gsx/system/key.png", "gsx/system/sv.jpg", "gsx/system/menu_back.png", "gsx/system/menu_back2.png",
+                 "gsx/system/menu_back_02.jpg", "gsx/system/mop1.png", "gsx/system/church.png",
+                 "gsx/system/shop_in.png", "gsx/system/shop.png", "gsx/system/teien.png",
+                 "gsx/system/g_end_back1.png", "gsx/system/g_end_back2.png", "gsx/system/g_end_back3.png",
+                 "gsx/system/g_end_back4.png", "gsx/system/l_end.png", "gsx/system/l_end_back1.png"});
+  t.push_back(Cells("gsx/system/title2.png", 640, 480,
+                    {{0, 0, 530, 295}, {28, 422, 105, 49}, {132, 422, 105, 49}, {242, 422, 125, 49},
+                     {370, 422, 125, 49}, {502, 422, 88, 49}}));
+  t.push_back(Cells("gsx/system/menu_06.png", 960, 640,
+                    Join({{{698, 0, 262, 138}, {486, 395, 155, 38}, {516, 442, 126, 38}, {0, 0, 640, 124},
+                           {13, 148, 238, 21}, {13, 203, 238, 21}, {17, 177, 110, 21}, {474, 171, 154, 31},
+                           {667, 171, 133, 31}, {810, 171, 55, 31}, {864, 171, 75, 31}, {668, 424, 276, 56},
+                           {477, 210, 210, 23}, {725, 210, 200, 23}, {495, 250, 195, 120}, {725, 250, 205, 120},
+                           {565, 154, 75, 21}, {565, 176, 75, 21}, {282, 196, 48, 51}, {398, 305, 82, 175},
+                           {475, 509, 374, 28}},
+                          Run(20, 510, 410, 26, 4, 0, 26)})));
+  t.push_back(Grid("gsx/system/staff.png", 400, 1200, 400, 100, {{0, 133, 400, 67}}));
+  for (const char* p : {"gsx/system/stand_01.png", "gsx/system/stand_02.png", "gsx/system/stand_03.png",
+                        "gsx/system/stand_04.png", "gsx/system/stand_05.png", "gsx/system/stand_06.png",
+                        "gsx/system/stand_07.png"}) {
+    t.push_back(Grid(p, 1750, 500, 350, 500));
+  }
+  t.push_back(Cells("gsx/system/slist1.png", 640, 480,
+                    Join({Run(80, 25, 240, 25, 14, 0, 23), Run(370, 25, 240, 25, 14, 0, 23), {{370, 346, 240, 25}}})));
+  t.push_back(Cells("gsx/system/slist2.png", 640, 480,
+                    Join({Run(80, 25, 240, 24, 14, 0, 23), Run(370, 25, 240, 24, 14, 0, 23)})));
+  t.push_back(Cells("gsx/system/op.png", 640, 480, {{64, 48, 512, 384}}));
+  t.push_back(Cells("gsx/system/op2.png", 640, 480,
+                    Join({Run(144, 132, 356, 19, 5, 0, 19), Run(547, 275, 20, 19, 10, 0, 19),
+                          Run(583, 275, 20, 19, 10, 0, 19)})));
+  t.push_back(Cells("gsx/system/key2.png", 640, 480,
+                    Join({Run(143, 113, 340, 19, 10, 0, 19), Run(547, 294, 20, 19, 8, 0, 19),
+                          Run(583, 294, 20, 19, 8, 0, 19)})));
+  t.push_back(Cells("gsx/system/over.png", 640, 480, {{120, 180, 400, 120}}));
+  t.push_back(Cells("gsx/system/menu_01.png", 640, 480,
+                    Join({{{0, 0, 235, 55}, {0, 57, 235, 55}, {0, 318, 283, 35}, {0, 353, 227, 40}},
+                          Run(0, 204, 24, 21, 8, 27), Run(0, 232, 24, 21, 8, 27), Run(108, 179, 25, 21, 4, 27),
+                          {{27, 179, 25, 21}, {54, 179, 25, 21}, {81, 179, 25, 21}, {565, 154, 75, 21},
+                           {565, 176, 75, 21}, {315, 205, 325, 50}, {387, 304, 253, 152}, {610, 0, 30, 75},
+                           {588, 0, 16, 11}},
+                          Run(0, 390, 45, 45, 6, 45), Run(610, 76, 10, 16, 3, 10)})));
+  t.push_back(Cells("gsx/system/menu_02.png", 640, 480,
+                    {{0, 147, 270, 333}, {280, 160, 360, 320}, {0, 55, 640, 71}, {0, 0, 640, 50}}));
+  t.push_back(Cells("gsx/system/menu_03.png", 423, 248,
+                    {{0, 0, 208, 208}, {208, 0, 208, 208}, {0, 215, 112, 33}, {118, 215, 305, 33}}));
+  t.push_back(Grid("gsx/system/menu_04.png", 630, 480, 210, 120));
+  t.push_back(Cells("gsx/system/menu_05.png", 640, 680, {{0, 0, 566, 83}, {0, 600, 350, 77}}));
+  t.push_back(Cells("gsx/system/item_01.png", 640, 400,
+                    Join({{{0, 0, 13, 13}, {14, 0, 13, 14}, {29, 0, 15, 14}, {46, 0, 13, 15}, {60, 0, 13, 17},
+                           {74, 0, 18, 16}, {58, 181, 34, 31}, {104, 185, 20, 26}, {135, 188, 22, 22},
+                           {0, 270, 24, 96}},
+                          Run(0, 72, 24, 24, 20, 24), Run(0, 96, 24, 24, 10, 24), Run(0, 120, 24, 24, 10, 24),
+                          Run(290, 0, 350, 40, 9, 0, 40)})));
+  t.push_back(Cells("gsx/system/acce.png", 512, 480,
+                    Join({Run(0, 0, 48, 48, 5, 48), {{384, 0, 48, 48}}, Run(0, 48, 48, 48, 5, 48),
+                          Run(0, 96, 48, 48, 5, 48), Run(0, 144, 48, 48, 5, 48), Run(0, 280, 100, 100, 5, 100),
+                          Run(0, 380, 100, 100, 5, 100), {{247, 0, 130, 130}}})));
+  t.push_back(Cells("gsx/system/saidan.png", 640, 480, {{0, 0, 200, 480}, {440, 0, 200, 480}}));
+  t.push_back(Cells("gsx/system/g_end.png", 640, 820,
+                    {{17, 9, 236, 31}, {17, 47, 349, 29}, {320, 145, 320, 335}, {17, 113, 300, 350},
+                     {14, 557, 200, 254}}));
+
+  // Characters.
+  t.push_back(Cells("gsx/cr/common.png", 700, 454,
+                    Join({Run(0, 130, 57, 108, 3, 57), Run(0, 238, 120, 108, 3, 120), Run(0, 346, 120, 108, 3, 120),
+                          Run(0, 0, 100, 130, 7, 100)})));
+  t.push_back(Grid("gsx/cr/galeo1.png", 627, 648, 57, 108));
+  t.push_back(Grid("gsx/cr/galeo2.png", 720, 648, 57, 108, {{606, 0, 57, 108}, {663, 0, 57, 108}, {600, 108, 120, 108}}));
+  t.push_back(Grid("gsx/cr/galeo3.png", 600, 648, 57, 108, {{480, 216, 120, 108}}));
+  t.push_back(Grid("gsx/cr/lisel1.png", 960, 756, 120, 108));
+  t.push_back(Grid("gsx/cr/lisel2.png", 720, 756, 120, 108, {{560, 108, 140, 108}, {560, 648, 140, 108}}));
+  t.push_back(Grid("gsx/cr/lisel3.png", 960, 648, 120, 108));
+  t.push_back(Grid("gsx/cr/lisel4.png", 924, 648, 120, 108, {{804, 108, 120, 108}}));
+  t.push_back(Grid("gsx/cr/katana1.png", 960, 432, 120, 108));
+  t.push_back(Grid("gsx/cr/katana2.png", 720, 756, 120, 108));
+  t.push_back(Grid("gsx/cr/katana3.png", 960, 540, 120, 108,
+                   {{240, 216, 140, 108}, {380, 216, 140, 108}, {520, 216, 140, 108}, {660, 216, 139, 108}}));
+  t.push_back(Grid("gsx/cr/zami.png", 720, 540, 120, 108));
+  t.push_back(Grid("gsx/cr/sofne.png", 171, 108, 57, 108));
+  t.push_back(Grid("gsx/cr/nuvet.png", 171, 216, 57, 108));
+  t.push_back(Grid("gsx/cr/shinpu.png", 171, 108, 57, 108));
+  t.push_back(Grid("gsx/cr/shop2.png", 399, 108, 57, 108));
+
+  // Stage tile sheets (magenta key) and field sheets.
+  for (const char* p : {"gsx/fld/01.png", "gsx/fld/02.png", "gsx/fld/03.png", "gsx/fld/04.png", "gsx/fld/04_2.png",
+                        "gsx/fld/05.png", "gsx/fld/06.png"}) {
+    t.push_back({p, 640, 480, kMagenta, 128, 120, {}});
+  }
+  t.push_back(Cells("gsx/fld/s_01.png", 640, 480,
+                    {{469, 0, 89, 294}, {205, 256, 110, 80}, {0, 0, 12, 98}, {0, 105, 13, 20}, {0, 196, 15, 32},
+                     {25, 0, 18, 70}, {585, 394, 55, 45}, {478, 408, 98, 72}, {91, 340, 383, 140},
+                     {403, 0, 29, 311}, {327, 0, 66, 311}, {200, 0, 125, 63}, {200, 64, 125, 60},
+                     {200, 123, 125, 44}}));
+  t.push_back(Cells("gsx/fld/wall1.png", 388, 480, {{0, 0, 68, 480}, {68, 0, 320, 480}}));
+  t.push_back(Whole("gsx/fld/s_02.bmp", 64, 64));
+  t.push_back(Cells("gsx/fld/s_03.png", 640, 480,
+                    Join({{{100, 426, 50, 45}, {219, 0, 44, 171}, {0, 0, 6, 276}, {12, 0, 178, 276},
+                           {417, 92, 64, 162}, {480, 92, 64, 162}, {582, 0, 46, 248}, {510, 0, 58, 86},
+                           {286, 0, 77, 80}, {337, 94, 68, 49}, {370, 0, 76, 70}, {458, 0, 43, 46},
+                           {286, 97, 39, 43}, {476, 410, 73, 70}, {338, 100, 64, 39}, {566, 417, 60, 60},
+                           {0, 426, 55, 54}, {479, 323, 72, 34}, {561, 322, 79, 34}, {546, 369, 89, 34},
+                           {473, 366, 55, 38}},
+                          Run(0, 297, 35, 49, 6, 36), Run(0, 357, 34, 67, 6, 35)})));
+  t.push_back(Cells("gsx/fld/s_04.png", 640, 480,
+                    Join({{{3, 122, 145, 96}, {3, 219, 164, 96}, {3, 316, 113, 96}, {557, 0, 83, 407},
+                           {512, 0, 40, 480}, {557, 0, 83, 370}, {557, 370, 83, 30}},
+                          Run(0, 0, 60, 120, 8, 60), Run(201, 131, 69, 141, 4, 75)})));
+  t.push_back(Cells("gsx/fld/s_05.png", 648, 480,
+                    {{0, 0, 155, 480}, {157, 0, 237, 480}, {404, 0, 100, 480}, {508, 0, 43, 480}, {597, 0, 44, 480}}));
+  t.push_back(Cells("gsx/fld/s_06.png", 960, 480,
+                    Join({{{0, 0, 234, 196}, {239, 0, 122, 196}, {793, 24, 53, 144}, {846, 24, 53, 144}},
+                          Run(0, 330, 120, 150, 8, 120), Run(404, 0, 124, 167, 3, 124)})));
+  t.push_back(Cells("gsx/fld/s_07.png", 694, 480, {{0, 0, 512, 480}, {526, 0, 168, 350}}));
+  t.push_back(Whole("gsx/fld/s_08.png", 640, 480));
+  t.push_back(Whole("gsx/fld/ladder_02.bmp", 80, 80));
+  t.push_back(Whole("gsx/fld/04_bk.png", 2100, 1020));
+
+  // Background layers.
+  AddScreens(t, {"gsx/bk/01/000.jpg", "gsx/bk/01/001.jpg", "gsx/bk/01/01.png", "gsx/bk/01/02.png",
+                 "gsx/bk/01/03.png", "gsx/bk/01/04.png", "gsx/bk/01/05.png", "gsx/bk/01/06.png"});
+  AddScreens(t, {"gsx/bk/02/01.jpg", "gsx/bk/02/02.jpg", "gsx/bk/02/03.jpg", "gsx/bk/02/04.jpg", "gsx/bk/02/05.jpg",
+                 "gsx/bk/02/06.jpg", "gsx/bk/02/07.jpg", "gsx/bk/02/08.jpg", "gsx/bk/02/09.jpg",
+                 "gsx/bk/02/10.jpg"});
+  AddScreens(t, {"gsx/bk/03/01.jpg", "gsx/bk/03/02.jpg", "gsx/bk/03/03.jpg", "gsx/bk/03/04.jpg", "gsx/bk/03/05.jpg",
+                 "gsx/bk/03/01.png", "gsx/bk/03/02.png"});
+  AddScreens(t, {"gsx/bk/04/01.jpg", "gsx/bk/04/02.jpg", "gsx/bk/04/03.jpg", "gsx/bk/04/04.jpg",
+                 "gsx/bk/04/05.jpg"});
+  t.push_back(Whole("gsx/bk/04/06.png", 640, 240));
+  AddScreens(t, {"gsx/bk/05/01.jpg", "gsx/bk/05/02.jpg", "gsx/bk/05/03.jpg", "gsx/bk/05/04.jpg",
+                 "gsx/bk/05/05.jpg", "gsx/bk/06/01.jpg", "gsx/bk/06/02.jpg", "gsx/bk/06/03.jpg",
+                 "gsx/bk/06/04.jpg", "gsx/bk/06/05.jpg"});
+
+  // Wall layers.
+  AddScreens(t, {"gsx/st/01/w01.png", "gsx/st/01/w04.png", "gsx/st/01/w05.png", "gsx/st/01/w07.png",
+                 "gsx/st/01/w08.png", "gsx/st/01/w09.png", "gsx/st/01/w10.png", "gsx/st/01/w11.png",
+                 "gsx/st/01/w12.png", "gsx/st/02/w01.png", "gsx/st/03/w01.png"});
+  t.push_back(Whole("gsx/st/01/w02.png", 640, 520));
+  t.push_back(Whole("gsx/st/01/w03.png", 640, 960));
+  t.push_back(Cells("gsx/st/01/w06.png", 950, 480, {{0, 0, 225, 480}, {350, 0, 290, 480}, {660, 0, 290, 480}}));
+  t.push_back(Whole("gsx/st/02/w02.png", 640, 520));
+  t.push_back(Cells("gsx/st/04/w01.png", 1282, 480,
+                    {{0, 0, 225, 480}, {224, 0, 225, 480}, {480, 0, 153, 480}, {633, 0, 146, 480},
+                     {783, 0, 241, 480}, {1041, 0, 241, 480}}));
+  t.push_back(Whole("gsx/st/04/w02.png", 237, 480));
+  AddScreens(t, {"gsx/st/04/w03.png", "gsx/st/04/w04.png", "gsx/st/04/w05.png", "gsx/st/04/w06.png",
+                 "gsx/st/04/w07.png", "gsx/st/04/w08.png", "gsx/st/04/w09.png", "gsx/st/04/w10.png",
+                 "gsx/st/04/w11.png", "gsx/st/04/w12.png", "gsx/st/04/w13.png"});
+  t.push_back(Whole("gsx/st/05/w01.png", 225, 480));
+  t.push_back(Whole("gsx/st/05/w02.png", 640, 250));
+  t.push_back(Whole("gsx/st/05/w03.png", 640, 230));
+  AddScreens(t, {"gsx/st/05/w04.png", "gsx/st/05/w05.png", "gsx/st/05/w06.png"});
+  t.push_back(Whole("gsx/st/05/w07.png", 310, 128));
+  t.push_back(Whole("gsx/st/05/w08.png", 160, 480));
+  t.push_back(Whole("gsx/st/06/w01.png", 225, 480));
+  t.push_back(Whole("gsx/st/06/w03.png", 160, 480));
+  AddScreens(t, {"gsx/st/06/w02.png", "gsx/st/06/w04.png", "gsx/st/06/w05.png"});
+
+  // Effects.
+  t.push_back(Grid("gsx/ef/ex01.png", 640, 128, 64, 64));
+  t.push_back(Cells("gsx/ef/all_01.png", 800, 512,
+                    Join({Run(0, 0, 16, 15, 6, 16),
+                          {{0, 17, 35, 95}, {35, 17, 54, 95}, {89, 17, 71, 95}, {160, 17, 71, 95},
+                           {231, 17, 71, 95}, {302, 17, 71, 95}, {0, 119, 66, 36}, {0, 216, 74, 20},
+                           {100, 119, 32, 23}, {132, 119, 32, 23}, {638, 449, 40, 28}, {683, 455, 33, 21},
+                           {719, 447, 28, 30}, {755, 455, 42, 20}},
+                          Run(415, 450, 45, 30, 5, 45)})));
+  t.push_back(Cells("gsx/ef/all_02.png", 720, 221, Run(0, 131, 90, 90, 8, 90)));
+  t.push_back(Grid("gsx/ef/EXPL3_3.png", 520, 208, 104, 104));
+  t.push_back(Cells("gsx/ef/tr_all_01.png", 640, 480,
+                    Join({{{579, 44, 61, 60}, {579, 108, 61, 60}, {526, 48, 54, 54}, {607, 0, 33, 33},
+                           {0, 0, 215, 230}, {220, 0, 32, 32}},
+                          Run(260, 0, 26, 28, 3, 26)})));
+  t.push_back(Cells("gsx/ef/tr_all_02.png", 640, 480,
+                    Join({{{0, 0, 130, 110}, {0, 240, 250, 200}}, Run(0, 110, 160, 130, 4, 160)})));
+  t.push_back(Cells("gsx/ef/tr_all_03.png", 640, 512,
+                    {{204, 154, 216, 50}, {204, 97, 216, 57}, {210, 20, 247, 47}, {429, 281, 211, 200},
+                     {0, 220, 150, 138}, {150, 220, 158, 126}, {16, 433, 13, 31}}));
+  t.push_back(Cells("gsx/ef/tr_all_04.png", 801, 900,
+                    Join({{{7, 596, 25, 25}, {0, 455, 54, 133}, {54, 455, 50, 133}, {0, 710, 58, 58},
+                           {450, 752, 141, 142}, {628, 731, 173, 150}, {500, 606, 86, 144}, {367, 13, 310, 317}},
+                          Run(137, 484, 53, 104, 3, 64), Run(0, 780, 110, 120, 4, 110)})));
+  t.push_back(Cells("gsx/ef/tr_all_05.png", 600, 640,
+                    Join({Run(0, 0, 120, 108, 4, 120), Run(0, 108, 200, 200, 3, 200), Run(0, 308, 200, 200, 2, 200),
+                          {{400, 308, 200, 100}}, Run(0, 520, 120, 120, 3, 120)})));
+  t.push_back(Whole("gsx/ef/tr_all_06.png", 1300, 588));
+  t.push_back(Cells("gsx/ef/tr_all_07.png", 1256, 768,
+                    {{8, 567, 19, 109}, {877, 28, 84, 45}, {989, 30, 252, 27}, {938, 76, 174, 86},
+                     {1145, 88, 111, 48}, {1042, 181, 196, 31}}));
+  t.push_back(Cells("gsx/ef/ch_01.png", 84, 469, {{10, 395, 74, 74}}));
+  t.push_back(Grid("gsx/ef/charge_01.png", 744, 372, 186, 186));
+  t.push_back(Whole("gsx/ef/shot1.png", 32, 20));
+  t.push_back(Whole("gsx/ef/shot2.png", 32, 20));
+  t.push_back(Whole("gsx/ef/spark1.png", 32, 32));
+  t.push_back(Whole("gsx/ef/spark2.png", 32, 32));
+  t.push_back(Whole("gsx/ef/spark3.png", 32, 32));
+  t.push_back(Grid("gsx/ef/aura.png", 600, 120, 120, 120));
+  t.push_back(Cells("gsx/ef/strike.png", 798, 351, Run(0, 113, 114, 238, 7, 114)));
+
+  // Skill projectiles.
+  t.push_back(Grid("gsx/ep/gr.png", 128, 32, 32, 32));
+  t.push_back(Grid("gsx/ep/sweep.png", 656, 112, 82, 112));
+  t.push_back(Grid("gsx/ep/bk.png", 640, 768, 128, 128));
+  t.push_back(Whole("gsx/ep/ds.png", 64, 64));
+  t.push_back(Grid("gsx/ep/km.bmp", 640, 512, 128, 128));
+  t.push_back(Grid("gsx/ep/clt_01.png", 640, 640, 160, 160));
+  t.push_back(Grid("gsx/ep/oni.png", 540, 108, 54, 54));
+  t.push_back(Grid("gsx/ep/blood01.png", 700, 160, 100, 160));
+
+  // Gallery pictures (rings, motes and break-ups drawn whole or stretched).
+  const struct {
+    const char* path;
+    int w, h;
+  } gallery[] = {{"gsx/smg/00.png", 192, 192}, {"gsx/smg/01.png", 64, 64},  {"gsx/smg/02.png", 64, 64},
+                 {"gsx/smg/03.png", 32, 32},   {"gsx/smg/04.png", 64, 64},  {"gsx/smg/05.png", 92, 92},
+                 {"gsx/smg/06.png", 96, 96},   {"gsx/smg/07.png", 100, 70}, {"gsx/smg/08.png", 152, 152},
+                 {"gsx/smg/09.png", 36, 36},   {"gsx/smg/10.png", 36, 36},  {"gsx/smg/11.png", 96, 80},
+                 {"gsx/smg/12.png", 192, 192}};
+  for (const auto& g : gallery) t.push_back(Whole(g.path, g.w, g.h));
+
+  // Enemy sheets: gsx/ey/eNN.png per enemy slot, eNN_2.png for hero 1 where the slot has a sheet per hero.
+  t.push_back(Whole("gsx/ey/coin1.png", 64, 72));
+  t.push_back(Whole("gsx/ey/switch.png", 260, 60));
+  t.push_back(Whole("gsx/ey/ta.png", 48, 72));
+  t.push_back(Cells("gsx/ey/e02.png", 90, 60, Run(0, 30, 30, 30, 2, 30)));
+  t.push_back(Whole("gsx/ey/e03.png", 400, 201));
+  t.push_back(Whole("gsx/ey/e04.png", 720, 900));
+  t.push_back(Whole("gsx/ey/e05.png", 350, 280));
+  t.push_back(Whole("gsx/ey/e05_2.png", 350, 280));
+  t.push_back(Whole("gsx/ey/e06.png", 560, 560));
+  t.push_back(Whole("gsx/ey/e07.png", 420, 140));
+  t.push_back(Whole("gsx/ey/e07_2.png", 420, 140));
+  t.push_back(Whole("gsx/ey/e08.png", 220, 160));
+  t.push_back(Whole("gsx/ey/e09.png", 700, 450));
+  t.push_back(Whole("gsx/ey/e10.png", 510, 85));
+  t.push_back(Whole("gsx/ey/e11.png", 360, 50));
+  t.push_back(Whole("gsx/ey/e12.png", 600, 480));
+  t.push_back(Whole("gsx/ey/e12_2.png", 600, 480));
+  t.push_back(Cells("gsx/ey/e13.png", 780, 490, Run(320, 450, 40, 40, 4, 40)));
+  t.push_back(Cells("gsx/ey/e14.png", 600, 450, Run(379, 4, 50, 39, 4, 0, 39)));
+  t.push_back(Cells("gsx/ey/e14_2.png", 600, 450, Run(379, 4, 50, 39, 4, 0, 39)));
+  t.push_back(Cells("gsx/ey/e15.png", 600, 600, Run(364, 162, 70, 16, 3, 70)));
+  t.push_back(Whole("gsx/ey/e16.png", 960, 750));
+  t.push_back(Whole("gsx/ey/e17.png", 300, 50));
+  t.push_back(Whole("gsx/ey/e18.png", 1000, 800));
+  t.push_back(Whole("gsx/ey/e19.png", 1020, 850));
+  t.push_back(Whole("gsx/ey/e20.png", 900, 750));
+  t.push_back(Whole("gsx/ey/e21.png", 520, 174));
+  t.push_back(Whole("gsx/ey/e22.png", 420, 160));
+  t.push_back(Whole("gsx/ey/e23.png", 720, 360));
+  t.push_back(Cells("gsx/ey/e24.png", 600, 400, Run(400, 320, 100, 80, 2, 100)));
+  t.push_back(Whole("gsx/ey/e25.png", 300, 120));
+  t.push_back(Whole("gsx/ey/e26.png", 640, 660));
+  t.push_back(Cells("gsx/ey/e27.png", 919, 750, Run(0, 0, 150, 150, 3, 150)));
+  t.push_back(Cells("gsx/ey/e28.png", 910, 420, Join({{{840, 0, 30, 12}}, Run(846, 16, 29, 13, 2, 29)})));
+  t.push_back(Cells("gsx/ey/e29.png", 360, 120, Run(120, 60, 60, 60, 3, 60)));
+  t.push_back(Cells("gsx/ey/e30.png", 420, 50, Run(300, 0, 60, 50, 2, 60)));
+  t.push_back(Cells("gsx/ey/e31.png", 1584, 2637,
+                    Join({Run(0, 0, 198, 293, 8, 198), Run(0, 293, 198, 293, 8, 198), Run(0, 586, 350, 293, 4, 350),
+                          Run(0, 1172, 350, 293, 4, 350), Run(0, 1465, 350, 293, 4, 350),
+                          Run(0, 1758, 350, 293, 4, 350), Run(0, 2051, 350, 293, 4, 350),
+                          Run(0, 2344, 350, 293, 4, 350)})));
+  t.push_back(Whole("gsx/ey/e32.png", 420, 130));
+  t.push_back(Whole("gsx/ey/e33.png", 1400, 1360));
+  t.push_back(Whole("gsx/ey/e41.png", 1750, 1088));
+  return t;
+}
+
+std::vector<PlaceholderSound> Wavs(const std::string& folder, std::initializer_list<const char*> names,
+                                   int durationMs = 200) {
+  std::vector<PlaceholderSound> out;
+  for (const char* n : names) out.push_back({folder + n, durationMs});
+  return out;
+}
+
+std::vector<PlaceholderSound> BuildSoundEffects() {
+  std::vector<PlaceholderSound> t;
+  auto add = [&t](std::vector<PlaceholderSound> part) { t.insert(t.end(), part.begin(), part.end()); };
+  // shot.wav is the main shot's sound, the first one loaded.
+  add(Wavs("ssez/my/", {"shot.wav", "shot_r.wav", "lshot.wav", "bolt.wav", "bomb.wav", "dart.wav", "step01.wav",
+                        "jump1.wav", "col2.wav", "dash.wav", "Charge2.wav", "change.wav", "cri1.wav", "wi.wav",
+                        "swing24_b.wav"}));
+  add(Wavs("ssez/my/k/", {"chm.wav", "oni2.wav", "sn2.wav", "z1.wav", "z2.wav", "z3.wav", "za.wav", "zc.wav",
+                          "zc0.wav", "k1.wav", "k2.wav", "k3.wav"}));
+  add(Wavs("ssez/si/", {"heal.wav", "buff.wav", "cast.wav", "cast_end.wav", "aura.wav", "charge3.wav", "ring7.wav",
+                        "summon.wav"}));
+  add(Wavs("ssez/si/", {"blast6.mp3"}, 400));
+  add(Wavs("ssez/etc/", {"tog.wav", "box1.wav", "ht1.wav", "door1.wav", "fail_f1.wav", "w_in.wav", "w_out.wav",
+                         "dmg.wav", "dmu.wav", "dmb.wav", "mch.wav", "mch2.wav"}));
+  add(Wavs("ssez/etc/", {"wa1.wav"}, 1000));  // looped water sound
+  add(Wavs("ssez/mb/", {"mace_hit_01.wav", "u1.wav", "u2.wav", "um.wav", "dp1.wav", "dp2.wav", "ar.wav", "ardm.wav",
+                        "bk.wav", "bl.wav", "bn.wav", "ca.wav", "ep1.wav", "gx.wav", "ir.wav", "jt.wav", "km.wav",
+                        "lov.wav", "nf.wav", "rjump.wav", "rt.wav", "sab1.wav", "sab2.wav", "spd.wav", "th.wav",
+                        "e01.wav", "e02.wav", "e03.wav", "e04.wav", "e05.wav", "e06.wav", "e07.wav", "e08.wav",
+                        "e09.wav", "e10.wav", "e11.wav", "e12.wav"}));
+  add(Wavs("ssez/system/", {"sys_01.wav", "on_01.wav", "cursor31.wav", "cursor33.wav", "cursor7.wav", "iget.wav",
+                            "je.wav", "ibound.wav", "iget2.wav", "iget3.wav", "iget4.wav", "trp.wav", "gem1.wav",
+                            "cls.wav", "rg.wav"}));
+  add(Wavs("ssez/system/", {"clear.wav"}, 600));
+  return t;
+}
+
+std::vector<PlaceholderSound> BuildMusic() {
+  std::vector<PlaceholderSound> t;
+  for (const char* n : {"title", "menu1", "menu2", "church", "shop", "shop2", "sys", "select", "sofne", "stage_1",
+                        "stage_2", "stage_3", "stage_4", "stage_5", "stage_1_2", "stage_2_2", "stage_3_2",
+                        "stage_4_2", "stage_5_2", "stage_6", "stage_7", "fall", "iv", "mboss", "boss", "ending_g",
+                        "ending_l"}) {
+    t.push_back({std::string("bgm/") + n + ".mp3", 3000});
+  }
+  return t;
+}
+
+}  // namespace
+
+const std::vector<PlaceholderImage>& PlaceholderImages() {
+  static const std::vector<PlaceholderImage> table = BuildImages();
+  return table;
+}
+
+const std::vector<PlaceholderSound>& PlaceholderSoundEffects() {
+  static const std::vector<PlaceholderSound> table = BuildSoundEffects();
+  return table;
+}
+
+const std::vector<PlaceholderSound>& PlaceholderMusic() {
+  static const std::vector<PlaceholderSound> table = BuildMusic();
+  return table;
+}
+
+std::vector<PlaceholderRect> PlaceholderCells(const PlaceholderImage& image) {
+  std::vector<PlaceholderRect> cells;
+  if (image.gridW > 0 && image.gridH > 0) {
+    for (int y = 0; y + image.gridH <= image.height; y += image.gridH) {
+      for (int x = 0; x + image.gridW <= image.width; x += image.gridW) cells.push_back({x, y, image.gridW, image.gridH});
+    }
+  }
+  cells.insert(cells.end(), image.rects.begin(), image.rects.end());
+  if (cells.empty()) cells.push_back({0, 0, image.width, image.height});
+  return cells;
+}
