@@ -1,0 +1,369 @@
+// The SDL2 back-end of the window system: real windows, and SDL events turned into the window messages the engine's
+// window procedure handles (focus, close, keys, characters, paint, move and size, mouse, dropped files).
+#include <SDL.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/base/backend.h"
+#include "platform/display/ddraw.h"
+#include "platform/files/path.h"
+#include "platform/input/sdl_input.h"
+#include "platform/window/window.h"
+
+namespace platform {
+namespace {
+
+namespace dd = platform::dd;
+
+namespace vk {
+constexpr WParam kShift = 0x10, kControl = 0x11, kMenu = 0x12, kPause = 0x13, kCapital = 0x14, kSpace = 0x20,
+                 kPrior = 0x21, kNext = 0x22, kEnd = 0x23, kHome = 0x24, kLeft = 0x25, kUp = 0x26, kRight = 0x27,
+                 kDown = 0x28, kInsert = 0x2D, kDelete = 0x2E, kNumpad0 = 0x60, kF1 = 0x70;
+}  // namespace vk
+
+// The virtual key of an SDL key, or 0 for keys the window layer has no code for.
+WParam VirtualKeyFromSdl(SDL_Keycode key) {
+  if (key >= SDLK_a && key <= SDLK_z) return static_cast<WParam>('A' + (key - SDLK_a));
+  if (key >= SDLK_0 && key <= SDLK_9) return static_cast<WParam>('0' + (key - SDLK_0));
+  if (key >= SDLK_F1 && key <= SDLK_F12) return vk::kF1 + static_cast<WParam>(key - SDLK_F1);
+  if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return vk::kNumpad0 + 1 + static_cast<WParam>(key - SDLK_KP_1);
+  switch (key) {
+    case SDLK_KP_0: return vk::kNumpad0;
+    case SDLK_BACKSPACE: return win::kVkBack;
+    case SDLK_TAB: return win::kVkTab;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return win::kVkReturn;
+    case SDLK_ESCAPE: return win::kVkEscape;
+    case SDLK_SPACE: return vk::kSpace;
+    case SDLK_PAGEUP: return vk::kPrior;
+    case SDLK_PAGEDOWN: return vk::kNext;
+    case SDLK_END: return vk::kEnd;
+    case SDLK_HOME: return vk::kHome;
+    case SDLK_LEFT: return vk::kLeft;
+    case SDLK_UP: return vk::kUp;
+    case SDLK_RIGHT: return vk::kRight;
+    case SDLK_DOWN: return vk::kDown;
+    case SDLK_INSERT: return vk::kInsert;
+    case SDLK_DELETE: return vk::kDelete;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return vk::kShift;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return vk::kControl;
+    case SDLK_LALT:
+    case SDLK_RALT: return vk::kMenu;
+    case SDLK_PAUSE: return vk::kPause;
+    case SDLK_CAPSLOCK: return vk::kCapital;
+    default: return 0;
+  }
+}
+
+LParam PackPoint(int x, int y) {
+  return static_cast<LParam>((static_cast<std::uint32_t>(y & 0xFFFF) << 16) | static_cast<std::uint32_t>(x & 0xFFFF));
+}
+
+class SdlBackend final : public WindowBackend {
+ public:
+  SdlBackend() {
+    dd::SetPresentHook([this](const dd::Frame& frame) { Present(frame); });
+  }
+
+  ~SdlBackend() override {
+    dd::SetPresentHook(nullptr);
+    for (auto& [handle, view] : views_) DestroyView(view);
+    for (auto& [handle, window] : windows_) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  BackendKind Kind() const override { return BackendKind::Sdl; }
+
+  void OpenWindow(WindowHandle window, const std::string& title, const Rect& client, bool visible) override {
+    const Uint32 flags = visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+    SDL_Window* w = SDL_CreateWindow(Cp932ToUtf8(title).c_str(), client.left, client.top,
+                                     std::max(client.right - client.left, 1), std::max(client.bottom - client.top, 1),
+                                     flags);
+    if (w == nullptr) return;
+    windows_[window] = w;
+    byId_[SDL_GetWindowID(w)] = window;
+  }
+
+  void CloseWindow(WindowHandle window) override {
+    SDL_Window* w = Find(window);
+    if (w == nullptr) return;
+    byId_.erase(SDL_GetWindowID(w));
+    windows_.erase(window);
+    if (auto it = views_.find(window); it != views_.end()) {
+      DestroyView(it->second);
+      views_.erase(it);
+    }
+    SDL_DestroyWindow(w);
+  }
+
+  void SetTitle(WindowHandle window, const std::string& title) override {
+    if (SDL_Window* w = Find(window)) SDL_SetWindowTitle(w, Cp932ToUtf8(title).c_str());
+  }
+
+  void SetClientRect(WindowHandle window, const Rect& client) override {
+    SDL_Window* w = Find(window);
+    if (w == nullptr) return;
+    int x = 0, y = 0, width = 0, height = 0;
+    SDL_GetWindowPosition(w, &x, &y);
+    SDL_GetWindowSize(w, &width, &height);
+    if (x != client.left || y != client.top) SDL_SetWindowPosition(w, client.left, client.top);
+    const int newWidth = std::max(client.right - client.left, 1), newHeight = std::max(client.bottom - client.top, 1);
+    if (width != newWidth || height != newHeight) SDL_SetWindowSize(w, newWidth, newHeight);
+  }
+
+  void SetVisible(WindowHandle window, bool visible) override {
+    SDL_Window* w = Find(window);
+    if (w == nullptr) return;
+    if (visible) {
+      SDL_ShowWindow(w);
+    } else {
+      SDL_HideWindow(w);
+    }
+  }
+
+  void SetDecoration(WindowHandle window, bool bordered, bool topmost) override {
+    SDL_Window* w = Find(window);
+    if (w == nullptr) return;
+    SDL_SetWindowBordered(w, bordered ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowAlwaysOnTop(w, topmost ? SDL_TRUE : SDL_FALSE);
+  }
+
+  void Raise(WindowHandle window) override {
+    if (SDL_Window* w = Find(window)) SDL_RaiseWindow(w);
+  }
+
+  // The presenting layer owns the window's pixels; until something is presented the window shows what the display
+  // server gives it.
+  void FillBlack(WindowHandle, const Rect&) override {}
+
+  void PumpEvents() override {
+    SDL_Event e;
+    while (SDL_PollEvent(&e) != 0) Handle(e);
+  }
+
+  DesktopInfo Desktop() override {
+    SDL_DisplayMode mode{};
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return DesktopInfo{640, 480, 32};
+    // Bits as stored per pixel: a 24-bit X visual keeps 4 bytes a pixel.
+    return DesktopInfo{mode.w, mode.h, static_cast<int>(SDL_BYTESPERPIXEL(mode.format)) * 8};
+  }
+
+  void SetCursorVisible(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+
+  void GetCursorPos(int* x, int* y) override { SDL_GetGlobalMouseState(x, y); }
+
+  void SetScreenSaverEnabled(bool enabled) override {
+    if (enabled) {
+      SDL_EnableScreenSaver();
+    } else {
+      SDL_DisableScreenSaver();
+    }
+  }
+
+  std::string DefaultLockDirectory() override {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return runtime != nullptr && *runtime != '\0' ? std::string(runtime) : std::string("/tmp");
+  }
+
+ private:
+  // What a window shows presented frames with: a renderer and a streaming texture of the frame's size.
+  struct View {
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int width = 0, height = 0;
+  };
+
+  static void DestroyView(View& view) {
+    if (view.texture != nullptr) SDL_DestroyTexture(view.texture);
+    if (view.renderer != nullptr) SDL_DestroyRenderer(view.renderer);
+    view = View{};
+  }
+
+  // A presented frame (0x00RRGGBB pixels) goes to its window, scaled to the window's size.
+  void Present(const dd::Frame& frame) {
+    SDL_Window* w = Find(frame.window);
+    if (w == nullptr && windows_.size() == 1) w = windows_.begin()->second;
+    if (w == nullptr) return;
+    const WindowHandle handle = frame.window != 0 ? frame.window : windows_.begin()->first;
+    View& view = views_[handle];
+    if (view.renderer == nullptr) {
+      view.renderer = SDL_CreateRenderer(w, -1, 0);
+      if (view.renderer == nullptr) view.renderer = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+      if (view.renderer == nullptr) return;
+    }
+    if (view.texture == nullptr || view.width != frame.width || view.height != frame.height) {
+      if (view.texture != nullptr) SDL_DestroyTexture(view.texture);
+      view.texture = SDL_CreateTexture(view.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, frame.width,
+                                       frame.height);
+      view.width = frame.width;
+      view.height = frame.height;
+      if (view.texture == nullptr) return;
+    }
+    SDL_UpdateTexture(view.texture, nullptr, frame.pixels, frame.width * 4);
+    SDL_RenderClear(view.renderer);
+    SDL_RenderCopy(view.renderer, view.texture, nullptr, nullptr);
+    SDL_RenderPresent(view.renderer);
+  }
+
+  SDL_Window* Find(WindowHandle window) {
+    auto it = windows_.find(window);
+    return it != windows_.end() ? it->second : nullptr;
+  }
+
+  WindowHandle HandleOf(Uint32 id) {
+    auto it = byId_.find(id);
+    return it != byId_.end() ? it->second : 0;
+  }
+
+  void PostToAll(std::uint32_t message, WParam wParam, LParam lParam) {
+    for (auto& [handle, window] : windows_) PostMessage(handle, message, wParam, lParam);
+  }
+
+  void HandleWindowEvent(const SDL_WindowEvent& e) {
+    const WindowHandle h = HandleOf(e.windowID);
+    if (h == 0) return;
+    switch (e.event) {
+      case SDL_WINDOWEVENT_CLOSE:
+        PostMessage(h, win::kWmClose, 0, 0);
+        break;
+      case SDL_WINDOWEVENT_FOCUS_GAINED:
+        PostMessage(h, win::kWmActivateApp, 1, 0);
+        PostMessage(h, win::kWmActivate, win::kWaActive, 0);
+        break;
+      case SDL_WINDOWEVENT_FOCUS_LOST:
+        PostMessage(h, win::kWmActivateApp, 0, 0);
+        PostMessage(h, win::kWmActivate, win::kWaInactive, 0);
+        break;
+      case SDL_WINDOWEVENT_EXPOSED:
+        InvalidateWindow(h);
+        break;
+      case SDL_WINDOWEVENT_MOVED:
+        NotifyWindowMoved(h, e.data1, e.data2);
+        break;
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+        NotifyWindowResized(h, e.data1, e.data2, win::kSizeRestored);
+        break;
+      case SDL_WINDOWEVENT_MINIMIZED:
+        PostMessage(h, win::kWmSize, win::kSizeMinimized, 0);
+        break;
+      case SDL_WINDOWEVENT_MAXIMIZED:
+        PostMessage(h, win::kWmSize, win::kSizeMaximized, 0);
+        break;
+      default:
+        break;
+    }
+  }
+
+  void HandleKey(const SDL_KeyboardEvent& e) {
+    const WindowHandle h = HandleOf(e.windowID);
+    const WParam key = VirtualKeyFromSdl(e.keysym.sym);
+    if (h == 0 || key == 0) return;
+    const bool down = e.type == SDL_KEYDOWN;
+    const bool alt = (e.keysym.mod & KMOD_ALT) != 0;
+    std::uint32_t message = down ? win::kWmKeyDown : win::kWmKeyUp;
+    if (alt) message = down ? win::kWmSysKeyDown : win::kWmSysKeyUp;
+    LParam lParam = 1 | (static_cast<LParam>(e.keysym.scancode & 0xFF) << 16);
+    if (e.repeat != 0) lParam |= LParam{1} << 30;
+    if (!down) lParam |= (LParam{1} << 30) | (LParam{1} << 31);
+    if (alt) lParam |= LParam{1} << 29;
+    PostMessage(h, message, key, lParam);
+  }
+
+  void HandleText(const SDL_TextInputEvent& e) {
+    const WindowHandle h = HandleOf(e.windowID);
+    if (h == 0) return;
+    // A double-byte character arrives as two WM_CHAR messages, lead byte first.
+    for (const char c : Utf8ToCp932(e.text)) PostMessage(h, win::kWmChar, static_cast<std::uint8_t>(c), 1);
+  }
+
+  void HandleMouse(const SDL_Event& e) {
+    switch (e.type) {
+      case SDL_MOUSEMOTION:
+        if (WindowHandle h = HandleOf(e.motion.windowID)) PostMessage(h, win::kWmMouseMove, 0, PackPoint(e.motion.x, e.motion.y));
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        const WindowHandle h = HandleOf(e.button.windowID);
+        if (h == 0) break;
+        const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        std::uint32_t message = 0;
+        if (e.button.button == SDL_BUTTON_LEFT) message = down ? win::kWmLButtonDown : win::kWmLButtonUp;
+        if (e.button.button == SDL_BUTTON_RIGHT) message = down ? win::kWmRButtonDown : win::kWmRButtonUp;
+        if (e.button.button == SDL_BUTTON_MIDDLE) message = down ? win::kWmMButtonDown : win::kWmMButtonUp;
+        if (message != 0) PostMessage(h, message, 0, PackPoint(e.button.x, e.button.y));
+        break;
+      }
+      case SDL_MOUSEWHEEL:
+        if (WindowHandle h = HandleOf(e.wheel.windowID)) {
+          const auto delta = static_cast<std::uint16_t>(static_cast<std::int16_t>(e.wheel.y * 120));
+          PostMessage(h, win::kWmMouseWheel, static_cast<WParam>(delta) << 16, 0);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  void Handle(const SDL_Event& e) {
+    // Keys, game controllers, joysticks and the loss of focus also feed the input devices.
+    sdl::HandleInputEvent(e);
+    switch (e.type) {
+      case SDL_QUIT:
+        PostToAll(win::kWmClose, 0, 0);
+        break;
+      case SDL_WINDOWEVENT:
+        HandleWindowEvent(e.window);
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        HandleKey(e.key);
+        break;
+      case SDL_TEXTINPUT:
+        HandleText(e.text);
+        break;
+      case SDL_MOUSEMOTION:
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+      case SDL_MOUSEWHEEL:
+        HandleMouse(e);
+        break;
+      case SDL_DROPFILE:
+        if (e.drop.file != nullptr) {
+          dropped_.push_back(Utf8ToCp932(e.drop.file));
+          SDL_free(e.drop.file);
+        }
+        break;
+      case SDL_DROPCOMPLETE:
+        if (!dropped_.empty()) {
+          WindowHandle h = HandleOf(e.drop.windowID);
+          if (h == 0 && !windows_.empty()) h = windows_.begin()->first;
+          if (h != 0) PostDroppedFiles(h, dropped_);
+          dropped_.clear();
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  std::map<WindowHandle, SDL_Window*> windows_;
+  std::map<Uint32, WindowHandle> byId_;
+  std::map<WindowHandle, View> views_;
+  std::vector<std::string> dropped_;
+};
+
+}  // namespace
+
+std::unique_ptr<WindowBackend> MakeSdlBackend() {
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+  SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+  return std::make_unique<SdlBackend>();
+}
+
+}  // namespace platform
