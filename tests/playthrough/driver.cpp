@@ -77,6 +77,9 @@ constexpr int kCoinReachUp = 240;
 constexpr int kCoinReachDown = 100;  // the coin's top above the hero's feet
 // Frames between an ending's milestone and its picture: it opens on white for longer than other screens fade in.
 constexpr int kEndingCaptureDelay = 400;
+// The prologue holds black for about 285 frames, then fades its four text strips in one after another: the picture is
+// taken once all four show, before the first press can end the scene.
+constexpr int kPrologueCaptureDelay = 800;
 
 const char* ErrandName(ErrandKind kind) {
   switch (kind) {
@@ -346,7 +349,7 @@ void Driver::Observe() {
   // A new mode this frame.
   if (previous == mode_game_over && mode == mode_location_select) ++record_.continues_used;
   if (mode == mode_title && record_.milestones.empty()) Milestone("title");
-  if (mode == mode_prologue) Milestone("prologue");
+  if (mode == mode_prologue) Milestone("prologue", kPrologueCaptureDelay);
   if (mode == mode_boss_event) Milestone("boss event");
   if (mode == mode_event_scene) Milestone("altar event");
   if (mode == mode_game_over) Milestone("game over");
