@@ -463,10 +463,10 @@ NativePath ResolveNativePath(std::string_view enginePath) {
   std::string& result = out.path;
   size_t pos = 0;
   if (path.size() >= 2 && path[1] == ':') {
-    result = "/";
+    result.assign(1, '/');
     pos = 2;
   } else if (!path.empty() && IsSeparator(path[0])) {
-    result = "/";
+    result.assign(1, '/');
   } else {
     result = NativeCurrentDirectory();
   }
