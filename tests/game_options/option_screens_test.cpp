@@ -128,6 +128,17 @@ TEST_F(SoundOptions, EffectVolumeChangeReachesTheCursorAndDecideSounds) {
   EXPECT_EQ(HandleAttenuation(sound_table[se_cursor]), SoundVolumeToAttenuation(255)) << "the wrap applies 255";
 }
 
+// The effect volume read from the settings file holds from the first sound on: the sound loading of start-up gives
+// every loaded effect the setting.
+TEST_F(SoundOptions, TheSavedEffectVolumeHoldsFromStartUp) {
+  WriteBytes("ssez/system/cursor31.wav", game_test::TinyWav());
+  se_volume = 40;
+  game_mode = mode_sound_loading;
+  Frame(0);
+  ASSERT_NE(sound_table[se_cursor], -1);
+  EXPECT_EQ(HandleAttenuation(sound_table[se_cursor]), SoundVolumeToAttenuation(40));
+}
+
 TEST_F(SoundOptions, BackRowSavesTheSettingsFileAndReturnsToTheTitle) {
   LoadEffects({se_cursor, se_decide, 168});
   WriteBytes("gsx/system/sys.png", game_test::kTinyPng);
