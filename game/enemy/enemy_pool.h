@@ -45,9 +45,9 @@ struct EnemyRecord {
   std::int32_t flash;  // hit flash: 1..4 while tinted
 };
 
-// 115 records held the original lists; the largest list (115 entries) plus the ten chests the stage builder places
-// before it needs 125. The pool is sized so that no listed enemy is dropped.
-inline constexpr int enemy_pool_size = 128;
+// The pool holds 115 records. The largest placement list (115 entries) fills it by itself, so where the stage builder
+// has spawned records before the list, the tail of the list finds no free record and is not placed.
+inline constexpr int enemy_pool_size = 115;
 inline constexpr int enemy_kind_count = 40;  // rows of the kind tables, kind 0 standing for none
 
 extern EnemyRecord enemy_pool[enemy_pool_size];

@@ -11,7 +11,6 @@
 using namespace enemy_detail;
 
 HazardRecord hazard_pool[hazard_pool_size];
-int hazard_count;
 std::uint8_t debug_boxes;
 
 // Breakable value and rise speed by kind.

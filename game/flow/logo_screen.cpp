@@ -52,6 +52,5 @@ void logo_screen(int) {
 
 void play_bgm(const char* path, int play_type) {
   PlayMusicFile(path, play_type);
-  // The same 0..100 -> 0..255 mapping as the sound options, so a setting sounds the same whichever way it is applied.
-  SetMusicVolume(engine_volume(bgm_volume));
+  SetMusicVolume(bgm_volume);  // the 0..100 setting on the engine's 0..255 scale as it stands
 }

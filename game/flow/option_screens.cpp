@@ -72,13 +72,18 @@ void leave_sound_options() {
   free_screen_pic(screen_pic_c);
 }
 
+// The setting goes to the engine's 0..255 scale as it stands, except that a left step wrapping 0 -> 100 applies 255.
+// A new effect volume reaches the cursor and decide sounds at once, the other effects when the options are left by
+// their back row.
 void change_volume(bool up) {
+  int& volume = menu_counter_b == row_music ? bgm_volume : se_volume;
+  volume = step_volume(volume, up);
+  const int applied = !up && volume == 100 ? 255 : volume;
   if (menu_counter_b == row_music) {
-    bgm_volume = step_volume(bgm_volume, up);
-    SetMusicVolume(engine_volume(bgm_volume));
-  } else if (menu_counter_b == row_effects) {
-    se_volume = step_volume(se_volume, up);
-    apply_se_volume();
+    SetMusicVolume(applied);
+  } else {
+    SetSoundHandleVolume(applied, sound_table[se_cursor]);
+    SetSoundHandleVolume(applied, sound_table[se_decide]);
   }
   play_se(se_cursor);
 }
@@ -112,16 +117,9 @@ void init_white_colour() { white_colour = MakeColorValue(255, 255, 255); }
 
 void run_colour_initializer() { init_white_colour(); }
 
-int engine_volume(int setting) {
-  if (setting <= 0) return 0;
-  if (setting >= 100) return 255;
-  return setting * 255 / 100;
-}
-
 void apply_se_volume() {
-  const int volume = engine_volume(se_volume);
   for (int handle : sound_table) {
-    if (handle != -1) SetSoundHandleVolume(volume, handle);
+    if (handle != -1) SetSoundHandleVolume(se_volume, handle);
   }
 }
 

@@ -4,9 +4,8 @@
 // title loaded.
 #pragma once
 
-// The game's 0..100 volume setting on the engine's 0..255 scale (100 is full volume).
-int engine_volume(int setting);
-// Applies se_volume to every loaded sound effect.
+// Applies se_volume to every loaded sound effect. The setting (0..100) goes to the engine's 0..255 scale as it
+// stands.
 void apply_se_volume();
 
 // White in the screen's colour format, stored once before main by run_colour_initializer; nothing reads it.

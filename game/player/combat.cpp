@@ -56,9 +56,9 @@ HitBox hazard_hit_box(const HazardRecord& h) {
   return {h.x + row.left, h.y + row.top, h.x + row.right, h.y + row.bottom};
 }
 
-bool hero_can_hit(const EnemyRecord& e) {
-  return e.state == enemy_active && e.type < 37 && e.type != 34 && e.type != 35;
-}
+bool skill_can_hit(const EnemyRecord& e) { return e.state == enemy_active && e.type < 37; }
+
+bool hero_can_hit(const EnemyRecord& e) { return skill_can_hit(e) && e.type != 34 && e.type != 35; }
 
 int solid_gimmick_at(const HitBox& box, int from) {
   for (int i = from < 0 ? 0 : from; i < gimmick_pool_size; ++i) {

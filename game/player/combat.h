@@ -21,8 +21,12 @@ HitBox enemy_hit_box(const EnemyRecord& e);
 HitBox gimmick_hit_box(const StageObject& g);
 HitBox hazard_hit_box(const HazardRecord& h);
 
-// An enemy the hero's attacks can strike: alive, and of a kind below 37 other than 34 and 35.
+// An enemy the hero's shots, melee swings and move skills (12..15) can strike: alive, and of a kind below 37 other
+// than 34 and 35.
 bool hero_can_hit(const EnemyRecord& e);
+// An enemy the skill projectiles (bolts, bomb, darts) and the sweeps of skills 3 and 6 can strike: alive, and of a
+// kind below 37; the collectible (34) and the skill orb (35) are not spared.
+bool skill_can_hit(const EnemyRecord& e);
 
 // Index of the first gimmick in pool order that is solid, in use and meets `box`, at or after `from`; -1 if none.
 int solid_gimmick_at(const HitBox& box, int from = 0);

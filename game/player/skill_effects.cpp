@@ -50,7 +50,7 @@ HitBox shot_box(int x, int y) { return {x, y, x + 30, y + 20}; }
 
 int first_enemy_in(const HitBox& box) {
   for (int i = 0; i < enemy_loop_end(); ++i) {
-    if (hero_can_hit(enemy_pool[i]) && boxes_meet(box, enemy_hit_box(enemy_pool[i]))) return i;
+    if (skill_can_hit(enemy_pool[i]) && boxes_meet(box, enemy_hit_box(enemy_pool[i]))) return i;
   }
   return -1;
 }
@@ -315,7 +315,7 @@ void bomb_explodes(SkillBomb& b) {
   b.hit = 0;
   for (int i = 0; i < enemy_loop_end() && b.hit == 0; ++i) {
     EnemyRecord& e = enemy_pool[i];
-    if (!hero_can_hit(e)) continue;
+    if (!skill_can_hit(e)) continue;
     HitBox target = enemy_hit_box(e);
     target.left += wide ? 10 : 30;
     if (!boxes_meet(blast, target)) continue;
@@ -376,7 +376,7 @@ void update_skill_shots_c() {
     const int damage = buff_kind == 2 && Mimic_c > 0 ? dart_damage / 2 : dart_damage;
     for (int i = 0; i < enemy_loop_end(); ++i) {
       EnemyRecord& e = enemy_pool[i];
-      if (!hero_can_hit(e) || !boxes_meet(box, enemy_hit_box(e))) continue;
+      if (!skill_can_hit(e) || !boxes_meet(box, enemy_hit_box(e))) continue;
       spawn_effect(d.x - 35, d.y - 35, effect_impact);
       d.in_use = 0;
       projectile_hit(e, damage);

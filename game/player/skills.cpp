@@ -142,7 +142,7 @@ void sweep(int skill, int step) {
     const int damage = sweep_damage(skill);
     for (int i = 0; i < enemy_loop_end(); ++i) {
       const EnemyRecord& e = enemy_pool[i];
-      if (!hero_can_hit(e) || (skill != 6 && e.hit_flag != 0)) continue;
+      if (!(skill < 12 ? skill_can_hit(e) : hero_can_hit(e)) || (skill != 6 && e.hit_flag != 0)) continue;
       if (boxes_meet(box, enemy_hit_box(e))) damage_enemy(i, damage, skill);
     }
     if (skill != 3) damage_gimmicks_in(box, damage);

@@ -122,10 +122,10 @@ void retry_or_game_over() {
   menu_counter_a = menu_counter_b = 0;
   play_bgm("bgm/fall.mp3", 3);
   build_current_area();
-  reset_player_stats();
-  // The retried fall starts where the fall starts, not at the stats reset's area start.
+  // The hero is placed at the fall's start, then the stats reset puts it at the area start (80, 10).
   mx = restart_x;
   my = restart_y;
+  reset_player_stats();
   fall_state.entered = 0;
 }
 

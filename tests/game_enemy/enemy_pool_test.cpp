@@ -47,15 +47,6 @@ TEST_F(Enemies, AFullPoolDropsTheSpawnAndAFreedRecordIsReused) {
   EnemyFrames(1);  // the loop stays inside the pool
 }
 
-TEST_F(Enemies, TheLargestListFitsBesideTheBuildersChests) {
-  for (int k = 0; k < 10; ++k) spawn_enemy(36, 101 + k, 1, 1, 40 * k, 0);
-  for (int k = 0; k < 115; ++k) spawn_enemy(k % 2 == 0 ? 37 : 5, 1, 2, 1, 10 * k, 0);
-  int in_use = 0;
-  for (const EnemyRecord& e : enemy_pool) in_use += e.state != enemy_free;
-  EXPECT_EQ(in_use, 125);
-  EXPECT_EQ(enemy_count, 125);
-}
-
 TEST_F(Enemies, ResetRestoresTheSpawnValuesButNotTheState) {
   const int i = Spawn(3, 1, 200, 100);
   EnemyRecord& e = enemy_pool[i];

@@ -81,7 +81,7 @@ TEST_F(Fall, TheEndOfTheFallDropsTheHeroFadesAndEntersStageSeven) {
   EXPECT_EQ(fall_state.entered, 0);
 }
 
-TEST_F(Fall, ADeathWithAContinueStartsTheFallOverAtItsStart) {
+TEST_F(Fall, ADeathWithAContinueStartsTheFallOverFromTheAreaStart) {
   struct Case {
     int continues;
     int mode_after;
@@ -107,8 +107,8 @@ TEST_F(Fall, ADeathWithAContinueStartsTheFallOverAtItsStart) {
     if (c.mode_after != mode_fall_scene) continue;
     EXPECT_EQ(continues, c.continues - 1);
     EXPECT_EQ(deaths, 1);
-    EXPECT_EQ(mx, 290);
-    EXPECT_EQ(my, 50) << "where the fall starts, not at the area start";
+    EXPECT_EQ(mx, 80);
+    EXPECT_EQ(my, 10) << "the stats reset runs after the hero is placed, so the retry starts at the area start";
     SafeFrame();
     EXPECT_EQ(fall_state.frame, 1) << "the fall starts over";
     EXPECT_EQ(fall_state.cursor, 0);

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -229,6 +230,46 @@ TEST_F(Enemies, GuardedEntriesAndTheGreatWalkersStandAtTheirPlaces) {
       int found = 0;
       for (const Placement& h : have) found += same(h, w);
       EXPECT_EQ(found, 1) << name << ": kind " << w.kind << " at " << w.x << ", " << w.y;
+    }
+  }
+}
+
+// The second hero's list of stage 2, areas 2 and 3, fills the pool by itself: the records the stage builder spawned
+// first (ten chests in area 2, the boss in area 3) push the tail of the list out, in list order.
+TEST_F(Enemies, TheLargestListLosesItsTailToTheBuildersOwnSpawns) {
+  struct Case {
+    int area;
+    int item_taken;
+    int builder_spawns;
+    int missing;  // last enemy entries of the list that find no free record
+  };
+  for (const Case& c : {Case{2, 0, 10, 10}, Case{2, 1, 10, 9}, Case{3, 0, 1, 1}, Case{3, 1, 1, 0}}) {
+    SCOPED_TRACE("area " + std::to_string(c.area) + " item taken " + std::to_string(c.item_taken));
+    stage = 2;
+    hero = 1;
+    area = c.area;
+    stage_flags[2] = static_cast<std::uint8_t>(c.item_taken);
+    clear_object_pools();
+    build_stage();
+    std::vector<Placement> placed;
+    for (const Placement& e : placement_list(2, 1, c.area)) {
+      if (!e.pickup && placement_guard_holds(e)) placed.push_back(e);
+    }
+    ASSERT_EQ(static_cast<int>(placed.size()) + c.builder_spawns, 115 + c.missing);
+    EXPECT_EQ(enemy_count, 115);
+    for (const EnemyRecord& r : enemy_pool) ASSERT_NE(r.state, enemy_free) << "the pool is full";
+    // The records after the builder's hold the list's entries in order; the rest of the list is not there.
+    for (int k = 0; k < static_cast<int>(placed.size()); ++k) {
+      const Placement& e = placed[k];
+      const int index = c.builder_spawns + k;
+      if (index < 115) {
+        const EnemyRecord& r = enemy_pool[index];
+        EXPECT_EQ(std::make_tuple(r.type, r.x, r.y),
+                  std::make_tuple(e.kind, e.room_x * 640 + e.x, e.room_y * 480 + e.y)) << "entry " << k;
+      } else {
+        EXPECT_TRUE((e.kind == 37 && e.room_x == 11) || (e.kind == 5 && e.room_x == 12))
+            << "the missing tail is coins of column 11 and enemies of column 12, not kind " << e.kind;
+      }
     }
   }
 }

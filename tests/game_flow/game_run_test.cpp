@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <vector>
 
 #include "tests/game_flow/game_fixture.h"
 
@@ -67,6 +69,46 @@ TEST_F(GameRun, DamagedSettingsAreRepairedOnTheWay) {
   EXPECT_EQ(settings[14], 100);
   EXPECT_EQ(settings[15], 1) << "the window";
   EXPECT_EQ(settings[50], 0x77) << "bytes the game never sets are kept";
+}
+
+// Each frame lasts at least 17 ms from the moment its start time was taken, also when the time between two frames
+// ran long (here 40 ms slept before the start time of every fifth frame is taken): the wait only lengthens a frame
+// and never makes up for a slow one.
+std::vector<int> frame_lengths;
+void RecordFrameLength() {
+  static int pass = 0;
+  const int now = GetMillisecondCount(0);
+  if (pass > 0) frame_lengths.push_back(now - frame_start_ms);
+  if (++pass % 5 == 0) SleepUntilMillisecondCount(now + 40);
+  StepScript();
+}
+
+TEST_F(GameRun, EveryFrameLastsSeventeenMillisecondsFromItsStart) {
+  std::vector<platform::headless::InputFrame> script(60);
+  script.push_back({{kKeyEscape}, {}});
+  const std::string path = (std::filesystem::current_path() / "frame_lengths.txt").string();
+  const pid_t child = fork();
+  if (child == 0) {
+    platform::headless::SetInputScript(std::move(script));
+    set_frame_start_hook(RecordFrameLength);
+    const int result = game_main();
+    {
+      std::ofstream out(path);
+      for (int length : frame_lengths) out << length << '\n';
+    }
+    std::_Exit(result & 0xFF);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  std::ifstream in(path);
+  std::vector<int> lengths;
+  for (int length = 0; in >> length;) lengths.push_back(length);
+  ASSERT_GE(lengths.size(), 50u);
+  for (std::size_t i = 0; i < lengths.size(); ++i) {
+    EXPECT_GE(lengths[i], 17) << "frame " << i + 1;
+    EXPECT_LE(lengths[i], 18) << "frame " << i + 1 << ": the wait ends once the 17 ms are due";
+  }
 }
 
 }  // namespace

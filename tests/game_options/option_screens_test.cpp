@@ -91,36 +91,52 @@ TEST_F(SoundOptions, SidewaysOnOtherRowsChangesNothing) {
   }
 }
 
-TEST(EngineVolume, TheSettingMapsOntoTheEngineScale) {
-  const int cases[][2] = {{0, 0}, {10, 25}, {50, 127}, {90, 229}, {100, 255}, {-5, 0}, {120, 255}};
-  for (const auto& c : cases) EXPECT_EQ(engine_volume(c[0]), c[1]) << c[0];
-}
-
-TEST_F(SoundOptions, MusicVolumeChangeReachesThePlayingMusicOnTheEngineScale) {
+// The setting reaches the engine's 0..255 scale as it stands; only a left step that wraps 0 -> 100 applies 255.
+TEST_F(SoundOptions, MusicVolumeChangeReachesThePlayingMusicAsItStands) {
   WriteBytes("bgm/sys.mp3", game_test::TinyWav());
   ASSERT_EQ(PlayMusicFile("bgm/sys.mp3", 3), 0);
   ASSERT_NE(g_Music.current, 0);
   struct Case {
-    int from, pad, to;
+    int from, pad, to, applied;
   };
-  for (const Case& c : {Case{50, kPadLeft, 40}, Case{90, kPadRight, 100}, Case{0, kPadLeft, 100},
-                        Case{100, kPadRight, 0}}) {
+  for (const Case& c : {Case{50, kPadLeft, 40, 40}, Case{90, kPadRight, 100, 100}, Case{0, kPadLeft, 100, 255},
+                        Case{100, kPadRight, 0, 0}}) {
     bgm_volume = c.from;
     key_latch = 0;
     Frame(c.pad);
-    EXPECT_EQ(HandleAttenuation(g_Music.current), SoundVolumeToAttenuation(engine_volume(c.to))) << c.from;
+    EXPECT_EQ(bgm_volume, c.to) << c.from;
+    EXPECT_EQ(HandleAttenuation(g_Music.current), SoundVolumeToAttenuation(c.applied)) << c.from;
   }
 }
 
-TEST_F(SoundOptions, EffectVolumeChangeReachesEveryLoadedSound) {
+// A new effect volume reaches the cursor and decide sounds at once; the others keep theirs until the back row.
+TEST_F(SoundOptions, EffectVolumeChangeReachesTheCursorAndDecideSounds) {
   LoadEffects({se_cursor, se_decide, 10, 160});
+  const int before = HandleAttenuation(sound_table[10]);
   menu_counter_b = 1;
   se_volume = 60;
   Frame(kPadLeft);
   ASSERT_EQ(se_volume, 50);
-  for (int slot : {int{se_cursor}, int{se_decide}, 10, 160}) {
-    EXPECT_EQ(HandleAttenuation(sound_table[slot]), SoundVolumeToAttenuation(engine_volume(50))) << slot;
+  for (int slot : {int{se_cursor}, int{se_decide}}) {
+    EXPECT_EQ(HandleAttenuation(sound_table[slot]), SoundVolumeToAttenuation(50)) << slot;
   }
+  for (int slot : {10, 160}) EXPECT_EQ(HandleAttenuation(sound_table[slot]), before) << slot;
+  se_volume = 0;
+  key_latch = 0;
+  Frame(kPadLeft);
+  ASSERT_EQ(se_volume, 100);
+  EXPECT_EQ(HandleAttenuation(sound_table[se_cursor]), SoundVolumeToAttenuation(255)) << "the wrap applies 255";
+}
+
+// The effect volume read from the settings file holds from the first sound on: the sound loading of start-up gives
+// every loaded effect the setting.
+TEST_F(SoundOptions, TheSavedEffectVolumeHoldsFromStartUp) {
+  WriteBytes("ssez/system/cursor31.wav", game_test::TinyWav());
+  se_volume = 40;
+  game_mode = mode_sound_loading;
+  Frame(0);
+  ASSERT_NE(sound_table[se_cursor], -1);
+  EXPECT_EQ(HandleAttenuation(sound_table[se_cursor]), SoundVolumeToAttenuation(40));
 }
 
 TEST_F(SoundOptions, BackRowSavesTheSettingsFileAndReturnsToTheTitle) {
@@ -153,7 +169,8 @@ TEST_F(SoundOptions, BackRowSavesTheSettingsFileAndReturnsToTheTitle) {
   expected[14] = 80;
   expected[15] = 1;
   EXPECT_EQ(ReadBytes("setting.dat"), expected);
-  EXPECT_EQ(HandleAttenuation(sound_table[168]), SoundVolumeToAttenuation(engine_volume(80)));
+  // Every slot of the sound table takes the setting as it stands, the last one (168) included.
+  EXPECT_EQ(HandleAttenuation(sound_table[168]), SoundVolumeToAttenuation(80));
 }
 
 TEST_F(SoundOptions, JumpLeavesWithoutWritingButKeepsTheVolumes) {
@@ -330,12 +347,12 @@ TEST_F(GameOptions, InputTestNamesHeldActionsAndStaysInItsMode) {
 
 }  // namespace
 
-TEST_F(SoundOptions, MusicStartedByTheGameUsesTheSameVolumeMapping) {
+TEST_F(SoundOptions, MusicStartedByTheGameTakesTheSettingAsItStands) {
   WriteBytes("bgm/title.mp3", game_test::TinyWav());
   bgm_volume = 60;
   play_bgm("bgm/title.mp3", 3);
   ASSERT_NE(g_Music.current, 0);
-  EXPECT_EQ(HandleAttenuation(g_Music.current), SoundVolumeToAttenuation(engine_volume(60)));
+  EXPECT_EQ(HandleAttenuation(g_Music.current), SoundVolumeToAttenuation(60));
 }
 
 TEST_F(GameOptions, TheWhiteColourIsStoredBeforeMainAndFollowsTheScreenFormat) {

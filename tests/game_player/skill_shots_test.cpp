@@ -2,6 +2,7 @@
 // darts and the wave, each spawned by its skill or directly and run through stage play's projectile calls.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "tests/game_player/skill_fixture.h"
@@ -209,6 +210,22 @@ TEST_F(SkillTest, DartsHitEveryEnemyTheyMeetAndHalveUnderTheItemBuff) {
   spawn_skill_shot_c(0, 10, 1);
   update_skill_shots_c();
   EXPECT_EQ(enemy_pool[a].hp, 85);
+}
+
+// The skill projectiles strike every alive kind below 37, the collectible (34) and the skill orb (35) included;
+// coins (37 up) are passed over.
+TEST_F(SkillTest, DartsStrikeTheCollectibleAndTheOrbButPassOverCoins) {
+  for (const auto& [kind, struck] : {std::pair{34, true}, std::pair{35, true}, std::pair{37, false}}) {
+    free_all_enemies();
+    for (SkillDart& d : skill_darts) d = SkillDart{};
+    const int i = PlaceEnemy(kind, 70, 0, 100);  // its box is inside the dart's after the first move
+    enemy_pool[i].x -= enemy_box_row(kind).left;
+    enemy_pool[i].y -= enemy_box_row(kind).top;
+    spawn_skill_shot_c(0, 10, 1);
+    update_skill_shots_c();
+    EXPECT_EQ(enemy_pool[i].hp < 100, struck) << "kind " << kind;
+    EXPECT_EQ(skill_darts[0].in_use == 0, struck) << "kind " << kind;
+  }
 }
 
 TEST_F(SkillTest, TheWaveDriftsAgainstTheHerosFacingAndFreesAtAgeTwenty) {

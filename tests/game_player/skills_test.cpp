@@ -309,7 +309,7 @@ TEST_F(SkillTest, SweepBoxesPerStepAndFacing) {
   }
 }
 
-TEST_F(SkillTest, StepsWithoutASweepAndKindsTheSkillsNeverHurt) {
+TEST_F(SkillTest, StepsWithoutASweepAndKindsEachSweepSpares) {
   const struct {
     int skill;
     int step;
@@ -321,6 +321,8 @@ TEST_F(SkillTest, StepsWithoutASweepAndKindsTheSkillsNeverHurt) {
     update_skill();
     EXPECT_EQ(enemy_pool[i].hp, 5000) << q.skill << " at " << q.step;
   }
+  // Coins and dying enemies are spared by every sweep; the collectible (34) and the skill orb (35) only by the move
+  // skills.
   for (const int skill : {3, 6, 12}) {
     free_all_enemies();
     const int first = PlaceEnemy(34, mx + 80, my + 50);
@@ -330,7 +332,8 @@ TEST_F(SkillTest, StepsWithoutASweepAndKindsTheSkillsNeverHurt) {
     const int coin = PlaceEnemy(37, mx + 80, my + 50);
     RunningAt(skill, 45);
     update_skill();
-    for (const int i : {first, second, dying, coin}) EXPECT_EQ(enemy_pool[i].hp, 5000) << skill << ' ' << i;
+    for (const int i : {dying, coin}) EXPECT_EQ(enemy_pool[i].hp, 5000) << skill << ' ' << i;
+    for (const int i : {first, second}) EXPECT_EQ(enemy_pool[i].hp < 5000, skill < 12) << skill << ' ' << i;
   }
 }
 

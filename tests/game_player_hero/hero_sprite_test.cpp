@@ -133,6 +133,18 @@ TEST_F(HeroSprite, TheMeleeFrameNumberAndTheBlinkingAfterAHit) {
     const bool drawn = (platform::headless::FramebufferPixel(mx + 28, my + 50) & 0xFFFFFF) != 0x010203;
     EXPECT_EQ(drawn, count % 2 == 0) << count;
   }
+  // A hero that dies during the protection time (falling out of the area) is not hurt any further, so its counter
+  // stands still: the death pose is drawn whatever the counter, or an odd one would hide the whole death.
+  PlayerState = player_dead;
+  for (const int count : {31, 32}) {
+    hurt_count = count;
+    skill_step = 0;
+    SelectDrawTarget(-2);
+    DrawRectangle(0, 0, 640, 480, MakeColorValue(1, 2, 3), 1);
+    draw_hero_sprite();
+    PresentBackScreen();
+    EXPECT_NE(platform::headless::FramebufferPixel(mx + 28, my + 50) & 0xFFFFFF, 0x010203u) << count;
+  }
 }
 
 }  // namespace
