@@ -9,8 +9,10 @@
 #include "engine/core/system_record.h"
 #include "engine/core/window.h"
 #include "engine/graphics/convert_transfer.h"
+#include "engine/graphics/d3d_state.h"
 #include "engine/graphics/ddraw_device.h"
 #include "engine/graphics/screen_buffer.h"
+#include "engine/graphics/surface_data.h"
 #include "engine/softrender/graphics_glue.h"
 
 namespace dd = platform::dd;
@@ -141,6 +143,79 @@ bool ClipToMask(RECT* r) {
   return r->left < r->right && r->top < r->bottom;
 }
 
+// A texture graphic that the device draws into as the draw target: its texture and the texture's pixel format.
+// Such a target has no surface of the screen layer, so the mask steps copy through the texture's memory pixels.
+struct TextureTarget {
+  platform::d3d::Texture* texture = nullptr;
+  const ColorData* format = nullptr;
+};
+
+TextureTarget DrawTargetTexture() {
+  const int screen = g_GraphDrawState.DrawScreen;
+  if (Use3D == 0 || screen == -4 || screen == -2) return {};
+  const platform::d3d::RenderTarget target = G_D3D_DrawTargetOf(screen);
+  if (target.texture == nullptr) return {};
+  const GraphData* g = GetGraphData(screen);
+  const Surface3DData* tile = g != nullptr ? GetSurface3DData(g->Tiles[0]) : nullptr;
+  const SurfaceData* data = tile != nullptr ? GetSurfaceData(tile->Texture) : nullptr;
+  const ColorData* format = data != nullptr ? GetTextureFormatColorData(static_cast<int>(data->FormatIndex)) : nullptr;
+  if (format == nullptr || format->bitsPerPixel == 0) return {};
+  return TextureTarget{target.texture, format};
+}
+
+// The rectangle clipped to the draw area, the mask and the texture; false when nothing is left.
+bool ClipForTexture(const RECT& rect, const TextureTarget& t, RECT* out) {
+  if (!ClipToDrawArea(rect.left, rect.top, rect.right, rect.bottom, out) || !ClipToMask(out)) return false;
+  const RECT bounds{0, 0, t.texture->Width(), t.texture->Height()};
+  ClipRect(out, &bounds);
+  return out->left < out->right && out->top < out->bottom;
+}
+
+int MaskBeginOnTexture(const RECT& rect, const TextureTarget& t) {
+  MaskScreenState& m = g_MaskScreen;
+  if (!ScratchExists()) return 0;
+  EndSceneWhenUp();
+  RECT r{};
+  if (!ClipForTexture(rect, t, &r)) return 0;
+  const dd::Rect area{r.left, r.top, r.right, r.bottom};
+  std::uint8_t* src = nullptr;
+  int srcPitch = 0;
+  if (t.texture->Lock(&area, 0, &src, &srcPitch) != dd::kOk) return 0;
+  std::uint8_t* dest = nullptr;
+  int destPitch = 0;
+  if (m.scratchSurface->Lock(&area, dd::kLockWait | dd::kLockWriteOnly, &dest, &destPitch) == dd::kOk) {
+    const ImageRect whole{0, 0, r.right - r.left, r.bottom - r.top};
+    ConvertTransferRect(dest, destPitch, GetScreenColorData(), src, srcPitch, t.format, nullptr, 0, nullptr, 0, 0,
+                        &whole, 0, 0, 0, 0, 0, 0, 0);
+    m.scratchSurface->Unlock();
+  }
+  t.texture->Unlock();
+  return 0;
+}
+
+int MaskEndOnTexture(const RECT& rect, const TextureTarget& t) {
+  MaskScreenState& m = g_MaskScreen;
+  if (g_GraphDrawState.MaskActive == 0 || !ScratchExists()) return 0;
+  EndSceneWhenUp();
+  RECT r{};
+  if (!ClipForTexture(rect, t, &r)) return 0;
+  const dd::Rect area{r.left, r.top, r.right, r.bottom};
+  std::uint8_t* src = nullptr;
+  int srcPitch = 0;
+  if (m.scratchSurface->Lock(&area, dd::kLockWait, &src, &srcPitch) != dd::kOk) return 0;
+  KeyProtected(src, srcPitch, r, ScreenPixelBytes());
+  std::uint8_t* dest = nullptr;
+  int destPitch = 0;
+  if (t.texture->Lock(&area, 0, &dest, &destPitch) == dd::kOk) {
+    const ImageRect whole{0, 0, r.right - r.left, r.bottom - r.top};
+    ConvertTransferRect(dest, destPitch, t.format, src, srcPitch, GetScreenColorData(), nullptr, 0, nullptr, 0, 0,
+                        &whole, 0, 0, m.colorKey, 0, 0, 0, 1);
+    t.texture->Unlock();
+  }
+  m.scratchSurface->Unlock();
+  return 0;
+}
+
 }  // namespace
 
 int CreateMaskScreenParts(int dataFlag, int surfaceFlag) {
@@ -238,6 +313,8 @@ int SetMaskScreenActive(int flag) {
   } else {
     st.TargetOriginRect = RECT{0, 0, st.DrawScreenWidth, st.DrawScreenHeight};
   }
+  // The device draws into the scratch while the mask is on, into the draw target's own surface otherwise.
+  if (Use3D != 0) G_D3D_SetTargetViewport(st.MaskActive);
   return 0;
 }
 
@@ -325,12 +402,14 @@ int MaskDrawEnd(int x1, int y1, int x2, int y2, dd::Surface* surface, MEMIMG* im
 }
 
 int MaskBeginOnDrawScreen(const RECT& rect) {
+  if (const TextureTarget t = DrawTargetTexture(); t.texture != nullptr) return MaskBeginOnTexture(rect, t);
   MEMIMG* image = DrawScreenMemImg != nullptr && MemImgHasPixels(DrawScreenMemImg) ? DrawScreenMemImg : nullptr;
   return MaskDrawBegin(rect.left, rect.top, rect.right, rect.bottom, image == nullptr ? GetDrawTargetSurface() : nullptr,
                        image);
 }
 
 int MaskEndOnDrawScreen(const RECT& rect) {
+  if (const TextureTarget t = DrawTargetTexture(); t.texture != nullptr) return MaskEndOnTexture(rect, t);
   MEMIMG* image = DrawScreenMemImg != nullptr && MemImgHasPixels(DrawScreenMemImg) ? DrawScreenMemImg : nullptr;
   return MaskDrawEnd(rect.left, rect.top, rect.right, rect.bottom, image == nullptr ? GetDrawTargetSurface() : nullptr,
                      image);
