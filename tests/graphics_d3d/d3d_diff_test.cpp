@@ -272,8 +272,9 @@ TEST_F(D3DDiff, ScenesMatchTheSoftwarePath) {
 }
 
 // The mask's kinds of draw with the mask on, through both paths: the mask protects a block and every third column of
-// a band of rows (so its four-byte walk and the tails both meet protected bytes), with the meaning as made and
-// reversed. The tolerances are those of the same draws without the mask above: the mask itself adds no difference.
+// a band of rows (so its four-byte walk and the tails both meet protected bytes); every draw crosses both. The
+// tolerances are those of the same draws without the mask above: the mask itself adds no difference. (The reverse
+// flag acts in the mask's end step alone, the same on both paths; the mask's own tests cover it on each path.)
 TEST_F(D3DDiff, MaskedDrawsMatchTheSoftwarePath) {
   const Case kinds[] = {
       {"filled box", [](const Graphs&) { DrawRectangle(90, 90, 300, 280, static_cast<int>(MakeColorValue(255, 0, 0)), 1); },
@@ -284,10 +285,10 @@ TEST_F(D3DDiff, MaskedDrawsMatchTheSoftwarePath) {
        [](const Graphs&) {
          DrawLineSegment(0, 110, 400, 110, static_cast<int>(MakeColorValue(255, 255, 0)));
          DrawLineSegment(120, 90, 120, 270, static_cast<int>(MakeColorValue(255, 255, 0)));
-         DrawLineSegment(20, 190, 420, 270, static_cast<int>(MakeColorValue(0, 255, 255)));
+         DrawLineSegment(30, 180, 230, 280, static_cast<int>(MakeColorValue(0, 255, 255)));
        },
-       // As unmasked: the slope-1/5 diagonal passes between two pixels at some columns, where each rasteriser picks
-       // its own.
+       // As unmasked: the diagonal of slope 1/2 passes exactly between two pixels at every other column, where each
+       // rasteriser picks its own.
        0, 200},
       {"ovals",
        [](const Graphs&) {
@@ -304,8 +305,8 @@ TEST_F(D3DDiff, MaskedDrawsMatchTheSoftwarePath) {
        0, 0},
       {"rotated graphic",
        [](const Graphs& g) {
-         DrawGraphRotated(120, 120, 1.0, 3.14159265358979 / 2, g.sprite, 0, 0);
-         DrawGraphRotated(150, 230, 1.5, 0.7, g.solid, 1, 0);
+         DrawGraphRotated(120, 115, 1.0, 3.14159265358979 / 2, g.solid, 1, 0);
+         DrawGraphRotated(200, 230, 1.5, 0.4, g.solid, 1, 0);
        },
        // As the quarter turn and the free rotation unmasked.
        0, 160},
@@ -321,29 +322,26 @@ TEST_F(D3DDiff, MaskedDrawsMatchTheSoftwarePath) {
        },
        0, 0},
   };
-  for (const bool reverse : {false, true}) {
-    for (const Case& c : kinds) {
-      SCOPED_TRACE(std::string(c.name) + (reverse ? ", reversed" : ""));
-      std::string first;
-      const int differing = Differences(
-          [&](const Graphs& g) {
-            {
-              ApiLockGuard lock;
-              ASSERT_EQ(CreateMaskScreen(), 0);
-              FillMaskScreenRect(100, 100, 140, 130, 1);
-              for (int x = 0; x < 640; x += 3) FillMaskScreenRect(x, 200, x + 1, 260, 0xFF);
-              SetMaskReverseFlag(reverse ? 1 : 0);
-              ASSERT_EQ(SetMaskScreenActive(1), 0);
-            }
-            c.scene(g);
+  for (const Case& c : kinds) {
+    SCOPED_TRACE(c.name);
+    std::string first;
+    const int differing = Differences(
+        [&](const Graphs& g) {
+          {
             ApiLockGuard lock;
-            ASSERT_EQ(SetMaskScreenActive(0), 0);
-          },
-          c.tolerance, &first);
-      EXPECT_LE(differing, c.allowedPixels) << first;
-      HeadlessEngine::TearDown();
-      HeadlessEngine::SetUp();
-    }
+            ASSERT_EQ(CreateMaskScreen(), 0);
+            FillMaskScreenRect(100, 100, 140, 130, 1);
+            for (int x = 0; x < 640; x += 3) FillMaskScreenRect(x, 200, x + 1, 260, 0xFF);
+            ASSERT_EQ(SetMaskScreenActive(1), 0);
+          }
+          c.scene(g);
+          ApiLockGuard lock;
+          ASSERT_EQ(SetMaskScreenActive(0), 0);
+        },
+        c.tolerance, &first);
+    EXPECT_LE(differing, c.allowedPixels) << first;
+    HeadlessEngine::TearDown();
+    HeadlessEngine::SetUp();
   }
 }
 
