@@ -119,6 +119,21 @@ TEST_P(MaskScreen, EveryDrawChangesOnlyThePixelsTheMaskLetsThrough) {
       {"stretched graphic", [&] { return DrawGraphStretched(80, 90, 301, 271, graph, 0); }},
       {"rotated graphic", [&] { return DrawGraphRotated(120, 120, 1.5, 0.7, graph, 0, 0); }},
       {"text", [] { return DrawTextFormatted(96, 96, 0xFFFF00, "%s", "MASK 123"); }},
+      // Blend mode 3 takes extra passes over the destination on the device: they must land in the scratch too.
+      {"graphic in blend mode 3",
+       [&] {
+         SetBlendMode(3, 255);
+         const int r = DrawGraphAt(95, 195, graph, 1);
+         SetBlendMode(0, 0);
+         return r;
+       }},
+      {"text in blend mode 3",
+       [] {
+         SetBlendMode(3, 255);
+         const int r = DrawTextFormatted(96, 96, 0xFFFF00, "%s", "MASK 123");
+         SetBlendMode(0, 0);
+         return r;
+       }},
   };
   {
     ApiLockGuard lock;
