@@ -273,8 +273,9 @@ TEST_P(MaskScreen, AFreshMaskLetsEverythingThroughAndDeletionSwitchesItOff) {
 // On the device the render target follows the mask switch: the scratch while the mask is on, the draw target's
 // surface when it goes off; on the front screen of a window the viewport keeps the draw area's own coordinates
 // while the mask is on (the scratch has no client origin) and takes the client origin again when it goes off.
-TEST_P(MaskScreen, TheDeviceDrawsIntoTheScratchWhileTheMaskIsOn) {
-  if (GetParam() != kDevice) GTEST_SKIP() << "the render target exists on the device only";
+class MaskOnDevice : public MaskScreen {};
+
+TEST_P(MaskOnDevice, TheDeviceDrawsIntoTheScratchWhileTheMaskIsOn) {
   Start();
   ApiLockGuard lock;
   ASSERT_EQ(CreateMaskScreen(), 0);
@@ -319,6 +320,7 @@ INSTANTIATE_TEST_SUITE_P(Models, MaskScreen, ::testing::Values(kHardware2D, kSof
                          [](const ::testing::TestParamInfo<int>& p) {
                            return p.param == kSoftware ? "Software" : p.param == kDevice ? "Device" : "Hardware";
                          });
+INSTANTIATE_TEST_SUITE_P(Device, MaskOnDevice, ::testing::Values(kDevice));
 
 }  // namespace
 }  // namespace engine_test
