@@ -8,6 +8,7 @@
 #include "engine/core/start_engine.h"
 #include "engine/core/system_record.h"
 #include "engine/core/window.h"
+#include "engine/graphics/color_data.h"
 #include "engine/graphics/convert_transfer.h"
 #include "engine/graphics/d3d_state.h"
 #include "engine/graphics/ddraw_device.h"
@@ -144,7 +145,8 @@ bool ClipToMask(RECT* r) {
 }
 
 // A texture graphic that the device draws into as the draw target: its texture and the texture's pixel format.
-// Such a target has no surface of the screen layer, so the mask steps copy through the texture's memory pixels.
+// Such a target has no surface of the screen layer, so the mask steps copy through the texture's memory pixels,
+// converting each pixel between the texture's format and the scratch's (the screen's).
 struct TextureTarget {
   platform::d3d::Texture* texture = nullptr;
   const ColorData* format = nullptr;
@@ -159,60 +161,97 @@ TextureTarget DrawTargetTexture() {
   const Surface3DData* tile = g != nullptr ? GetSurface3DData(g->Tiles[0]) : nullptr;
   const SurfaceData* data = tile != nullptr ? GetSurfaceData(tile->Texture) : nullptr;
   const ColorData* format = data != nullptr ? GetTextureFormatColorData(static_cast<int>(data->FormatIndex)) : nullptr;
-  if (format == nullptr || format->bitsPerPixel == 0) return {};
+  if (format == nullptr || (format->bytesPerPixel != 2 && format->bytesPerPixel != 4)) return {};
   return TextureTarget{target.texture, format};
 }
 
-// The rectangle clipped to the draw area, the mask and the texture; false when nothing is left.
-bool ClipForTexture(const RECT& rect, const TextureTarget& t, RECT* out) {
-  if (!ClipToDrawArea(rect.left, rect.top, rect.right, rect.bottom, out) || !ClipToMask(out)) return false;
+std::uint32_t LoadPixel(const std::uint8_t* p, int bytes) {
+  if (bytes == 2) {
+    std::uint16_t v = 0;
+    std::memcpy(&v, p, 2);
+    return v;
+  }
+  std::uint32_t v = 0;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+void StorePixel(std::uint8_t* p, int bytes, std::uint32_t v) {
+  if (bytes == 2) {
+    const std::uint16_t h = static_cast<std::uint16_t>(v);
+    std::memcpy(p, &h, 2);
+  } else {
+    std::memcpy(p, &v, 4);
+  }
+}
+
+// The rectangle clipped to the draw area, the mask and the texture, locked on both sides; false when nothing is
+// left or a lock failed (nothing is then held).
+struct TextureLocks {
+  RECT r{};
+  std::uint8_t* scratch = nullptr;
+  int scratchPitch = 0;
+  std::uint8_t* texture = nullptr;
+  int texturePitch = 0;
+};
+
+bool LockForTexture(const RECT& rect, const TextureTarget& t, std::uint32_t scratchFlags, TextureLocks* out) {
+  RECT& r = out->r;
+  if (!ClipToDrawArea(rect.left, rect.top, rect.right, rect.bottom, &r) || !ClipToMask(&r)) return false;
   const RECT bounds{0, 0, t.texture->Width(), t.texture->Height()};
-  ClipRect(out, &bounds);
-  return out->left < out->right && out->top < out->bottom;
+  ClipRect(&r, &bounds);
+  if (r.left >= r.right || r.top >= r.bottom) return false;
+  const dd::Rect area{r.left, r.top, r.right, r.bottom};
+  if (t.texture->Lock(&area, 0, &out->texture, &out->texturePitch) != dd::kOk) return false;
+  if (g_MaskScreen.scratchSurface->Lock(&area, scratchFlags, &out->scratch, &out->scratchPitch) != dd::kOk) {
+    t.texture->Unlock();
+    return false;
+  }
+  return true;
 }
 
 int MaskBeginOnTexture(const RECT& rect, const TextureTarget& t) {
-  MaskScreenState& m = g_MaskScreen;
   if (!ScratchExists()) return 0;
   EndSceneWhenUp();
-  RECT r{};
-  if (!ClipForTexture(rect, t, &r)) return 0;
-  const dd::Rect area{r.left, r.top, r.right, r.bottom};
-  std::uint8_t* src = nullptr;
-  int srcPitch = 0;
-  if (t.texture->Lock(&area, 0, &src, &srcPitch) != dd::kOk) return 0;
-  std::uint8_t* dest = nullptr;
-  int destPitch = 0;
-  if (m.scratchSurface->Lock(&area, dd::kLockWait | dd::kLockWriteOnly, &dest, &destPitch) == dd::kOk) {
-    const ImageRect whole{0, 0, r.right - r.left, r.bottom - r.top};
-    ConvertTransferRect(dest, destPitch, GetScreenColorData(), src, srcPitch, t.format, nullptr, 0, nullptr, 0, 0,
-                        &whole, 0, 0, 0, 0, 0, 0, 0);
-    m.scratchSurface->Unlock();
+  TextureLocks l;
+  if (!LockForTexture(rect, t, dd::kLockWait | dd::kLockWriteOnly, &l)) return 0;
+  const ColorData* screen = GetScreenColorData();
+  const int sb = ScreenPixelBytes(), tb = t.format->bytesPerPixel;
+  for (int y = 0; y < l.r.bottom - l.r.top; ++y) {
+    std::uint8_t* d = l.scratch + static_cast<std::ptrdiff_t>(y) * l.scratchPitch;
+    const std::uint8_t* s = l.texture + static_cast<std::ptrdiff_t>(y) * l.texturePitch;
+    for (int x = 0; x < l.r.right - l.r.left; ++x, d += sb, s += tb)
+      StorePixel(d, sb, ConvertPixelValue(screen, t.format, LoadPixel(s, tb)));
   }
+  g_MaskScreen.scratchSurface->Unlock();
   t.texture->Unlock();
   return 0;
 }
 
+// Writes back only the pixels the draw changed, so the rest of the texture keeps its bytes exactly (the scratch's
+// format may hold less than the texture's).
 int MaskEndOnTexture(const RECT& rect, const TextureTarget& t) {
-  MaskScreenState& m = g_MaskScreen;
   if (g_GraphDrawState.MaskActive == 0 || !ScratchExists()) return 0;
   EndSceneWhenUp();
-  RECT r{};
-  if (!ClipForTexture(rect, t, &r)) return 0;
-  const dd::Rect area{r.left, r.top, r.right, r.bottom};
-  std::uint8_t* src = nullptr;
-  int srcPitch = 0;
-  if (m.scratchSurface->Lock(&area, dd::kLockWait, &src, &srcPitch) != dd::kOk) return 0;
-  KeyProtected(src, srcPitch, r, ScreenPixelBytes());
-  std::uint8_t* dest = nullptr;
-  int destPitch = 0;
-  if (t.texture->Lock(&area, 0, &dest, &destPitch) == dd::kOk) {
-    const ImageRect whole{0, 0, r.right - r.left, r.bottom - r.top};
-    ConvertTransferRect(dest, destPitch, t.format, src, srcPitch, GetScreenColorData(), nullptr, 0, nullptr, 0, 0,
-                        &whole, 0, 0, m.colorKey, 0, 0, 0, 1);
-    t.texture->Unlock();
+  TextureLocks l;
+  if (!LockForTexture(rect, t, dd::kLockWait, &l)) return 0;
+  KeyProtected(l.scratch, l.scratchPitch, l.r, ScreenPixelBytes());
+  const ColorData* screen = GetScreenColorData();
+  const std::uint32_t rgb = screen->maskR | screen->maskG | screen->maskB;
+  const std::uint32_t key = g_MaskScreen.colorKey & rgb;
+  const int sb = ScreenPixelBytes(), tb = t.format->bytesPerPixel;
+  for (int y = 0; y < l.r.bottom - l.r.top; ++y) {
+    const std::uint8_t* s = l.scratch + static_cast<std::ptrdiff_t>(y) * l.scratchPitch;
+    std::uint8_t* d = l.texture + static_cast<std::ptrdiff_t>(y) * l.texturePitch;
+    for (int x = 0; x < l.r.right - l.r.left; ++x, s += sb, d += tb) {
+      const std::uint32_t v = LoadPixel(s, sb) & rgb;
+      if (v == key) continue;
+      if ((ConvertPixelValue(screen, t.format, LoadPixel(d, tb)) & rgb) == v) continue;
+      StorePixel(d, tb, ConvertPixelValue(t.format, screen, v));
+    }
   }
-  m.scratchSurface->Unlock();
+  g_MaskScreen.scratchSurface->Unlock();
+  t.texture->Unlock();
   return 0;
 }
 
