@@ -272,13 +272,13 @@ TEST_F(D3DDiff, ScenesMatchTheSoftwarePath) {
 }
 
 // The mask's kinds of draw with the mask on, through both paths: the mask protects a block and every third column of
-// a band of rows (so its four-byte walk and the tails both meet protected bytes); every draw crosses both. The
+// a band of rows (so its four-byte walk and the tails both meet protected bytes); every case crosses both. The
 // tolerances are those of the same draws without the mask above: the mask itself adds no difference. (The reverse
 // flag acts in the mask's end step alone, the same on both paths; the mask's own tests cover it on each path.)
 TEST_F(D3DDiff, MaskedDrawsMatchTheSoftwarePath) {
   const Case kinds[] = {
-      {"filled box", [](const Graphs&) { DrawRectangle(90, 90, 300, 280, static_cast<int>(MakeColorValue(255, 0, 0)), 1); },
-       0, 0},
+      {"filled box",
+       [](const Graphs&) { DrawRectangle(90, 90, 300, 280, static_cast<int>(MakeColorValue(255, 0, 0)), 1); }, 0, 0},
       {"box in the key colour (black)",
        [](const Graphs&) { DrawRectangle(90, 90, 300, 280, static_cast<int>(MakeColorValue(0, 0, 0)), 1); }, 0, 0},
       {"lines",
