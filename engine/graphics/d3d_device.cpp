@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/graphics/d3d_state.h"
 #include "engine/graphics/ddraw_device.h"
+#include "engine/graphics/mask.h"
 #include "engine/graphics/screen_buffer.h"
 #include "engine/graphics/surface_data.h"
 
@@ -361,10 +362,23 @@ int G_D3D_SetTargetViewport(int maskTarget) {
   G_D3D_FlushVertexBatch();
   Direct3DDeviceRecord* r = CurrentD3DRecord();
   if (r == nullptr) return -1;
-  // There is no mask surface on this path: the mask target is the draw target's surface as well.
-  (void)maskTarget;
-  G_D3D_SetRenderTarget(g_D3D.currentDevice, r->currentTarget);
-  return G_D3D_SetViewportRect(&g_GraphDrawState.DrawArea) < 0 ? -1 : 0;
+  const GraphDrawState& st = g_GraphDrawState;
+  platform::dd::Surface* scratch = maskTarget != 0 ? GetMaskSurface() : nullptr;
+  const d3d::RenderTarget target =
+      scratch != nullptr ? d3d::RenderTarget{scratch, nullptr} : G_D3D_DrawTargetOf(st.DrawScreen);
+  G_D3D_SetRenderTarget(g_D3D.currentDevice, target);
+  if (scratch != nullptr && IsDrawingToFrontInWindow() == 1) {
+    // The scratch keeps the front screen's draw-area coordinates, without the window's client origin.
+    g_D3D.suppressed = 0;
+    const RECT& a = st.DrawArea;
+    if (a.right - a.left <= 0 || a.bottom - a.top <= 0) return 0;
+    const d3d::Viewport v{static_cast<std::uint32_t>(a.left), static_cast<std::uint32_t>(a.top),
+                          static_cast<std::uint32_t>(a.right - a.left), static_cast<std::uint32_t>(a.bottom - a.top),
+                          0.0f, 1.0f};
+    return G_D3D_SetViewport(g_D3D.currentDevice, v) < 0 ? -1 : 0;  // a failure is logged there
+  }
+  if (st.DrawAreaEmpty != 0) return 0;
+  return G_D3D_SetViewportRect(&st.DrawArea) < 0 ? -1 : 0;
 }
 
 void G_D3D_EndScene() {

@@ -673,6 +673,17 @@ int G_D3D_SetDrawTarget(int target) {
   return -1;
 }
 
+d3d::RenderTarget G_D3D_DrawTargetOf(int target) {
+  if (target == -4) return d3d::RenderTarget{GetPrimarySurface(), nullptr};
+  if (target == -2) return d3d::RenderTarget{GetBackSurface(), nullptr};
+  const GraphData* g = GetGraphData(target);
+  if (g == nullptr || g->TileCount != 1 || g->Flags.Texture == 0) return d3d::RenderTarget{};
+  const Surface3DData* t = GetSurface3DData(g->Tiles[0]);
+  const SurfaceData* s = t != nullptr ? GetSurfaceData(t->Texture) : nullptr;
+  if (s == nullptr || s->Flags.DrawValid == 0 || s->Surface == nullptr) return d3d::RenderTarget{};
+  return d3d::RenderTarget{nullptr, static_cast<d3d::Texture*>(s->Surface)};
+}
+
 int G_D3D_SetBlendGraph(const GraphData* graph, int param1, int param2) {
   Direct3DDeviceRecord* r = CurrentD3DRecord();
   if (graph == nullptr) {

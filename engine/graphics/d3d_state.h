@@ -168,6 +168,8 @@ int ReleaseDirect3DForRestore();
 int ReacquireDirect3D();
 int RecreateDirect3DDevice(int handle);
 void ReapplyDeviceStates(int handle);
+// Sends the render target and the viewport of the current draw target: the mask's scratch surface while maskTarget
+// is non-zero (and the scratch exists), else the draw target's own surface or texture.
 int G_D3D_SetTargetViewport(int maskTarget);
 void G_D3D_EndScene();
 int DeleteAllSurface3DData();
@@ -228,6 +230,9 @@ int G_D3D_DrawLineSegment(int x1, int y1, int x2, int y2, std::uint32_t colour);
 int G_D3D_DrawBoxFrame(int x1, int y1, int x2, int y2, std::uint32_t colour);
 int G_D3D_DrawCircle(int x, int y, int rx, int ry, std::uint32_t colour, int fill);
 int G_D3D_SetDrawTarget(int target);
+// The render target that G_D3D_SetDrawTarget gives a draw target (-4, -2 or a graphic handle); both members null for
+// a target the device does not draw into (the base target is then set).
+platform::d3d::RenderTarget G_D3D_DrawTargetOf(int target);
 int G_D3D_SetBlendGraph(const GraphData* graph, int param1, int param2);
 int G_D3D_ClearDrawScreen();
 // Blend mode 3 on the device: invert the destination under a white box, draw in mode 5 (add), invert again.

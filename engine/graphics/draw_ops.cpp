@@ -114,13 +114,19 @@ class NarrowedArea {
 
 // ---- Direct3D branches ----------------------------------------------------------------------------------------
 // A graphic held as textures goes to the device; blend mode 3 there is drawn in three passes over the destination.
+// With the mask active the device draws into the mask's scratch (SetMaskScreenActive moved its render target there),
+// so the passes and the draw sit between the mask's begin and end steps.
 template <typename Dest, typename Draw>
 int DrawOnDevice(Dest dest, Draw draw) {
-  if (g_GraphDrawState.BlendMode != 3) return draw();
+  const bool mask = g_GraphDrawState.MaskActive != 0;
+  const bool pass3 = g_GraphDrawState.BlendMode == 3;
+  if (!mask && !pass3) return draw();
   const RECT rect = dest();
-  BeginBlendMode3Pass(&rect);
+  if (mask) MaskBeginOnDrawScreen(rect);
+  if (pass3) BeginBlendMode3Pass(&rect);
   const int result = draw();
-  EndBlendMode3Pass(&rect);
+  if (pass3) EndBlendMode3Pass(&rect);
+  if (mask) MaskEndOnDrawScreen(rect);
   return result;
 }
 

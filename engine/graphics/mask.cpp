@@ -8,9 +8,12 @@
 #include "engine/core/start_engine.h"
 #include "engine/core/system_record.h"
 #include "engine/core/window.h"
+#include "engine/graphics/color_data.h"
 #include "engine/graphics/convert_transfer.h"
+#include "engine/graphics/d3d_state.h"
 #include "engine/graphics/ddraw_device.h"
 #include "engine/graphics/screen_buffer.h"
+#include "engine/graphics/surface_data.h"
 #include "engine/softrender/graphics_glue.h"
 
 namespace dd = platform::dd;
@@ -141,6 +144,117 @@ bool ClipToMask(RECT* r) {
   return r->left < r->right && r->top < r->bottom;
 }
 
+// A texture graphic that the device draws into as the draw target: its texture and the texture's pixel format.
+// Such a target has no surface of the screen layer, so the mask steps copy through the texture's memory pixels,
+// converting each pixel between the texture's format and the scratch's (the screen's).
+struct TextureTarget {
+  platform::d3d::Texture* texture = nullptr;
+  const ColorData* format = nullptr;
+};
+
+TextureTarget DrawTargetTexture() {
+  const int screen = g_GraphDrawState.DrawScreen;
+  if (Use3D == 0 || screen == -4 || screen == -2) return {};
+  const platform::d3d::RenderTarget target = G_D3D_DrawTargetOf(screen);
+  if (target.texture == nullptr) return {};
+  const GraphData* g = GetGraphData(screen);
+  const Surface3DData* tile = g != nullptr ? GetSurface3DData(g->Tiles[0]) : nullptr;
+  const SurfaceData* data = tile != nullptr ? GetSurfaceData(tile->Texture) : nullptr;
+  const ColorData* format = data != nullptr ? GetTextureFormatColorData(static_cast<int>(data->FormatIndex)) : nullptr;
+  if (format == nullptr || (format->bytesPerPixel != 2 && format->bytesPerPixel != 4)) return {};
+  return TextureTarget{target.texture, format};
+}
+
+std::uint32_t LoadPixel(const std::uint8_t* p, int bytes) {
+  if (bytes == 2) {
+    std::uint16_t v = 0;
+    std::memcpy(&v, p, 2);
+    return v;
+  }
+  std::uint32_t v = 0;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+void StorePixel(std::uint8_t* p, int bytes, std::uint32_t v) {
+  if (bytes == 2) {
+    const std::uint16_t h = static_cast<std::uint16_t>(v);
+    std::memcpy(p, &h, 2);
+  } else {
+    std::memcpy(p, &v, 4);
+  }
+}
+
+// The rectangle clipped to the draw area, the mask and the texture, locked on both sides; false when nothing is
+// left or a lock failed (nothing is then held).
+struct TextureLocks {
+  RECT r{};
+  std::uint8_t* scratch = nullptr;
+  int scratchPitch = 0;
+  std::uint8_t* texture = nullptr;
+  int texturePitch = 0;
+};
+
+bool LockForTexture(const RECT& rect, const TextureTarget& t, std::uint32_t scratchFlags, TextureLocks* out) {
+  RECT& r = out->r;
+  if (!ClipToDrawArea(rect.left, rect.top, rect.right, rect.bottom, &r) || !ClipToMask(&r)) return false;
+  const RECT bounds{0, 0, t.texture->Width(), t.texture->Height()};
+  ClipRect(&r, &bounds);
+  if (r.left >= r.right || r.top >= r.bottom) return false;
+  const dd::Rect area{r.left, r.top, r.right, r.bottom};
+  if (t.texture->Lock(&area, 0, &out->texture, &out->texturePitch) != dd::kOk) return false;
+  if (g_MaskScreen.scratchSurface->Lock(&area, scratchFlags, &out->scratch, &out->scratchPitch) != dd::kOk) {
+    t.texture->Unlock();
+    return false;
+  }
+  return true;
+}
+
+int MaskBeginOnTexture(const RECT& rect, const TextureTarget& t) {
+  if (!ScratchExists()) return 0;
+  EndSceneWhenUp();
+  TextureLocks l;
+  if (!LockForTexture(rect, t, dd::kLockWait | dd::kLockWriteOnly, &l)) return 0;
+  const ColorData* screen = GetScreenColorData();
+  const int sb = ScreenPixelBytes(), tb = t.format->bytesPerPixel;
+  for (int y = 0; y < l.r.bottom - l.r.top; ++y) {
+    std::uint8_t* d = l.scratch + static_cast<std::ptrdiff_t>(y) * l.scratchPitch;
+    const std::uint8_t* s = l.texture + static_cast<std::ptrdiff_t>(y) * l.texturePitch;
+    for (int x = 0; x < l.r.right - l.r.left; ++x, d += sb, s += tb)
+      StorePixel(d, sb, ConvertPixelValue(screen, t.format, LoadPixel(s, tb)));
+  }
+  g_MaskScreen.scratchSurface->Unlock();
+  t.texture->Unlock();
+  return 0;
+}
+
+// Writes back only the pixels the draw changed, so the rest of the texture keeps its bytes exactly (the scratch's
+// format may hold less than the texture's).
+int MaskEndOnTexture(const RECT& rect, const TextureTarget& t) {
+  if (g_GraphDrawState.MaskActive == 0 || !ScratchExists()) return 0;
+  EndSceneWhenUp();
+  TextureLocks l;
+  if (!LockForTexture(rect, t, dd::kLockWait, &l)) return 0;
+  KeyProtected(l.scratch, l.scratchPitch, l.r, ScreenPixelBytes());
+  const ColorData* screen = GetScreenColorData();
+  const std::uint32_t rgb = screen->maskR | screen->maskG | screen->maskB;
+  const std::uint32_t key = g_MaskScreen.colorKey & rgb;
+  const int sb = ScreenPixelBytes(), tb = t.format->bytesPerPixel;
+  for (int y = 0; y < l.r.bottom - l.r.top; ++y) {
+    const std::uint8_t* s = l.scratch + static_cast<std::ptrdiff_t>(y) * l.scratchPitch;
+    std::uint8_t* d = l.texture + static_cast<std::ptrdiff_t>(y) * l.texturePitch;
+    for (int x = 0; x < l.r.right - l.r.left; ++x, s += sb, d += tb) {
+      const std::uint32_t v = LoadPixel(s, sb) & rgb;
+      if (v == key) continue;
+      if ((ConvertPixelValue(screen, t.format, LoadPixel(d, tb)) & rgb) == v) continue;
+      StorePixel(d, tb, ConvertPixelValue(t.format, screen, v));
+    }
+  }
+  g_MaskScreen.scratchSurface->Unlock();
+  t.texture->Unlock();
+  return 0;
+}
+
 }  // namespace
 
 int CreateMaskScreenParts(int dataFlag, int surfaceFlag) {
@@ -238,6 +352,8 @@ int SetMaskScreenActive(int flag) {
   } else {
     st.TargetOriginRect = RECT{0, 0, st.DrawScreenWidth, st.DrawScreenHeight};
   }
+  // The device draws into the scratch while the mask is on, into the draw target's own surface otherwise.
+  if (Use3D != 0) G_D3D_SetTargetViewport(st.MaskActive);
   return 0;
 }
 
@@ -325,12 +441,14 @@ int MaskDrawEnd(int x1, int y1, int x2, int y2, dd::Surface* surface, MEMIMG* im
 }
 
 int MaskBeginOnDrawScreen(const RECT& rect) {
+  if (const TextureTarget t = DrawTargetTexture(); t.texture != nullptr) return MaskBeginOnTexture(rect, t);
   MEMIMG* image = DrawScreenMemImg != nullptr && MemImgHasPixels(DrawScreenMemImg) ? DrawScreenMemImg : nullptr;
   return MaskDrawBegin(rect.left, rect.top, rect.right, rect.bottom, image == nullptr ? GetDrawTargetSurface() : nullptr,
                        image);
 }
 
 int MaskEndOnDrawScreen(const RECT& rect) {
+  if (const TextureTarget t = DrawTargetTexture(); t.texture != nullptr) return MaskEndOnTexture(rect, t);
   MEMIMG* image = DrawScreenMemImg != nullptr && MemImgHasPixels(DrawScreenMemImg) ? DrawScreenMemImg : nullptr;
   return MaskDrawEnd(rect.left, rect.top, rect.right, rect.bottom, image == nullptr ? GetDrawTargetSurface() : nullptr,
                      image);

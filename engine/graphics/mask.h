@@ -1,9 +1,9 @@
 // The mask screen: one byte per screen pixel that decides which pixels a draw may change. While the mask is active
 // every drawing operation draws into a screen-sized scratch copy of the destination (a MEMIMG on a software-rendered
-// screen, a system-memory surface otherwise): the mask begin step copies the destination rectangle into the scratch,
-// the draw lands there, and the mask end step turns every protected pixel into the key colour and copies the scratch
-// back with that colour transparent. A mask byte of 0 lets drawing through; any other value protects the pixel (the
-// reverse flag swaps the two).
+// screen, a surface otherwise, which is also the 3D device's render target while the mask is on): the mask begin
+// step copies the destination rectangle into the scratch, the draw lands there, and the mask end step turns every
+// protected pixel into the key colour and copies the scratch back with that colour transparent. A mask byte of 0 lets
+// drawing through; any other value protects the pixel (the reverse flag swaps the two).
 //
 // Nothing in the program makes a mask on its own: CreateMaskScreen makes one, FillMaskScreenRect writes its bytes.
 #pragma once
@@ -48,7 +48,7 @@ int FillMaskScreenRect(int x1, int y1, int x2, int y2, int value);
 int SetMaskReverseFlag(int flag);
 
 // -1 when no mask data exists; else UseMaskScreen = flag, MaskActive = flag and a mask exists, and the target origin
-// follows the flag.
+// and the 3D device's render target and viewport follow MaskActive.
 int SetMaskScreenActive(int flag);
 int GetUseMaskScreenFlag();
 MEMIMG* GetMaskMemImg();
@@ -61,6 +61,7 @@ void SetMaskScratchMemImg(MEMIMG* image);
 int MaskDrawBegin(int x1, int y1, int x2, int y2, platform::dd::Surface* surface, MEMIMG* image);
 int MaskDrawEnd(int x1, int y1, int x2, int y2, platform::dd::Surface* surface, MEMIMG* image);
 
-// The screen layer's side: hands the steps the current draw screen (its software image when it has one).
+// The screen layer's side: hands the steps the current draw screen (its software image when it has one); a texture
+// graphic that the 3D device draws into is copied through the texture's pixels.
 int MaskBeginOnDrawScreen(const RECT& rect);
 int MaskEndOnDrawScreen(const RECT& rect);

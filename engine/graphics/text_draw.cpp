@@ -176,10 +176,11 @@ int DrawStringWithFont(int x, int y, const char* text, std::uint32_t colour, int
   // With the mask active the string goes through the mask's scratch, bracketed by the mask steps.
   const GraphDrawState& st = g_GraphDrawState;
   const bool front = st.DrawScreen == -4 && IsSoftwareScreenModel() == 1 && g_Screens.mainImagesInUse == 1;
-  // A texture-cached string is drawn by the device, which the mask does not reach.
-  const bool mask = st.MaskActive != 0 && f->TextureCache == 0;
   // Blend mode 3 on the device takes its passes over the string's rectangle.
   const bool pass3 = f->TextureCache != 0 && st.BlendMode == 3;
+  // A texture-cached string is drawn glyph by glyph through the graphic operations, each between the mask's steps;
+  // with blend mode 3 the passes cover the whole string, so the mask's steps do too and the glyphs take none.
+  const bool mask = st.MaskActive != 0 && (f->TextureCache == 0 || pass3);
   if (!front && !mask && !pass3) return DrawString2D(x, y, text, colour, fontHandle, edgeColour, vertical);
   if (x >= st.DrawArea.right) return 0;
   const long long bottom = static_cast<long long>(y) + f->Size + 3;
@@ -187,7 +188,9 @@ int DrawStringWithFont(int x, int y, const char* text, std::uint32_t colour, int
   if (front) ReloadFrontMemImg();
   if (mask) MaskBeginOnDrawScreen(dest);
   if (pass3) BeginBlendMode3Pass(&dest);
+  if (mask && pass3) g_GraphDrawState.MaskActive = 0;  // the device still draws into the scratch
   const int result = DrawString2D(x, y, text, colour, fontHandle, edgeColour, vertical);
+  if (mask && pass3) g_GraphDrawState.MaskActive = 1;
   if (pass3) EndBlendMode3Pass(&dest);
   if (mask) MaskEndOnDrawScreen(dest);
   if (front) WriteFrontRect(&dest);

@@ -24,6 +24,7 @@
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/font.h"
 #include "engine/graphics/graph_handle.h"
+#include "engine/graphics/mask.h"
 #include "engine/graphics/screen_buffer.h"
 #include "platform/d3d/egl_context.h"
 #include "tests/engine_start/engine_fixture.h"
@@ -270,6 +271,79 @@ TEST_F(D3DDiff, ScenesMatchTheSoftwarePath) {
   }
 }
 
+// The mask's kinds of draw with the mask on, through both paths: the mask protects a block and every third column of
+// a band of rows (so its four-byte walk and the tails both meet protected bytes); every case crosses both. The
+// tolerances are those of the same draws without the mask above: the mask itself adds no difference. (The reverse
+// flag acts in the mask's end step alone, the same on both paths; the mask's own tests cover it on each path.)
+TEST_F(D3DDiff, MaskedDrawsMatchTheSoftwarePath) {
+  const Case kinds[] = {
+      {"filled box",
+       [](const Graphs&) { DrawRectangle(90, 90, 300, 280, static_cast<int>(MakeColorValue(255, 0, 0)), 1); }, 0, 0},
+      {"box in the key colour (black)",
+       [](const Graphs&) { DrawRectangle(90, 90, 300, 280, static_cast<int>(MakeColorValue(0, 0, 0)), 1); }, 0, 0},
+      {"lines",
+       [](const Graphs&) {
+         DrawLineSegment(0, 110, 400, 110, static_cast<int>(MakeColorValue(255, 255, 0)));
+         DrawLineSegment(120, 90, 120, 270, static_cast<int>(MakeColorValue(255, 255, 0)));
+         DrawLineSegment(30, 180, 230, 280, static_cast<int>(MakeColorValue(0, 255, 255)));
+       },
+       // As unmasked: the diagonal of slope 1/2 passes exactly between two pixels at every other column, where each
+       // rasteriser picks its own.
+       0, 200},
+      {"ovals",
+       [](const Graphs&) {
+         DrawEllipse(120, 230, 60, 40, static_cast<int>(MakeColorValue(0, 0, 255)), 1);
+         DrawEllipse(300, 120, 30, 30, static_cast<int>(MakeColorValue(255, 0, 255)), 0);
+       },
+       2, 0},
+      {"graphic", [](const Graphs& g) { DrawGraphAt(95, 195, g.sprite, 1); DrawGraphAt(110, 95, g.sprite, 0); }, 0, 0},
+      {"stretched graphic",
+       [](const Graphs& g) {
+         DrawGraphStretched(80, 90, 160, 150, g.sprite, 1);
+         DrawGraphStretched(400, 280, 120, 190, g.sprite, 0);
+       },
+       0, 0},
+      {"rotated graphic",
+       [](const Graphs& g) {
+         DrawGraphRotated(120, 115, 1.0, 3.14159265358979 / 2, g.solid, 1, 0);
+         DrawGraphRotated(200, 230, 1.5, 0.4, g.solid, 1, 0);
+       },
+       // As the quarter turn and the free rotation unmasked.
+       0, 160},
+      {"text",
+       [](const Graphs&) {
+         ApiLockGuard lock;
+         const int handle = CreateFontToHandle(nullptr, 20, 6, 0, -1, -1, 0, -1, -1);
+         ASSERT_GE(handle, 0);
+         const std::uint32_t colour = static_cast<std::uint32_t>(MakeColorValueBody(250, 240, 40));
+         EXPECT_EQ(DrawStringWithFont(96, 96, "MASK 123 Wq", colour, handle, 0, 0), 0);
+         EXPECT_EQ(DrawStringWithFont(20, 205, "The quick brown fox jumps", colour, handle, 0, 0), 0);
+         DeleteFontToHandle(handle);
+       },
+       0, 0},
+  };
+  for (const Case& c : kinds) {
+    SCOPED_TRACE(c.name);
+    std::string first;
+    const int differing = Differences(
+        [&](const Graphs& g) {
+          {
+            ApiLockGuard lock;
+            ASSERT_EQ(CreateMaskScreen(), 0);
+            FillMaskScreenRect(100, 100, 140, 130, 1);
+            for (int x = 0; x < 640; x += 3) FillMaskScreenRect(x, 200, x + 1, 260, 0xFF);
+            ASSERT_EQ(SetMaskScreenActive(1), 0);
+          }
+          c.scene(g);
+          ApiLockGuard lock;
+          ASSERT_EQ(SetMaskScreenActive(0), 0);
+        },
+        c.tolerance, &first);
+    EXPECT_LE(differing, c.allowedPixels) << first;
+    HeadlessEngine::TearDown();
+    HeadlessEngine::SetUp();
+  }
+}
 
 // Text through the texture glyph cache (device) against the memory glyph cache (software path): the same glyph
 // coverage, drawn through the graphic operations. 1-bit fonts, with and without edge, horizontal and turned:

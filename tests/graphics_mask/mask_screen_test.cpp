@@ -1,5 +1,6 @@
 // The mask screen: draws through an active mask change exactly the pixels the mask lets through, in both screen
-// models, for every kind of draw; the reverse flag swaps the meaning; without a mask nothing changes.
+// models and on the 3D device (EGL, headless), for every kind of draw and into the screen or a graphic; the reverse
+// flag swaps the meaning; without a mask nothing changes.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +10,8 @@
 #include "../engine_start/engine_fixture.h"
 #include "engine/core/api_lock.h"
 #include "engine/core/public_api.h"
+#include "engine/core/window.h"
+#include "engine/graphics/d3d_state.h"
 #include "engine/graphics/ddraw_device.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/mask.h"
@@ -60,6 +63,8 @@ bool Protected(int x, int y, bool reverse) {
   return nonZero != reverse;
 }
 
+enum Model { kHardware2D, kSoftware, kDevice };
+
 class MaskScreen : public HeadlessEngine, public ::testing::WithParamInterface<int> {
  protected:
   void TearDown() override {
@@ -67,13 +72,15 @@ class MaskScreen : public HeadlessEngine, public ::testing::WithParamInterface<i
     ResetDisplaySettings();
   }
   test_support::ContextModePin contextMode_;
-  // 1: software model; 0: hardware window model. Both 32-bit.
+  // The hardware window model through the 2D path or through the 3D device, or the software model. All 32-bit.
   void Start() {
+    contextMode_.Set(GetParam() == kDevice ? platform::d3d::ContextMode::kEgl : platform::d3d::ContextMode::kOff);
     ChangeWindowMode(1);
     ASSERT_EQ(StartEngine(), 0);
     ApiLockGuard lock;
-    if (GetParam() == 1) SetHardwareRenderFlag(0);
-    ASSERT_EQ(IsSoftwareScreenModel(), GetParam());
+    if (GetParam() == kSoftware) SetHardwareRenderFlag(0);
+    ASSERT_EQ(IsSoftwareScreenModel(), GetParam() == kSoftware ? 1 : 0);
+    ASSERT_EQ(Use3D, GetParam() == kDevice ? 1 : 0) << "the 3D device could not be started";
     ASSERT_EQ(SelectDrawTarget(-2), 0);
   }
   // A background with a different value in every pixel of interest.
@@ -84,8 +91,6 @@ class MaskScreen : public HeadlessEngine, public ::testing::WithParamInterface<i
 };
 
 TEST_P(MaskScreen, EveryDrawChangesOnlyThePixelsTheMaskLetsThrough) {
-  // The mask screen acts on the 2D path's draws only (the 3D device's draws ignore it): software path only.
-  contextMode_.Set();
   Start();
   const int graph = [] {
     ApiLockGuard lock;
@@ -114,6 +119,21 @@ TEST_P(MaskScreen, EveryDrawChangesOnlyThePixelsTheMaskLetsThrough) {
       {"stretched graphic", [&] { return DrawGraphStretched(80, 90, 301, 271, graph, 0); }},
       {"rotated graphic", [&] { return DrawGraphRotated(120, 120, 1.5, 0.7, graph, 0, 0); }},
       {"text", [] { return DrawTextFormatted(96, 96, 0xFFFF00, "%s", "MASK 123"); }},
+      // Blend mode 3 takes extra passes over the destination on the device: they must land in the scratch too.
+      {"graphic in blend mode 3",
+       [&] {
+         SetBlendMode(3, 255);
+         const int r = DrawGraphAt(95, 195, graph, 1);
+         SetBlendMode(0, 0);
+         return r;
+       }},
+      {"text in blend mode 3",
+       [] {
+         SetBlendMode(3, 255);
+         const int r = DrawTextFormatted(96, 96, 0xFFFF00, "%s", "MASK 123");
+         SetBlendMode(0, 0);
+         return r;
+       }},
   };
   {
     ApiLockGuard lock;
@@ -162,7 +182,63 @@ TEST_P(MaskScreen, EveryDrawChangesOnlyThePixelsTheMaskLetsThrough) {
       EXPECT_GT(kept, 0);
     }
   }
-  EXPECT_EQ(g_Screens.back->LockCount(), GetParam() == 1 ? 1 : 0);
+  EXPECT_EQ(g_Screens.back->LockCount(), GetParam() == kSoftware ? 1 : 0);
+}
+
+// A graphic as the draw target: the mask protects the same pixels of it as of a screen (the scratch keeps the
+// target's coordinates). On the device the graphic is a texture that the device draws into.
+TEST_P(MaskScreen, DrawsIntoAGraphicAreMaskedToo) {
+  Start();
+  const int graph = [] {
+    ApiLockGuard lock;
+    SetDrawValidGraphCreateFlag(1);
+    const int h = CreateEmptyGraph(64, 48);
+    SetDrawValidGraphCreateFlag(0);
+    return h;
+  }();
+  ASSERT_GE(graph, 0);
+  if (GetParam() == kDevice) {
+    ASSERT_EQ(GetGraphData(graph)->Flags.Texture, 1);
+  }
+  {
+    ApiLockGuard lock;
+    ASSERT_EQ(CreateMaskScreen(), 0);
+    ASSERT_EQ(SetMaskScreenActive(0), 0);  // the background goes in unmasked
+    FillMaskScreenRect(10, 10, 30, 20, 1);
+  }
+  ASSERT_EQ(SelectDrawTarget(graph), 0);
+  ASSERT_EQ(DrawRectangle(0, 0, 64, 48, 0x0000FF, 1), 0);
+  {
+    ApiLockGuard lock;
+    ASSERT_EQ(SetMaskScreenActive(1), 0);
+  }
+  ASSERT_EQ(DrawRectangle(5, 5, 40, 40, 0xFF0000, 1), 0);
+  {
+    ApiLockGuard lock;
+    ASSERT_EQ(SetMaskScreenActive(0), 0);
+  }
+  ASSERT_EQ(SelectDrawTarget(-2), 0);
+  ASSERT_EQ(ClearCurrentDrawScreen(), 0);
+  ASSERT_EQ(DrawGraphAt(100, 100, graph, 0), 0);
+  const std::vector<std::uint32_t> screen = BackScreen();
+  struct Probe {
+    int x, y;
+    std::uint32_t want;
+  };
+  const Probe probes[] = {
+      {5, 5, 0xFF0000},    // drawn, let through
+      {39, 39, 0xFF0000},  // the drawn box's last pixel
+      {10, 10, 0x0000FF},  // protected: keeps the background
+      {29, 19, 0x0000FF},  // the protected block's last pixel
+      {30, 19, 0xFF0000},  // just right of it
+      {45, 45, 0x0000FF},  // outside the drawn box
+  };
+  for (const Probe& p : probes) {
+    EXPECT_EQ(screen[static_cast<std::size_t>(100 + p.y) * kW + 100 + p.x], p.want) << p.x << "," << p.y;
+  }
+  // Nothing reached the back screen while the graphic was the target.
+  EXPECT_EQ(screen[5 * kW + 5], 0u);
+  EXPECT_EQ(screen[15 * kW + 35], 0u);
 }
 
 TEST_P(MaskScreen, WithoutAMaskTheSwitchRefusesAndDrawsAreUnaffected) {
@@ -194,8 +270,57 @@ TEST_P(MaskScreen, AFreshMaskLetsEverythingThroughAndDeletionSwitchesItOff) {
   EXPECT_EQ(SetMaskScreenActive(1), -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, MaskScreen, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int>& p) { return p.param == 1 ? "Software" : "Hardware"; });
+// On the device the render target follows the mask switch: the scratch while the mask is on, the draw target's
+// surface when it goes off; on the front screen of a window the viewport keeps the draw area's own coordinates
+// while the mask is on (the scratch has no client origin) and takes the client origin again when it goes off.
+class MaskOnDevice : public MaskScreen {};
+
+TEST_P(MaskOnDevice, TheDeviceDrawsIntoTheScratchWhileTheMaskIsOn) {
+  Start();
+  ApiLockGuard lock;
+  ASSERT_EQ(CreateMaskScreen(), 0);
+  ASSERT_NE(GetMaskSurface(), nullptr);
+  platform::Rect client{};
+  GetClientRectWithToolbar(&client);
+  ASSERT_TRUE(client.left != 0 || client.top != 0) << "the case needs a window away from the desktop's corner";
+  struct Case {
+    int target, flag;
+    platform::dd::Surface* surface;
+    std::uint32_t viewportX, viewportY;
+  };
+  const Case cases[] = {
+      {-2, 1, GetMaskSurface(), 20, 30},
+      {-2, 0, GetBackSurface(), 20, 30},
+      {-4, 1, GetMaskSurface(), 20, 30},
+      {-4, 0, GetPrimarySurface(), static_cast<std::uint32_t>(20 + client.left),
+       static_cast<std::uint32_t>(30 + client.top)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.target) + (c.flag != 0 ? " on" : " off"));
+    ASSERT_EQ(SetMaskScreenActive(0), 0);
+    ASSERT_EQ(SelectDrawTargetBody(c.target), 0);
+    ASSERT_EQ(SetDrawClipArea(20, 30, 220, 130), 0);
+    ASSERT_EQ(SetMaskScreenActive(c.flag), 0);
+    const platform::d3d::RenderTarget target = G_D3D_GetDevice()->GetRenderTarget();
+    EXPECT_EQ(target.surface, c.surface);
+    EXPECT_EQ(target.texture, nullptr);
+    platform::d3d::Viewport v{};
+    G_D3D_GetDevice()->GetViewport(&v);
+    EXPECT_EQ(v.x, c.viewportX);
+    EXPECT_EQ(v.y, c.viewportY);
+    EXPECT_EQ(v.width, 200u);
+    EXPECT_EQ(v.height, 100u);
+  }
+  ASSERT_EQ(SetMaskScreenActive(0), 0);
+  ASSERT_EQ(DeleteMaskScreen(), 0);
+  EXPECT_EQ(G_D3D_GetDevice()->GetRenderTarget().surface, GetPrimarySurface());
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, MaskScreen, ::testing::Values(kHardware2D, kSoftware, kDevice),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                           return p.param == kSoftware ? "Software" : p.param == kDevice ? "Device" : "Hardware";
+                         });
+INSTANTIATE_TEST_SUITE_P(Device, MaskOnDevice, ::testing::Values(kDevice));
 
 }  // namespace
 }  // namespace engine_test
