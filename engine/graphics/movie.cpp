@@ -241,14 +241,15 @@ const GraphImage* MovieFrameImage(const MovieData* movie) { return &movie->Frame
 int MovieMode(const MovieData* movie) { return movie->Mode; }
 int MovieAlphaFlag(const MovieData* movie) { return movie->AlphaMovie; }
 
-// Every tile, not only the first: a frame larger than one tile would otherwise show in part.
+// A 2D graphic has one tile, which covers it whole: the frame goes into it from the graphic's source position.
 int TransferMovieFrameToSurface2D(const MovieData* movie, const GraphData* graph) {
+  if (graph == nullptr || graph->TileCount < 1) return -1;
   if (movie->AlphaMovie == 1) {
     GraphImage colour{}, alpha{};
     SplitAlphaHalf(movie, &colour, &alpha);
-    return TransferImageToAllTiles(&colour, &alpha, graph->SourceX, graph->SourceY, graph);
+    return TransferMovieImageToTile(&colour, &alpha, graph->SourceX, graph->SourceY, graph->Tiles[0]);
   }
-  return TransferImageToAllTiles(&movie->FrameImage, nullptr, graph->SourceX, graph->SourceY, graph);
+  return TransferMovieImageToTile(&movie->FrameImage, nullptr, graph->SourceX, graph->SourceY, graph->Tiles[0]);
 }
 
 int OpenMovieToGraph(const char* name, int* width, int* height, int mode) {

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/core/log.h"
 #include "engine/core/window.h"
 #include "engine/graphics/convert_transfer.h"
@@ -23,9 +27,61 @@ bool SoftwareScreen() { return IsSoftwareScreenModel() == 1; }
 
 MEMIMG* SoftwareDestination() { return g_GraphDrawState.MaskActive != 0 ? GetMaskMemImg() : DrawScreenMemImg; }
 
-// Writes a rectangle of the image (and alpha image) into a memory image at (dx, dy).
+// Whether every pixel of the image is opaque: no pixel equals the transparent colour (colour-key images), or every
+// alpha is 255 (alpha images). The same test per pixel as the run table's; one pass that writes nothing, 16 bytes
+// at a time. Palette images are not tested (false).
+bool MemImgAllOpaque(const MEMIMG* image) {
+  const int bpp = MemImgBytesPerPixel(image);
+  if (bpp != 2 && bpp != 4) return false;
+  const bool alpha = image->UseAlpha == 1;
+  // A pixel is opaque when (pixel AND mask) differs from key (colour key), or equals mask (alpha 255). Alpha kind 0
+  // keeps its alpha in the third byte, kind 1 in the fourth.
+  const std::uint32_t mask = !alpha ? (bpp == 2 ? 0xFFFFu : 0xFFFFFFFFu) : (image->Format == kFormat16 ? 0xFF0000u : 0xFF000000u);
+  const std::uint32_t key = !alpha ? (image->TransColor & mask) : mask;
+  auto opaque = [&](std::uint32_t v) { return alpha ? (v & mask) == mask : (v & mask) != key; };
+  const int perBlock = 16 / bpp;
+  for (int y = 0; y < image->Height; ++y) {
+    const std::uint8_t* row = image->Image + static_cast<std::int64_t>(y) * image->Pitch;
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i m = _mm_set1_epi32(static_cast<int>(bpp == 2 ? mask | mask << 16 : mask));
+    const __m128i k = _mm_set1_epi32(static_cast<int>(bpp == 2 ? key | key << 16 : key));
+    __m128i hits = _mm_setzero_si128();  // lanes that equal the key (colour key) or differ from it (alpha)
+    for (; x + perBlock <= image->Width; x += perBlock) {
+      const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x * bpp)), m);
+      const __m128i eq = bpp == 2 ? _mm_cmpeq_epi16(v, k) : _mm_cmpeq_epi32(v, k);
+      hits = _mm_or_si128(hits, alpha ? _mm_andnot_si128(eq, _mm_set1_epi32(-1)) : eq);
+    }
+    if (_mm_movemask_epi8(hits) != 0) return false;
+#endif
+    for (; x < image->Width; ++x) {
+      std::uint32_t v = 0;
+      std::memcpy(&v, row + x * bpp, static_cast<std::size_t>(bpp));
+      if (!opaque(v)) return false;
+    }
+  }
+  return true;
+}
+
+// Whether the run table holds the table of an image whose every pixel is opaque: each row solid runs of 64 and the
+// remainder, then the row end.
+bool RunTableAllOpaque(const MEMIMG* image) {
+  const int w = image->Width;
+  std::vector<std::uint8_t> row;
+  for (int x = 0; x < w; x += kRunMaxLength)
+    row.push_back(static_cast<std::uint8_t>((kRunSolid << 6) | (std::min(kRunMaxLength, w - x) - 1)));
+  row.push_back(kRunRowEnd);
+  const std::uint8_t* table = image->RunTable;
+  for (int y = 0; y < image->Height; ++y, table += row.size())
+    if (std::memcmp(table, row.data(), row.size()) != 0) return false;
+  return true;
+}
+
+// Writes a rectangle of the image (and alpha image) into a memory image at (dx, dy). keepOpaqueRuns (movie frames):
+// when the rectangle covers the whole image, every pixel is opaque and the run table already is the all-opaque
+// table, the table is kept instead of built again; a frame whose pixels change kind gets a new table.
 int TransferImageToMemImgRect(const GraphImage* image, const GraphImage* alpha, MEMIMG* dest, int x, int y, int width,
-                              int height, int dx, int dy) {
+                              int height, int dx, int dy, bool keepOpaqueRuns = false) {
   const ImageRect src{x, y, x + width, y + height};
   const int r = ConvertTransferRect(dest->Image, dest->Pitch, dest->ColorInfo, image->pixels, image->pitch,
                                     &image->colorData, alpha != nullptr ? alpha->pixels : nullptr,
@@ -48,9 +104,16 @@ int TransferImageToMemImgRect(const GraphImage* image, const GraphImage* alpha, 
   }
   dest->PremulValid = 0;
   dest->RunsValid = 0;
-  if (dest->RunTable != nullptr) BuildMemImgRunTable(dest);
+  const bool whole = dx == 0 && dy == 0 && width == dest->Width && height == dest->Height;
+  if (dest->RunTable != nullptr) {
+    if (keepOpaqueRuns && whole && dest->UsePalette == 0 && RunTableAllOpaque(dest) && MemImgAllOpaque(dest)) {
+      dest->RunsValid = 1;
+    } else {
+      BuildMemImgRunTable(dest);
+    }
+  }
   // An alpha image written whole keeps its premultiplied plane in step with its pixels.
-  if (dx == 0 && dy == 0 && width == dest->Width && height == dest->Height) BuildMemImgPremulPlane(dest);
+  if (whole) BuildMemImgPremulPlane(dest);
   return 0;
 }
 
@@ -236,8 +299,26 @@ void PickPaletteKey(SurfaceData* data) {
 
 }  // namespace
 
+namespace {
+int TransferToSurface2D(const GraphImage* image, const GraphImage* alpha, const ImageRect* srcRect, int x, int y,
+                        int tileHandle, bool movieFrame);
+}  // namespace
+
 int TransferImageToSurface2D(const GraphImage* image, const GraphImage* alpha, const ImageRect* srcRect, int x, int y,
                              int tileHandle) {
+  return TransferToSurface2D(image, alpha, srcRect, x, y, tileHandle, false);
+}
+
+int TransferMovieImageToTile(const GraphImage* image, const GraphImage* alpha, int x, int y, int tileHandle) {
+  const Surface2D* tile = GetSurface2D(tileHandle);
+  if (tile == nullptr) return -1;
+  const ImageRect src{x, y, x + tile->Width, y + tile->Height};
+  return TransferToSurface2D(image, alpha, &src, 0, 0, tileHandle, true);
+}
+
+namespace {
+int TransferToSurface2D(const GraphImage* image, const GraphImage* alpha, const ImageRect* srcRect, int x, int y,
+                        int tileHandle, bool movieFrame) {
   if (GetDirectDrawObject() == nullptr || image == nullptr || srcRect == nullptr) return -1;
   const Surface2D* tile = GetSurface2D(tileHandle);
   if (tile == nullptr) return -1;
@@ -254,12 +335,13 @@ int TransferImageToSurface2D(const GraphImage* image, const GraphImage* alpha, c
   if (r.right <= r.left || r.bottom <= r.top) return -1;
   if (alpha != nullptr && (alpha->width < r.right || alpha->height < r.bottom)) return -1;
   if (TransferImageToMemImgRect(image, alpha, &data->Image, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                                tile->SourceX + x, tile->SourceY + y) < 0) {
+                                tile->SourceX + x, tile->SourceY + y, movieFrame) < 0) {
     return -1;
   }
   PickPaletteKey(data);
   return 0;
 }
+}  // namespace
 
 int TransferImageToTile(const GraphImage* image, const GraphImage* alpha, int x, int y, int tileHandle) {
   const Surface2D* tile = GetSurface2D(tileHandle);
