@@ -77,11 +77,10 @@ bool RunTableAllOpaque(const MEMIMG* image) {
   return true;
 }
 
-// Writes a rectangle of the image (and alpha image) into a memory image at (dx, dy). keepOpaqueRuns (movie frames):
-// when the rectangle covers the whole image, every pixel is opaque and the run table already is the all-opaque
-// table, the table is kept instead of built again; a frame whose pixels change kind gets a new table.
+// Writes a rectangle of the image (and alpha image) into a memory image at (dx, dy). A movie frame leaves the run
+// table for the first draw that reads it (RunTableForDraw).
 int TransferImageToMemImgRect(const GraphImage* image, const GraphImage* alpha, MEMIMG* dest, int x, int y, int width,
-                              int height, int dx, int dy, bool keepOpaqueRuns = false) {
+                              int height, int dx, int dy, bool movieFrame = false) {
   const ImageRect src{x, y, x + width, y + height};
   const int r = ConvertTransferRect(dest->Image, dest->Pitch, dest->ColorInfo, image->pixels, image->pitch,
                                     &image->colorData, alpha != nullptr ? alpha->pixels : nullptr,
@@ -105,16 +104,25 @@ int TransferImageToMemImgRect(const GraphImage* image, const GraphImage* alpha, 
   dest->PremulValid = 0;
   dest->RunsValid = 0;
   const bool whole = dx == 0 && dy == 0 && width == dest->Width && height == dest->Height;
-  if (dest->RunTable != nullptr) {
-    if (keepOpaqueRuns && whole && dest->UsePalette == 0 && RunTableAllOpaque(dest) && MemImgAllOpaque(dest)) {
-      dest->RunsValid = 1;
-    } else {
-      BuildMemImgRunTable(dest);
-    }
-  }
+  if (dest->RunTable != nullptr && !movieFrame) BuildMemImgRunTable(dest);
   // An alpha image written whole keeps its premultiplied plane in step with its pixels.
   if (whole) BuildMemImgPremulPlane(dest);
   return 0;
+}
+
+// A movie graphic's image before a transparent draw: its run table is made current for the frame it holds. The
+// table is kept when it is the all-opaque table and the frame is all opaque too (a movie without transparent
+// content keeps one table for its whole run); it is built again when the frame's pixels change kind. Each frame
+// costs at most one table, and none while it is only drawn without transparency.
+void RunTableForDraw(const Surface2D* tile, MEMIMG* image, int transparent) {
+  if (transparent != 1 || image->RunTable == nullptr || image->RunsValid == 1 || image->Image == nullptr) return;
+  const GraphData* owner = GetGraphData(tile->Owner);
+  if (owner == nullptr || owner->Movie == -1) return;
+  if (image->UsePalette == 0 && RunTableAllOpaque(image) && MemImgAllOpaque(image)) {
+    image->RunsValid = 1;
+  } else {
+    BuildMemImgRunTable(image);
+  }
 }
 
 }  // namespace
@@ -390,6 +398,7 @@ int DrawSurface2D(int x, int y, int tileHandle, int transparent) {
     const MEMIMG* src = TileMemImg(tile, &view);
     MEMIMG* dest = SoftwareDestination();
     if (src == nullptr || dest == nullptr) return -1;
+    RunTableForDraw(tile, const_cast<MEMIMG*>(src), transparent);
     DrawMemImg(dest, src, x, y, transparent, GetBlendGraphMemImg());
     return 0;
   }
@@ -404,6 +413,7 @@ int DrawSurface2D(int x, int y, int tileHandle, int transparent) {
     UnlockDrawScreenBuffer();
     return 0;
   }
+  RunTableForDraw(tile, LockSourceMemImg, transparent);
   DrawMemImg(LockWorkMemImg, LockSourceMemImg, x, y, transparent, GetBlendGraphMemImg());
   UnlockDrawScreenBuffer();
   return 0;

@@ -146,6 +146,8 @@ TEST_F(MovieModes, EachFramesRunTableMatchesItsPixelsWhenFramesChangeKind) {
     for (int n = 0; n < 15; ++n) {
       SCOPED_TRACE(n);
       PlayAndDraw(handle, n == 0 ? 50 : 100);
+      // A transparent draw reads the frame's run table.
+      ASSERT_EQ(DrawGraphAt(0, 0, handle, 1), 0);
       ApiLockGuard lock;
       MEMIMG view{};
       MEMIMG* image = const_cast<MEMIMG*>(TileMemImg(GetSurface2D(GetGraphData(handle)->Tiles[0]), &view));
