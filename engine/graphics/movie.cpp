@@ -21,6 +21,7 @@
 #include "engine/sound/sound.h"
 #include "platform/audio/audio.h"
 #include "platform/base/clock.h"
+#include "platform/base/thread.h"
 #include "platform/files/file.h"
 #include "platform/files/path.h"
 #include "platform/movie/movie.h"
@@ -42,6 +43,8 @@ struct MovieData {
   std::int64_t KeptTime;  // stream time noted at a release
   int TempFile;           // FileName is a temporary copy, deleted at close
   char FileName[260];
+  platform::Event UpdateEvent;        // set by the stream when an asynchronous update has completed
+  int UpdatePending;                  // an asynchronous update is outstanding (the stream owns Decoded meanwhile)
   std::vector<std::uint8_t> Decoded;  // the stream's frame, X8R8G8B8
   std::vector<std::uint8_t> Frame;    // the last frame taken, in the sample format
   GraphImage FrameImage;              // Frame as an image (its pixels borrowed)
@@ -116,7 +119,16 @@ void MakeSoundBuffer(MovieData* m) {
 void ReleaseStream(MovieData* m) {
   if (m->Sound != nullptr) m->Sound->Release();
   m->Sound = nullptr;
+  // The stream's decoding thread ends with it; an outstanding update goes with it.
   m->Stream.reset();
+  m->UpdatePending = 0;
+  m->UpdateEvent.Reset();
+}
+
+// The end of the stream (or a frame that cannot be read) stops the movie.
+void StopAtEnd(MovieData* m) {
+  m->Playing = 0;
+  if (m->Sound != nullptr) m->Sound->Stop();
 }
 
 // The sound follows the stream: positioned at the stream time and playing while it runs.
@@ -328,13 +340,42 @@ int UpdateMovieFrame(int graphHandle, int force) {
     const std::int64_t since = static_cast<std::int64_t>(platform::MillisecondClock()) - m->LastUpdateTime;
     if (samePresent && since < 18) return 0;
   }
-  const mv::Result r = m->Stream->Update(m->Decoded.data(), m->Width * 4, force != 0);
+  if (force != 0) {
+    // A forced update completes at once: an outstanding one is withdrawn first.
+    if (m->UpdatePending == 1) {
+      m->Stream->CancelUpdate();
+      m->UpdatePending = 0;
+      m->UpdateEvent.Reset();
+    }
+    const mv::Result r = m->Stream->Update(m->Decoded.data(), m->Width * 4, true);
+    if (r == mv::kOk) {
+      TakeFrame(m, graphHandle);
+    } else {
+      StopAtEnd(m);
+    }
+    return 0;
+  }
+  if (m->UpdatePending == 1) {
+    // The outstanding update: polled, never waited for. Its frame is taken once the stream has set the event.
+    if (!m->UpdateEvent.Wait(0)) return 0;
+    const mv::Result status = m->Stream->CompletionStatus();
+    m->UpdateEvent.Reset();
+    m->UpdatePending = 0;
+    if (status != mv::kOk) {
+      StopAtEnd(m);
+      return 0;
+    }
+    TakeFrame(m, graphHandle);
+  }
+  // The next update: a frame already due is written at once and taken too (at most one extra frame per call);
+  // otherwise the stream's decoding thread completes it when the frame falls due.
+  const mv::Result r = m->Stream->UpdateAsync(m->Decoded.data(), m->Width * 4, &m->UpdateEvent);
   if (r == mv::kOk) {
     TakeFrame(m, graphHandle);
-  } else if (r != mv::kPending) {
-    // The end of the stream (or a frame that cannot be read) stops the movie.
-    m->Playing = 0;
-    if (m->Sound != nullptr) m->Sound->Stop();
+  } else if (r == mv::kPending) {
+    m->UpdatePending = 1;
+  } else {
+    StopAtEnd(m);
   }
   return 0;
 }
