@@ -10,6 +10,7 @@
 #include "engine/core/file_functions.h"
 #include "engine/core/log.h"
 #include "engine/core/temp_file.h"
+#include "engine/core/window.h"
 #include "engine/graphics/color_data.h"
 #include "engine/graphics/convert_transfer.h"
 #include "engine/graphics/d3d_state.h"
@@ -17,6 +18,7 @@
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/graph_image.h"
 #include "engine/graphics/present.h"
+#include "engine/graphics/screen_buffer.h"
 #include "engine/graphics/surface2d.h"
 #include "engine/sound/sound.h"
 #include "platform/audio/audio.h"
@@ -42,6 +44,7 @@ struct MovieData {
   int Mode;
   std::int64_t KeptTime;  // stream time noted at a release
   int TempFile;           // FileName is a temporary copy, deleted at close
+  platform::dd::Surface* Overlay;  // mode 1: the overlay surface the frames go to (shown by ShowMovieOverlay)
   char FileName[260];
   platform::Event UpdateEvent;        // set by the stream when an asynchronous update has completed
   int UpdatePending;                  // an asynchronous update is outstanding (the stream owns Decoded meanwhile)
@@ -164,9 +167,14 @@ const char* OpenStream(MovieData* m, std::string* message) {
   return nullptr;
 }
 
-// The format frames are kept in: mode 2 24-bit RGB; otherwise the screen's format, or on a software screen deeper
-// than 8 bits the standard format of the requested depth. (No overlay format exists, so mode 1 takes the latter.)
+// The format frames are kept in: mode 1 the overlay surface's, mode 2 24-bit RGB; otherwise the screen's format,
+// or on a software screen deeper than 8 bits the standard format of the requested depth.
 void ChooseSampleFormat(MovieData* m, ColorData* out) {
+  if (m->Mode == 1 && m->Overlay != nullptr) {
+    const platform::dd::PixelFormat& f = m->Overlay->Format();
+    CreateColorData(out, static_cast<int>(f.bitCount), f.maskR, f.maskG, f.maskB, f.maskA);
+    return;
+  }
   if (m->Mode == 2) {
     CreateColorData(out, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0);
     return;
@@ -210,9 +218,30 @@ void SplitAlphaHalf(const MovieData* m, GraphImage* colour, GraphImage* alpha) {
                   static_cast<std::size_t>(m->Width / 2) * m->FrameImage.colorData.bytesPerPixel;
 }
 
+// Mode 1: the frame goes to the overlay surface, converted to its format; the graphic is left alone.
+void WriteOverlayFrame(MovieData* m) {
+  std::uint8_t* pixels = nullptr;
+  int pitch = 0;
+  if (m->Overlay->Lock(nullptr, platform::dd::kLockWait | platform::dd::kLockWriteOnly, &pixels, &pitch) !=
+      platform::dd::kOk)
+    return;
+  ColorData decoded{};
+  CreateColorData(&decoded, 32, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+  const ImageRect all{0, 0, m->Width, m->Height};
+  ConvertTransferRect(pixels, pitch, &m->FrameImage.colorData, m->Decoded.data(), m->Width * 4, &decoded, nullptr, 0,
+                      nullptr, 0, 0, &all, 0, 0, 0, 0, 0, 0, 0);
+  m->Overlay->Unlock();
+}
+
 void TakeFrame(MovieData* m, int graphHandle) {
   const GraphData* g = GetGraphData(graphHandle);
   if (g == nullptr) return;
+  if (m->Mode == 1 && m->Overlay != nullptr) {
+    WriteOverlayFrame(m);
+    m->LastPresentCount = GetPresentCount();
+    m->LastUpdateTime = platform::MillisecondClock();
+    return;
+  }
   CopyDecodedFrame(m);
   if (g->Flags.Texture != 0) {
     GraphImage colour{}, alpha{};
@@ -227,6 +256,31 @@ void TakeFrame(MovieData* m, int graphHandle) {
   }
   m->LastPresentCount = GetPresentCount();
   m->LastUpdateTime = platform::MillisecondClock();
+}
+
+// Mode 1 with an overlay format on the display: the frames go to an overlay surface of the movie's size. Without
+// one the movie is kept as in mode 0 (its frames go into the graphic), since a mode-1 movie shows only on its
+// overlay. -1 when the overlay surface cannot be made.
+int MakeOverlaySurface(MovieData* m) {
+  if (m->Mode != 1) return 0;
+  const platform::dd::PixelFormat* format = GetOverlayPixelFormat();
+  if (format == nullptr || DirectDrawDevice() == nullptr) {
+    m->Mode = 0;
+    return 0;
+  }
+  const platform::dd::SurfaceDesc desc{platform::dd::kCapsOverlay | platform::dd::kCapsVideoMemory, m->Width,
+                                       m->Height, 0, *format};
+  platform::dd::Surface* surface = nullptr;
+  if (DirectDrawDevice()->CreateSurface(desc, &surface) != platform::dd::kOk || surface == nullptr) return -1;
+  m->Overlay = surface;
+  return 0;
+}
+
+void ReleaseOverlaySurface(MovieData* m) {
+  if (m->Overlay == nullptr) return;
+  m->Overlay->UpdateOverlay(nullptr, GetPrimarySurface(), nullptr, platform::dd::kOverlayHide);
+  if (DirectDrawDevice() != nullptr) DirectDrawDevice()->ReleaseSurface(m->Overlay);
+  m->Overlay = nullptr;
 }
 
 MovieData* MovieOfGraph(int graphHandle, int* result) {
@@ -282,10 +336,15 @@ int OpenMovieToGraph(const char* name, int* width, int* height, int mode) {
     delete m;
     return WriteLog("ムービーファイルオープン処理時にエラーが発生しました");
   }
-  // Without an overlay the frame goes into the graphic as in mode 0.
-  m->Mode = mode == 1 ? 0 : mode;
   m->Width = m->Stream->Width();
   m->Height = m->Stream->Height();
+  m->Mode = mode;
+  if (MakeOverlaySurface(m) < 0) {
+    WriteLog("DirectDrawSurface オブジェクトの作成に失敗しました");
+    ReleaseStream(m);
+    delete m;
+    return WriteLog("ムービーファイルオープン処理時にエラーが発生しました");
+  }
   MakeFrameImage(m);
   m->TimePerFrame = m->Stream->TimePerFrame();
   m->LastPresentCount = ~std::uint64_t{0};
@@ -310,6 +369,7 @@ int CloseMovieHandle(int movieHandle) {
   MovieData* m = GetMovieData(movieHandle);
   if (m == nullptr) return -1;
   const int slot = movieHandle & 0xFFFF;
+  ReleaseOverlaySurface(m);
   ReleaseStream(m);
   if (m->TempFile == 1) platform::DeleteFileEngine(m->FileName);
   delete m;
@@ -321,6 +381,7 @@ int CloseMovieHandle(int movieHandle) {
 void CloseAllMovies() {
   for (MovieData*& m : g_movies) {
     if (m == nullptr) continue;
+    ReleaseOverlaySurface(m);
     ReleaseStream(m);
     if (m->TempFile == 1) platform::DeleteFileEngine(m->FileName);
     delete m;
@@ -421,6 +482,7 @@ int ReleaseAllMovieStream() {
   for (MovieData* m : g_movies) {
     if (m == nullptr || m->Stream == nullptr) continue;
     m->KeptTime = m->Stream->GetTime();
+    ReleaseOverlaySurface(m);
     ReleaseStream(m);
   }
   return 0;
@@ -430,7 +492,7 @@ int ReopenAllMovieStream() {
   for (MovieData* m : g_movies) {
     if (m == nullptr || m->Stream != nullptr) continue;
     std::string message;
-    if (OpenStream(m, &message) != nullptr) return -1;
+    if (OpenStream(m, &message) != nullptr || MakeOverlaySurface(m) < 0) return -1;
     MakeSoundBuffer(m);
     m->Stream->Seek(m->KeptTime);
     if (m->Playing == 1) m->Stream->Run();
@@ -443,4 +505,50 @@ int GetMovieStateToGraph(int graphHandle) {
   int result = 0;
   const MovieData* m = MovieOfGraph(graphHandle, &result);
   return m == nullptr ? result : m->Playing;
+}
+
+int MovieOnOverlay(int movieHandle) {
+  const MovieData* m = GetMovieData(movieHandle);
+  return m != nullptr && m->Mode == 1 && m->Overlay != nullptr ? 1 : 0;
+}
+
+int ShowMovieOverlay(int x, int y, int movieHandle, int show, int magnification) {
+  MovieData* m = GetMovieData(movieHandle);
+  if (m == nullptr || m->Overlay == nullptr || GetPrimarySurface() == nullptr) return -1;
+  if (show == 0) {
+    m->Overlay->UpdateOverlay(nullptr, GetPrimarySurface(), nullptr, platform::dd::kOverlayHide);
+    return 0;
+  }
+  if (magnification < 1) return -1;
+  // The destination in the primary's frame (the client area's origin added), cut to the client area; the source
+  // loses what was cut, divided by the magnification. The display demands no alignment.
+  platform::Rect client{};
+  GetClientRectWithToolbar(&client);
+  const std::int64_t mag = magnification;
+  std::int64_t left = static_cast<std::int64_t>(client.left) + x, top = static_cast<std::int64_t>(client.top) + y;
+  std::int64_t right = left + m->Width * mag, bottom = top + m->Height * mag;
+  platform::dd::Rect src{0, 0, m->Width, m->Height};
+  if (left < client.left) {
+    src.left = static_cast<std::int32_t>((client.left - left) / mag);
+    left = client.left;
+  }
+  if (top < client.top) {
+    src.top = static_cast<std::int32_t>((client.top - top) / mag);
+    top = client.top;
+  }
+  if (right > client.right) {
+    src.right -= static_cast<std::int32_t>((right - client.right) / mag);
+    right = client.right;
+  }
+  if (bottom > client.bottom) {
+    src.bottom -= static_cast<std::int32_t>((bottom - client.bottom) / mag);
+    bottom = client.bottom;
+  }
+  if (right <= left || bottom <= top || src.right <= src.left || src.bottom <= src.top) return 0;
+  const platform::dd::Rect dest{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
+                                static_cast<std::int32_t>(right), static_cast<std::int32_t>(bottom)};
+  return m->Overlay->UpdateOverlay(&src, GetPrimarySurface(), &dest, platform::dd::kOverlayShow) ==
+                 platform::dd::kOk
+             ? 0
+             : -1;
 }
