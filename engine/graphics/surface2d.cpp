@@ -12,6 +12,8 @@
 #include "engine/core/log.h"
 #include "engine/core/window.h"
 #include "engine/graphics/convert_transfer.h"
+#include "engine/graphics/color_data.h"
+#include "engine/graphics/ddraw_device.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/screen_buffer.h"
 #include "engine/graphics/surface_data.h"
@@ -22,6 +24,11 @@
 Surface2DTable g_Surface2DTable{};
 
 namespace {
+
+// The display surface a 2D tile's storage holds, or null for a memory image.
+platform::dd::Surface* PlaneOfTile(const SurfaceData* data) {
+  return data != nullptr && data->Flags.Texture == 0 ? static_cast<platform::dd::Surface*>(data->Surface) : nullptr;
+}
 
 bool SoftwareScreen() { return IsSoftwareScreenModel() == 1; }
 
@@ -331,7 +338,7 @@ int TransferToSurface2D(const GraphImage* image, const GraphImage* alpha, const 
   const Surface2D* tile = GetSurface2D(tileHandle);
   if (tile == nullptr) return -1;
   SurfaceData* data = GetSurfaceData(tile->SurfaceDataHandle);
-  if (data == nullptr || data->Image.Tag != kMemImgTag) return -1;
+  if (data == nullptr || (data->Image.Tag != kMemImgTag && PlaneOfTile(data) == nullptr)) return -1;
   // The part of the source rectangle that lies inside the image and the tile; the rest of the tile keeps its pixels.
   ImageRect r = *srcRect;
   if (r.left < 0 || r.top < 0 || r.left >= image->width || r.top >= image->height) return -1;
@@ -342,6 +349,21 @@ int TransferToSurface2D(const GraphImage* image, const GraphImage* alpha, const 
   if (r.bottom - r.top > tile->Height - y) r.bottom = r.top + tile->Height - y;
   if (r.right <= r.left || r.bottom <= r.top) return -1;
   if (alpha != nullptr && (alpha->width < r.right || alpha->height < r.bottom)) return -1;
+  if (platform::dd::Surface* plane = PlaneOfTile(data); plane != nullptr) {
+    // A tile held as a display surface: the rectangle locked and written converted to the screen's format.
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    const platform::dd::Rect lockRect{tile->SourceX + x, tile->SourceY + y, tile->SourceX + x + w, tile->SourceY + y + h};
+    std::uint8_t* pixels = nullptr;
+    int pitch = 0;
+    if (plane->Lock(&lockRect, platform::dd::kLockWait | platform::dd::kLockWriteOnly, &pixels, &pitch) !=
+        platform::dd::kOk)
+      return WriteLog("２Ｄサーフェスのロックに失敗しました");
+    const int result = ConvertTransferRect(pixels, pitch, GetScreenColorData(), image->pixels, image->pitch,
+                                           &image->colorData, nullptr, 0, nullptr, 0, 0, &r, 0, 0, 0,
+                                           GetTransferOptionWord(), 0, 0, 0);
+    plane->Unlock();
+    return result < 0 ? -1 : 0;
+  }
   if (TransferImageToMemImgRect(image, alpha, &data->Image, r.left, r.top, r.right - r.left, r.bottom - r.top,
                                 tile->SourceX + x, tile->SourceY + y, movieFrame) < 0) {
     return -1;
@@ -409,6 +431,13 @@ int DrawSurface2D(int x, int y, int tileHandle, int transparent) {
   if (dest.left == dest.right || dest.top == dest.bottom) return 0;
   const RECT src{dest.left - x, dest.top - y, dest.right - x, dest.bottom - y};
   if (LockDrawScreenBuffer(tile, 1, &src, &dest, 0, nullptr, nullptr) < 0) return -1;
+  if (g_LockBlt.chosen == 1) {
+    // A hardware copy between surfaces: the tile's colour key makes it transparent.
+    g_LockBlt.dest->BltFast(g_LockBlt.destRect.left, g_LockBlt.destRect.top, g_LockBlt.source, &g_LockBlt.sourceRect,
+                            transparent == 1 ? platform::dd::kBltFastSrcColorKey : 0);
+    g_LockBlt.chosen = 0;
+    return 0;
+  }
   if (LockWorkMemImg == nullptr || LockSourceMemImg == nullptr) {
     UnlockDrawScreenBuffer();
     return 0;
@@ -464,6 +493,52 @@ int DrawLineSet(const LineRecord* lines, int n) {
   return 0;
 }
 
+namespace {
+
+// The draw-screen rectangle into a tile held as a display surface: a copy between surfaces, or the draw image
+// converted into the locked tile; then the bits of no channel are set to ones as a display surface reads them.
+int GetDrawScreenToPlane(int x1, int y1, int x2, int y2, const Surface2D* tile, platform::dd::Surface* plane) {
+  namespace dd = platform::dd;
+  const int w = x2 - x1, h = y2 - y1;
+  const dd::Rect tileRect{tile->SourceX, tile->SourceY, tile->SourceX + w, tile->SourceY + h};
+  if (DrawScreenMemImg != nullptr && MemImgHasPixels(DrawScreenMemImg)) {
+    std::uint8_t* pixels = nullptr;
+    int pitch = 0;
+    if (plane->Lock(&tileRect, dd::kLockWait | dd::kLockWriteOnly, &pixels, &pitch) != dd::kOk) return -1;
+    const ImageRect src{x1, y1, x2, y2};
+    ConvertTransferRect(pixels, pitch, GetScreenColorData(), DrawScreenMemImg->Image, DrawScreenMemImg->Pitch,
+                        DrawScreenMemImg->ColorInfo, nullptr, 0, nullptr, 0, 0, &src, 0, 0, 0, 0, 0, 0, 0);
+    const ImageRect all{0, 0, w, h};
+    FillUnusedBitsRect(&all, pixels, pitch, GetScreenColorData(), 0xFFFFFFFFu);
+    plane->Unlock();
+    return 0;
+  }
+  dd::Surface* surface = GetDrawTargetSurface();
+  if (surface == nullptr) return -1;
+  if (g_DisplayDevice.up == 1) G_D3D_EndScene();
+  G_D3D_FlushVertexBatch();
+  int ox = g_DrawScreenSurface.offsetX, oy = g_DrawScreenSurface.offsetY;
+  if (g_GraphDrawState.DrawScreen == -4 && IsDrawingToFrontInWindow() == 1) {
+    platform::Rect client{};
+    GetClientRectWithToolbar(&client);
+    ox += client.left;
+    oy += client.top;
+  }
+  const dd::Rect from{x1 + ox, y1 + oy, x2 + ox, y2 + oy};
+  if (plane->Blt(&tileRect, surface, &from, dd::kBltWait, 0) != dd::kOk) return -1;
+  if (GetScreenColorData()->unusedMask != 0) {
+    std::uint8_t* pixels = nullptr;
+    int pitch = 0;
+    if (plane->Lock(&tileRect, dd::kLockWait, &pixels, &pitch) != dd::kOk) return -1;
+    const ImageRect all{0, 0, w, h};
+    FillUnusedBitsRect(&all, pixels, pitch, GetScreenColorData(), 0xFFFFFFFFu);
+    plane->Unlock();
+  }
+  return 0;
+}
+
+}  // namespace
+
 int GetDrawScreenGraph2D(int x1, int y1, int x2, int y2, const GraphData* graph) {
   if (GetDirectDrawObject() == nullptr || graph == nullptr || graph->TileCount < 1) return -1;
   if (x2 <= x1 || y2 <= y1 || x2 - x1 != graph->Width || y2 - y1 != graph->Height) return -1;
@@ -472,6 +547,7 @@ int GetDrawScreenGraph2D(int x1, int y1, int x2, int y2, const GraphData* graph)
   const Surface2D* tile = GetSurface2D(graph->Tiles[0]);
   if (tile == nullptr) return -1;
   SurfaceData* data = GetSurfaceData(tile->SurfaceDataHandle);
+  if (platform::dd::Surface* plane = PlaneOfTile(data); plane != nullptr) return GetDrawScreenToPlane(x1, y1, x2, y2, tile, plane);
   if (data == nullptr || !MemImgHasPixels(&data->Image)) return -1;
   MEMIMG* dest = &data->Image;
   const int dx = tile->SourceX, dy = tile->SourceY;
