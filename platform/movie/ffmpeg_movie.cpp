@@ -57,7 +57,7 @@ CodecPtr OpenDecoder(const AVStream* stream) {
   if (codec == nullptr) return nullptr;
   CodecPtr c(avcodec_alloc_context3(codec));
   if (c == nullptr || avcodec_parameters_to_context(c.get(), stream->codecpar) < 0) return nullptr;
-  c->thread_count = 1;  // frames are pulled on the caller's thread; keep decoding there too
+  c->thread_count = 1;  // each stream decodes on its own thread; the codec starts none of its own
   if (avcodec_open2(c.get(), codec, nullptr) < 0) return nullptr;
   return c;
 }
