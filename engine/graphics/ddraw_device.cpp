@@ -441,6 +441,50 @@ int UpdateGdiVisibleMode() { return SetGDIVisibleMode(static_cast<int>(g_Display
 
 // ---- Start-up, mode changes, shutdown -------------------------------------------------------------------------
 
+namespace {
+
+// The overlay formats, probed in this order.
+struct OverlayFormatRow {
+  const char* name;
+  dd::PixelFormat format;
+};
+constexpr std::uint32_t FourCC(char a, char b, char c, char d) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(a)) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(b)) << 8 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(c)) << 16 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(d)) << 24;
+}
+constexpr OverlayFormatRow kOverlayFormats[] = {
+    {" UYVY", {32, dd::kPfFourCC, FourCC('U', 'Y', 'V', 'Y'), 0, 0, 0, 0, 0}},
+    {" YUY2", {32, dd::kPfFourCC, FourCC('Y', 'U', 'Y', '2'), 0, 0, 0, 0, 0}},
+    {" 16-bit RGB 5:5:5 ", {32, dd::kPfRgb, 0, 16, 0x7C00, 0x03E0, 0x001F, 0}},
+    {" 16-bit RGB 5:6:5 ", {32, dd::kPfRgb, 0, 16, 0xF800, 0x07E0, 0x001F, 0}},
+};
+constexpr int kOverlayFormatCount = static_cast<int>(sizeof kOverlayFormats / sizeof kOverlayFormats[0]);
+
+// Overlays are looked for only on drivers that cannot stretch them freely: the first format of the table in which a
+// 16 x 16 overlay surface can be made in display memory is taken.
+void ProbeOverlayFormat() {
+  DisplayDeviceState& d = g_DisplayDevice;
+  d.overlayFormat = -1;
+  if (d.caps.minOverlayStretch < 1000 || d.caps.maxOverlayStretch < 2000) {
+    for (int i = 0; i < kOverlayFormatCount && d.overlayFormat < 0; ++i) {
+      dd::Surface* probe = nullptr;
+      const dd::SurfaceDesc desc{dd::kCapsOverlay | dd::kCapsVideoMemory, 16, 16, 0, kOverlayFormats[i].format};
+      if (g_object->CreateSurface(desc, &probe) != dd::kOk || probe == nullptr) continue;
+      if ((probe->Caps() & dd::kCapsSystemMemory) == 0) d.overlayFormat = i;
+      g_object->ReleaseSurface(probe);
+    }
+  }
+  if (d.overlayFormat >= 0) {
+    LogPrintf("オーバーレイサーフェスを使用します　　　%s", kOverlayFormats[d.overlayFormat].name);
+  } else {
+    WriteLog("オーバーレイサーフェスは使用しません\n");
+  }
+}
+
+}  // namespace
+
 int InitDirectDraw() {
   if (g_DisplayDevice.object != nullptr) return -1;
   WriteLog("DirectDraw 関連の初期化を行います\n");
@@ -470,9 +514,7 @@ int InitDirectDraw() {
   d.mmxFlag = static_cast<std::uint32_t>(GetMmxFlag());
   g_GraphMmxFlag = static_cast<std::int32_t>(d.mmxFlag);
   g_object->GetCaps(&d.caps);
-  // The overlay probe runs only for drivers that can stretch overlays; the device reports none.
-  d.overlayFormat = -1;
-  WriteLog("オーバーレイサーフェスは使用しません\n");
+  ProbeOverlayFormat();
   DecreaseLogIndent();
   WriteLog("DirectDraw 関連の初期化は正常に終了しました\n");
   BuildBlendTables();
@@ -617,6 +659,14 @@ int TerminateDirectDraw() {
   d.up = 0;
   DirectDrawStarted = 0;
   return 0;
+}
+
+const dd::PixelFormat* GetOverlayPixelFormat() {
+  int w = 0, h = 0;
+  QueryScreenSizeBody(&w, &h);
+  if (w < 640 || h < 400 || g_DisplayDevice.overlayFormat < 0 || g_DisplayDevice.overlayFormat >= kOverlayFormatCount)
+    return nullptr;
+  return &kOverlayFormats[g_DisplayDevice.overlayFormat].format;
 }
 
 int GetDirectDrawCaps(dd::Caps* out) {

@@ -80,6 +80,8 @@ int UpdateGdiVisibleMode();  // applies the GDI-visible mode again (after the me
 int GetScreenModeInfo(int* width, int* height, int* bits);
 // Copies the driver caps read at start-up; -1 for a null pointer.
 int GetDirectDrawCaps(platform::dd::Caps* out);
+// The overlay pixel format found at start-up, on a screen of at least 640 x 400; null otherwise.
+const platform::dd::PixelFormat* GetOverlayPixelFormat();
 
 // ---- Internal operations ---------------------------------------------------------------------------------------
 int InitDirectDraw();

@@ -141,6 +141,11 @@ int DrawGraphAtBody(int x, int y, int handle, int transparent) {
   if (g_GraphDrawState.DrawAreaEmpty != 0) return 0;
   const GraphData* g = CheckedGraph(handle);
   if (g == nullptr) return -1;
+  // A movie shown on an overlay: the overlay is shown there instead of a draw.
+  if (g->Movie != -1 && MovieOnOverlay(g->Movie) == 1) {
+    ShowMovieOverlay(x, y, g->Movie, 1, 1);
+    return -1;
+  }
   const auto dest = [&] { return RECT{x, y, Sum(x, g->Width), Sum(y, g->Height)}; };
   if (g->Flags.Texture != 0) {
     return DrawOnDevice(dest, [&] {
@@ -154,6 +159,10 @@ int DrawGraphStretchedBody(int x1, int y1, int x2, int y2, int handle, int trans
   if (g_GraphDrawState.DrawAreaEmpty != 0) return 0;
   const GraphData* g = CheckedGraph(handle);
   if (g == nullptr) return -1;
+  if (g->Movie != -1 && MovieOnOverlay(g->Movie) == 1) {
+    ShowMovieOverlay(x1, y1, g->Movie, 1, g->Width > 0 ? (x2 - x1) / g->Width : 0);
+    return -1;
+  }
   const auto dest = [&] { return Ordered(x1, y1, x2, y2); };
   if (g->Flags.Texture != 0) {
     return DrawOnDevice(dest, [&] {

@@ -10,6 +10,7 @@
 #include "engine/core/file_functions.h"
 #include "engine/core/log.h"
 #include "engine/core/temp_file.h"
+#include "engine/core/window.h"
 #include "engine/graphics/color_data.h"
 #include "engine/graphics/convert_transfer.h"
 #include "engine/graphics/d3d_state.h"
@@ -17,10 +18,12 @@
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/graph_image.h"
 #include "engine/graphics/present.h"
+#include "engine/graphics/screen_buffer.h"
 #include "engine/graphics/surface2d.h"
 #include "engine/sound/sound.h"
 #include "platform/audio/audio.h"
 #include "platform/base/clock.h"
+#include "platform/base/thread.h"
 #include "platform/files/file.h"
 #include "platform/files/path.h"
 #include "platform/movie/movie.h"
@@ -41,7 +44,10 @@ struct MovieData {
   int Mode;
   std::int64_t KeptTime;  // stream time noted at a release
   int TempFile;           // FileName is a temporary copy, deleted at close
+  platform::dd::Surface* Overlay;  // mode 1: the overlay surface the frames go to (shown by ShowMovieOverlay)
   char FileName[260];
+  platform::Event UpdateEvent;        // set by the stream when an asynchronous update has completed
+  int UpdatePending;                  // an asynchronous update is outstanding (the stream owns Decoded meanwhile)
   std::vector<std::uint8_t> Decoded;  // the stream's frame, X8R8G8B8
   std::vector<std::uint8_t> Frame;    // the last frame taken, in the sample format
   GraphImage FrameImage;              // Frame as an image (its pixels borrowed)
@@ -116,7 +122,16 @@ void MakeSoundBuffer(MovieData* m) {
 void ReleaseStream(MovieData* m) {
   if (m->Sound != nullptr) m->Sound->Release();
   m->Sound = nullptr;
+  // The stream's decoding thread ends with it; an outstanding update goes with it.
   m->Stream.reset();
+  m->UpdatePending = 0;
+  m->UpdateEvent.Reset();
+}
+
+// The end of the stream (or a frame that cannot be read) stops the movie.
+void StopAtEnd(MovieData* m) {
+  m->Playing = 0;
+  if (m->Sound != nullptr) m->Sound->Stop();
 }
 
 // The sound follows the stream: positioned at the stream time and playing while it runs.
@@ -152,9 +167,14 @@ const char* OpenStream(MovieData* m, std::string* message) {
   return nullptr;
 }
 
-// The format frames are kept in: mode 2 24-bit RGB; otherwise the screen's format, or on a software screen deeper
-// than 8 bits the standard format of the requested depth. (No overlay format exists, so mode 1 takes the latter.)
+// The format frames are kept in: mode 1 the overlay surface's, mode 2 24-bit RGB; otherwise the screen's format,
+// or on a software screen deeper than 8 bits the standard format of the requested depth.
 void ChooseSampleFormat(MovieData* m, ColorData* out) {
+  if (m->Mode == 1 && m->Overlay != nullptr) {
+    const platform::dd::PixelFormat& f = m->Overlay->Format();
+    CreateColorData(out, static_cast<int>(f.bitCount), f.maskR, f.maskG, f.maskB, f.maskA);
+    return;
+  }
   if (m->Mode == 2) {
     CreateColorData(out, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0);
     return;
@@ -198,9 +218,30 @@ void SplitAlphaHalf(const MovieData* m, GraphImage* colour, GraphImage* alpha) {
                   static_cast<std::size_t>(m->Width / 2) * m->FrameImage.colorData.bytesPerPixel;
 }
 
+// Mode 1: the frame goes to the overlay surface, converted to its format; the graphic is left alone.
+void WriteOverlayFrame(MovieData* m) {
+  std::uint8_t* pixels = nullptr;
+  int pitch = 0;
+  if (m->Overlay->Lock(nullptr, platform::dd::kLockWait | platform::dd::kLockWriteOnly, &pixels, &pitch) !=
+      platform::dd::kOk)
+    return;
+  ColorData decoded{};
+  CreateColorData(&decoded, 32, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+  const ImageRect all{0, 0, m->Width, m->Height};
+  ConvertTransferRect(pixels, pitch, &m->FrameImage.colorData, m->Decoded.data(), m->Width * 4, &decoded, nullptr, 0,
+                      nullptr, 0, 0, &all, 0, 0, 0, 0, 0, 0, 0);
+  m->Overlay->Unlock();
+}
+
 void TakeFrame(MovieData* m, int graphHandle) {
   const GraphData* g = GetGraphData(graphHandle);
   if (g == nullptr) return;
+  if (m->Mode == 1 && m->Overlay != nullptr) {
+    WriteOverlayFrame(m);
+    m->LastPresentCount = GetPresentCount();
+    m->LastUpdateTime = platform::MillisecondClock();
+    return;
+  }
   CopyDecodedFrame(m);
   if (g->Flags.Texture != 0) {
     GraphImage colour{}, alpha{};
@@ -215,6 +256,31 @@ void TakeFrame(MovieData* m, int graphHandle) {
   }
   m->LastPresentCount = GetPresentCount();
   m->LastUpdateTime = platform::MillisecondClock();
+}
+
+// Mode 1 with an overlay format on the display: the frames go to an overlay surface of the movie's size. Without
+// one the movie is kept as in mode 0 (its frames go into the graphic), since a mode-1 movie shows only on its
+// overlay. -1 when the overlay surface cannot be made.
+int MakeOverlaySurface(MovieData* m) {
+  if (m->Mode != 1) return 0;
+  const platform::dd::PixelFormat* format = GetOverlayPixelFormat();
+  if (format == nullptr || DirectDrawDevice() == nullptr) {
+    m->Mode = 0;
+    return 0;
+  }
+  const platform::dd::SurfaceDesc desc{platform::dd::kCapsOverlay | platform::dd::kCapsVideoMemory, m->Width,
+                                       m->Height, 0, *format};
+  platform::dd::Surface* surface = nullptr;
+  if (DirectDrawDevice()->CreateSurface(desc, &surface) != platform::dd::kOk || surface == nullptr) return -1;
+  m->Overlay = surface;
+  return 0;
+}
+
+void ReleaseOverlaySurface(MovieData* m) {
+  if (m->Overlay == nullptr) return;
+  m->Overlay->UpdateOverlay(nullptr, GetPrimarySurface(), nullptr, platform::dd::kOverlayHide);
+  if (DirectDrawDevice() != nullptr) DirectDrawDevice()->ReleaseSurface(m->Overlay);
+  m->Overlay = nullptr;
 }
 
 MovieData* MovieOfGraph(int graphHandle, int* result) {
@@ -241,14 +307,15 @@ const GraphImage* MovieFrameImage(const MovieData* movie) { return &movie->Frame
 int MovieMode(const MovieData* movie) { return movie->Mode; }
 int MovieAlphaFlag(const MovieData* movie) { return movie->AlphaMovie; }
 
-// Every tile, not only the first: a frame larger than one tile would otherwise show in part.
+// A 2D graphic has one tile, which covers it whole: the frame goes into it from the graphic's source position.
 int TransferMovieFrameToSurface2D(const MovieData* movie, const GraphData* graph) {
+  if (graph == nullptr || graph->TileCount < 1) return -1;
   if (movie->AlphaMovie == 1) {
     GraphImage colour{}, alpha{};
     SplitAlphaHalf(movie, &colour, &alpha);
-    return TransferImageToAllTiles(&colour, &alpha, graph->SourceX, graph->SourceY, graph);
+    return TransferMovieImageToTile(&colour, &alpha, graph->SourceX, graph->SourceY, graph->Tiles[0]);
   }
-  return TransferImageToAllTiles(&movie->FrameImage, nullptr, graph->SourceX, graph->SourceY, graph);
+  return TransferMovieImageToTile(&movie->FrameImage, nullptr, graph->SourceX, graph->SourceY, graph->Tiles[0]);
 }
 
 int OpenMovieToGraph(const char* name, int* width, int* height, int mode) {
@@ -269,10 +336,15 @@ int OpenMovieToGraph(const char* name, int* width, int* height, int mode) {
     delete m;
     return WriteLog("ムービーファイルオープン処理時にエラーが発生しました");
   }
-  // Without an overlay the frame goes into the graphic as in mode 0.
-  m->Mode = mode == 1 ? 0 : mode;
   m->Width = m->Stream->Width();
   m->Height = m->Stream->Height();
+  m->Mode = mode;
+  if (MakeOverlaySurface(m) < 0) {
+    WriteLog("DirectDrawSurface オブジェクトの作成に失敗しました");
+    ReleaseStream(m);
+    delete m;
+    return WriteLog("ムービーファイルオープン処理時にエラーが発生しました");
+  }
   MakeFrameImage(m);
   m->TimePerFrame = m->Stream->TimePerFrame();
   m->LastPresentCount = ~std::uint64_t{0};
@@ -297,6 +369,7 @@ int CloseMovieHandle(int movieHandle) {
   MovieData* m = GetMovieData(movieHandle);
   if (m == nullptr) return -1;
   const int slot = movieHandle & 0xFFFF;
+  ReleaseOverlaySurface(m);
   ReleaseStream(m);
   if (m->TempFile == 1) platform::DeleteFileEngine(m->FileName);
   delete m;
@@ -308,6 +381,7 @@ int CloseMovieHandle(int movieHandle) {
 void CloseAllMovies() {
   for (MovieData*& m : g_movies) {
     if (m == nullptr) continue;
+    ReleaseOverlaySurface(m);
     ReleaseStream(m);
     if (m->TempFile == 1) platform::DeleteFileEngine(m->FileName);
     delete m;
@@ -327,13 +401,42 @@ int UpdateMovieFrame(int graphHandle, int force) {
     const std::int64_t since = static_cast<std::int64_t>(platform::MillisecondClock()) - m->LastUpdateTime;
     if (samePresent && since < 18) return 0;
   }
-  const mv::Result r = m->Stream->Update(m->Decoded.data(), m->Width * 4, force != 0);
+  if (force != 0) {
+    // A forced update completes at once: an outstanding one is withdrawn first.
+    if (m->UpdatePending == 1) {
+      m->Stream->CancelUpdate();
+      m->UpdatePending = 0;
+      m->UpdateEvent.Reset();
+    }
+    const mv::Result r = m->Stream->Update(m->Decoded.data(), m->Width * 4, true);
+    if (r == mv::kOk) {
+      TakeFrame(m, graphHandle);
+    } else {
+      StopAtEnd(m);
+    }
+    return 0;
+  }
+  if (m->UpdatePending == 1) {
+    // The outstanding update: polled, never waited for. Its frame is taken once the stream has set the event.
+    if (!m->UpdateEvent.Wait(0)) return 0;
+    const mv::Result status = m->Stream->CompletionStatus();
+    m->UpdateEvent.Reset();
+    m->UpdatePending = 0;
+    if (status != mv::kOk) {
+      StopAtEnd(m);
+      return 0;
+    }
+    TakeFrame(m, graphHandle);
+  }
+  // The next update: a frame already due is written at once and taken too (at most one extra frame per call);
+  // otherwise the stream's decoding thread completes it when the frame falls due.
+  const mv::Result r = m->Stream->UpdateAsync(m->Decoded.data(), m->Width * 4, &m->UpdateEvent);
   if (r == mv::kOk) {
     TakeFrame(m, graphHandle);
-  } else if (r != mv::kPending) {
-    // The end of the stream (or a frame that cannot be read) stops the movie.
-    m->Playing = 0;
-    if (m->Sound != nullptr) m->Sound->Stop();
+  } else if (r == mv::kPending) {
+    m->UpdatePending = 1;
+  } else {
+    StopAtEnd(m);
   }
   return 0;
 }
@@ -379,6 +482,7 @@ int ReleaseAllMovieStream() {
   for (MovieData* m : g_movies) {
     if (m == nullptr || m->Stream == nullptr) continue;
     m->KeptTime = m->Stream->GetTime();
+    ReleaseOverlaySurface(m);
     ReleaseStream(m);
   }
   return 0;
@@ -388,7 +492,7 @@ int ReopenAllMovieStream() {
   for (MovieData* m : g_movies) {
     if (m == nullptr || m->Stream != nullptr) continue;
     std::string message;
-    if (OpenStream(m, &message) != nullptr) return -1;
+    if (OpenStream(m, &message) != nullptr || MakeOverlaySurface(m) < 0) return -1;
     MakeSoundBuffer(m);
     m->Stream->Seek(m->KeptTime);
     if (m->Playing == 1) m->Stream->Run();
@@ -401,4 +505,50 @@ int GetMovieStateToGraph(int graphHandle) {
   int result = 0;
   const MovieData* m = MovieOfGraph(graphHandle, &result);
   return m == nullptr ? result : m->Playing;
+}
+
+int MovieOnOverlay(int movieHandle) {
+  const MovieData* m = GetMovieData(movieHandle);
+  return m != nullptr && m->Mode == 1 && m->Overlay != nullptr ? 1 : 0;
+}
+
+int ShowMovieOverlay(int x, int y, int movieHandle, int show, int magnification) {
+  MovieData* m = GetMovieData(movieHandle);
+  if (m == nullptr || m->Overlay == nullptr || GetPrimarySurface() == nullptr) return -1;
+  if (show == 0) {
+    m->Overlay->UpdateOverlay(nullptr, GetPrimarySurface(), nullptr, platform::dd::kOverlayHide);
+    return 0;
+  }
+  if (magnification < 1) return -1;
+  // The destination in the primary's frame (the client area's origin added), cut to the client area; the source
+  // loses what was cut, divided by the magnification. The display demands no alignment.
+  platform::Rect client{};
+  GetClientRectWithToolbar(&client);
+  const std::int64_t mag = magnification;
+  std::int64_t left = static_cast<std::int64_t>(client.left) + x, top = static_cast<std::int64_t>(client.top) + y;
+  std::int64_t right = left + m->Width * mag, bottom = top + m->Height * mag;
+  platform::dd::Rect src{0, 0, m->Width, m->Height};
+  if (left < client.left) {
+    src.left = static_cast<std::int32_t>((client.left - left) / mag);
+    left = client.left;
+  }
+  if (top < client.top) {
+    src.top = static_cast<std::int32_t>((client.top - top) / mag);
+    top = client.top;
+  }
+  if (right > client.right) {
+    src.right -= static_cast<std::int32_t>((right - client.right) / mag);
+    right = client.right;
+  }
+  if (bottom > client.bottom) {
+    src.bottom -= static_cast<std::int32_t>((bottom - client.bottom) / mag);
+    bottom = client.bottom;
+  }
+  if (right <= left || bottom <= top || src.right <= src.left || src.bottom <= src.top) return 0;
+  const platform::dd::Rect dest{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
+                                static_cast<std::int32_t>(right), static_cast<std::int32_t>(bottom)};
+  return m->Overlay->UpdateOverlay(&src, GetPrimarySurface(), &dest, platform::dd::kOverlayShow) ==
+                 platform::dd::kOk
+             ? 0
+             : -1;
 }

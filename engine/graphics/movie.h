@@ -17,9 +17,9 @@ struct GraphImage;
 // left half, and the graphic is half as wide. Nothing in the game sets it.
 extern int g_MovieAlphaSetting;
 
-// Opens the file as a movie. mode: 1 overlay (none exists here, so it is stored as 0 and the frame goes into the
-// graphic), 2 frames kept as 24-bit RGB, others frames kept in the screen's format (a software screen: the standard
-// format of its depth). Returns the movie handle, or -1 with the failing step and
+// Opens the file as a movie. mode: 1 overlay (the frames go to an overlay surface, shown by ShowMovieOverlay; on a
+// display without an overlay format it is stored as 0 and the frames go into the graphic), 2 frames kept as 24-bit
+// RGB, others frames kept in the screen's format (a software screen: the standard format of its depth). Returns the movie handle, or -1 with the failing step and
 // "ムービーファイルオープン処理時にエラーが発生しました" in the log.
 int OpenMovieToGraph(const char* name, int* width, int* height, int mode);
 MovieData* GetMovieData(int movieHandle);
@@ -48,3 +48,8 @@ int ReopenAllMovieStream();
 int GetMovieStateToGraph(int graphHandle);
 // Closes every movie (graphics end).
 void CloseAllMovies();
+// 1 when the movie's frames go to an overlay surface (mode 1): draws of its graphic show the overlay instead.
+int MovieOnOverlay(int movieHandle);
+// Shows the movie's overlay at (x, y) of the client area, magnified m times and cut to the client area, or hides it
+// (show 0). -1 for a movie without an overlay or a refused update.
+int ShowMovieOverlay(int x, int y, int movieHandle, int show, int magnification);

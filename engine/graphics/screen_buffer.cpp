@@ -6,10 +6,12 @@
 #include "engine/core/start_engine.h"
 #include "engine/core/system_record.h"
 #include "engine/core/window.h"
+#include "engine/graphics/color_data.h"
 #include "engine/graphics/convert_transfer.h"
 #include "engine/graphics/ddraw_device.h"
 #include "engine/graphics/graphics_init.h"
 #include "engine/graphics/graph_handle.h"
+#include "engine/graphics/mask.h"
 #include "engine/graphics/screen_format.h"
 #include "engine/graphics/screen_palette.h"
 #include "engine/graphics/surface2d.h"
@@ -23,6 +25,7 @@ DrawScreenSurfaceState g_DrawScreenSurface{};
 MEMIMG* DrawScreenMemImg = nullptr;
 MEMIMG* LockWorkMemImg = nullptr;
 MEMIMG* LockSourceMemImg = nullptr;
+LockBltChoice g_LockBlt{};
 
 namespace {
 
@@ -293,6 +296,22 @@ int SelectGraphDrawSurface(int handle, bool clipperWanted) {
   if (tile == nullptr || tile->Width < g->Width || tile->Height < g->Height) return -1;
   SurfaceData* data = GetSurfaceData(tile->SurfaceDataHandle);
   if (data == nullptr) return -1;
+  if (data->Flags.Texture == 0 && data->Surface != nullptr) {
+    // A tile held as a display surface: the surface is the target, the tile's place in it the offset.
+    auto* surface = static_cast<dd::Surface*>(data->Surface);
+    DrawScreenSurfaceState& d = g_DrawScreenSurface;
+    d.screen = handle;
+    d.target = surface;
+    d.offsetX = tile->SourceX;
+    d.offsetY = tile->SourceY;
+    d.width = g->Width;
+    d.height = g->Height;
+    DrawScreenMemImg = nullptr;
+    d.zImage = nullptr;
+    if (clipperWanted && g_Screens.primary != nullptr) g_Screens.primary->SetClipper(g_DisplayDevice.clipper);
+    d.targetInVideoMemory = (surface->Caps() & dd::kCapsVideoMemory) != 0 ? 1 : 0;
+    return 0;
+  }
   MEMIMG view{};
   const MEMIMG* image = TileMemImg(tile, &view);
   if (image == nullptr) return -1;
@@ -359,6 +378,15 @@ int ClearDrawScreenSurface() {
   if (g_DisplayDevice.up == 1) G_D3D_EndScene();
   G_D3D_FlushVertexBatch();
   DrawScreenSurfaceState& d = g_DrawScreenSurface;
+  if (!IsSoftwareScreenModel() && d.screen != -4 && d.screen != -2 && d.target != nullptr) {
+    // A graphic held as a display surface: its Z surface depth-filled, the surface filled with 0.
+    if (dd::Surface* z = d.target->AttachedSurface(); z != nullptr) {
+      const dd::Rect whole{0, 0, d.target->Width(), d.target->Height()};
+      z->Blt(&whole, nullptr, nullptr, dd::kBltDepthFill | dd::kBltWait, 0);
+    }
+    d.target->Blt(nullptr, nullptr, nullptr, dd::kBltColorFill | dd::kBltWait, 0);
+    return 0;
+  }
   if (IsSoftwareScreenModel() || (d.screen != -4 && d.screen != -2)) {
     if (DrawScreenMemImg != nullptr) FillMemImg(DrawScreenMemImg, nullptr, 0);
     if (d.zImage != nullptr) FillMemImg(d.zImage, nullptr, 65535);
@@ -380,13 +408,50 @@ namespace {
 int AttachLockSource(Surface2D* tile);
 }  // namespace
 
-int LockDrawScreenBuffer(Surface2D* tile, int, const RECT*, const RECT* destRect, int, std::uint32_t* colour1,
-                         std::uint32_t* colour2) {
+namespace {
+
+// The hardware copy: a source tile held as a display surface, no blending, no brightness and a destination surface,
+// whose memory kinds match (a system-memory source onto an ordinary destination, a display-memory source onto a
+// special one: a display-memory target, or the mask's second-flag surface).
+bool ChooseHardwareBlt(Surface2D* tile, int bltAllowed, const RECT* srcRect, const RECT* destRect) {
+  if (bltAllowed == 0 || tile == nullptr || srcRect == nullptr) return false;
+  const GraphDrawState& st = g_GraphDrawState;
+  SurfaceData* data = GetSurfaceData(tile->SurfaceDataHandle);
+  if (data == nullptr || data->Flags.Texture != 0 || data->Surface == nullptr) return false;
+  const GraphData* owner = GetGraphData(tile->Owner);
+  const bool blending = !(st.BlendMode == 0 || (st.BlendMode == 1 && st.BlendParam == 255)) ||
+                        (owner != nullptr && owner->Flags.AlphaChFlag != 0) || st.BlendGraph != -1;
+  if (blending || st.Brightness != kNoBrightness) return false;
+  DrawScreenSurfaceState& d = g_DrawScreenSurface;
+  dd::Surface* maskSurface = st.MaskActive != 0 ? GetMaskSurface() : nullptr;
+  dd::Surface* dest = st.MaskActive != 0 ? maskSurface : d.target;
+  if (dest == nullptr) return false;
+  const bool special = st.MaskActive != 0 ? false : d.targetInVideoMemory == 1;
+  if (data->Flags.SystemMemory != (special ? 0 : 1)) return false;
+  int ox = st.MaskActive != 0 ? 0 : d.offsetX, oy = st.MaskActive != 0 ? 0 : d.offsetY;
+  if (st.MaskActive == 0 && d.screen == -4 && IsDrawingToFrontInWindow() == 1) {
+    platform::Rect client{};
+    GetClientRectWithToolbar(&client);
+    ox += client.left;
+    oy += client.top;
+  }
+  g_LockBlt = LockBltChoice{1, static_cast<dd::Surface*>(data->Surface),
+                            dd::Rect{srcRect->left + tile->SourceX, srcRect->top + tile->SourceY,
+                                     srcRect->right + tile->SourceX, srcRect->bottom + tile->SourceY},
+                            dest,
+                            dd::Rect{destRect->left + ox, destRect->top + oy, destRect->right + ox, destRect->bottom + oy}};
+  return true;
+}
+
+}  // namespace
+
+int LockDrawScreenBuffer(Surface2D* tile, int bltAllowed, const RECT* srcRect, const RECT* destRect, int,
+                         std::uint32_t* colour1, std::uint32_t* colour2) {
   if (IsSoftwareScreenModel()) return 0;
   if (destRect == nullptr) return -1;
   LockWorkMemImg = LockSourceMemImg = nullptr;
-  // Hardware Blt needs a source tile held as a surface; tiles here are held as MEMIMGs, so the software path always
-  // runs. The screen format is 16-bit R5G6B5 or 32-bit X8R8G8B8 (the device offers no other), so no conversion.
+  g_LockBlt.chosen = 0;
+  if (ChooseHardwareBlt(tile, bltAllowed, srcRect, destRect)) return 0;
   RECT r = *destRect;
   ClipRect(&r, &g_GraphDrawState.DrawArea);
   if (r.left == r.right || r.top == r.bottom) return -1;
@@ -456,6 +521,32 @@ namespace {
 int AttachLockSource(Surface2D* tile) {
   if (tile != nullptr) {
     SurfaceData* data = GetSurfaceData(tile->SurfaceDataHandle);
+    if (data != nullptr && data->Flags.Texture == 0 && data->Surface != nullptr) {
+      // A tile held as a display surface: its rectangle locked and read as the source image (screens that hold
+      // display surfaces need no conversion).
+      auto* surface = static_cast<dd::Surface*>(data->Surface);
+      const dd::Rect rect{tile->SourceX, tile->SourceY, tile->SourceX + tile->Width, tile->SourceY + tile->Height};
+      std::uint8_t* pixels = nullptr;
+      int pitch = 0;
+      if (surface->Lock(&rect, dd::kLockWait | dd::kLockReadOnly, &pixels, &pitch) != dd::kOk) {
+        UnlockDrawScreenBuffer();
+        return 0;
+      }
+      g_lock.sourceSurface = surface;
+      g_lock.sourceLocked = 1;
+      std::memset(&g_lock.sourceImage, 0, sizeof(MEMIMG));
+      g_lock.sourceImage.Image = pixels;
+      const std::uint32_t c = data->TransparentColor;
+      const std::uint32_t key =
+          static_cast<std::uint32_t>(MakeColorValueBody((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF));
+      if (InitMemImg(&g_lock.sourceImage, tile->Width, tile->Height, pitch, key,
+                     GetScreenBits() == 16 ? kFormat16 : kFormat32, 0, 0, 0) != 0) {
+        UnlockDrawScreenBuffer();
+        return -1;
+      }
+      LockSourceMemImg = &g_lock.sourceImage;
+      return 0;
+    }
     if (data == nullptr || !MemImgHasPixels(&data->Image)) {
       UnlockDrawScreenBuffer();
       return -1;
@@ -480,6 +571,8 @@ int UnlockDrawScreenBuffer() {
   if (g_lock.sourceLocked == 1 && g_lock.sourceSurface != nullptr) g_lock.sourceSurface->Unlock();
   g_lock.destLocked = g_lock.sourceLocked = 0;
   g_lock.destSurface = g_lock.sourceSurface = nullptr;
+  // A source image over locked surface memory goes with the lock.
+  if (g_lock.sourceImage.Tag == kMemImgTag && g_lock.sourceImage.NotOwned == 1) std::memset(&g_lock.sourceImage, 0, sizeof(MEMIMG));
   LockWorkMemImg = LockSourceMemImg = nullptr;
   return 0;
 }

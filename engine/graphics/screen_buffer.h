@@ -77,6 +77,17 @@ int ClearDrawScreenSurface();
 int LockDrawScreenBuffer(Surface2D* tile, int bltAllowed, const RECT* srcRect, const RECT* destRect, int directWrite,
                          std::uint32_t* colour1, std::uint32_t* colour2);
 int UnlockDrawScreenBuffer();
+// Set by LockDrawScreenBuffer when it chose a hardware copy for a tile held as a display surface (no blending, no
+// brightness, a destination surface, the memory kinds matching): the caller copies `sourceRect` of `source` to
+// `destRect`'s top-left of `dest` (BltFast) instead of drawing, and clears `chosen`. Nothing is locked then.
+struct LockBltChoice {
+  int chosen;
+  platform::dd::Surface* source;
+  platform::dd::Rect sourceRect;
+  platform::dd::Surface* dest;
+  platform::dd::Rect destRect;
+};
+extern LockBltChoice g_LockBlt;
 // Hardware screens whose pixels are not a standard layout (8-bit palette indices, X1R5G5B5 and others): a lock hands
 // out an image in the standard format of the screen's depth, and colour values of the screen's format must be
 // converted for it (the lock converts the two it is given).

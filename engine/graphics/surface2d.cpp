@@ -5,9 +5,15 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/core/log.h"
 #include "engine/core/window.h"
 #include "engine/graphics/convert_transfer.h"
+#include "engine/graphics/color_data.h"
+#include "engine/graphics/ddraw_device.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/screen_buffer.h"
 #include "engine/graphics/surface_data.h"
@@ -19,13 +25,69 @@ Surface2DTable g_Surface2DTable{};
 
 namespace {
 
+// The display surface a 2D tile's storage holds, or null for a memory image.
+platform::dd::Surface* PlaneOfTile(const SurfaceData* data) {
+  return data != nullptr && data->Flags.Texture == 0 ? static_cast<platform::dd::Surface*>(data->Surface) : nullptr;
+}
+
 bool SoftwareScreen() { return IsSoftwareScreenModel() == 1; }
 
 MEMIMG* SoftwareDestination() { return g_GraphDrawState.MaskActive != 0 ? GetMaskMemImg() : DrawScreenMemImg; }
 
-// Writes a rectangle of the image (and alpha image) into a memory image at (dx, dy).
+// Whether every pixel of the image is opaque: no pixel equals the transparent colour (colour-key images), or every
+// alpha is 255 (alpha images). The same test per pixel as the run table's; one pass that writes nothing, 16 bytes
+// at a time. Palette images are not tested (false).
+bool MemImgAllOpaque(const MEMIMG* image) {
+  const int bpp = MemImgBytesPerPixel(image);
+  if (bpp != 2 && bpp != 4) return false;
+  const bool alpha = image->UseAlpha == 1;
+  // A pixel is opaque when (pixel AND mask) differs from key (colour key), or equals mask (alpha 255). Alpha kind 0
+  // keeps its alpha in the third byte, kind 1 in the fourth.
+  const std::uint32_t mask = !alpha ? (bpp == 2 ? 0xFFFFu : 0xFFFFFFFFu) : (image->Format == kFormat16 ? 0xFF0000u : 0xFF000000u);
+  const std::uint32_t key = !alpha ? (image->TransColor & mask) : mask;
+  auto opaque = [&](std::uint32_t v) { return alpha ? (v & mask) == mask : (v & mask) != key; };
+  const int perBlock = 16 / bpp;
+  for (int y = 0; y < image->Height; ++y) {
+    const std::uint8_t* row = image->Image + static_cast<std::int64_t>(y) * image->Pitch;
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i m = _mm_set1_epi32(static_cast<int>(bpp == 2 ? mask | mask << 16 : mask));
+    const __m128i k = _mm_set1_epi32(static_cast<int>(bpp == 2 ? key | key << 16 : key));
+    __m128i hits = _mm_setzero_si128();  // lanes that equal the key (colour key) or differ from it (alpha)
+    for (; x + perBlock <= image->Width; x += perBlock) {
+      const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x * bpp)), m);
+      const __m128i eq = bpp == 2 ? _mm_cmpeq_epi16(v, k) : _mm_cmpeq_epi32(v, k);
+      hits = _mm_or_si128(hits, alpha ? _mm_andnot_si128(eq, _mm_set1_epi32(-1)) : eq);
+    }
+    if (_mm_movemask_epi8(hits) != 0) return false;
+#endif
+    for (; x < image->Width; ++x) {
+      std::uint32_t v = 0;
+      std::memcpy(&v, row + x * bpp, static_cast<std::size_t>(bpp));
+      if (!opaque(v)) return false;
+    }
+  }
+  return true;
+}
+
+// Whether the run table holds the table of an image whose every pixel is opaque: each row solid runs of 64 and the
+// remainder, then the row end.
+bool RunTableAllOpaque(const MEMIMG* image) {
+  const int w = image->Width;
+  std::vector<std::uint8_t> row;
+  for (int x = 0; x < w; x += kRunMaxLength)
+    row.push_back(static_cast<std::uint8_t>((kRunSolid << 6) | (std::min(kRunMaxLength, w - x) - 1)));
+  row.push_back(kRunRowEnd);
+  const std::uint8_t* table = image->RunTable;
+  for (int y = 0; y < image->Height; ++y, table += row.size())
+    if (std::memcmp(table, row.data(), row.size()) != 0) return false;
+  return true;
+}
+
+// Writes a rectangle of the image (and alpha image) into a memory image at (dx, dy). A movie frame leaves the run
+// table for the first draw that reads it (RunTableForDraw).
 int TransferImageToMemImgRect(const GraphImage* image, const GraphImage* alpha, MEMIMG* dest, int x, int y, int width,
-                              int height, int dx, int dy) {
+                              int height, int dx, int dy, bool movieFrame = false) {
   const ImageRect src{x, y, x + width, y + height};
   const int r = ConvertTransferRect(dest->Image, dest->Pitch, dest->ColorInfo, image->pixels, image->pitch,
                                     &image->colorData, alpha != nullptr ? alpha->pixels : nullptr,
@@ -48,10 +110,26 @@ int TransferImageToMemImgRect(const GraphImage* image, const GraphImage* alpha, 
   }
   dest->PremulValid = 0;
   dest->RunsValid = 0;
-  if (dest->RunTable != nullptr) BuildMemImgRunTable(dest);
+  const bool whole = dx == 0 && dy == 0 && width == dest->Width && height == dest->Height;
+  if (dest->RunTable != nullptr && !movieFrame) BuildMemImgRunTable(dest);
   // An alpha image written whole keeps its premultiplied plane in step with its pixels.
-  if (dx == 0 && dy == 0 && width == dest->Width && height == dest->Height) BuildMemImgPremulPlane(dest);
+  if (whole) BuildMemImgPremulPlane(dest);
   return 0;
+}
+
+// A movie graphic's image before a transparent draw: its run table is made current for the frame it holds. The
+// table is kept when it is the all-opaque table and the frame is all opaque too (a movie without transparent
+// content keeps one table for its whole run); it is built again when the frame's pixels change kind. Each frame
+// costs at most one table, and none while it is only drawn without transparency.
+void RunTableForDraw(const Surface2D* tile, MEMIMG* image, int transparent) {
+  if (transparent != 1 || image->RunTable == nullptr || image->RunsValid == 1 || image->Image == nullptr) return;
+  const GraphData* owner = GetGraphData(tile->Owner);
+  if (owner == nullptr || owner->Movie == -1) return;
+  if (image->UsePalette == 0 && RunTableAllOpaque(image) && MemImgAllOpaque(image)) {
+    image->RunsValid = 1;
+  } else {
+    BuildMemImgRunTable(image);
+  }
 }
 
 }  // namespace
@@ -236,13 +314,31 @@ void PickPaletteKey(SurfaceData* data) {
 
 }  // namespace
 
+namespace {
+int TransferToSurface2D(const GraphImage* image, const GraphImage* alpha, const ImageRect* srcRect, int x, int y,
+                        int tileHandle, bool movieFrame);
+}  // namespace
+
 int TransferImageToSurface2D(const GraphImage* image, const GraphImage* alpha, const ImageRect* srcRect, int x, int y,
                              int tileHandle) {
+  return TransferToSurface2D(image, alpha, srcRect, x, y, tileHandle, false);
+}
+
+int TransferMovieImageToTile(const GraphImage* image, const GraphImage* alpha, int x, int y, int tileHandle) {
+  const Surface2D* tile = GetSurface2D(tileHandle);
+  if (tile == nullptr) return -1;
+  const ImageRect src{x, y, x + tile->Width, y + tile->Height};
+  return TransferToSurface2D(image, alpha, &src, 0, 0, tileHandle, true);
+}
+
+namespace {
+int TransferToSurface2D(const GraphImage* image, const GraphImage* alpha, const ImageRect* srcRect, int x, int y,
+                        int tileHandle, bool movieFrame) {
   if (GetDirectDrawObject() == nullptr || image == nullptr || srcRect == nullptr) return -1;
   const Surface2D* tile = GetSurface2D(tileHandle);
   if (tile == nullptr) return -1;
   SurfaceData* data = GetSurfaceData(tile->SurfaceDataHandle);
-  if (data == nullptr || data->Image.Tag != kMemImgTag) return -1;
+  if (data == nullptr || (data->Image.Tag != kMemImgTag && PlaneOfTile(data) == nullptr)) return -1;
   // The part of the source rectangle that lies inside the image and the tile; the rest of the tile keeps its pixels.
   ImageRect r = *srcRect;
   if (r.left < 0 || r.top < 0 || r.left >= image->width || r.top >= image->height) return -1;
@@ -253,13 +349,29 @@ int TransferImageToSurface2D(const GraphImage* image, const GraphImage* alpha, c
   if (r.bottom - r.top > tile->Height - y) r.bottom = r.top + tile->Height - y;
   if (r.right <= r.left || r.bottom <= r.top) return -1;
   if (alpha != nullptr && (alpha->width < r.right || alpha->height < r.bottom)) return -1;
+  if (platform::dd::Surface* plane = PlaneOfTile(data); plane != nullptr) {
+    // A tile held as a display surface: the rectangle locked and written converted to the screen's format.
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    const platform::dd::Rect lockRect{tile->SourceX + x, tile->SourceY + y, tile->SourceX + x + w, tile->SourceY + y + h};
+    std::uint8_t* pixels = nullptr;
+    int pitch = 0;
+    if (plane->Lock(&lockRect, platform::dd::kLockWait | platform::dd::kLockWriteOnly, &pixels, &pitch) !=
+        platform::dd::kOk)
+      return WriteLog("２Ｄサーフェスのロックに失敗しました");
+    const int result = ConvertTransferRect(pixels, pitch, GetScreenColorData(), image->pixels, image->pitch,
+                                           &image->colorData, nullptr, 0, nullptr, 0, 0, &r, 0, 0, 0,
+                                           GetTransferOptionWord(), 0, 0, 0);
+    plane->Unlock();
+    return result < 0 ? -1 : 0;
+  }
   if (TransferImageToMemImgRect(image, alpha, &data->Image, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                                tile->SourceX + x, tile->SourceY + y) < 0) {
+                                tile->SourceX + x, tile->SourceY + y, movieFrame) < 0) {
     return -1;
   }
   PickPaletteKey(data);
   return 0;
 }
+}  // namespace
 
 int TransferImageToTile(const GraphImage* image, const GraphImage* alpha, int x, int y, int tileHandle) {
   const Surface2D* tile = GetSurface2D(tileHandle);
@@ -308,6 +420,7 @@ int DrawSurface2D(int x, int y, int tileHandle, int transparent) {
     const MEMIMG* src = TileMemImg(tile, &view);
     MEMIMG* dest = SoftwareDestination();
     if (src == nullptr || dest == nullptr) return -1;
+    RunTableForDraw(tile, const_cast<MEMIMG*>(src), transparent);
     DrawMemImg(dest, src, x, y, transparent, GetBlendGraphMemImg());
     return 0;
   }
@@ -318,10 +431,18 @@ int DrawSurface2D(int x, int y, int tileHandle, int transparent) {
   if (dest.left == dest.right || dest.top == dest.bottom) return 0;
   const RECT src{dest.left - x, dest.top - y, dest.right - x, dest.bottom - y};
   if (LockDrawScreenBuffer(tile, 1, &src, &dest, 0, nullptr, nullptr) < 0) return -1;
+  if (g_LockBlt.chosen == 1) {
+    // A hardware copy between surfaces: the tile's colour key makes it transparent.
+    g_LockBlt.dest->BltFast(g_LockBlt.destRect.left, g_LockBlt.destRect.top, g_LockBlt.source, &g_LockBlt.sourceRect,
+                            transparent == 1 ? platform::dd::kBltFastSrcColorKey : 0);
+    g_LockBlt.chosen = 0;
+    return 0;
+  }
   if (LockWorkMemImg == nullptr || LockSourceMemImg == nullptr) {
     UnlockDrawScreenBuffer();
     return 0;
   }
+  RunTableForDraw(tile, LockSourceMemImg, transparent);
   DrawMemImg(LockWorkMemImg, LockSourceMemImg, x, y, transparent, GetBlendGraphMemImg());
   UnlockDrawScreenBuffer();
   return 0;
@@ -372,6 +493,52 @@ int DrawLineSet(const LineRecord* lines, int n) {
   return 0;
 }
 
+namespace {
+
+// The draw-screen rectangle into a tile held as a display surface: a copy between surfaces, or the draw image
+// converted into the locked tile; then the bits of no channel are set to ones as a display surface reads them.
+int GetDrawScreenToPlane(int x1, int y1, int x2, int y2, const Surface2D* tile, platform::dd::Surface* plane) {
+  namespace dd = platform::dd;
+  const int w = x2 - x1, h = y2 - y1;
+  const dd::Rect tileRect{tile->SourceX, tile->SourceY, tile->SourceX + w, tile->SourceY + h};
+  if (DrawScreenMemImg != nullptr && MemImgHasPixels(DrawScreenMemImg)) {
+    std::uint8_t* pixels = nullptr;
+    int pitch = 0;
+    if (plane->Lock(&tileRect, dd::kLockWait | dd::kLockWriteOnly, &pixels, &pitch) != dd::kOk) return -1;
+    const ImageRect src{x1, y1, x2, y2};
+    ConvertTransferRect(pixels, pitch, GetScreenColorData(), DrawScreenMemImg->Image, DrawScreenMemImg->Pitch,
+                        DrawScreenMemImg->ColorInfo, nullptr, 0, nullptr, 0, 0, &src, 0, 0, 0, 0, 0, 0, 0);
+    const ImageRect all{0, 0, w, h};
+    FillUnusedBitsRect(&all, pixels, pitch, GetScreenColorData(), 0xFFFFFFFFu);
+    plane->Unlock();
+    return 0;
+  }
+  dd::Surface* surface = GetDrawTargetSurface();
+  if (surface == nullptr) return -1;
+  if (g_DisplayDevice.up == 1) G_D3D_EndScene();
+  G_D3D_FlushVertexBatch();
+  int ox = g_DrawScreenSurface.offsetX, oy = g_DrawScreenSurface.offsetY;
+  if (g_GraphDrawState.DrawScreen == -4 && IsDrawingToFrontInWindow() == 1) {
+    platform::Rect client{};
+    GetClientRectWithToolbar(&client);
+    ox += client.left;
+    oy += client.top;
+  }
+  const dd::Rect from{x1 + ox, y1 + oy, x2 + ox, y2 + oy};
+  if (plane->Blt(&tileRect, surface, &from, dd::kBltWait, 0) != dd::kOk) return -1;
+  if (GetScreenColorData()->unusedMask != 0) {
+    std::uint8_t* pixels = nullptr;
+    int pitch = 0;
+    if (plane->Lock(&tileRect, dd::kLockWait, &pixels, &pitch) != dd::kOk) return -1;
+    const ImageRect all{0, 0, w, h};
+    FillUnusedBitsRect(&all, pixels, pitch, GetScreenColorData(), 0xFFFFFFFFu);
+    plane->Unlock();
+  }
+  return 0;
+}
+
+}  // namespace
+
 int GetDrawScreenGraph2D(int x1, int y1, int x2, int y2, const GraphData* graph) {
   if (GetDirectDrawObject() == nullptr || graph == nullptr || graph->TileCount < 1) return -1;
   if (x2 <= x1 || y2 <= y1 || x2 - x1 != graph->Width || y2 - y1 != graph->Height) return -1;
@@ -380,6 +547,7 @@ int GetDrawScreenGraph2D(int x1, int y1, int x2, int y2, const GraphData* graph)
   const Surface2D* tile = GetSurface2D(graph->Tiles[0]);
   if (tile == nullptr) return -1;
   SurfaceData* data = GetSurfaceData(tile->SurfaceDataHandle);
+  if (platform::dd::Surface* plane = PlaneOfTile(data); plane != nullptr) return GetDrawScreenToPlane(x1, y1, x2, y2, tile, plane);
   if (data == nullptr || !MemImgHasPixels(&data->Image)) return -1;
   MEMIMG* dest = &data->Image;
   const int dx = tile->SourceX, dy = tile->SourceY;

@@ -54,6 +54,9 @@ int TransferImageToSurface2D(const GraphImage* image, const GraphImage* alpha, c
                              int tile);
 // The rectangle (x, y, x + tile width, y + tile height) of the image into the whole tile.
 int TransferImageToTile(const GraphImage* image, const GraphImage* alpha, int x, int y, int tile);
+// A movie frame: as TransferImageToTile, but the run table is left to the first transparent draw of the frame,
+// which keeps an all-opaque table while the frames stay all opaque (DrawSurface2D).
+int TransferMovieImageToTile(const GraphImage* image, const GraphImage* alpha, int x, int y, int tile);
 // Writes the rectangle (x, y, x + tile width, y + tile height) of the image (and alpha image) into every tile,
 // each tile at its own position (tile x + x, tile y + y). -1 at the first failure.
 int TransferImageToAllTiles(const GraphImage* image, const GraphImage* alpha, int x, int y, const GraphData* graph);

@@ -5,10 +5,13 @@
 #include "engine/core/log.h"
 #include "engine/graphics/color_data.h"
 #include "engine/graphics/d3d_state.h"
+#include "engine/graphics/ddraw_device.h"
+#include "engine/graphics/screen_buffer.h"
 #include "engine/graphics/screen_format.h"
 #include "engine/softrender/graphics_glue.h"
 
 SurfaceDataTable g_SurfaceDataTable{};
+int g_DisplaySurfaceStorage = 0;
 
 namespace {
 
@@ -43,6 +46,40 @@ int CreateTextureStorage(SurfaceData* s) {
   return 0;
 }
 
+// ---- Display 2D surfaces -------------------------------------------------------------------------------------------
+
+platform::dd::Surface* PlaneOf(const SurfaceData* s) {
+  return s->Flags.Texture == 0 ? static_cast<platform::dd::Surface*>(s->Surface) : nullptr;
+}
+
+// An off-screen surface of the display's format: in display memory unless the graphic wants system memory, is wider
+// than the screen or the screen is drawn in software; one more try in system memory when that fails. The system
+// memory flag then says where it landed.
+int CreatePlaneStorage(int handle, SurfaceData* s) {
+  namespace dd = platform::dd;
+  s->FormatIndex = 9;
+  int screenWidth = 640;
+  QueryScreenSizeBody(&screenWidth, nullptr);
+  const bool system = s->Flags.SystemMemory == 1 || s->Width > screenWidth || GetSoftwareRenderFlag() == 1;
+  const std::uint32_t caps = dd::kCapsOffscreenPlain | (system ? dd::kCapsSystemMemory : dd::kCaps3DDevice | dd::kCapsVideoMemory);
+  dd::Surface* surface = nullptr;
+  if (DirectDrawDevice()->CreateSurface(dd::SurfaceDesc{caps, s->Width, s->Height, 0, {}}, &surface) != dd::kOk &&
+      DirectDrawDevice()->CreateSurface(
+          dd::SurfaceDesc{dd::kCapsOffscreenPlain | dd::kCapsSystemMemory, s->Width, s->Height, 0, {}}, &surface) !=
+          dd::kOk) {
+    return WriteLog("標準サーフェスの作成に失敗しました\n");
+  }
+  s->Surface = surface;
+  s->Flags.SystemMemory = (surface->Caps() & dd::kCapsVideoMemory) == 0 ? 1 : 0;
+  s->Flags.DrawValid = 1;
+  if (s->ZBufferWanted == 1 && SetSurfaceDataZBuffer(handle, 1) < 0) {
+    DirectDrawDevice()->ReleaseSurface(surface);
+    s->Surface = nullptr;
+    return -1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 SurfaceData* GetSurfaceData(int handle) { return g_SurfaceDataTable.Get(handle); }
@@ -67,9 +104,15 @@ int AddSurfaceData(int useCount, int width, int height, std::uint32_t transparen
     s->Flags.SystemMemory = 0;
     if (s->Flags.DrawValid == 1 || s->Flags.AlphaChFlag == 1) s->Flags.AlphaTestFlag = 0;
   }
-  // 2D storage is always a memory image: the display's surfaces all live in system memory, and the screen lock
-  // reads tiles as images. Texture storage is a texture of the 3D device.
-  s->MemoryImage = s->Flags.Texture != 0 ? 0 : 1;
+  // 2D storage: a memory image for system-memory graphics and software screens, else a display surface (while the
+  // display-surface storage is on; off, every 2D tile is a memory image, which the draw paths read directly). Screens
+  // whose pixels are not a standard layout (8-bit palette indices, X1R5G5B5 and others) keep memory images too: the
+  // draws work in the standard format there (screen_buffer.h). Texture storage is a texture of the 3D device.
+  s->MemoryImage = s->Flags.Texture == 0 && (g_DisplaySurfaceStorage == 0 || s->Flags.SystemMemory == 1 ||
+                                             (GetSoftwareRenderFlag() == 1 && GetScreenBits() != 8) ||
+                                             ScreenNeedsConversion() == 1)
+                       ? 1
+                       : 0;
   if (CreateSurfaceData(handle) < 0) {
     DeleteSurfaceData(handle);
     return -1;
@@ -98,8 +141,7 @@ int CreateSurfaceData(int handle) {
     FillMemImg(&s->Image, nullptr, 0);
     return s->ZBufferWanted == 1 ? SetSurfaceDataZBuffer(handle, 1) : 0;
   }
-  s->FormatIndex = 9;
-  return WriteLog("標準サーフェスの作成に失敗しました\n");
+  return CreatePlaneStorage(handle, s);
 }
 
 int SetSurfaceDataZBuffer(int handle, int want) {
@@ -108,7 +150,23 @@ int SetSurfaceDataZBuffer(int handle, int want) {
   const bool has = s->ZSurface != nullptr || s->ZImage.Tag == kMemImgTag;
   if (has == (want == 1)) return 0;
   if (s->Flags.DrawValid == 0) return -1;
-  if (want != 1) {
+  if (platform::dd::Surface* plane = PlaneOf(s); plane != nullptr) {
+    namespace dd = platform::dd;
+    if (want != 1) {
+      auto* z = static_cast<dd::Surface*>(s->ZSurface);
+      plane->DeleteAttachedSurface(z);
+      DirectDrawDevice()->ReleaseSurface(z);
+      s->ZSurface = nullptr;
+    } else {
+      dd::Surface* z = nullptr;
+      if (DirectDrawDevice()->CreateSurface(
+              dd::SurfaceDesc{dd::kCapsZBuffer | dd::kCapsVideoMemory, s->Width, s->Height, 0, dd::ZBufferFormat16()},
+              &z) != dd::kOk)
+        return WriteLog("Ｚバッファの作成に失敗しました");
+      plane->AddAttachedSurface(z);
+      s->ZSurface = z;
+    }
+  } else if (want != 1) {
     ReleaseMemImg(&s->ZImage);
     s->ZSurface = nullptr;
   } else if (s->MemoryImage != 1 || MakeZBufferMemImg(&s->ZImage, s->Width, s->Height) < 0) {
@@ -126,6 +184,13 @@ int ReleaseSurfaceDataStorage(int handle) {
     // Vertices still waiting in the batch may sample the texture: they are drawn first.
     G_D3D_FlushDeviceBatch(g_D3D.currentDevice);
     g_D3D.object->ReleaseTexture(texture);
+  }
+  if (platform::dd::Surface* plane = PlaneOf(s); plane != nullptr && DirectDrawDevice() != nullptr) {
+    if (auto* z = static_cast<platform::dd::Surface*>(s->ZSurface); z != nullptr) {
+      plane->DeleteAttachedSurface(z);
+      DirectDrawDevice()->ReleaseSurface(z);
+    }
+    DirectDrawDevice()->ReleaseSurface(plane);
   }
   ReleaseMemImg(&s->Image);
   ReleaseMemImg(&s->ZImage);
@@ -168,6 +233,13 @@ int SetSurfaceDataColorKey(int handle) {
         MakePixelValue(format, (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF, 255) | format->maskA | format->unusedMask;
     if (texture->SetColorKey(key, key) != platform::dd::kOk)
       return WriteLog("テクスチャサーフェスのカラーキーの設定に失敗しました\n");
+  } else if (platform::dd::Surface* plane = PlaneOf(s); plane != nullptr) {
+    const std::uint32_t c = s->TransparentColor;
+    const std::uint32_t key =
+        GetScreenBits() == 8 ? 0u
+                             : static_cast<std::uint32_t>(MakeColorValueBody((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF));
+    if (plane->SetColorKey(key, key) != platform::dd::kOk)
+      return WriteLog("標準サーフェスのカラーキーの設定に失敗しました\n");
   }
   return 0;
 }
@@ -177,6 +249,10 @@ int RestoreSurfaceData(int handle) {
   if (s == nullptr) return -1;
   if (platform::d3d::Texture* texture = TextureOf(s); texture != nullptr && texture->IsLost() != platform::dd::kOk) {
     texture->Restore();
+    return -1;
+  }
+  if (platform::dd::Surface* plane = PlaneOf(s); plane != nullptr && plane->IsLost() != platform::dd::kOk) {
+    plane->Restore();
     return -1;
   }
   return 0;
@@ -211,6 +287,29 @@ int LockSurfaceData(int handle, int* pitch, std::uint8_t** pointer, int writeOnl
     }
     return 0;
   }
+  if (platform::dd::Surface* plane = PlaneOf(s); plane != nullptr) {
+    if (format != nullptr) *format = GetScreenColorData();
+    const int bytes = static_cast<int>((plane->Format().bitCount + 7) / 8);
+    if (s->LockCount > 0) {
+      if (pitch != nullptr) *pitch = static_cast<int>(s->LockPitch);
+      if (pointer != nullptr)
+        *pointer = s->LockPointer + (rect != nullptr ? rect->top * static_cast<int>(s->LockPitch) + rect->left * bytes : 0);
+      ++s->LockCount;
+      return -2;
+    }
+    std::uint8_t* p = nullptr;
+    int lockPitch = 0;
+    // The whole surface is locked, so that a nested lock of another rectangle finds its pixels too.
+    if (plane->Lock(nullptr, platform::dd::kLockWait | (writeOnly == 1 ? platform::dd::kLockWriteOnly : 0), &p,
+                    &lockPitch) != platform::dd::kOk)
+      return WriteLog("グラフィックのロックに失敗しました");
+    s->LockPitch = static_cast<std::uint32_t>(lockPitch);
+    s->LockPointer = p;
+    s->LockCount = 1;
+    if (pitch != nullptr) *pitch = lockPitch;
+    if (pointer != nullptr) *pointer = p + (rect != nullptr ? rect->top * lockPitch + rect->left * bytes : 0);
+    return 0;
+  }
   if (s->Image.Tag != kMemImgTag) return -1;
   if (format != nullptr) *format = s->Image.ColorInfo;
   const int bpp = MemImgBytesPerPixel(&s->Image);
@@ -242,6 +341,7 @@ int UnlockSurfaceData(int handle, const RECT* /*rect*/) {
   if (s->LockCount == 0) {
     s->LockPointer = nullptr;
     if (platform::d3d::Texture* texture = TextureOf(s); texture != nullptr) texture->Unlock();
+    if (platform::dd::Surface* plane = PlaneOf(s); plane != nullptr) plane->Unlock();
   }
   return 0;
 }
@@ -261,5 +361,13 @@ int FillSurfaceDataColor(int handle, int r, int g, int b, int a) {
     texture->Fill(nullptr, MakePixelValue(GetTextureFormatColorData(static_cast<int>(s->FormatIndex)), r, g, b, a));
     return 0;
   }
+  if (platform::dd::Surface* plane = PlaneOf(s); plane != nullptr) {
+    return plane->Blt(nullptr, nullptr, nullptr, platform::dd::kBltColorFill | platform::dd::kBltWait,
+                      MakePixelValue(GetScreenColorData(), r, g, b, a)) == platform::dd::kOk
+               ? 0
+               : -1;
+  }
   return -1;
 }
+
+void SetDisplaySurfaceStorage(int on) { g_DisplaySurfaceStorage = on == 1 ? 1 : 0; }

@@ -24,6 +24,7 @@ std::function<std::shared_ptr<HeldPicture>(Surface*, const Rect&, bool)> g_hold;
 std::function<void(Surface* const*, int)> g_flip;  // the 3D device moves its GPU copies along a flip chain
 std::function<bool(int, int, int, int)> g_modeFilter;
 bool g_createFails = false;
+bool g_overlays = false;
 PixelFormat g_format16{};  // size 0: R5G6B5
 
 PixelFormat ModeFormat(int bits) { return bits == 16 && g_format16.size != 0 ? g_format16 : RgbFormat(bits); }
@@ -245,7 +246,60 @@ Result Surface::Lock(const Rect* rect, std::uint32_t flags, std::uint8_t** pixel
 Result Surface::Unlock() {
   if (lockCount_ == 0) return kErrNotLocked;
   --lockCount_;
+  // A shown overlay's new pixels show at once.
+  if (lockCount_ == 0 && overlay_.shown && overlay_.onto != nullptr) overlay_.onto->Present(true);
   return kOk;
+}
+
+Result Surface::UpdateOverlay(const Rect* srcRect, Surface* dest, const Rect* destRect, std::uint32_t flags) {
+  if ((caps_ & kCapsOverlay) == 0 || dest == nullptr || (dest->caps_ & kCapsPrimarySurface) == 0)
+    return kErrInvalidParams;
+  if (lost_ || dest->lost_) return kErrSurfaceLost;
+  if ((flags & kOverlayHide) != 0) {
+    const bool was = overlay_.shown;
+    overlay_.shown = false;
+    if (was && overlay_.onto != nullptr) overlay_.onto->Present(true);
+    overlay_.onto = nullptr;
+    return kOk;
+  }
+  if ((flags & kOverlayShow) == 0) return kErrInvalidParams;
+  const Rect src = srcRect != nullptr ? *srcRect : Rect{0, 0, width_, height_};
+  const Rect to = destRect != nullptr ? *destRect : Rect{0, 0, dest->width_, dest->height_};
+  if (src.left < 0 || src.top < 0 || src.right > width_ || src.bottom > height_ || src.left >= src.right ||
+      src.top >= src.bottom || to.left >= to.right || to.top >= to.bottom)
+    return kErrInvalidRect;
+  overlay_ = Overlay{true, dest, src, to};
+  dest->Present(true);
+  return kOk;
+}
+
+bool Surface::HasShownOverlay() const {
+  if (owner_ == nullptr) return false;
+  for (const auto& s : owner_->surfaces_)
+    if (s->overlay_.shown && s->overlay_.onto == this) return true;
+  return false;
+}
+
+void Surface::ComposeOverlays(const Rect& area, std::uint32_t* picture) const {
+  if (owner_ == nullptr) return;
+  const int w = area.right - area.left;
+  for (const auto& s : owner_->surfaces_) {
+    const Overlay& o = s->overlay_;
+    if (!o.shown || o.onto != this) continue;
+    // Nearest-neighbour scaling of the source rectangle onto the destination, cut to the presented area.
+    const int dw = o.dest.right - o.dest.left, dh = o.dest.bottom - o.dest.top;
+    const int sw = o.src.right - o.src.left, sh = o.src.bottom - o.src.top;
+    const int bytes = BytesOf(s->format_);
+    for (int y = std::max(o.dest.top, area.top); y < std::min(o.dest.bottom, area.bottom); ++y) {
+      const int sy = o.src.top + static_cast<int>(static_cast<std::int64_t>(y - o.dest.top) * sh / dh);
+      const std::uint8_t* row = s->pixels_.data() + static_cast<std::ptrdiff_t>(sy) * s->pitch_;
+      std::uint32_t* out = picture + static_cast<std::ptrdiff_t>(y - area.top) * w;
+      for (int x = std::max(o.dest.left, area.left); x < std::min(o.dest.right, area.right); ++x) {
+        const int sx = o.src.left + static_cast<int>(static_cast<std::int64_t>(x - o.dest.left) * sw / dw);
+        out[x - area.left] = ToRgb(LoadPixel(row + static_cast<std::ptrdiff_t>(sx) * bytes, bytes), s->format_);
+      }
+    }
+  }
 }
 
 const std::uint8_t* Surface::Pixels() const {
@@ -440,12 +494,15 @@ Result Palette::GetEntries(int start, int count, PaletteEntry* entries) const {
   return kOk;
 }
 
-void Surface::Present() {
+void Surface::Present(bool overlayChange) {
   const bool exclusive = owner_ != nullptr && owner_->Exclusive();
   Rect area{0, 0, width_, height_};
   WindowHandle window = owner_ != nullptr ? owner_->CooperativeWindow() : 0;
-  if (!exclusive && clipper_ != nullptr && clipper_->Window() != 0) {
-    window = clipper_->Window();
+  // An overlay's change shows in the window even while the primary has no clipper (drawing to the front).
+  WindowHandle clipWindow = clipper_ != nullptr ? clipper_->Window() : 0;
+  if (clipWindow == 0 && overlayChange) clipWindow = window;
+  if (!exclusive && clipWindow != 0) {
+    window = clipWindow;
     platform::Rect client{};
     int x = 0, y = 0;
     if (!GetClientRect(window, &client) || !ClientToScreen(window, &x, &y)) return;
@@ -460,7 +517,11 @@ void Surface::Present() {
     hook = g_hook;
   }
   const int bytes = BytesOf(format_);
-  const bool xrgb = bytes == 4 && format_.maskR == 0xFF0000 && format_.maskG == 0xFF00 && format_.maskB == 0xFF;
+  // Shown overlays are composed over the picture in memory: the fast paths below are for pictures without them.
+  const bool overlays = HasShownOverlay();
+  const bool xrgb = !overlays && bytes == 4 && format_.maskR == 0xFF0000 && format_.maskG == 0xFF00 &&
+                    format_.maskB == 0xFF;
+  const bool plain32 = bytes == 4 && format_.maskR == 0xFF0000 && format_.maskG == 0xFF00 && format_.maskB == 0xFF;
   // The whole area shows another surface's pixels: they go out as they are (their fourth byte is not part of the
   // picture), scaled by the hook's owner or, headless, here.
   if (xrgb && show_.active && show_.dest.left == area.left && show_.dest.top == area.top &&
@@ -525,7 +586,7 @@ void Surface::Present() {
     std::uint32_t* out = frame.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + (x0 - area.left);
     if (indexed) {
       for (int x = x0; x < x1; ++x, ++p) *out++ = colours[*p];
-    } else if (xrgb) {
+    } else if (plain32) {
       const int n = x1 - x0;
       for (int x = 0; x < n; ++x) {
         std::uint32_t v;
@@ -536,6 +597,7 @@ void Surface::Present() {
       for (int x = x0; x < x1; ++x, p += bytes) *out++ = ToRgb(LoadPixel(p, bytes), format_);
     }
   }
+  if (overlays) ComposeOverlays(area, frame.data());
   if (hook) {
     hook(Frame{window, w, h, reinterpret_cast<const std::uint8_t*>(frame.data()), w * 4, w, h, exclusive});
   } else {
@@ -588,8 +650,13 @@ Result DirectDraw::CreateSurface(const SurfaceDesc& desc, Surface** out) {
   const int w = primary ? mode.width : desc.width, h = primary ? mode.height : desc.height;
   if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return kErrInvalidParams;
   const PixelFormat format = desc.pixelFormat.size != 0 ? desc.pixelFormat : mode.format;
+  if ((format.flags & kPfFourCC) != 0) return kErrInvalidParams;
   if (format.bitCount != 8 && format.bitCount != 16 && format.bitCount != 24 && format.bitCount != 32)
     return kErrInvalidParams;
+  // Overlays: 16-bit RGB only, and only on a device with overlay hardware. They live in display memory.
+  const bool overlay = (desc.caps & kCapsOverlay) != 0;
+  if (overlay && (!g_overlays || primary || format.bitCount != 16 || (format.flags & kPfRgb) == 0))
+    return kErrUnsupported;
   auto make = [&](std::uint32_t caps) {
     std::unique_ptr<Surface> s(new Surface());
     s->owner_ = this;
@@ -597,7 +664,7 @@ Result DirectDraw::CreateSurface(const SurfaceDesc& desc, Surface** out) {
     s->height_ = h;
     s->format_ = format;
     s->pitch_ = (w * BytesOf(format) + 3) / 4 * 4;
-    s->caps_ = (caps & ~kCapsVideoMemory) | kCapsSystemMemory;
+    s->caps_ = overlay ? (caps & ~kCapsSystemMemory) | kCapsVideoMemory : (caps & ~kCapsVideoMemory) | kCapsSystemMemory;
     s->pixels_.assign(static_cast<std::size_t>(s->pitch_) * static_cast<std::size_t>(h), 0);
     return s;
   };
@@ -622,9 +689,15 @@ Result DirectDraw::CreateSurface(const SurfaceDesc& desc, Surface** out) {
 
 void DirectDraw::ReleaseSurface(Surface* surface) {
   if (surface == nullptr) return;
-  for (auto& s : surfaces_)
+  for (auto& s : surfaces_) {
     if (s->attached_ == surface) s->attached_ = nullptr;
+    if (s->overlay_.onto == surface) s->overlay_ = {};
+  }
+  // A shown overlay that goes leaves its primary's picture.
+  Surface* onto = surface->overlay_.shown ? surface->overlay_.onto : nullptr;
+  surface->overlay_ = {};
   std::erase_if(surfaces_, [surface](const std::unique_ptr<Surface>& s) { return s.get() == surface; });
+  if (onto != nullptr) onto->Present(true);
 }
 
 Result DirectDraw::CreateClipper(std::unique_ptr<Clipper>* out) {
@@ -654,8 +727,9 @@ Result DirectDraw::GetDeviceIdentifier(char* driver, int driverSize, char* descr
 }
 
 Result DirectDraw::GetCaps(Caps* caps) const {
-  // Overlay stretch factors that make the overlay probe unnecessary: no overlays here.
-  *caps = Caps{1000, 2000, 0x1000000, 0x1000000};
+  // Without overlay hardware, stretch factors that make the overlay probe unnecessary; with it, factors that ask
+  // for the probe.
+  *caps = g_overlays ? Caps{1000, 1000, 0x1000000, 0x1000000} : Caps{1000, 2000, 0x1000000, 0x1000000};
   return kOk;
 }
 
@@ -711,6 +785,7 @@ void SetModeFilter(std::function<bool(int, int, int, int)> filter) { g_modeFilte
 void SetSixteenBitFormat(const PixelFormat* format) { g_format16 = format != nullptr ? *format : PixelFormat{}; }
 
 void SetCreateFails(bool fails) { g_createFails = fails; }
+void SetOverlaySupport(bool supported) { g_overlays = supported; }
 std::uint64_t VerticalBlankWaits() { return g_vblankWaits.load(); }
 std::uint64_t PresentedFrames() { return g_presented.load(); }
 

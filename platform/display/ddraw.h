@@ -69,6 +69,8 @@ inline constexpr std::uint32_t kFlipNoVSync = 0x8;
 inline constexpr std::uint32_t kLockWait = 0x1;
 inline constexpr std::uint32_t kLockReadOnly = 0x10;
 inline constexpr std::uint32_t kLockWriteOnly = 0x20;
+inline constexpr std::uint32_t kOverlayHide = 0x200;
+inline constexpr std::uint32_t kOverlayShow = 0x4000;
 
 // Pixel-format flags.
 inline constexpr std::uint32_t kPfAlphaPixels = 0x1;
@@ -170,6 +172,12 @@ class Surface {
   Result SetPalette(Palette* palette);
   Palette* GetPalette() const { return palette_; }
   Result PageLock() { return kOk; }
+  // Overlay surfaces only: shows the source rectangle (null: whole) of this surface over the destination rectangle
+  // (null: whole) of the primary `dest` (kOverlayShow), or hides it (kOverlayHide). A shown overlay is part of every
+  // picture the primary presents, scaled to its rectangle, and its changes show at once (the primary presents again
+  // when it changes, is unlocked or hidden).
+  Result UpdateOverlay(const Rect* srcRect, Surface* dest, const Rect* destRect, std::uint32_t flags);
+  bool OverlayShown() const { return overlay_.shown; }
 
   // Tests: marks the surface lost (IsLost reports it and Lock/Blt fail until Restore).
   void MarkLost() { lost_ = true; }
@@ -177,7 +185,7 @@ class Surface {
  private:
   friend class DirectDraw;
   Surface() = default;
-  void Present();
+  void Present(bool overlayChange = false);
   // Deferred work (see ddraw.cpp): the pending whole-surface fill, and on a primary the rectangle shown from another
   // surface's pixels.
   void SettleFill();
@@ -215,6 +223,14 @@ class Surface {
     Rect src{}, dest{};
   } show_;                            // primary only
   Surface* shownBy_ = nullptr;        // the primary that shows this surface's pixels
+  struct Overlay {
+    bool shown = false;
+    Surface* onto = nullptr;  // the primary it is shown on
+    Rect src{}, dest{};
+  } overlay_;                 // overlay surfaces only
+  // Writes the overlays shown on this primary into a picture of `area` (w x h 0x00RRGGBB pixels).
+  void ComposeOverlays(const Rect& area, std::uint32_t* picture) const;
+  bool HasShownOverlay() const;
 };
 
 class Clipper {
@@ -328,6 +344,10 @@ void SetPresentHook(PresentHook hook);
 // at 8, 16, 24 or 32 bits (other depths are always refused).
 void SetModeFilter(std::function<bool(int width, int height, int bits, int refresh)> filter);
 void SetCreateFails(bool fails);
+// Overlay hardware: off (the default) reports overlay stretch factors that need no probe and refuses overlay
+// surfaces; on, the device stretches overlays and makes overlay surfaces in 16-bit RGB formats (no FourCC formats),
+// in display memory.
+void SetOverlaySupport(bool supported);
 // The layout of 16-bit display modes and desktops: null is R5G6B5 (the default); tests set X1R5G5B5 or others.
 void SetSixteenBitFormat(const PixelFormat* format);
 // Counts of WaitForVerticalBlank calls and presented frames since the process started.

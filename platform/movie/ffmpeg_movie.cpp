@@ -1,6 +1,8 @@
 // The movie stream over libavformat (reading), libavcodec (decoding), libswscale (frames to X8R8G8B8) and
 // libswresample (the sound track to the mixer's format).
 #include <algorithm>
+#include <cstring>
+#include <deque>
 
 #include "platform/base/clock.h"
 #include "platform/movie/movie.h"
@@ -55,7 +57,7 @@ CodecPtr OpenDecoder(const AVStream* stream) {
   if (codec == nullptr) return nullptr;
   CodecPtr c(avcodec_alloc_context3(codec));
   if (c == nullptr || avcodec_parameters_to_context(c.get(), stream->codecpar) < 0) return nullptr;
-  c->thread_count = 1;  // frames are pulled on the caller's thread; keep decoding there too
+  c->thread_count = 1;  // each stream decodes on its own thread; the codec starts none of its own
   if (avcodec_open2(c.get(), codec, nullptr) < 0) return nullptr;
   return c;
 }
@@ -105,8 +107,31 @@ std::vector<std::int16_t> DecodeSound(const std::string& path) {
   return out;
 }
 
+// Frames decoded ahead of the one due: enough to hide a slow frame, few enough to keep memory small.
+constexpr std::size_t kFramesAhead = 3;
+
+// One decoded frame, converted to X8R8G8B8 (rows of width x 4 bytes), and its stream time.
+struct ReadyFrame {
+  std::vector<std::uint8_t> pixels;
+  std::int64_t time = 0;
+};
+
+// The stream. The decoding thread owns the reading and decoding (format_, decoder_, packet_, frame_, scale_) under
+// decoderMutex_; everything else is shared under mutex_ (lock order: decoderMutex_, then mutex_). The thread blocks
+// only on wake_ (with a time-out while an asynchronous update waits for its frame to fall due), so it follows the
+// virtual clock as a follower thread.
 class FfmpegMovieStream final : public MovieStream {
  public:
+  ~FfmpegMovieStream() override {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+      request_ = {};
+    }
+    wake_.Set();
+    if (thread_.Running()) thread_.Join();
+  }
+
   bool Open(const std::string& path) {
     format_ = OpenFormat(path);
     if (format_ == nullptr) return false;
@@ -120,13 +145,14 @@ class FfmpegMovieStream final : public MovieStream {
     const AVRational rate = av_guess_frame_rate(format_.get(), stream, nullptr);
     timePerFrame_ = rate.num > 0 && rate.den > 0 ? av_rescale(kUnitsPerSecond, rate.den, rate.num) : kUnitsPerSecond / 30;
     packet_.reset(av_packet_alloc());
-    current_.reset(av_frame_alloc());
-    next_.reset(av_frame_alloc());
+    frame_.reset(av_frame_alloc());
     // A file whose first frame does not decode is damaged.
-    if (!DecodeNext()) return false;
+    ReadyFrame first;
+    if (!DecodeFrame(&first)) return false;
+    queue_.push_back(std::move(first));
     duration_ = format_->duration > 0 ? av_rescale(format_->duration, kUnitsPerSecond, AV_TIME_BASE) : 0;
     sound_ = DecodeSound(path);
-    return true;
+    return thread_.Start([this] { DecodeThread(); }, ClockRole::Follower);
   }
 
   int Width() const override { return width_; }
@@ -135,93 +161,173 @@ class FfmpegMovieStream final : public MovieStream {
   std::int64_t Duration() const override { return duration_; }
 
   std::int64_t GetTime() const override {
-    if (!running_) return base_;
-    return base_ + static_cast<std::int64_t>((NowNanoseconds() - since_) / 100);
+    std::lock_guard lock(mutex_);
+    return TimeLocked();
   }
 
   Result Seek(std::int64_t time) override {
     time = std::max<std::int64_t>(time, 0);
-    if (av_seek_frame(format_.get(), video_, 0, AVSEEK_FLAG_BACKWARD) < 0) return kErrOpen;
-    avcodec_flush_buffers(decoder_.get());
-    eof_ = false;
+    std::lock_guard decoding(decoderMutex_);
+    std::lock_guard lock(mutex_);
+    RecycleQueue();
     haveCurrent_ = false;
     written_ = -1;
-    if (!DecodeNext()) return kErrOpen;
+    eof_ = false;
+    ++generation_;
     base_ = time;
     since_ = NowNanoseconds();
+    decoderDrained_ = false;
+    lastDecodedTime_ = 0;
+    if (av_seek_frame(format_.get(), video_, 0, AVSEEK_FLAG_BACKWARD) < 0) {
+      eof_ = true;
+      return kErrOpen;
+    }
+    avcodec_flush_buffers(decoder_.get());
+    wake_.Set();
     return kOk;
   }
 
   void Run() override {
-    if (running_) return;
-    // A stream that has ended starts from its beginning.
-    if (ended_) {
-      ended_ = false;
-      Seek(0);
+    bool ended = false;
+    {
+      std::lock_guard lock(mutex_);
+      if (running_) return;
+      ended = ended_;
     }
+    // A stream that has ended starts from its beginning.
+    if (ended) Seek(0);
+    std::lock_guard lock(mutex_);
+    ended_ = false;
     since_ = NowNanoseconds();
     running_ = true;
+    wake_.Set();
   }
 
   void Pause() override {
-    if (!running_) return;
-    base_ = GetTime();
-    running_ = false;
+    std::lock_guard lock(mutex_);
+    PauseLocked();
   }
 
-  bool Running() const override { return running_; }
+  bool Running() const override {
+    std::lock_guard lock(mutex_);
+    return running_;
+  }
 
   Result Update(std::uint8_t* pixels, int pitch, bool force) override {
-    const std::int64_t now = GetTime();
-    while (haveNext_ && nextTime_ <= now) {
-      std::swap(current_, next_);
-      currentTime_ = nextTime_;
-      haveCurrent_ = true;
-      ++shown_;
-      DecodeNext();
-    }
-    if (!haveCurrent_) {
-      // Before the first frame's time: the first frame.
-      if (!haveNext_) return kEndOfStream;
-      std::swap(current_, next_);
-      currentTime_ = nextTime_;
-      haveCurrent_ = true;
-      ++shown_;
-      DecodeNext();
-    }
+    std::unique_lock lock(mutex_);
+    request_ = {};
+    if (!CatchUp(lock)) return kEndOfStream;
     if (force || written_ != shown_) {
-      if (!Convert(pixels, pitch)) return kErrOpen;
-      written_ = shown_;
+      WriteCurrent(pixels, pitch);
       return kOk;
     }
-    if (!haveNext_ && now >= currentTime_ + timePerFrame_) {
-      ended_ = true;
-      Pause();
-      return kEndOfStream;
+    return AtEndLocked() ? kEndOfStream : kPending;
+  }
+
+  Result UpdateAsync(std::uint8_t* pixels, int pitch, Event* done) override {
+    std::unique_lock lock(mutex_);
+    request_ = {};
+    if (!CatchUp(lock)) return kEndOfStream;
+    if (written_ != shown_) {
+      WriteCurrent(pixels, pitch);
+      return kOk;
     }
+    if (AtEndLocked()) return kEndOfStream;
+    request_ = Request{pixels, pitch, done};
+    status_ = kPending;
+    lock.unlock();
+    wake_.Set();
     return kPending;
+  }
+
+  Result CompletionStatus() const override {
+    std::lock_guard lock(mutex_);
+    return status_;
+  }
+
+  void CancelUpdate() override {
+    std::lock_guard lock(mutex_);
+    request_ = {};
   }
 
   const std::vector<std::int16_t>& Sound() const override { return sound_; }
 
  private:
-  // Decodes the next frame into next_. False at the end of the stream or on a decoding failure.
-  bool DecodeNext() {
-    haveNext_ = false;
+  struct Request {
+    std::uint8_t* pixels = nullptr;
+    int pitch = 0;
+    Event* done = nullptr;
+  };
+
+  std::int64_t TimeLocked() const {
+    if (!running_) return base_;
+    return base_ + static_cast<std::int64_t>((NowNanoseconds() - since_) / 100);
+  }
+
+  void PauseLocked() {
+    if (!running_) return;
+    base_ = TimeLocked();
+    running_ = false;
+  }
+
+  void RecycleQueue() {
+    for (ReadyFrame& f : queue_) spare_.push_back(std::move(f.pixels));
+    queue_.clear();
+  }
+
+  // Makes the frame due at the stream time current, waiting for the decoding thread when the frames it has ready
+  // end before that time. False when the stream holds no frame at all (nothing decoded before its end).
+  bool CatchUp(std::unique_lock<std::mutex>& lock) {
     while (true) {
-      const int r = avcodec_receive_frame(decoder_.get(), next_.get());
+      const std::int64_t now = TimeLocked();
+      while (!queue_.empty() && (queue_.front().time <= now || !haveCurrent_)) {
+        spare_.push_back(std::move(current_.pixels));
+        current_ = std::move(queue_.front());
+        queue_.pop_front();
+        haveCurrent_ = true;
+        ++shown_;
+      }
+      // Room was made: the thread decodes on.
+      wake_.Set();
+      if (!queue_.empty() || eof_) return haveCurrent_;
+      decoded_.Reset();
+      lock.unlock();
+      decoded_.Wait(kInfinite);
+      lock.lock();
+    }
+  }
+
+  // The last frame has been shown and its time has passed: the stream ends and pauses.
+  bool AtEndLocked() {
+    if (!eof_ || !queue_.empty() || TimeLocked() < current_.time + timePerFrame_) return false;
+    ended_ = true;
+    PauseLocked();
+    return true;
+  }
+
+  void WriteCurrent(std::uint8_t* pixels, int pitch) {
+    const std::size_t row = static_cast<std::size_t>(width_) * 4;
+    for (int y = 0; y < height_; ++y)
+      std::memcpy(pixels + static_cast<std::ptrdiff_t>(y) * pitch, current_.pixels.data() + y * row, row);
+    written_ = shown_;
+  }
+
+  // Decodes the next frame of the file into out (converted). False at the end of the stream or on a failure.
+  bool DecodeFrame(ReadyFrame* out) {
+    while (true) {
+      const int r = avcodec_receive_frame(decoder_.get(), frame_.get());
       if (r == 0) {
-        const std::int64_t ts = next_->best_effort_timestamp;
+        const std::int64_t ts = frame_->best_effort_timestamp;
         const AVStream* stream = format_->streams[video_];
         const std::int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-        nextTime_ = ts != AV_NOPTS_VALUE ? ToUnits(ts - start, stream->time_base) : currentTime_ + timePerFrame_;
-        haveNext_ = true;
-        return true;
+        out->time = ts != AV_NOPTS_VALUE ? ToUnits(ts - start, stream->time_base) : lastDecodedTime_ + timePerFrame_;
+        lastDecodedTime_ = out->time;
+        out->pixels.resize(static_cast<std::size_t>(width_) * height_ * 4);
+        return Convert(out->pixels.data(), width_ * 4);
       }
-      if (r == AVERROR_EOF || eof_) return false;
-      if (r != AVERROR(EAGAIN)) return false;
+      if (r != AVERROR(EAGAIN) || decoderDrained_) return false;
       if (av_read_frame(format_.get(), packet_.get()) < 0) {
-        eof_ = true;
+        decoderDrained_ = true;
         avcodec_send_packet(decoder_.get(), nullptr);
         continue;
       }
@@ -231,7 +337,7 @@ class FfmpegMovieStream final : public MovieStream {
   }
 
   bool Convert(std::uint8_t* pixels, int pitch) {
-    const AVFrame* f = current_.get();
+    const AVFrame* f = frame_.get();
     scale_.reset(sws_getCachedContext(scale_.release(), f->width, f->height, static_cast<AVPixelFormat>(f->format),
                                       width_, height_, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (scale_ == nullptr) return false;
@@ -240,21 +346,120 @@ class FfmpegMovieStream final : public MovieStream {
     return sws_scale(scale_.get(), f->data, f->linesize, 0, f->height, planes, pitches) == height_;
   }
 
+  // Completes the outstanding asynchronous update when its frame has fallen due (or the stream has ended). Returns
+  // the stream time at which to look again, or -1 when only a change can help (no request, paused, nothing ready).
+  std::int64_t ServeRequestLocked() {
+    if (request_.done == nullptr || !running_) return -1;
+    const std::int64_t now = TimeLocked();
+    while (!queue_.empty() && queue_.front().time <= now) {
+      spare_.push_back(std::move(current_.pixels));
+      current_ = std::move(queue_.front());
+      queue_.pop_front();
+      haveCurrent_ = true;
+      ++shown_;
+    }
+    Event* done = request_.done;
+    if (haveCurrent_ && written_ != shown_) {
+      WriteCurrent(request_.pixels, request_.pitch);
+      status_ = kOk;
+    } else if (AtEndLocked()) {
+      status_ = kEndOfStream;
+    } else if (!queue_.empty()) {
+      return queue_.front().time;
+    } else if (eof_) {
+      return current_.time + timePerFrame_;
+    } else {
+      return -1;
+    }
+    request_ = {};
+    done->Set();
+    return -1;
+  }
+
+  void DecodeThread() {
+    std::unique_lock lock(mutex_);
+    while (!stop_) {
+      const std::int64_t due = ServeRequestLocked();
+      if (queue_.size() < kFramesAhead && !eof_) {
+        ReadyFrame frame;
+        if (!spare_.empty()) {
+          frame.pixels = std::move(spare_.back());
+          spare_.pop_back();
+        }
+        lock.unlock();
+        bool ok = false;
+        std::uint64_t generation = 0;
+        {
+          std::lock_guard decoding(decoderMutex_);
+          // Read under the decoder's lock, which a seek holds while it moves the file: the frame decoded next
+          // belongs to this generation.
+          {
+            std::lock_guard readGeneration(mutex_);
+            generation = generation_;
+          }
+          ok = DecodeFrame(&frame);
+        }
+        lock.lock();
+        if (generation != generation_) {
+          // A seek came between the decode and now: the frame is from the old position.
+          if (!frame.pixels.empty()) spare_.push_back(std::move(frame.pixels));
+          continue;
+        }
+        if (ok) {
+          queue_.push_back(std::move(frame));
+        } else {
+          eof_ = true;
+          if (!frame.pixels.empty()) spare_.push_back(std::move(frame.pixels));
+        }
+        decoded_.Set();
+        continue;
+      }
+      std::uint32_t timeout = kInfinite;
+      if (due >= 0) {
+        // Stream time to the clock: the wait ends when the frame falls due (whole milliseconds, rounded up).
+        const std::int64_t units = std::max<std::int64_t>(due - TimeLocked(), 0);
+        timeout = static_cast<std::uint32_t>(std::min<std::int64_t>((units + 9999) / 10000, 0x7FFFFFFF));
+        if (timeout == 0) continue;
+      }
+      wake_.Reset();
+      lock.unlock();
+      wake_.Wait(timeout);
+      lock.lock();
+    }
+  }
+
+  // Reading and decoding (decoding thread, and Open and Seek while it cannot decode).
+  std::mutex decoderMutex_;
   FormatPtr format_;
   CodecPtr decoder_;
   PacketPtr packet_;
-  FramePtr current_, next_;
+  FramePtr frame_;
   std::unique_ptr<SwsContext, ScaleFreer> scale_;
+  bool decoderDrained_ = false;
+  std::int64_t lastDecodedTime_ = 0;
+
+  // Fixed after Open.
   std::vector<std::int16_t> sound_;
   int video_ = -1;
   int width_ = 0, height_ = 0;
   std::int64_t timePerFrame_ = 0, duration_ = 0;
-  std::int64_t currentTime_ = 0, nextTime_ = 0;
-  bool haveCurrent_ = false, haveNext_ = false, eof_ = false, ended_ = false;
+
+  // Shared.
+  mutable std::mutex mutex_;
+  std::deque<ReadyFrame> queue_;                // decoded frames after the current one, in time order
+  std::vector<std::vector<std::uint8_t>> spare_;  // pixel buffers to reuse
+  ReadyFrame current_;
+  bool haveCurrent_ = false, eof_ = false, ended_ = false, stop_ = false;
   std::int64_t shown_ = 0, written_ = -1;
+  std::uint64_t generation_ = 0;
   bool running_ = false;
   std::int64_t base_ = 0;
   std::uint64_t since_ = 0;
+  Request request_;
+  Result status_ = kPending;
+  Event wake_;     // the decoding thread looks again
+  Event decoded_;  // the decoding thread pushed a frame or reached the end
+  Thread thread_;
 };
 
 }  // namespace

@@ -1,6 +1,8 @@
 // platform/movie: the movie stand-in (this file) over FFmpeg's libraries (ffmpeg_movie.cpp): a multimedia stream that
 // reads a movie file, keeps a stream time that runs on the platform clock while the stream runs, and hands out the
-// frame due at that time as 32-bit X8R8G8B8 pixels. The sound track is decoded whole at open, resampled to the
+// frame due at that time as 32-bit X8R8G8B8 pixels. A decoding thread of each stream decodes and converts a few
+// frames ahead, and completes an asynchronous update when its frame falls due: it writes the frame and sets the
+// caller's event. The sound track is decoded whole at open, resampled to the
 // audio mixer's format (16-bit stereo at 44100 Hz); the engine plays it through a sound buffer of its own mixer,
 // started, stopped and positioned with the stream, so sound and frames follow the same clock.
 #pragma once
@@ -9,6 +11,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/base/thread.h"
 
 namespace platform::movie {
 
@@ -33,8 +37,16 @@ class MovieStream {
   virtual void Pause() = 0;
   virtual bool Running() const = 0;
   // Writes the frame due at the stream time into pixels (Width() x Height(), pitch bytes per row) when it differs
-  // from the one written last; force writes it in every case.
+  // from the one written last; force writes it in every case. Cancels an outstanding asynchronous update first.
   virtual Result Update(std::uint8_t* pixels, int pitch, bool force) = 0;
+  // Asynchronous update: kOk when a new frame was due and has been written at once; kPending when the decoding
+  // thread will write the next frame when it falls due (the stream running) and then set `done`; kEndOfStream once
+  // the last frame's time has passed (the stream pauses). While an update is outstanding the stream owns `pixels`.
+  // When `done` is set, CompletionStatus tells kOk (the frame was written) or kEndOfStream.
+  virtual Result UpdateAsync(std::uint8_t* pixels, int pitch, Event* done) = 0;
+  virtual Result CompletionStatus() const = 0;
+  // Withdraws an outstanding asynchronous update; nothing writes its pixels or sets its event afterwards.
+  virtual void CancelUpdate() = 0;
   // The sound track as interleaved 16-bit stereo at 44100 Hz; empty without one.
   virtual const std::vector<std::int16_t>& Sound() const = 0;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "../engine_start/engine_fixture.h"
 #include "../support/movie_writer.h"
@@ -123,6 +124,45 @@ TEST_F(MovieModes, AnAlphaMoviesRightHalfIsTheAlphaOfItsLeftHalf) {
   ASSERT_GE(plain, 0);
   ASSERT_EQ(GetGraphicSize(plain, &w, &h), 0);
   EXPECT_EQ(w, 64);
+}
+
+// Frames 5 to 9 put the picture's transparent colour (black) or, in an alpha movie, clear alpha into an 8 x 8 corner;
+// the other frames are opaque everywhere. The run table kept or built for each frame must be the one its pixels give.
+std::uint32_t OpaqueExceptMiddleFrames(int n, int x, int y) {
+  const bool open = n >= 5 && n < 10 && x % 32 < 8 && y < 8;
+  if (x >= 32) return open ? 0u : 0xFFFFFFu;  // the alpha half
+  return open ? 0u : Painted(n, x, y) | 0x010101u;
+}
+
+TEST_F(MovieModes, EachFramesRunTableMatchesItsPixelsWhenFramesChangeKind) {
+  movie_test::MovieParams params;
+  params.frames = 15;
+  ASSERT_TRUE(movie_test::WriteMovie(directory_ + "/kinds.avi", params, OpaqueExceptMiddleFrames));
+  for (const int alphaMovie : {0, 1}) {
+    SCOPED_TRACE(alphaMovie);
+    g_MovieAlphaSetting = alphaMovie;
+    const int handle = LoadGraphicFile("kinds.avi");
+    ASSERT_GE(handle, 0);
+    for (int n = 0; n < 15; ++n) {
+      SCOPED_TRACE(n);
+      PlayAndDraw(handle, n == 0 ? 50 : 100);
+      // A transparent draw reads the frame's run table.
+      ASSERT_EQ(DrawGraphAt(0, 0, handle, 1), 0);
+      ApiLockGuard lock;
+      MEMIMG view{};
+      MEMIMG* image = const_cast<MEMIMG*>(TileMemImg(GetSurface2D(GetGraphData(handle)->Tiles[0]), &view));
+      ASSERT_NE(image, nullptr);
+      ASSERT_NE(image->RunTable, nullptr);
+      ASSERT_EQ(image->RunsValid, 1);
+      const std::size_t size = static_cast<std::size_t>(image->Width + 5) * image->Height;
+      const std::vector<std::uint8_t> kept(image->RunTable, image->RunTable + size);
+      ASSERT_EQ(BuildMemImgRunTable(image), 0);
+      EXPECT_EQ(std::memcmp(kept.data(), image->RunTable, size), 0);
+      // The corner is the first run of row 0: transparent in frames 5..9, part of a solid run otherwise.
+      EXPECT_EQ(kept[0] >> 6, n >= 5 && n < 10 ? kRunSkip : kRunSolid);
+    }
+    ASSERT_EQ(DeleteGraphic(handle, 0), 0);
+  }
 }
 
 }  // namespace

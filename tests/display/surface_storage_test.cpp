@@ -1,0 +1,184 @@
+// 2D graphics held as display surfaces on the hardware screen: one scene (an image file loaded, a graphic drawn into
+// as draw target, opaque, keyed and blended draws, a screen copy into a graphic, a fill) draws the same picture
+// whether the tiles are memory images or display surfaces; nested locks of a surface and its storage choice.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "../engine_start/engine_fixture.h"
+#include "engine/core/api_lock.h"
+#include "engine/core/public_api.h"
+#include "engine/graphics/ddraw_device.h"
+#include "engine/graphics/graph_handle.h"
+#include "engine/graphics/screen_buffer.h"
+#include "engine/graphics/surface2d.h"
+#include "engine/graphics/surface_data.h"
+#include "platform/display/headless_display.h"
+#include "tests/support/context_mode.h"
+
+namespace engine_test {
+namespace {
+
+// A 24-bit BMP of w x h: a black frame (the transparent colour) around a gradient.
+void WriteBmp(const std::string& path, int w, int h) {
+  const int row = (w * 3 + 3) & ~3;
+  const int size = 54 + row * h;
+  std::vector<unsigned char> b(static_cast<std::size_t>(size), 0);
+  auto put32 = [&](int at, int v) {
+    for (int i = 0; i < 4; ++i) b[static_cast<std::size_t>(at + i)] = static_cast<unsigned char>(v >> (8 * i));
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, size);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, w);
+  put32(22, h);
+  b[26] = 1;
+  b[28] = 24;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const bool frame = x < 4 || y < 4 || x >= w - 4 || y >= h - 4;
+      unsigned char* p = &b[static_cast<std::size_t>(54 + (h - 1 - y) * row + x * 3)];
+      p[0] = frame ? 0 : static_cast<unsigned char>(y * 5);
+      p[1] = frame ? 0 : static_cast<unsigned char>(x * 4);
+      p[2] = frame ? 0 : 200;
+    }
+  }
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(b.data(), 1, b.size(), f);
+  std::fclose(f);
+}
+
+class SurfaceStorage : public HeadlessEngine {
+ protected:
+  void SetUp() override {
+    HeadlessEngine::SetUp();
+    contextMode_.Set();
+    WriteBmp(directory_ + "/pic.bmp", 48, 32);
+    ChangeWindowMode(1);
+    ASSERT_EQ(StartEngine(), 0);
+    ApiLockGuard lock;
+    ASSERT_EQ(IsSoftwareScreenModel(), 0);
+  }
+  void TearDown() override {
+    SetDisplaySurfaceStorage(0);
+    HeadlessEngine::TearDown();
+    ResetDisplaySettings();
+  }
+
+  static const SurfaceData* StorageOf(int handle) {
+    const GraphData* g = GetGraphData(handle);
+    return g != nullptr ? GetSurfaceData(GetSurface2D(g->Tiles[0])->SurfaceDataHandle) : nullptr;
+  }
+
+  // The scene; returns the presented picture. `kinds` receives whether each graphic's storage is a display surface.
+  std::vector<std::uint32_t> Scene(std::vector<int>* kinds) {
+    const int pic = LoadGraphicFile("pic.bmp");
+    int canvas = -1, copy = -1;
+    {
+      ApiLockGuard lock;
+      canvas = CreateGraph(40, 30, 0, 0, 0);
+      copy = CreateGraph(48, 32, 0, 0, 0);
+    }
+    EXPECT_GE(pic, 0);
+    EXPECT_GE(canvas, 0);
+    // The canvas drawn into as draw target: a rectangle, a line and the picture keyed.
+    EXPECT_EQ(SelectDrawTarget(canvas), 0);
+    EXPECT_EQ(ClearCurrentDrawScreen(), 0);
+    EXPECT_EQ(DrawRectangle(2, 2, 30, 20, MakeColorValue(0, 90, 250), 1), 0);
+    EXPECT_EQ(DrawLineSegment(0, 29, 39, 0, MakeColorValue(250, 250, 0)), 0);
+    EXPECT_EQ(DrawGraphAt(10, 8, pic, 1), 0);
+    EXPECT_EQ(SelectDrawTarget(-2), 0);
+    EXPECT_EQ(ClearCurrentDrawScreen(), 0);
+    EXPECT_EQ(DrawRectangle(0, 0, 640, 480, MakeColorValue(30, 60, 90), 1), 0);
+    // Opaque and keyed copies, one cut by the screen's edge; a blended and a darkened draw.
+    EXPECT_EQ(DrawGraphAt(10, 10, pic, 0), 0);
+    EXPECT_EQ(DrawGraphAt(70, 10, pic, 1), 0);
+    EXPECT_EQ(DrawGraphAt(620, 470, pic, 1), 0);
+    EXPECT_EQ(DrawGraphAt(130, 10, canvas, 0), 0);
+    EXPECT_EQ(SetBlendMode(1, 128), 0);
+    EXPECT_EQ(DrawGraphAt(180, 10, pic, 1), 0);
+    EXPECT_EQ(SetBlendMode(0, 0), 0);
+    EXPECT_EQ(SetBrightnessRGB(128, 255, 128), 0);
+    EXPECT_EQ(DrawGraphAt(240, 10, canvas, 0), 0);
+    EXPECT_EQ(SetBrightnessRGB(255, 255, 255), 0);
+    {
+      // The screen's rectangle into a graphic, drawn again below.
+      ApiLockGuard lock;
+      EXPECT_EQ(GetDrawScreenGraph2D(60, 5, 108, 37, GetGraphData(copy)), 0);
+      EXPECT_EQ(FillGraphColor(canvas, 255, 0, 255, 255), 0);
+      for (const int h : {pic, canvas, copy}) kinds->push_back(StorageOf(h)->Surface != nullptr ? 1 : 0);
+    }
+    EXPECT_EQ(DrawGraphAt(10, 100, copy, 0), 0);
+    EXPECT_EQ(DrawGraphAt(70, 100, canvas, 0), 0);
+    EXPECT_EQ(DrawGraphStretched(130, 100, 226, 164, pic, 1), 0);
+    EXPECT_EQ(PresentBackScreen(), 0);
+    for (const int h : {pic, canvas, copy}) DeleteGraphic(h, 0);
+    return platform::headless::GetFramebuffer().pixels;
+  }
+  test_support::ContextModePin contextMode_;
+};
+
+TEST_F(SurfaceStorage, TheSceneIsTheSameWithTilesHeldAsDisplaySurfaces) {
+  std::vector<int> memoryKinds, surfaceKinds;
+  const std::vector<std::uint32_t> memory = Scene(&memoryKinds);
+  SetDisplaySurfaceStorage(1);
+  const std::vector<std::uint32_t> surfaces = Scene(&surfaceKinds);
+  EXPECT_EQ(memoryKinds, (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(surfaceKinds, (std::vector<int>{1, 1, 1}));
+  ASSERT_EQ(memory.size(), surfaces.size());
+  ASSERT_FALSE(memory.empty());
+  int differing = 0, firstAt = -1;
+  for (std::size_t i = 0; i < memory.size(); ++i) {
+    if (memory[i] != surfaces[i]) {
+      if (firstAt < 0) firstAt = static_cast<int>(i);
+      ++differing;
+    }
+  }
+  EXPECT_EQ(differing, 0) << "first at " << firstAt << ": " << std::hex << memory[static_cast<std::size_t>(firstAt < 0 ? 0 : firstAt)]
+                          << " vs " << surfaces[static_cast<std::size_t>(firstAt < 0 ? 0 : firstAt)];
+}
+
+TEST_F(SurfaceStorage, SurfaceStorageKeepsTheRulesOfItsChoiceAndNestsLocks) {
+  SetDisplaySurfaceStorage(1);
+  ApiLockGuard lock;
+  struct Case {
+    int width, systemMemory, surface;
+  };
+  // System-memory graphics stay memory images; a graphic wider than the screen gets a system-memory surface.
+  for (const Case c : {Case{32, 0, 1}, Case{32, 1, 0}, Case{700, 0, 1}}) {
+    SCOPED_TRACE(c.width * 10 + c.systemMemory);
+    g_GraphDrawState.UseSystemMemory = c.systemMemory;
+    const int h = CreateGraph(c.width, 16, 0, 0, 0);
+    ASSERT_GE(h, 0);
+    const SurfaceData* s = StorageOf(h);
+    EXPECT_EQ(s->Surface != nullptr ? 1 : 0, c.surface);
+    if (c.surface == 1) {
+      EXPECT_EQ(s->FormatIndex, 9u);
+      EXPECT_EQ(s->Flags.SystemMemory, 1);  // the display's surfaces all live in system memory
+    }
+    DeleteGraphic(h, 0);
+  }
+  g_GraphDrawState.UseSystemMemory = 0;
+  const int h = CreateGraph(32, 16, 0, 0, 0);
+  const int data = GetSurface2D(GetGraphData(h)->Tiles[0])->SurfaceDataHandle;
+  int pitch = 0;
+  std::uint8_t *first = nullptr, *second = nullptr;
+  const RECT part{4, 2, 8, 6};
+  ASSERT_EQ(LockSurfaceData(data, &pitch, &first, 1, nullptr, nullptr), 0);
+  ASSERT_EQ(LockSurfaceData(data, &pitch, &second, 0, &part, nullptr), -2);
+  EXPECT_EQ(second, first + 2 * pitch + 4 * 4);
+  const auto* surface = static_cast<const platform::dd::Surface*>(GetSurfaceData(data)->Surface);
+  ASSERT_EQ(UnlockSurfaceData(data, nullptr), 0);
+  EXPECT_EQ(surface->LockCount(), 1);
+  ASSERT_EQ(UnlockSurfaceData(data, nullptr), 0);
+  EXPECT_EQ(surface->LockCount(), 0);
+  EXPECT_EQ(UnlockSurfaceData(data, nullptr), -1);
+  DeleteGraphic(h, 0);
+}
+
+}  // namespace
+}  // namespace engine_test
