@@ -72,7 +72,7 @@ struct BlendSpan {
   std::uint32_t paletteEntries[256];  // the source palette in the destination's format
   BlendSpanRoutine routine;
   BlendRowsRoutine rows;  // the same loop over a block of rows (the vector loops keep their constants in registers)
-  alignas(32) unsigned char vectorConsts[448];  // the vector loop's per-call constants
+  alignas(32) unsigned char vectorConsts[512];  // the vector loop's per-call constants
 };
 
 // Fills `span` for drawing `source` under `state` (blend mode, parameter, brightness) with the transparent flag and

@@ -4,7 +4,8 @@
 //   trunc(x / 255) = (x * 0x8081) >> 23 for 16-bit x (checked exhaustively by the tests);
 //   d + floor((s - d) w / 256) = (d (256 - w) + s w) >> 8, which stays below 65536;
 //   d + floor((s - d) W / 65536) = d + hi(s W) - hi(d W) - (lo(s W) < lo(d W)) for 16-bit W;
-//   floor(d s a / 65536) = hi((d s) a), d s being below 65536.
+//   floor(d s a / 65536) = hi((d s) a), d s being below 65536;
+//   trunc(x P / 255) = hi(x ceil(P 65536 / 255)) for bytes x and P below 255 (checked exhaustively by the tests).
 // The packed add and subtract of packed_blend.h run lane-wise on whole 32-bit pixels with the same masks.
 // Unpacking and packing work within 128-bit lanes, which keeps every pixel's bytes together.
 #pragma once
@@ -24,6 +25,7 @@ struct Kernels {
   struct Consts {
     V zero, xMask, key, bright, p, invP, c256, ones;
     V keep, guard, lowGR, subMask;  // the packed add's and subtract's masks
+    V pMul, evenBytes, pFull;       // Scale[P] of whole bytes: the multiplier, and the bytes kept as they are at 255
     int combine;  // SpanCombine
   };
   static_assert(sizeof(Consts) <= sizeof(BlendSpan::vectorConsts));
@@ -43,16 +45,24 @@ struct Kernels {
   static V Lerp8(V d, V s, V w, V invW) { return O::Srli16(O::Add16(O::Mullo16(d, invW), O::Mullo16(s, w)), 8); }
   static V Select(V mask, V a, V b) { return O::Or(O::And(mask, a), O::AndNot(mask, b)); }
 
+  // Scale[P][x] of every byte of S without unpacking: the even and the odd bytes of each 16-bit lane through one
+  // high multiply each; at P = 255 the multiplier is 0 and the bytes come back unchanged.
+  [[gnu::always_inline]] static inline V ScaleBytesByP(const Consts& k, V S) {
+    const V even = O::MulhiU16(O::And(S, k.evenBytes), k.pMul);
+    const V odd = O::MulhiU16(O::Srli16(S, 8), k.pMul);
+    return O::Or(O::Or(even, O::Slli16(odd, 8)), O::And(S, k.pFull));
+  }
+
   // packed_blend::Add32 (Raw: RawAdd32) and Sub32 on every lane.
   template <bool Raw>
-  static V PackedAdd(const Consts& k, V D, V S) {
+  [[gnu::always_inline]] static inline V PackedAdd(const Consts& k, V D, V S) {
     const V t = O::Add32(O::And(D, k.keep), O::And(S, k.keep));
     const V c = O::And(t, k.guard);
     const V r = O::Or(O::Sub32(c, O::Srli32(c, 8)), t);
     if constexpr (Raw) return r;
     else return O::Or(r, O::And(O::Or(D, S), k.lowGR));
   }
-  static V PackedSub(const Consts& k, V D, V S) {
+  [[gnu::always_inline]] static inline V PackedSub(const Consts& k, V D, V S) {
     const V e = O::Sub32(O::Or(D, k.guard), O::And(S, k.subMask));
     const V c = O::And(e, k.guard);
     return O::And(O::Sub32(c, O::Srli32(c, 8)), e);
@@ -73,6 +83,10 @@ struct Kernels {
     k.lowGR = O::Set32(0x00010100);
     k.subMask = O::Set32(static_cast<int>(0xFEFEFEFFu));
     k.combine = sp.combine;
+    const int p = sp.param;
+    k.pMul = O::Set16(static_cast<short>(p == 255 ? 0 : (p * 65536 + 254) / 255));
+    k.evenBytes = O::Set32(0x00FF00FF);
+    k.pFull = O::Set32(p == 255 ? -1 : 0);
     return k;
   }
 
@@ -80,7 +94,7 @@ struct Kernels {
   // weighing the product to black. Combine: the SpanCombine of modes 2 and 3 (the unscaled forms take the source
   // pixel itself, X byte included, as the amount).
   template <int Mode, bool Bright, int Alpha, bool Key, int Combine = kCombineScaled>
-  static V Blend(const Consts& k, V S, V D) {
+  [[gnu::always_inline]] static inline V Blend(const Consts& k, V S, V D) {
     const V sLo = O::UnpackLo8(S, k.zero), sHi = O::UnpackHi8(S, k.zero);
     const V dLo = O::UnpackLo8(D, k.zero), dHi = O::UnpackHi8(D, k.zero);
     V bLo = sLo, bHi = sHi;  // source after brightness (X lane 0 with brightness)
@@ -129,6 +143,7 @@ struct Kernels {
     } else {
       V v;
       if constexpr (Combine != kCombineScaled && !Bright) v = S;
+      else if constexpr (!Bright) v = ScaleBytesByP(k, S);
       else v = O::PackUs16(Div255(O::Mullo16(bLo, k.p)), Div255(O::Mullo16(bHi, k.p)));
       if constexpr (Alpha != 0) {
         const V w = O::PackUs16(O::MulhiU16(bLo, O::Mullo16(aLo, k.p)), O::MulhiU16(bHi, O::Mullo16(aHi, k.p)));
@@ -167,7 +182,7 @@ struct Kernels {
   // share no bytes, store whole aligned vectors: the first and the last vector of the row are worked out from the
   // pixels as they were and stored unaligned after the aligned ones, over pixels that get the same values.
   template <typename Op>
-  static void RunAll(std::uint8_t* dst, const std::uint8_t* src, int n, Op op) {
+  [[gnu::always_inline]] static inline void RunAll(std::uint8_t* dst, const std::uint8_t* src, int n, Op op) {
     constexpr int kN = O::kPixels;
     int i = 0;
     const std::size_t bytes = static_cast<std::size_t>(n) * 4;

@@ -235,36 +235,36 @@ TEST_F(TransferMatrix, StretchedPathMatchesReference) {
   std::uint32_t seed = 200000;
   for (const Combo& c : AllCombos()) {
     for (const int mmx : MmxFlags(c)) {
-    for (const StretchCase& sc : cases) {
-      PixelMaker pm(seed++);
-      Image src, dst, map;
-      softtest::MakeSource(&src, c.format, c.kind, sc.srcW, sc.srcH, pm);
-      softtest::MakeDest(&dst, c.format, 32, 22, pm);
-      MakeMap(&map, sc.srcW, sc.srcH, pm);
-      std::vector<std::uint32_t> entries;
-      const softref::Source rs = softtest::RefSource(src.get(), &entries);
-      const auto before = softtest::Snapshot(dst.get());
-      Apply(c);
-      g_GraphMmxFlag = mmx;
-      g_GraphDrawState.DrawArea = sc.area;
-      DrawMemImgStretched(dst.get(), src.get(), sc.rect, c.transparent, c.map ? map.get() : nullptr);
-      const int left = std::min(sc.rect[0], sc.rect[2]), right = std::max(sc.rect[0], sc.rect[2]);
-      const int top = std::min(sc.rect[1], sc.rect[3]), bottom = std::max(sc.rect[1], sc.rect[3]);
-      RECT drawn{std::max(left, static_cast<int>(sc.area.left)), std::max(top, static_cast<int>(sc.area.top)),
-                 std::min(right, static_cast<int>(sc.area.right)), std::min(bottom, static_cast<int>(sc.area.bottom))};
-      softref::Draw rd = RefDraw(c, softref::Path::kStretched);
-      rd.mmx = mmx != 0;
-      const bool stopAtZero = softref::StretchStopsAtZero(rs, rd);
-      CheckDest(dst.get(), before, drawn, [&](int dx, int dy, std::uint32_t old) {
-        int sx = softref::StretchedSourceIndex(dx - left, right - left, sc.srcW, stopAtZero);
-        int sy = softref::StretchedSourceIndex(dy - top, bottom - top, sc.srcH, stopAtZero);
-        if (sc.rect[0] > sc.rect[2]) sx = sc.srcW - 1 - sx;
-        if (sc.rect[1] > sc.rect[3]) sy = sc.srcH - 1 - sy;
-        return softref::BlendPixel(rs, rd, softtest::GetPixel(src.get(), sx, sy), old,
-                                   softref::Level(kBorder, kRange, map.get()->Image[sy * map.get()->Pitch + sx]));
-      }, "stretched " + c.Name() + " mmx " + std::to_string(mmx), &failures);
-      if (failures > 10) return;
-    }
+      for (const StretchCase& sc : cases) {
+        PixelMaker pm(seed++);
+        Image src, dst, map;
+        softtest::MakeSource(&src, c.format, c.kind, sc.srcW, sc.srcH, pm);
+        softtest::MakeDest(&dst, c.format, 32, 22, pm);
+        MakeMap(&map, sc.srcW, sc.srcH, pm);
+        std::vector<std::uint32_t> entries;
+        const softref::Source rs = softtest::RefSource(src.get(), &entries);
+        const auto before = softtest::Snapshot(dst.get());
+        Apply(c);
+        g_GraphMmxFlag = mmx;
+        g_GraphDrawState.DrawArea = sc.area;
+        DrawMemImgStretched(dst.get(), src.get(), sc.rect, c.transparent, c.map ? map.get() : nullptr);
+        const int left = std::min(sc.rect[0], sc.rect[2]), right = std::max(sc.rect[0], sc.rect[2]);
+        const int top = std::min(sc.rect[1], sc.rect[3]), bottom = std::max(sc.rect[1], sc.rect[3]);
+        RECT drawn{std::max(left, static_cast<int>(sc.area.left)), std::max(top, static_cast<int>(sc.area.top)),
+                   std::min(right, static_cast<int>(sc.area.right)), std::min(bottom, static_cast<int>(sc.area.bottom))};
+        softref::Draw rd = RefDraw(c, softref::Path::kStretched);
+        rd.mmx = mmx != 0;
+        const bool stopAtZero = softref::StretchStopsAtZero(rs, rd);
+        CheckDest(dst.get(), before, drawn, [&](int dx, int dy, std::uint32_t old) {
+          int sx = softref::StretchedSourceIndex(dx - left, right - left, sc.srcW, stopAtZero);
+          int sy = softref::StretchedSourceIndex(dy - top, bottom - top, sc.srcH, stopAtZero);
+          if (sc.rect[0] > sc.rect[2]) sx = sc.srcW - 1 - sx;
+          if (sc.rect[1] > sc.rect[3]) sy = sc.srcH - 1 - sy;
+          return softref::BlendPixel(rs, rd, softtest::GetPixel(src.get(), sx, sy), old,
+                                     softref::Level(kBorder, kRange, map.get()->Image[sy * map.get()->Pitch + sx]));
+        }, "stretched " + c.Name() + " mmx " + std::to_string(mmx), &failures);
+        if (failures > 10) return;
+      }
     }
   }
 }
