@@ -275,8 +275,9 @@ struct Kernels {
                                                 : Blend<Mode, Bright, Alpha, Key, Combine>(k, S, D));
         }
       }
-      RunAll(dst + 4 * i, src + 4 * i, n - i,
-             [&k](V S, V D) { return Blend<Mode, Bright, Alpha, Key, Combine>(k, S, D); });
+      RunAll(dst + 4 * i, src + 4 * i, n - i, [&k](V S, V D) __attribute__((always_inline)) {
+        return Blend<Mode, Bright, Alpha, Key, Combine>(k, S, D);
+      });
     }
   }
 
@@ -295,7 +296,7 @@ struct Kernels {
   [[gnu::always_inline]] static inline void HalfBody(const Consts& k, std::uint8_t* dst, const std::uint8_t* src,
                                                      int n) {
     const V key = k.key;
-    RunAll(dst, src, n, [key](V S, V D) {
+    RunAll(dst, src, n, [key](V S, V D) __attribute__((always_inline)) {
       const V r = HalfBlend(S, D);
       return Key ? Select(O::Cmpeq32(S, key), D, r) : r;
     });
