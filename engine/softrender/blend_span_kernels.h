@@ -25,8 +25,9 @@ struct Kernels {
   struct Consts {
     V zero, xMask, key, bright, p, invP, c256, ones;
     V keep, guard, lowGR, subMask;  // the packed add's and subtract's masks
-    V pMul, evenBytes, pFull;       // Scale[P] of whole bytes: the multiplier, and the bytes kept as they are at 255
+    V pMul, evenBytes;              // Scale[P] of whole bytes below P = 255: the multiplier, the even-byte mask
     int combine;  // SpanCombine
+    bool full;    // P = 255
   };
   static_assert(sizeof(Consts) <= sizeof(BlendSpan::vectorConsts));
   static const Consts& ConstsOf(const BlendSpan& sp) { return *std::launder(reinterpret_cast<const Consts*>(sp.vectorConsts)); }
@@ -45,12 +46,12 @@ struct Kernels {
   static V Lerp8(V d, V s, V w, V invW) { return O::Srli16(O::Add16(O::Mullo16(d, invW), O::Mullo16(s, w)), 8); }
   static V Select(V mask, V a, V b) { return O::Or(O::And(mask, a), O::AndNot(mask, b)); }
 
-  // Scale[P][x] of every byte of S without unpacking: the even and the odd bytes of each 16-bit lane through one
-  // high multiply each; at P = 255 the multiplier is 0 and the bytes come back unchanged.
+  // Scale[P][x] of every byte of S (P below 255) without unpacking: the even and the odd bytes of each 16-bit lane
+  // through one high multiply each.
   [[gnu::always_inline]] static inline V ScaleBytesByP(const Consts& k, V S) {
     const V even = O::MulhiU16(O::And(S, k.evenBytes), k.pMul);
     const V odd = O::MulhiU16(O::Srli16(S, 8), k.pMul);
-    return O::Or(O::Or(even, O::Slli16(odd, 8)), O::And(S, k.pFull));
+    return O::Or(even, O::Slli16(odd, 8));
   }
 
   // packed_blend::Add32 (Raw: RawAdd32) and Sub32 on every lane.
@@ -83,16 +84,19 @@ struct Kernels {
     k.lowGR = O::Set32(0x00010100);
     k.subMask = O::Set32(static_cast<int>(0xFEFEFEFFu));
     k.combine = sp.combine;
+    k.full = sp.param == 255;
     const int p = sp.param;
     k.pMul = O::Set16(static_cast<short>(p == 255 ? 0 : (p * 65536 + 254) / 255));
     k.evenBytes = O::Set32(0x00FF00FF);
-    k.pFull = O::Set32(p == 255 ? -1 : 0);
     return k;
   }
 
   // Alpha: 0 none, 1 keyed (alpha 0 skipped, 255 unweighted), 2 always weighed, 3 keyed in mode 4 with alpha 0
   // weighing the product to black. Combine: the SpanCombine of modes 2 and 3 (the unscaled forms take the source
   // pixel itself, X byte included, as the amount).
+  // The scaled add and subtract at P = 255 without brightness, where Scale[255] leaves every byte as it is.
+  static constexpr int kCombineScaledFull = 3;
+
   template <int Mode, bool Bright, int Alpha, bool Key, int Combine = kCombineScaled>
   [[gnu::always_inline]] static inline V Blend(const Consts& k, V S, V D) {
     const V sLo = O::UnpackLo8(S, k.zero), sHi = O::UnpackHi8(S, k.zero);
@@ -142,7 +146,7 @@ struct Kernels {
       }
     } else {
       V v;
-      if constexpr (Combine != kCombineScaled && !Bright) v = S;
+      if constexpr (Combine != kCombineScaled && !Bright) v = S;  // the source's X byte matters in the bytewise forms only
       else if constexpr (!Bright) v = ScaleBytesByP(k, S);
       else v = O::PackUs16(Div255(O::Mullo16(bLo, k.p)), Div255(O::Mullo16(bHi, k.p)));
       if constexpr (Alpha != 0) {
@@ -152,8 +156,7 @@ struct Kernels {
       if constexpr (Combine == kCombineBytewise) {
         R = Mode == 2 ? O::AddsU8(D, v) : O::SubsU8(D, v);
       } else {
-        v = O::AndNot(k.xMask, v);
-        R = Mode == 2 ? PackedAdd<Combine == kCombineRaw>(k, D, v) : PackedSub(k, D, v);
+        R = Mode == 2 ? PackedAdd<Combine == kCombineRaw>(k, D, v) : PackedSub(k, D, v);  // both ignore v's X byte
       }
     }
     // A skipped alpha-0 pixel keeps the destination whole (a packed add of 0 would still rewrite its X byte).
@@ -281,13 +284,17 @@ struct Kernels {
     }
   }
 
-  // The unscaled forms of modes 2 and 3 (sources without alpha, no brightness) get loops of their own.
+  // The unscaled forms of modes 2 and 3 (sources without alpha, no brightness) and their scaled forms at P = 255
+  // (no brightness) get loops of their own.
   template <int Mode, bool Bright, int Alpha, bool Key>
   [[gnu::always_inline]] static inline void SpanBody(const Consts& k, std::uint8_t* dst, const std::uint8_t* src,
                                                      int n) {
     if constexpr ((Mode == 2 || Mode == 3) && !Bright && Alpha == 0) {
       if (k.combine == kCombineRaw) return SpanBodyOf<Mode, Bright, Alpha, Key, kCombineRaw>(k, dst, src, n);
       if (k.combine == kCombineBytewise) return SpanBodyOf<Mode, Bright, Alpha, Key, kCombineBytewise>(k, dst, src, n);
+    }
+    if constexpr ((Mode == 2 || Mode == 3) && !Bright) {
+      if (k.full) return SpanBodyOf<Mode, Bright, Alpha, Key, kCombineScaledFull>(k, dst, src, n);
     }
     SpanBodyOf<Mode, Bright, Alpha, Key, kCombineScaled>(k, dst, src, n);
   }
