@@ -52,8 +52,8 @@ inline constexpr std::uint32_t kNoBrightness = 0xFFFFFFu;
 
 extern GraphDrawState g_GraphDrawState;
 
-// 1 = the software transfers may use their MMX loops (copied at device start-up). The loops here give the same
-// result either way; the flag is kept for the graphics layer.
+// 1 = the software transfers may use their MMX loops (copied at device start-up): on 32-bit images the unscaled
+// add and subtract then saturate every byte on its own, the fourth included.
 extern std::int32_t g_GraphMmxFlag;
 
 // 1 when the Direct3D device was created at initialisation (never here: the 2D path draws everything).

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/graphics/blend_tables.h"
+#include "engine/softrender/packed_blend.h"
 
 namespace {
 
@@ -42,6 +43,43 @@ inline void Store(std::uint8_t* p, int bytes, std::uint32_t v) {
 // floor(x / 2^shift) for a signed product.
 inline int FloorShift(std::int64_t x, int shift) { return static_cast<int>(x >> shift); }
 
+// The 16-bit raw add or subtract of the per-pixel path: pixels in pairs from the span's first; a pair with both
+// pixels drawn goes through the pair form, a pixel whose partner is transparent (or the odd last one) alone.
+void RawPairs16(const BlendSpan& sp, std::uint8_t* dst, const std::uint8_t* src, int n) {
+  const bool add = sp.mode == 2;
+  auto colourAt = [&](int i, bool* skip) {
+    const std::uint32_t raw = Load(src + static_cast<std::ptrdiff_t>(i) * sp.srcBytes, sp.srcBytes);
+    *skip = sp.colorKey && (raw & (sp.palette ? 0xFFu : 0xFFFFu)) == sp.transColor;
+    return sp.palette ? sp.paletteEntries[raw & 0xFF] & 0xFFFFu : raw & 0xFFFFu;
+  };
+  auto single = [&](int i, std::uint32_t v) {
+    std::uint8_t* p = dst + 2 * static_cast<std::ptrdiff_t>(i);
+    const std::uint32_t d = Load(p, 2);
+    Store(p, 2, add ? packed_blend::RawAdd16(d, v) : packed_blend::Sub16(d, v));
+  };
+  int i = 0;
+  for (; i + 2 <= n; i += 2) {
+    bool skip0, skip1;
+    const std::uint32_t v0 = colourAt(i, &skip0), v1 = colourAt(i + 1, &skip1);
+    if (!skip0 && !skip1) {
+      std::uint8_t* p = dst + 2 * static_cast<std::ptrdiff_t>(i);
+      std::uint32_t d;
+      std::memcpy(&d, p, 4);
+      const std::uint32_t v = v0 | v1 << 16;
+      d = add ? packed_blend::RawAdd16Pair(d, v) : packed_blend::Sub16Pair(d, v);
+      std::memcpy(p, &d, 4);
+    } else {
+      if (!skip0) single(i, v0);
+      if (!skip1) single(i + 1, v1);
+    }
+  }
+  if (i < n) {
+    bool skip;
+    const std::uint32_t v = colourAt(i, &skip);
+    if (!skip) single(i, v);
+  }
+}
+
 }  // namespace
 
 void BlendSpanGeneric(const BlendSpan& sp, std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* map, int n) {
@@ -53,6 +91,10 @@ void BlendSpanGeneric(const BlendSpan& sp, std::uint8_t* dst, const std::uint8_t
   const std::int32_t* scaleP = BlendScaleTable[P];
   const std::int32_t* deltaP = &BlendDeltaTable[P][kBlendDeltaZero];
   const std::uint8_t(*mix)[64] = BlendMixTable64[P >> 2];
+  if (sp.pairs16) {
+    RawPairs16(sp, dst, src, n);
+    return;
+  }
 
   for (int i = 0; i < n; ++i, dst += sp.dstBytes, src += sp.srcBytes) {
     const std::uint32_t raw = Load(src, sp.srcBytes);
@@ -71,7 +113,7 @@ void BlendSpanGeneric(const BlendSpan& sp, std::uint8_t* dst, const std::uint8_t
     }
     bool alphaWeight = false;
     if (sp.alphaRule == kAlphaKeyed) {
-      if (a == 0) continue;
+      if (a == 0 && !sp.zeroAlphaDraws) continue;
       alphaWeight = a != 255;
     } else if (sp.alphaRule == kAlphaAlways) {
       alphaWeight = true;
@@ -126,21 +168,33 @@ void BlendSpanGeneric(const BlendSpan& sp, std::uint8_t* dst, const std::uint8_t
         }
         break;
       case 2:
-      case 3:
-        for (int c = 0; c < 3; ++c) {
-          int v;
-          if (k == 0) v = scaleP[s[c]];
-          else if (is32) v = FloorShift(s[c] * W * P, 8 * (k + 1));
-          else v = scaleP[FloorShift(s[c] * W, 8 * k)];
-          const int max = (1 << f.bits[c]) - 1;
-          r[c] = sp.mode == 2 ? std::min(dc[c] + v, max) : std::max(dc[c] - v, 0);
+      case 3: {
+        std::uint32_t v;
+        if (sp.combine != kCombineScaled) {
+          v = colour;  // the source pixel or palette entry itself
+        } else {
+          v = 0;
+          for (int c = 0; c < 3; ++c) {
+            int vc;
+            if (k == 0) vc = scaleP[s[c]];
+            else if (is32) vc = FloorShift(s[c] * W * P, 8 * (k + 1));
+            else vc = scaleP[FloorShift(s[c] * W, 8 * k)];
+            v |= static_cast<std::uint32_t>(vc) << f.shift[c];
+          }
         }
-        break;
+        if (is32) {
+          if (sp.combine == kCombineBytewise) out = sp.mode == 2 ? packed_blend::BytewiseAdd32(d, v) : packed_blend::BytewiseSub32(d, v);
+          else if (sp.mode == 3) out = packed_blend::Sub32(d, v);
+          else out = sp.combine == kCombineRaw ? packed_blend::RawAdd32(d, v) : packed_blend::Add32(d, v);
+        } else {
+          if (sp.mode == 3) out = packed_blend::Sub16(d, v);
+          else out = sp.combine == kCombineRaw ? packed_blend::RawAdd16(d, v) : packed_blend::Add16(d, v);
+        }
+        Store(dst, sp.dstBytes, out);
+        continue;
+      }
       default:
-        for (int c = 0; c < 3; ++c) {
-          const int product = (dc[c] * s[c]) >> f.bits[c];
-          r[c] = k == 0 ? product : dc[c] + FloorShift(static_cast<std::int64_t>(product - dc[c]) * W, 8 * k);
-        }
+        for (int c = 0; c < 3; ++c) r[c] = FloorShift(static_cast<std::int64_t>(dc[c]) * s[c] * W, f.bits[c] + 8 * k);
         break;
     }
     out = keepX;
@@ -192,6 +246,20 @@ int PrepareBlendSpan(BlendSpan* sp, const MEMIMG* source, const GraphDrawState& 
   const bool plain = !sp->bright && !useMap && !sp->alphaChannel;
   sp->halfBlend = path == kSpanPerPixel && mode == 1 && P == 128 && plain;
   sp->mix64 = path == kSpanPerPixel && mode == 1 && sp->format == kFormat16 && plain && P != 128;
+  // The unscaled forms at P = 255 without brightness, blend graphic or alpha: the per-pixel path's raw add and
+  // subtract (bytewise on 32-bit images with the MMX flag, in pixel pairs on 16-bit ones); the stretched transfer's
+  // full-strength subtract (bytewise with the MMX flag; its add is the scaled one). The run-coded path has none.
+  const bool full = (mode == 2 || mode == 3) && P == 255 && plain;
+  const bool mmx = g_GraphMmxFlag == 1 && sp->format == kFormat32;
+  sp->combine = kCombineScaled;
+  sp->pairs16 = false;
+  if (full && path == kSpanPerPixel) {
+    sp->combine = mmx ? kCombineBytewise : kCombineRaw;
+    sp->pairs16 = sp->format == kFormat16;
+  } else if (full && path == kSpanStretched && mode == 3 && mmx) {
+    sp->combine = kCombineBytewise;
+  }
+  sp->zeroAlphaDraws = path == kSpanPerPixel && mode == 4 && sp->alphaRule == kAlphaKeyed;
   if (sp->palette) {
     const std::uint8_t* table = source->Palette != nullptr ? source->Palette : source->PaletteTable1;
     for (int i = 0; i < 256; ++i) {

@@ -10,11 +10,11 @@
 // - mode 1: d + floor((s' - d) W / 256^k); the per-pixel path's half blend at P = 128 and 16-bit Mix64 form;
 //   16-bit without weights but P uses BlendDeltaTable;
 // - modes 2 and 3: v = Scale[P][s'] without other weights, else floor(s' W / 256^k) (32-bit) or
-//   Scale[P][floor(s' W' / 256^j)] (16-bit); then min(d + v, max) or max(d - v, 0) per component;
-// - mode 4: the product p = floor(d s' / 2^bits); with weights d + floor((p - d) W / 256^k), so a weight of 0
-//   leaves the destination as it is.
-// A 32-bit destination keeps its X byte in every blend; copies without brightness write the source's X byte; the
-// 32-bit half blend clears it.
+//   Scale[P][floor(s' W' / 256^j)] (16-bit); v packed into a pixel and combined with d by the whole-pixel packed
+//   add or subtract of packed_blend.h (see SpanCombine for the unscaled forms at P = 255);
+// - mode 4: floor(d s' W / (2^bits 256^k)), so a weight of 0 gives black.
+// A 32-bit destination keeps its X byte in modes 0, 1 and 4 except in copies without brightness, which write the
+// source's; the packed add writes red's carry there and the subtract 0; the 32-bit half blend clears it.
 #pragma once
 
 #include <cstddef>
@@ -31,6 +31,15 @@ enum SpanAlphaRule {
   kAlphaNone = 0,    // no alpha weight (no alpha channel, or a solid run of an alpha image)
   kAlphaKeyed = 1,   // transparent flag set: alpha 0 skips, alpha 255 draws without the weight, others weigh
   kAlphaAlways = 2,  // every pixel weighs by its alpha (transparent flag clear, or a translucent run)
+};
+
+// How modes 2 and 3 combine v with the destination.
+enum SpanCombine {
+  kCombineScaled = 0,    // the scaled packed add, the packed subtract
+  kCombineRaw = 1,       // the raw packed add (the scaled add without green's and red's lowest bits OR'd back), the
+                         // packed subtract: the per-pixel path at P = 255 without brightness, blend graphic or alpha
+  kCombineBytewise = 2,  // every byte of the source pixel, the fourth included, saturated on its own: that raw path on
+                         // 32-bit images with the MMX flag (and the stretched full-strength subtract)
 };
 
 struct BlendSpan;
@@ -57,10 +66,13 @@ struct BlendSpan {
   const std::uint8_t* levels;  // BlendGraphLevelTable when a blend graphic weighs the pixels, else null
   bool halfBlend;      // mode 1 at P = 128, per-pixel path, no brightness, map or alpha channel
   bool mix64;          // 16-bit mode 1 through BlendMixTable64 (per-pixel path, no brightness, map or alpha)
+  int combine;         // SpanCombine (modes 2 and 3)
+  bool pairs16;        // 16-bit raw add or subtract in pixel pairs from the span's first pixel (per-pixel path)
+  bool zeroAlphaDraws; // mode 4 with kAlphaKeyed on the per-pixel path: alpha 0 weighs the product to black
   std::uint32_t paletteEntries[256];  // the source palette in the destination's format
   BlendSpanRoutine routine;
   BlendRowsRoutine rows;  // the same loop over a block of rows (the vector loops keep their constants in registers)
-  alignas(32) unsigned char vectorConsts[320];  // the vector loop's per-call constants
+  alignas(32) unsigned char vectorConsts[512];  // the vector loop's per-call constants
 };
 
 // Fills `span` for drawing `source` under `state` (blend mode, parameter, brightness) with the transparent flag and

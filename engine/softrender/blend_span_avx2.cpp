@@ -44,7 +44,10 @@ struct Avx2Ops {
   static V Sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
   static V SubsU16(V a, V b) { return _mm256_subs_epu16(a, b); }
   static V Srli16(V a, int n) { return _mm256_srli_epi16(a, n); }
+  static V Slli16(V a, int n) { return _mm256_slli_epi16(a, n); }
   static V Srli32_1(V a) { return _mm256_srli_epi32(a, 1); }
+  static V Srli32(V a, int n) { return _mm256_srli_epi32(a, n); }
+  static V Sub32(V a, V b) { return _mm256_sub_epi32(a, b); }
   static V Add32(V a, V b) { return _mm256_add_epi32(a, b); }
   static V Cmpeq16(V a, V b) { return _mm256_cmpeq_epi16(a, b); }
   static V Cmpeq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }

@@ -3,7 +3,10 @@
 // file per instruction set, each inside its own anonymous namespace. Exact integer equivalents replace the tables:
 //   trunc(x / 255) = (x * 0x8081) >> 23 for 16-bit x (checked exhaustively by the tests);
 //   d + floor((s - d) w / 256) = (d (256 - w) + s w) >> 8, which stays below 65536;
-//   d + floor((s - d) W / 65536) = d + hi(s W) - hi(d W) - (lo(s W) < lo(d W)) for 16-bit W.
+//   d + floor((s - d) W / 65536) = d + hi(s W) - hi(d W) - (lo(s W) < lo(d W)) for 16-bit W;
+//   floor(d s a / 65536) = hi((d s) a), d s being below 65536;
+//   trunc(x P / 255) = hi(x ceil(P 65536 / 255)) for bytes x and P below 255 (checked exhaustively by the tests).
+// The packed add and subtract of packed_blend.h run lane-wise on whole 32-bit pixels with the same masks.
 // Unpacking and packing work within 128-bit lanes, which keeps every pixel's bytes together.
 #pragma once
 
@@ -21,7 +24,10 @@ struct Kernels {
 
   struct Consts {
     V zero, xMask, key, bright, p, invP, c256, ones;
-    bool raw;  // P = 255 without brightness: the amount added or subtracted is the source itself
+    V keep, guard, lowGR, subMask;  // the packed add's and subtract's masks
+    V pMul, evenBytes;              // Scale[P] of whole bytes below P = 255: the multiplier, the even-byte mask
+    int combine;  // SpanCombine
+    bool full;    // P = 255
   };
   static_assert(sizeof(Consts) <= sizeof(BlendSpan::vectorConsts));
   static const Consts& ConstsOf(const BlendSpan& sp) { return *std::launder(reinterpret_cast<const Consts*>(sp.vectorConsts)); }
@@ -40,6 +46,29 @@ struct Kernels {
   static V Lerp8(V d, V s, V w, V invW) { return O::Srli16(O::Add16(O::Mullo16(d, invW), O::Mullo16(s, w)), 8); }
   static V Select(V mask, V a, V b) { return O::Or(O::And(mask, a), O::AndNot(mask, b)); }
 
+  // Scale[P][x] of every byte of S (P below 255) without unpacking: the even and the odd bytes of each 16-bit lane
+  // through one high multiply each.
+  [[gnu::always_inline]] static inline V ScaleBytesByP(const Consts& k, V S) {
+    const V even = O::MulhiU16(O::And(S, k.evenBytes), k.pMul);
+    const V odd = O::MulhiU16(O::Srli16(S, 8), k.pMul);
+    return O::Or(even, O::Slli16(odd, 8));
+  }
+
+  // packed_blend::Add32 (Raw: RawAdd32) and Sub32 on every lane.
+  template <bool Raw>
+  [[gnu::always_inline]] static inline V PackedAdd(const Consts& k, V D, V S) {
+    const V t = O::Add32(O::And(D, k.keep), O::And(S, k.keep));
+    const V c = O::And(t, k.guard);
+    const V r = O::Or(O::Sub32(c, O::Srli32(c, 8)), t);
+    if constexpr (Raw) return r;
+    else return O::Or(r, O::And(O::Or(D, S), k.lowGR));
+  }
+  [[gnu::always_inline]] static inline V PackedSub(const Consts& k, V D, V S) {
+    const V e = O::Sub32(O::Or(D, k.guard), O::And(S, k.subMask));
+    const V c = O::And(e, k.guard);
+    return O::And(O::Sub32(c, O::Srli32(c, 8)), e);
+  }
+
   static Consts MakeConsts(const BlendSpan& sp) {
     Consts k;
     k.zero = O::Zero();
@@ -50,13 +79,26 @@ struct Kernels {
     k.p = O::Set16(static_cast<short>(sp.param));
     k.invP = O::Set16(static_cast<short>(256 - sp.param));
     k.c256 = O::Set16(256);
-    k.raw = sp.param == 255 && !sp.bright;
+    k.keep = O::Set32(0x00FEFEFF);
+    k.guard = O::Set32(0x01010100);
+    k.lowGR = O::Set32(0x00010100);
+    k.subMask = O::Set32(static_cast<int>(0xFEFEFEFFu));
+    k.combine = sp.combine;
+    k.full = sp.param == 255;
+    const int p = sp.param;
+    k.pMul = O::Set16(static_cast<short>(p == 255 ? 0 : (p * 65536 + 254) / 255));
+    k.evenBytes = O::Set32(0x00FF00FF);
     return k;
   }
 
-  // Raw: modes 2 and 3 at P = 255 without brightness (k.raw), where the amount is the source itself.
-  template <int Mode, bool Bright, int Alpha, bool Key, bool Raw = false>
-  static V Blend(const Consts& k, V S, V D) {
+  // Alpha: 0 none, 1 keyed (alpha 0 skipped, 255 unweighted), 2 always weighed, 3 keyed in mode 4 with alpha 0
+  // weighing the product to black. Combine: the SpanCombine of modes 2 and 3 (the unscaled forms take the source
+  // pixel itself, X byte included, as the amount).
+  // The scaled add and subtract at P = 255 without brightness, where Scale[255] leaves every byte as it is.
+  static constexpr int kCombineScaledFull = 3;
+
+  template <int Mode, bool Bright, int Alpha, bool Key, int Combine = kCombineScaled>
+  [[gnu::always_inline]] static inline V Blend(const Consts& k, V S, V D) {
     const V sLo = O::UnpackLo8(S, k.zero), sHi = O::UnpackHi8(S, k.zero);
     const V dLo = O::UnpackLo8(D, k.zero), dHi = O::UnpackHi8(D, k.zero);
     V bLo = sLo, bHi = sHi;  // source after brightness (X lane 0 with brightness)
@@ -71,7 +113,7 @@ struct Kernels {
     if constexpr (Alpha != 0) {
       aLo = BroadcastAlpha(sLo);
       aHi = BroadcastAlpha(sHi);
-      if constexpr (Alpha == 1) opaque = O::Cmpeq32(O::And(S, k.xMask), k.xMask);
+      if constexpr (Alpha == 1 || Alpha == 3) opaque = O::Cmpeq32(O::And(S, k.xMask), k.xMask);
     }
     V R;
     if constexpr (Mode == 0) {
@@ -93,27 +135,32 @@ struct Kernels {
         R = Alpha == 1 ? Select(opaque, byP, w) : w;
       }
     } else if constexpr (Mode == 4) {
-      // The product floor(d s' / 256), then with a weight d + floor((p - d) w / 256).
-      const V pLo = O::Srli16(O::Mullo16(dLo, bLo), 8), pHi = O::Srli16(O::Mullo16(dHi, bHi), 8);
-      const V product = withDestX(O::PackUs16(pLo, pHi));
+      // floor(d s' / 256), with the alpha weight floor(d s' a / 65536).
+      const V qLo = O::Mullo16(dLo, bLo), qHi = O::Mullo16(dHi, bHi);
+      const V product = withDestX(O::PackUs16(O::Srli16(qLo, 8), O::Srli16(qHi, 8)));
       if constexpr (Alpha == 0) {
         R = product;
       } else {
-        const V w = withDestX(O::PackUs16(Lerp8(dLo, pLo, aLo, O::Sub16(k.c256, aLo)),
-                                          Lerp8(dHi, pHi, aHi, O::Sub16(k.c256, aHi))));
-        R = Alpha == 1 ? Select(opaque, product, w) : w;
+        const V w = withDestX(O::PackUs16(O::MulhiU16(qLo, aLo), O::MulhiU16(qHi, aHi)));
+        R = Alpha != 2 ? Select(opaque, product, w) : w;
       }
     } else {
       V v;
-      if constexpr (Raw && !Bright) v = S;
+      if constexpr (Combine != kCombineScaled && !Bright) v = S;  // the source's X byte matters in the bytewise forms only
+      else if constexpr (!Bright) v = ScaleBytesByP(k, S);
       else v = O::PackUs16(Div255(O::Mullo16(bLo, k.p)), Div255(O::Mullo16(bHi, k.p)));
       if constexpr (Alpha != 0) {
         const V w = O::PackUs16(O::MulhiU16(bLo, O::Mullo16(aLo, k.p)), O::MulhiU16(bHi, O::Mullo16(aHi, k.p)));
         v = Alpha == 1 ? Select(opaque, v, w) : w;
       }
-      v = O::AndNot(k.xMask, v);
-      R = Mode == 2 ? O::AddsU8(D, v) : O::SubsU8(D, v);
+      if constexpr (Combine == kCombineBytewise) {
+        R = Mode == 2 ? O::AddsU8(D, v) : O::SubsU8(D, v);
+      } else {
+        R = Mode == 2 ? PackedAdd<Combine == kCombineRaw>(k, D, v) : PackedSub(k, D, v);  // both ignore v's X byte
+      }
     }
+    // A skipped alpha-0 pixel keeps the destination whole (a packed add of 0 would still rewrite its X byte).
+    if constexpr (Alpha == 1 && Mode >= 2) R = Select(O::Cmpeq32(O::And(S, k.xMask), k.zero), D, R);
     if constexpr (Alpha == 0 && Key) R = Select(O::Cmpeq32(S, k.key), D, R);
     return R;
   }
@@ -138,7 +185,7 @@ struct Kernels {
   // share no bytes, store whole aligned vectors: the first and the last vector of the row are worked out from the
   // pixels as they were and stored unaligned after the aligned ones, over pixels that get the same values.
   template <typename Op>
-  static void RunAll(std::uint8_t* dst, const std::uint8_t* src, int n, Op op) {
+  [[gnu::always_inline]] static inline void RunAll(std::uint8_t* dst, const std::uint8_t* src, int n, Op op) {
     constexpr int kN = O::kPixels;
     int i = 0;
     const std::size_t bytes = static_cast<std::size_t>(n) * 4;
@@ -204,9 +251,9 @@ struct Kernels {
     if (i < n) O::Store(dst + 4 * (n - kN), O::Load(src + 4 * (n - kN)));
   }
 
-  template <int Mode, bool Bright, int Alpha, bool Key>
-  [[gnu::always_inline]] static inline void SpanBody(const Consts& k, std::uint8_t* dst, const std::uint8_t* src,
-                                                     int n) {
+  template <int Mode, bool Bright, int Alpha, bool Key, int Combine>
+  [[gnu::always_inline]] static inline void SpanBodyOf(const Consts& k, std::uint8_t* dst, const std::uint8_t* src,
+                                                       int n) {
     if constexpr (Mode == 0 && !Bright && Alpha == 0 && !Key) {
       Copy(dst, src, n);
     } else {
@@ -227,25 +274,36 @@ struct Kernels {
             continue;
           }
           const V D = O::Load(dst + 4 * i);
-          O::Store(dst + 4 * i, plain ? Blend<Mode, Bright, 0, false>(k, S, D) : Blend<Mode, Bright, Alpha, Key>(k, S, D));
+          O::Store(dst + 4 * i, plain ? Blend<Mode, Bright, 0, false, Combine>(k, S, D)
+                                                : Blend<Mode, Bright, Alpha, Key, Combine>(k, S, D));
         }
       }
-      if constexpr ((Mode == 2 || Mode == 3) && !Bright) {
-        if (k.raw) {
-          RunAll(dst + 4 * i, src + 4 * i, n - i,
-                 [&k](V S, V D) { return Blend<Mode, Bright, Alpha, Key, true>(k, S, D); });
-          return;
-        }
-      }
-      RunAll(dst + 4 * i, src + 4 * i, n - i, [&k](V S, V D) { return Blend<Mode, Bright, Alpha, Key>(k, S, D); });
+      RunAll(dst + 4 * i, src + 4 * i, n - i, [&k](V S, V D) __attribute__((always_inline)) {
+        return Blend<Mode, Bright, Alpha, Key, Combine>(k, S, D);
+      });
     }
+  }
+
+  // The unscaled forms of modes 2 and 3 (sources without alpha, no brightness) and their scaled forms at P = 255
+  // (no brightness) get loops of their own.
+  template <int Mode, bool Bright, int Alpha, bool Key>
+  [[gnu::always_inline]] static inline void SpanBody(const Consts& k, std::uint8_t* dst, const std::uint8_t* src,
+                                                     int n) {
+    if constexpr ((Mode == 2 || Mode == 3) && !Bright && Alpha == 0) {
+      if (k.combine == kCombineRaw) return SpanBodyOf<Mode, Bright, Alpha, Key, kCombineRaw>(k, dst, src, n);
+      if (k.combine == kCombineBytewise) return SpanBodyOf<Mode, Bright, Alpha, Key, kCombineBytewise>(k, dst, src, n);
+    }
+    if constexpr ((Mode == 2 || Mode == 3) && !Bright) {
+      if (k.full) return SpanBodyOf<Mode, Bright, Alpha, Key, kCombineScaledFull>(k, dst, src, n);
+    }
+    SpanBodyOf<Mode, Bright, Alpha, Key, kCombineScaled>(k, dst, src, n);
   }
 
   template <bool Key>
   [[gnu::always_inline]] static inline void HalfBody(const Consts& k, std::uint8_t* dst, const std::uint8_t* src,
                                                      int n) {
     const V key = k.key;
-    RunAll(dst, src, n, [key](V S, V D) {
+    RunAll(dst, src, n, [key](V S, V D) __attribute__((always_inline)) {
       const V r = HalfBlend(S, D);
       return Key ? Select(O::Cmpeq32(S, key), D, r) : r;
     });
@@ -305,6 +363,10 @@ struct Kernels {
       return sp.colorKey ? HalfSpan<true> : HalfSpan<false>;
     }
     const int alpha = sp.alphaRule != kAlphaNone ? sp.alphaRule : (sp.colorKey ? 3 : 0);
+    if (sp.zeroAlphaDraws) {
+      span->rows = sp.bright ? Rows<4, true, 3, false> : Rows<4, false, 3, false>;
+      return sp.bright ? Span<4, true, 3, false> : Span<4, false, 3, false>;
+    }
 #define SPAN_LOOPS(M, B, A, K) Loops{Span<M, B, A, K>, Rows<M, B, A, K>}
 #define SPAN_ROW(M, B) \
   {SPAN_LOOPS(M, B, 0, false), SPAN_LOOPS(M, B, 1, false), SPAN_LOOPS(M, B, 2, false), SPAN_LOOPS(M, B, 0, true)}

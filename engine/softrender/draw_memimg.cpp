@@ -1,6 +1,7 @@
 #include "engine/softrender/draw_memimg.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -148,13 +149,30 @@ void DrawRunCoded(MEMIMG* dest, const MEMIMG* src, std::uint8_t* dstRow, const M
 }
 
 // n pixels of a 32-bit row read leftwards from `from` (its last pixel) into `to`.
-[[gnu::always_inline]] inline void ReverseRow32(std::uint8_t* to, const std::uint8_t* from, int n) {
+[[gnu::always_inline]] inline void ReverseRow32Sse2(std::uint8_t* to, const std::uint8_t* from, int n) {
   int j = 0;
   for (; j + 4 <= n; j += 4) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from - 4 * (j + 3)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4 * j), _mm_shuffle_epi32(v, 0x1B));
   }
   for (; j < n; ++j) std::memcpy(to + 4 * j, from - 4 * j, 4);
+}
+
+// The same, eight pixels at a time.
+__attribute__((target("avx2"))) void ReverseRow32Avx2(std::uint8_t* to, const std::uint8_t* from, int n) {
+  const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  int j = 0;
+  for (; j + 8 <= n; j += 8) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from - 4 * (j + 7)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 4 * j), _mm256_permutevar8x32_epi32(v, reverse));
+  }
+  ReverseRow32Sse2(to + 4 * j, from - 4 * j, n - j);
+}
+
+void ReverseRow32(std::uint8_t* to, const std::uint8_t* from, int n) {
+  static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+  if (avx2) ReverseRow32Avx2(to, from, n);
+  else ReverseRow32Sse2(to, from, n);
 }
 
 }  // namespace

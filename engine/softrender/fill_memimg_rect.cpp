@@ -10,6 +10,7 @@
 #include "engine/graphics/blend_tables.h"
 #include "engine/softrender/draw_memimg.h"
 #include "engine/softrender/graphics_glue.h"
+#include "engine/softrender/packed_blend.h"
 
 namespace {
 
@@ -74,9 +75,31 @@ void Fill32(const FillSpan& sp, std::uint8_t* dst, int n) {
     }
     case 2:
     case 3: {
-      const __m128i s = _mm_set1_epi32(static_cast<int>(sp.scaled));
+      // The whole-pixel packed add or subtract of S, four pixels at a time with the same bit operations.
+      const std::uint32_t S = sp.scaled;
+      const __m128i guard = _mm_set1_epi32(0x01010100);
+      __m128i sTerm, orTerm;
+      if (sp.mode == 2) {
+        sTerm = _mm_set1_epi32(static_cast<int>(S & 0x00FEFEFFu));
+        orTerm = _mm_set1_epi32(static_cast<int>(S & 0x00010100u));
+      } else {
+        sTerm = _mm_set1_epi32(static_cast<int>(S & 0xFEFEFEFFu));
+        orTerm = zero;
+      }
+      const __m128i keep = _mm_set1_epi32(static_cast<int>(0x00FEFEFFu));
+      const __m128i low = _mm_set1_epi32(0x00010100);
       const bool add = sp.mode == 2;
-      auto op = [&](__m128i D) { return add ? _mm_adds_epu8(D, s) : _mm_subs_epu8(D, s); };
+      auto op = [&](__m128i D) {
+        if (add) {
+          const __m128i t = _mm_add_epi32(_mm_and_si128(D, keep), sTerm);
+          const __m128i k = _mm_and_si128(t, guard);
+          return _mm_or_si128(_mm_or_si128(_mm_sub_epi32(k, _mm_srli_epi32(k, 8)), t),
+                              _mm_or_si128(_mm_and_si128(D, low), orTerm));
+        }
+        const __m128i e = _mm_sub_epi32(_mm_or_si128(D, guard), sTerm);
+        const __m128i k = _mm_and_si128(e, guard);
+        return _mm_and_si128(_mm_sub_epi32(k, _mm_srli_epi32(k, 8)), e);
+      };
       for (; i + 4 <= n; i += 4) {
         __m128i* p = reinterpret_cast<__m128i*>(dst + 4 * i);
         _mm_storeu_si128(p, op(_mm_loadu_si128(p)));
@@ -84,8 +107,7 @@ void Fill32(const FillSpan& sp, std::uint8_t* dst, int n) {
       for (; i < n; ++i) {
         std::uint32_t v;
         std::memcpy(&v, dst + 4 * i, 4);
-        __m128i r = op(_mm_cvtsi32_si128(static_cast<int>(v)));
-        v = static_cast<std::uint32_t>(_mm_cvtsi128_si32(r));
+        v = add ? packed_blend::Add32(v, S) : packed_blend::Sub32(v, S);
         std::memcpy(dst + 4 * i, &v, 4);
       }
       return;
@@ -107,11 +129,16 @@ void Fill32(const FillSpan& sp, std::uint8_t* dst, int n) {
 void Fill16(const FillSpan& sp, std::uint8_t* dst, int n) {
   const int cR = static_cast<int>(sp.colour >> 11) & 31, cG = static_cast<int>(sp.colour >> 5) & 63,
             cB = static_cast<int>(sp.colour) & 31;
-  const int sR = static_cast<int>(sp.scaled >> 11) & 31, sG = static_cast<int>(sp.scaled >> 5) & 63,
-            sB = static_cast<int>(sp.scaled) & 31;
   const std::int32_t* delta = &BlendDeltaTable[sp.param][kBlendDeltaZero];
   const std::uint16_t c16 = static_cast<std::uint16_t>(sp.colour);
   for (int i = 0; i < n; ++i, dst += 2) {
+    if (sp.mode == 2 || sp.mode == 3) {
+      std::uint16_t d;
+      std::memcpy(&d, dst, 2);
+      const std::uint16_t out = sp.mode == 2 ? packed_blend::Add16(d, sp.scaled) : packed_blend::Sub16(d, sp.scaled);
+      std::memcpy(dst, &out, 2);
+      continue;
+    }
     if (sp.mode == 0) {
       std::memcpy(dst, &c16, 2);
       continue;
@@ -121,8 +148,6 @@ void Fill16(const FillSpan& sp, std::uint8_t* dst, int n) {
     int r = d >> 11, g = (d >> 5) & 63, b = d & 31;
     switch (sp.mode) {
       case 1: r += delta[cR - r]; g += delta[cG - g]; b += delta[cB - b]; break;
-      case 2: r = std::min(r + sR, 31); g = std::min(g + sG, 63); b = std::min(b + sB, 31); break;
-      case 3: r = std::max(r - sR, 0); g = std::max(g - sG, 0); b = std::max(b - sB, 0); break;
       default: r = (r * cR) >> 5; g = (g * cG) >> 6; b = (b * cB) >> 5; break;
     }
     const std::uint16_t out = static_cast<std::uint16_t>((r << 11) | (g << 5) | b);

@@ -4,9 +4,10 @@
 // 0xFFFFFF) and d the destination component:
 //   mode 0 (and 1 at P = 255): store c (32-bit: all 32 bits; 16-bit: the low 16 bits);
 //   mode 1: 32-bit (256 d + (c - d) P) >> 8 (floor); 16-bit d + BlendDeltaTable[P][c - d];
-//   modes 2, 3: S = Scale[P][c] per component, then min(d + S, max) or max(d - S, 0);
+//   modes 2, 3: S = Scale[P][c] per component, then the whole-pixel packed add or subtract of S (packed_blend.h;
+//     a 32-bit pixel's fourth byte becomes red's carry, or 0);
 //   mode 4: d * c >> bits (8 for 32-bit components, 5/6/5 for 16-bit fields).
-// Blends keep a 32-bit destination's X byte. Modes outside 0..4 and P = 0 in modes 1 to 3 draw nothing.
+// Modes 1 and 4 keep a 32-bit destination's X byte. Modes outside 0..4 and P = 0 in modes 1 to 3 draw nothing.
 #pragma once
 
 #include <cstdint>

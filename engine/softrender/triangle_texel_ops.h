@@ -10,12 +10,13 @@
 // - mode 1: d + floor((s' - d) W P / 256^(k+1)); a 16-bit pixel without weights uses BlendDeltaTable row P;
 // - modes 2 and 3: v = Scale[P][s'] without weights; else floor(s' W P / 256^(k+1)) (32-bit) or
 //   Scale[P][floor(s' W / 256^k)] (16-bit; with source alpha, brightness and no blend graphic the alpha weighs the
-//   raw component before its brightness row); then min(d + v, max) or max(d - v, 0) per component;
-// - mode 4: product q = floor(d s' / 2^bits); with weights d + floor((q - d) W / 256^k), so a weight of 0 leaves the
-//   destination as it is.
-// With the transparent flag an alpha source skips alpha 0 and draws alpha 255 without the alpha weight; otherwise a
-// palette index, 16-bit word or whole 32-bit pixel equal to the transparent colour is skipped. A 32-bit destination
-// keeps its fourth byte except in unweighted copies without brightness, which write the source's.
+//   raw component before its brightness row); the components packed into S, then the whole-pixel packed add or
+//   subtract of packed_blend.h, written whole (a 32-bit pixel's fourth byte becomes red's carry, or 0);
+// - mode 4: floor(d s' W / (2^bits 256^k)), so a weight of 0 gives black.
+// With the transparent flag an alpha source skips alpha 0 (except in mode 4, where alpha 0 weighs the product to
+// black) and draws alpha 255 without the alpha weight; otherwise a palette index, 16-bit word or whole 32-bit pixel
+// equal to the transparent colour is skipped. A 32-bit destination keeps its fourth byte in modes 0, 1 and 4 except
+// in unweighted copies without brightness, which write the source's.
 #pragma once
 
 #include <emmintrin.h>
@@ -25,6 +26,7 @@
 
 #include "engine/graphics/blend_tables.h"
 #include "engine/graphics/memimg.h"
+#include "engine/softrender/packed_blend.h"
 #include "engine/softrender/texel_gather.h"
 
 namespace texel {
@@ -73,17 +75,6 @@ inline int Mix(int d, int s, std::uint32_t w) {
   }
 }
 
-template <int Mode>
-inline int AddSub(int d, int v, int max) {
-  if constexpr (Mode == 2) {
-    const int r = d + v;
-    return r > max ? max : r;
-  } else {
-    const int r = d - v;
-    return r < 0 ? 0 : r;
-  }
-}
-
 // F: 32 or 16 (destination and source format); Pal: palette source; Mode 0..4 (mode 1 at P = 255 is mode 0);
 // G: blend graphic; B: brightness; A: source alpha (direct sources only); T: transparent flag.
 template <int F, bool Pal, int Mode, bool G, bool B, bool A, bool T>
@@ -124,8 +115,8 @@ struct Op {
     if constexpr (G) level = BlendGraphLevelTable[c.mapImage[static_cast<std::int64_t>(ty) * c.mapPitch +
                                                                static_cast<std::int64_t>(tx)]];
     if constexpr (A && T) {
-      // Alpha 0 skips (in mode 4 its weight of 0 would leave the pixel as it is, too); 255 drops the alpha weight.
-      if (a == 0) return;
+      // Alpha 0 skips, except in mode 4 where it weighs the product like any other alpha; 255 drops the weight.
+      if (Mode != 4 && a == 0) return;
       if (a == 255) {
         Blend<false>(c, d, col, level, 0);
         return;
@@ -194,20 +185,15 @@ struct Op {
         v1 = static_cast<int>((static_cast<std::uint32_t>(s1) * wp) >> (8 * (k + 1)));
         v2 = static_cast<int>((static_cast<std::uint32_t>(s2) * wp) >> (8 * (k + 1)));
       }
-      r0 = AddSub<Mode>(d0, v0, 255);
-      r1 = AddSub<Mode>(d1, v1, 255);
-      r2 = AddSub<Mode>(d2, v2, 255);
+      const std::uint32_t S = static_cast<std::uint32_t>(v0 | v1 << 8 | v2 << 16);
+      const std::uint32_t D = Load32(d);
+      Store32(d, Mode == 2 ? packed_blend::Add32(D, S) : packed_blend::Sub32(D, S));
+      return;
     } else {
-      const int q0 = (d0 * s0) >> 8, q1 = (d1 * s1) >> 8, q2 = (d2 * s2) >> 8;
-      if constexpr (k == 0) {
-        r0 = q0;
-        r1 = q1;
-        r2 = q2;
-      } else {
-        r0 = Mix<8 * k>(d0, q0, w);
-        r1 = Mix<8 * k>(d1, q1, w);
-        r2 = Mix<8 * k>(d2, q2, w);
-      }
+      // (d s' W) >> (8 + 8k); the product reaches 255^4 and stays below 2^32 unsigned.
+      r0 = static_cast<int>((static_cast<std::uint32_t>(d0 * s0) * w) >> (8 * (k + 1)));
+      r1 = static_cast<int>((static_cast<std::uint32_t>(d1 * s1) * w) >> (8 * (k + 1)));
+      r2 = static_cast<int>((static_cast<std::uint32_t>(d2 * s2) * w) >> (8 * (k + 1)));
     }
     d[0] = static_cast<std::uint8_t>(r0);
     d[1] = static_cast<std::uint8_t>(r1);
@@ -267,20 +253,13 @@ struct Op {
         vg = c.rowP[(static_cast<std::uint32_t>(sg) * w) >> (8 * k)];
         vb = c.rowP[(static_cast<std::uint32_t>(sb) * w) >> (8 * k)];
       }
-      rr = AddSub<Mode>(dr, vr, 31);
-      rg = AddSub<Mode>(dg, vg, 63);
-      rb = AddSub<Mode>(db, vb, 31);
+      const std::uint32_t S = static_cast<std::uint32_t>((vr << 11) | (vg << 5) | vb);
+      Store16(d, Mode == 2 ? packed_blend::Add16(dv, S) : packed_blend::Sub16(dv, S));
+      return;
     } else {
-      const int qr = (dr * sr) >> 5, qg = (dg * sg) >> 6, qb = (db * sb) >> 5;
-      if constexpr (k == 0) {
-        rr = qr;
-        rg = qg;
-        rb = qb;
-      } else {
-        rr = Mix<8 * k>(dr, qr, w);
-        rg = Mix<8 * k>(dg, qg, w);
-        rb = Mix<8 * k>(db, qb, w);
-      }
+      rr = static_cast<int>((static_cast<std::uint32_t>(dr * sr) * w) >> (5 + 8 * k));
+      rg = static_cast<int>((static_cast<std::uint32_t>(dg * sg) * w) >> (6 + 8 * k));
+      rb = static_cast<int>((static_cast<std::uint32_t>(db * sb) * w) >> (5 + 8 * k));
     }
     Store16(d, static_cast<std::uint32_t>((rr << 11) | (rg << 5) | rb));
   }

@@ -38,7 +38,8 @@ bool PrepareDraw(const MEMIMG* dest, const MEMIMG* src, int transparent, const M
   const int p = st.BlendParam < 0 ? 0 : (st.BlendParam > 255 ? 255 : st.BlendParam);
   if (mode < 0 || mode > 4) return false;
   if (mode == 1 && p == 255) mode = 0;
-  if (mode >= 1 && mode <= 3 && p == 0) return false;
+  // A palette source subtracts at P = 0 too: S is 0, and the packed subtract of 0 still rewrites the pixel.
+  if (mode >= 1 && mode <= 3 && p == 0 && !(mode == 3 && src->UsePalette == 1)) return false;
 
   Setup& s = *out;
   s.format = src->Format == kFormat32 ? 32 : 16;

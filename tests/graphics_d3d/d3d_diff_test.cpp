@@ -230,7 +230,9 @@ TEST_F(D3DDiff, ScenesMatchTheSoftwarePath) {
          SetBrightnessRGB(255, 255, 255);
          DrawGraphAt(200, 400, g.alpha, 1);
        },
-       2, 0},
+       // The software add and subtract work on whole pixels: green's and red's lowest bits carry the guard bits, one
+       // step more than the device's rounding.
+       3, 0},
       {"lines and outlines",
        [](const Graphs&) {
          DrawLineSegment(10, 10, 200, 10, static_cast<int>(MakeColorValue(255, 255, 0)));

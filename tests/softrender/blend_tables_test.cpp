@@ -28,6 +28,16 @@ TEST(BlendTables, DivisionBy255ShortcutIsExactForEveryProduct) {
   for (std::uint32_t x = 0; x <= 0xFFFF; ++x) ASSERT_EQ((x * 0x8081u) >> 23, x / 255) << x;
 }
 
+// The row Scale[P] that the vector loops take with one high multiply: (x * ceil(P * 65536 / 255)) >> 16 for every
+// byte x and P below 255 (P = 255 keeps x as it is).
+TEST(BlendTables, ScaleRowByOneHighMultiplyIsExact) {
+  for (std::uint32_t p = 0; p < 255; ++p) {
+    const std::uint32_t m = (p * 65536 + 254) / 255;
+    ASSERT_LT(m, 65536u);
+    for (std::uint32_t x = 0; x < 256; ++x) ASSERT_EQ((x * m) >> 16, x * p / 255) << p << " " << x;
+  }
+}
+
 struct LevelCase {
   int border, range;
   std::vector<std::pair<int, int>> points;  // v, level

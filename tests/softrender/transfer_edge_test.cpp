@@ -1,5 +1,6 @@
-// Golden values of the blend rules (with the per-component saturating add and subtract), path selection, the run
-// table, stretched sampling and the refusals of the image transfers.
+// Golden values of the blend rules (the whole-pixel packed add and subtract in their scaled, raw and bytewise forms,
+// the multiply with its weights), path selection, the run table, stretched sampling and the refusals of the image
+// transfers.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -22,7 +23,10 @@ class TransferEdge : public ::testing::Test {
     BuildBlendTables();
     ResetGraphDrawState();
   }
-  void TearDown() override { ResetGraphDrawState(); }
+  void TearDown() override {
+    ResetGraphDrawState();
+    g_GraphMmxFlag = 0;
+  }
   static void State(int mode, int param, std::uint32_t brightness, RECT area) {
     g_GraphDrawState.BlendMode = mode;
     g_GraphDrawState.BlendParam = param;
@@ -42,6 +46,7 @@ struct Golden {
   int transparent;
   Via via;
   std::uint32_t src, dst, want;
+  int mmx = 0;  // the graphics layer's MMX flag
 };
 
 // One source pixel onto one destination pixel.
@@ -54,6 +59,7 @@ std::uint32_t DrawOne(const Golden& g) {
   MakeMemImg(dst.get(), 1, 1, g.format);
   softtest::SetPixel(dst.get(), 0, 0, g.dst);
   g_GraphDrawState = GraphDrawState{{0, 0, 1, 1}, g.mode, g.param, -1, 0, 0, g.brightness, 0};
+  g_GraphMmxFlag = g.mmx;
   if (g.via == Via::kStretched) {
     const int rect[4] = {1, 0, 0, 1};  // mirrored 1:1
     DrawMemImgStretched(dst.get(), src.get(), rect, g.transparent, nullptr);
@@ -74,24 +80,32 @@ TEST_F(TransferEdge, GoldenValues) {
       {"P 129 general form", 1, kDirect, 1, 129, kNone, 0, Via::kPerPixel, 0x00FFFFFF, 0xAB000000, 0xAB808080},
       {"P 255 is a copy of all four bytes", 1, kDirect, 1, 255, kNone, 0, Via::kPerPixel, 0x12345678, 0xAB000000, 0x12345678},
       {"copy with brightness keeps X", 1, kDirect, 0, 0, 0x80FF00, 0, Via::kPerPixel, 0x12FFFFFF, 0xAB000000, 0xAB80FF00},
-      {"add 1+1 per component", 1, kDirect, 2, 255, kNone, 0, Via::kPerPixel, 0x00010101, 0x5A010101, 0x5A020202},
-      {"add 1+1 run path", 1, kDirect, 2, 255, kNone, 1, Via::kRunCoded, 0x00010101, 0x00010101, 0x00020202},
-      {"add 1+1 stretched", 1, kDirect, 2, 255, kNone, 0, Via::kStretched, 0x00010101, 0x00010101, 0x00020202},
-      {"add saturates per component", 1, kDirect, 2, 255, kNone, 0, Via::kPerPixel, 0xFF20F020, 0x00F010F0, 0x00FFFFFF},
-      {"add scaled by P", 1, kDirect, 2, 128, kNone, 0, Via::kPerPixel, 0x00FFFFFF, 0x00000000, 0x00808080},
-      {"subtract nothing changes nothing", 1, kDirect, 3, 255, kNone, 0, Via::kPerPixel, 0x00000000, 0x000000FF, 0x000000FF},
-      {"subtract clamps per component", 1, kDirect, 3, 255, kNone, 0, Via::kPerPixel, 0x000A1478, 0x770A3264, 0x77001E00},
+      {"raw add 1+1: green and red lose their low bits", 1, kDirect, 2, 255, kNone, 0, Via::kPerPixel, 0x00010101, 0x5A010101, 0x00000002},
+      {"MMX raw add 1+1: every byte on its own", 1, kDirect, 2, 255, kNone, 0, Via::kPerPixel, 0x00010101, 0x5A010101, 0x5A020202, 1},
+      {"MMX raw subtract includes X", 1, kDirect, 3, 255, kNone, 0, Via::kPerPixel, 0x10010203, 0x5A010101, 0x4A000000, 1},
+      {"scaled add 1+1 run path", 1, kDirect, 2, 255, kNone, 1, Via::kRunCoded, 0x00010101, 0x00010101, 0x00010102},
+      {"scaled add 1+1 stretched", 1, kDirect, 2, 255, kNone, 0, Via::kStretched, 0x00010101, 0x00010101, 0x00010102},
+      {"stretched add has no MMX form", 1, kDirect, 2, 255, kNone, 0, Via::kStretched, 0x00010101, 0x00010101, 0x00010102, 1},
+      {"stretched MMX subtract", 1, kDirect, 3, 255, kNone, 0, Via::kStretched, 0x00010203, 0x5A010101, 0x5A000000, 1},
+      {"raw add carries into X", 1, kDirect, 2, 255, kNone, 0, Via::kPerPixel, 0xFF20F020, 0x00F010F0, 0x01FFFFFF},
+      {"scaled add by P", 1, kDirect, 2, 128, kNone, 0, Via::kPerPixel, 0x00FFFFFF, 0x00010101, 0x00818181},
+      {"subtract 0 sets green's and red's low bits", 1, kDirect, 3, 255, kNone, 0, Via::kPerPixel, 0x00000000, 0x000000FF, 0x000101FF},
+      {"subtract: borrows and X cleared", 1, kDirect, 3, 255, kNone, 0, Via::kPerPixel, 0x000A1478, 0x770A3264, 0x00011E00},
+      {"subtract 0x808080 from itself", 1, kDirect, 3, 255, kNone, 1, Via::kRunCoded, 0x00808080, 0x00808080, 0x00010100},
       {"alpha 255 with T 0 falls short", 1, kAlpha, 0, 0, kNone, 0, Via::kPerPixel, 0xFFFFFFFF, 0x00000000, 0x00FEFEFE},
       {"alpha 255 with T 1 copies exactly", 1, kAlpha, 0, 0, kNone, 1, Via::kPerPixel, 0xFFFFFFFF, 0x00000000, 0xFFFFFFFF},
       {"alpha 128 over black", 1, kAlpha, 0, 0, kNone, 1, Via::kPerPixel, 0x80FFFFFF, 0x11000000, 0x117F7F7F},
       {"alpha 128 and P 200", 1, kAlpha, 1, 200, kNone, 1, Via::kPerPixel, 0x80FFFFFF, 0x00000000, 0x00636363},
-      {"alpha 0 skipped with T 1", 1, kAlpha, 4, 0, kNone, 1, Via::kPerPixel, 0x00000000, 0x00808080, 0x00808080},
-      {"multiply, alpha 0, T 0: unchanged", 1, kAlpha, 4, 0, kNone, 0, Via::kPerPixel, 0x00000000, 0x00808080, 0x00808080},
-      {"multiply, alpha 0 stretched", 1, kAlpha, 4, 0, kNone, 0, Via::kStretched, 0x00000000, 0x00808080, 0x00808080},
-      {"add with alpha 0, T 0: X kept", 1, kAlpha, 2, 255, kNone, 0, Via::kPerPixel, 0x00FFFFFF, 0xAA102030, 0xAA102030},
+      {"alpha 0 skipped with T 1", 1, kAlpha, 0, 0, kNone, 1, Via::kPerPixel, 0x00000000, 0x00808080, 0x00808080},
+      {"multiply, alpha 0, T 1: black", 1, kAlpha, 4, 0, kNone, 1, Via::kPerPixel, 0x00000000, 0x33808080, 0x33000000},
+      {"multiply, alpha 0, T 0: black", 1, kAlpha, 4, 0, kNone, 0, Via::kPerPixel, 0x00000000, 0x00808080, 0x00000000},
+      {"multiply, alpha 0 stretched, T 0: black", 1, kAlpha, 4, 0, kNone, 0, Via::kStretched, 0x00000000, 0x00808080, 0x00000000},
+      {"multiply, alpha 0 stretched, T 1: skipped", 1, kAlpha, 4, 0, kNone, 1, Via::kStretched, 0x00000000, 0x00808080, 0x00808080},
+      {"add with alpha 0, T 0: X cleared", 1, kAlpha, 2, 255, kNone, 0, Via::kPerPixel, 0x00FFFFFF, 0xAA102030, 0x00102030},
+      {"add with alpha 0, T 1: skipped", 1, kAlpha, 2, 255, kNone, 1, Via::kPerPixel, 0x00FFFFFF, 0xAA102030, 0xAA102030},
       {"multiply 128 x 200", 1, kDirect, 4, 0, kNone, 0, Via::kPerPixel, 0x000000C8, 0x00000080, 0x00000064},
       {"multiply white x white", 1, kDirect, 4, 7, kNone, 0, Via::kPerPixel, 0x00FFFFFF, 0x33FFFFFF, 0x33FEFEFE},
-      {"multiply by alpha-255 white, T 0", 1, kAlpha, 4, 0, kNone, 0, Via::kPerPixel, 0xFFFFFFFF, 0x00C8C8C8, 0x00C7C7C7},
+      {"multiply by alpha-255 white, T 0", 1, kAlpha, 4, 0, kNone, 0, Via::kPerPixel, 0xFFFFFFFF, 0x00C8C8C8, 0x00C6C6C6},
       {"key differing in X is drawn", 1, kDirect, 0, 0, kNone, 1, Via::kPerPixel, 0x00102030, 0x00000000, 0x00102030},
       {"key is skipped", 1, kDirect, 0, 0, kNone, 1, Via::kPerPixel, 0xFF102030, 0x00000000, 0x00000000},
       {"16: multiply white x white", 0, kDirect, 4, 0, kNone, 0, Via::kPerPixel, 0xFFFF, 0xFFFF, 0xF7DE},
@@ -100,9 +114,12 @@ TEST_F(TransferEdge, GoldenValues) {
       {"16: Mix64 at P 7", 0, kDirect, 1, 7, kNone, 0, Via::kPerPixel, 0x07E0, 0x0000, 0x0020},
       {"16: delta form at P 4", 0, kDirect, 1, 4, kNone, 0, Via::kStretched, 0x07E0, 0x0000, 0x0000},
       {"16: delta form at P 7", 0, kDirect, 1, 7, kNone, 0, Via::kStretched, 0x07E0, 0x0000, 0x0020},
-      {"16: add 1+1 per field", 0, kDirect, 2, 255, kNone, 0, Via::kPerPixel, 0x0821, 0x0821, 0x1042},
-      {"16: add saturates green alone", 0, kDirect, 2, 255, kNone, 0, Via::kPerPixel, 0x0020, 0x07E0, 0x07E0},
-      {"16: subtract nothing", 0, kDirect, 3, 255, kNone, 0, Via::kPerPixel, 0x0000, 0xFFFF, 0xFFFF},
+      {"16: raw add 0x0821 + 0x0821", 0, kDirect, 2, 255, kNone, 0, Via::kPerPixel, 0x0821, 0x0821, 0x0002},
+      {"16: scaled add 0x0821 + 0x0821", 0, kDirect, 2, 255, kNone, 0, Via::kStretched, 0x0821, 0x0821, 0x0822},
+      {"16: raw add of green 1 onto 63", 0, kDirect, 2, 255, kNone, 0, Via::kPerPixel, 0x0020, 0x07E0, 0x07C0},
+      {"16: scaled add of green 1 onto 63", 0, kDirect, 2, 255, kNone, 1, Via::kRunCoded, 0x0020, 0x07E0, 0x07E0},
+      {"16: subtract 0 clears green's low bit", 0, kDirect, 3, 255, kNone, 0, Via::kPerPixel, 0x0000, 0xFFFF, 0xFFDF},
+      {"16: 0x0821 from 0x0842", 0, kDirect, 3, 255, kNone, 0, Via::kStretched, 0x0821, 0x0842, 0x0841},
       {"16: brightness on a 5-bit red", 0, kDirect, 0, 0, 0x80FFFF, 0, Via::kPerPixel, 0xF800, 0x0000, 0x7800},
       {"16: alpha pixel copies its word", 0, kAlpha, 0, 0, kNone, 1, Via::kPerPixel, 0x00FF1234, 0x0000, 0x1234},
       {"P 0 draws nothing", 1, kDirect, 2, 0, kNone, 0, Via::kPerPixel, 0x00FFFFFF, 0x00000000, 0x00000000},
@@ -111,6 +128,48 @@ TEST_F(TransferEdge, GoldenValues) {
       {"mode -1 draws nothing", 1, kDirect, -1, 255, kNone, 0, Via::kStretched, 0x00FFFFFF, 0x00000000, 0x00000000},
   };
   for (const Golden& g : goldens) EXPECT_EQ(DrawOne(g), g.want) << g.what << std::hex << " got/want";
+}
+
+// The 16-bit raw add and subtract of the per-pixel transfer take a row's pixels in pairs from its first drawn
+// pixel: the second pixel's blue loses its lowest bit and takes the carry (or the lack of a borrow) out of the first
+// pixel's red. A pair with a transparent pixel, and the stretched transfer, draw pixel by pixel.
+TEST_F(TransferEdge, SixteenBitRawPairs) {
+  struct Case {
+    const char* what;
+    int mode, transparent;
+    Via via;
+    std::uint16_t src[2], dst[2], want[2];
+  };
+  const std::uint16_t kKey = 0x1234;  // the source's transparent colour
+  const Case cases[] = {
+      {"add, no carry out of the first red", 2, 0, Via::kPerPixel, {0x0000, 0x0001}, {0x0000, 0x0001}, {0x0000, 0x0000}},
+      {"add, the first red's carry", 2, 0, Via::kPerPixel, {0x8000, 0x0001}, {0xF800, 0x0001}, {0xF800, 0x0001}},
+      {"add pixel by pixel when stretched", 2, 0, Via::kStretched, {0x0000, 0x0001}, {0x0000, 0x0001}, {0x0000, 0x0002}},
+      {"add with the partner transparent", 2, 1, Via::kPerPixel, {kKey, 0x0001}, {0x0000, 0x0001}, {0x0000, 0x0002}},
+      {"subtract, the first red not negative", 3, 0, Via::kPerPixel, {0x0000, 0x0001}, {0x0000, 0x0003}, {0x0800, 0x0803}},
+      {"subtract, the first red negative", 3, 0, Via::kPerPixel, {0x1000, 0x0001}, {0x0000, 0x0003}, {0x0000, 0x0802}},
+      {"subtract pixel by pixel when stretched", 3, 0, Via::kStretched, {0x0000, 0x0001}, {0x0000, 0x0003}, {0x0800, 0x0802}},
+  };
+  for (const Case& c : cases) {
+    Image src, dst;
+    InitMemImg(src.get(), 2, 1, -1, kKey, kFormat16, 0, 0, 1);
+    MakeMemImg(dst.get(), 2, 1, kFormat16);
+    for (int x = 0; x < 2; ++x) {
+      softtest::SetPixel(src.get(), x, 0, c.src[x]);
+      softtest::SetPixel(dst.get(), x, 0, c.dst[x]);
+    }
+    State(c.mode, 255, 0xFFFFFF, {0, 0, 2, 1});
+    if (c.via == Via::kStretched) {
+      // Mirrored 1:1 over a source given in reverse: the same pixel pairs meet.
+      for (int x = 0; x < 2; ++x) softtest::SetPixel(src.get(), x, 0, c.src[1 - x]);
+      const int rect[4] = {2, 0, 0, 1};
+      DrawMemImgStretched(dst.get(), src.get(), rect, c.transparent, nullptr);
+    } else {
+      DrawMemImg(dst.get(), src.get(), 0, 0, c.transparent, nullptr);
+    }
+    for (int x = 0; x < 2; ++x)
+      EXPECT_EQ(softtest::GetPixel(dst.get(), x, 0), c.want[x]) << c.what << " pixel " << x << std::hex;
+  }
 }
 
 TEST_F(TransferEdge, BlendGraphicLevels) {
@@ -128,8 +187,8 @@ TEST_F(TransferEdge, BlendGraphicLevels) {
   }
   State(4, 0, 0xFFFFFF, {0, 0, 3, 1});
   softtest::SetPixel(dst.get(), 0, 0, 0x00C8C8C8);
-  DrawMemImg(dst.get(), src.get(), 0, 0, 0, map.get());  // multiply at level 0 leaves the pixel (not black)
-  EXPECT_EQ(softtest::GetPixel(dst.get(), 0, 0), 0x00C8C8C8u);
+  DrawMemImg(dst.get(), src.get(), 0, 0, 0, map.get());  // multiply at level 0: the weight 0 gives black
+  EXPECT_EQ(softtest::GetPixel(dst.get(), 0, 0), 0x00000000u);
   for (int x = 0; x < 3; ++x) softtest::SetPixel(dst.get(), x, 0, 0);
   State(0, 0, 0xFFFFFF, {0, 0, 3, 1});
   DrawMemImg(dst.get(), src.get(), 0, 0, 0, map.get());

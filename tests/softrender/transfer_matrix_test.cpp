@@ -28,7 +28,10 @@ class TransferMatrix : public ::testing::Test {
     BuildBlendGraphLevelTable(kBorder, kRange);
     ResetGraphDrawState();
   }
-  void TearDown() override { ResetGraphDrawState(); }
+  void TearDown() override {
+    ResetGraphDrawState();
+    g_GraphMmxFlag = 0;
+  }
 
   // A blend graphic: one byte per pixel, bytes around the level table's edges.
   static void MakeMap(Image* out, int w, int h, PixelMaker& pm) {
@@ -46,6 +49,13 @@ class TransferMatrix : public ::testing::Test {
     g_GraphDrawState.Brightness = c.brightness;
   }
 };
+
+// The MMX flag values worth drawing a combination with: both where the flag picks the bytewise loops (32-bit,
+// modes 2 and 3 at P = 255), else the flag off.
+std::vector<int> MmxFlags(const Combo& c) {
+  if (c.format == kFormat32 && (c.mode == 2 || c.mode == 3) && c.param == 255) return {0, 1};
+  return {0};
+}
 
 softref::Draw RefDraw(const Combo& c, softref::Path path) {
   softref::Draw d;
@@ -79,25 +89,42 @@ TEST_F(TransferMatrix, PerPixelPathMatchesReference) {
   int failures = 0;
   std::uint32_t seed = 1;
   for (const Combo& c : AllCombos()) {
-    PixelMaker pm(seed++);
-    Image src, dst, map;
-    softtest::MakeSource(&src, c.format, c.kind, 13, 9, pm);
-    softtest::MakeDest(&dst, c.format, 24, 16, pm);
-    MakeMap(&map, 16, 12, pm);
-    std::vector<std::uint32_t> entries;
-    const softref::Source rs = softtest::RefSource(src.get(), &entries);
-    const auto before = softtest::Snapshot(dst.get());
-    Apply(c);
-    g_GraphDrawState.DrawArea = {2, 2, 22, 14};  // canary margin of 2 pixels
-    const int x = -3, y = 7;                     // clipped on the left and at the bottom
-    DrawMemImg(dst.get(), src.get(), x, y, c.transparent, c.map ? map.get() : nullptr);
-    const softref::Draw rd = RefDraw(c, softref::Path::kPerPixel);
-    CheckDest(dst.get(), before, RECT{2, 7, 10, 14}, [&](int dx, int dy, std::uint32_t old) {
-      const int sx = dx - x, sy = dy - y;
-      return softref::BlendPixel(rs, rd, softtest::GetPixel(src.get(), sx, sy), old,
-                                 softref::Level(kBorder, kRange, map.get()->Image[sy * map.get()->Pitch + sx]));
-    }, "per-pixel " + c.Name(), &failures);
-    if (failures > 10) return;
+    for (const int mmx : MmxFlags(c)) {
+      PixelMaker pm(seed++);
+      Image src, dst, map;
+      softtest::MakeSource(&src, c.format, c.kind, 13, 9, pm);
+      softtest::MakeDest(&dst, c.format, 24, 16, pm);
+      MakeMap(&map, 16, 12, pm);
+      std::vector<std::uint32_t> entries;
+      const softref::Source rs = softtest::RefSource(src.get(), &entries);
+      const auto before = softtest::Snapshot(dst.get());
+      Apply(c);
+      g_GraphMmxFlag = mmx;
+      g_GraphDrawState.DrawArea = {2, 2, 22, 14};  // canary margin of 2 pixels
+      const int x = -3, y = 7;                     // clipped on the left and at the bottom
+      DrawMemImg(dst.get(), src.get(), x, y, c.transparent, c.map ? map.get() : nullptr);
+      softref::Draw rd = RefDraw(c, softref::Path::kPerPixel);
+      rd.mmx = mmx != 0;
+      const bool pairs = softref::UsesPixelPairs(rs, rd);
+      CheckDest(dst.get(), before, RECT{2, 7, 10, 14}, [&](int dx, int dy, std::uint32_t old) {
+        const int sx = dx - x, sy = dy - y;
+        if (pairs) {  // pairs from the row's first drawn pixel (column 2); an odd last pixel is alone
+          const int first = dx - ((dx - 2) & 1);
+          if (first + 1 < 10) {
+            const std::uint32_t s2[2] = {softtest::GetPixel(src.get(), first - x, sy),
+                                         softtest::GetPixel(src.get(), first + 1 - x, sy)};
+            const std::uint32_t d2[2] = {before[static_cast<std::size_t>(dy * 24 + first)],
+                                         before[static_cast<std::size_t>(dy * 24 + first + 1)]};
+            std::uint32_t out[2];
+            softref::BlendPair(rs, rd, s2, d2, out);
+            return out[dx - first];
+          }
+        }
+        return softref::BlendPixel(rs, rd, softtest::GetPixel(src.get(), sx, sy), old,
+                                   softref::Level(kBorder, kRange, map.get()->Image[sy * map.get()->Pitch + sx]));
+      }, "per-pixel " + c.Name() + " mmx " + std::to_string(mmx), &failures);
+      if (failures > 10) return;
+    }
   }
 }
 
@@ -207,33 +234,37 @@ TEST_F(TransferMatrix, StretchedPathMatchesReference) {
   int failures = 0;
   std::uint32_t seed = 200000;
   for (const Combo& c : AllCombos()) {
-    for (const StretchCase& sc : cases) {
-      PixelMaker pm(seed++);
-      Image src, dst, map;
-      softtest::MakeSource(&src, c.format, c.kind, sc.srcW, sc.srcH, pm);
-      softtest::MakeDest(&dst, c.format, 32, 22, pm);
-      MakeMap(&map, sc.srcW, sc.srcH, pm);
-      std::vector<std::uint32_t> entries;
-      const softref::Source rs = softtest::RefSource(src.get(), &entries);
-      const auto before = softtest::Snapshot(dst.get());
-      Apply(c);
-      g_GraphDrawState.DrawArea = sc.area;
-      DrawMemImgStretched(dst.get(), src.get(), sc.rect, c.transparent, c.map ? map.get() : nullptr);
-      const int left = std::min(sc.rect[0], sc.rect[2]), right = std::max(sc.rect[0], sc.rect[2]);
-      const int top = std::min(sc.rect[1], sc.rect[3]), bottom = std::max(sc.rect[1], sc.rect[3]);
-      RECT drawn{std::max(left, static_cast<int>(sc.area.left)), std::max(top, static_cast<int>(sc.area.top)),
-                 std::min(right, static_cast<int>(sc.area.right)), std::min(bottom, static_cast<int>(sc.area.bottom))};
-      const softref::Draw rd = RefDraw(c, softref::Path::kStretched);
-      const bool stopAtZero = softref::StretchStopsAtZero(rs, rd);
-      CheckDest(dst.get(), before, drawn, [&](int dx, int dy, std::uint32_t old) {
-        int sx = softref::StretchedSourceIndex(dx - left, right - left, sc.srcW, stopAtZero);
-        int sy = softref::StretchedSourceIndex(dy - top, bottom - top, sc.srcH, stopAtZero);
-        if (sc.rect[0] > sc.rect[2]) sx = sc.srcW - 1 - sx;
-        if (sc.rect[1] > sc.rect[3]) sy = sc.srcH - 1 - sy;
-        return softref::BlendPixel(rs, rd, softtest::GetPixel(src.get(), sx, sy), old,
-                                   softref::Level(kBorder, kRange, map.get()->Image[sy * map.get()->Pitch + sx]));
-      }, "stretched " + c.Name(), &failures);
-      if (failures > 10) return;
+    for (const int mmx : MmxFlags(c)) {
+      for (const StretchCase& sc : cases) {
+        PixelMaker pm(seed++);
+        Image src, dst, map;
+        softtest::MakeSource(&src, c.format, c.kind, sc.srcW, sc.srcH, pm);
+        softtest::MakeDest(&dst, c.format, 32, 22, pm);
+        MakeMap(&map, sc.srcW, sc.srcH, pm);
+        std::vector<std::uint32_t> entries;
+        const softref::Source rs = softtest::RefSource(src.get(), &entries);
+        const auto before = softtest::Snapshot(dst.get());
+        Apply(c);
+        g_GraphMmxFlag = mmx;
+        g_GraphDrawState.DrawArea = sc.area;
+        DrawMemImgStretched(dst.get(), src.get(), sc.rect, c.transparent, c.map ? map.get() : nullptr);
+        const int left = std::min(sc.rect[0], sc.rect[2]), right = std::max(sc.rect[0], sc.rect[2]);
+        const int top = std::min(sc.rect[1], sc.rect[3]), bottom = std::max(sc.rect[1], sc.rect[3]);
+        RECT drawn{std::max(left, static_cast<int>(sc.area.left)), std::max(top, static_cast<int>(sc.area.top)),
+                   std::min(right, static_cast<int>(sc.area.right)), std::min(bottom, static_cast<int>(sc.area.bottom))};
+        softref::Draw rd = RefDraw(c, softref::Path::kStretched);
+        rd.mmx = mmx != 0;
+        const bool stopAtZero = softref::StretchStopsAtZero(rs, rd);
+        CheckDest(dst.get(), before, drawn, [&](int dx, int dy, std::uint32_t old) {
+          int sx = softref::StretchedSourceIndex(dx - left, right - left, sc.srcW, stopAtZero);
+          int sy = softref::StretchedSourceIndex(dy - top, bottom - top, sc.srcH, stopAtZero);
+          if (sc.rect[0] > sc.rect[2]) sx = sc.srcW - 1 - sx;
+          if (sc.rect[1] > sc.rect[3]) sy = sc.srcH - 1 - sy;
+          return softref::BlendPixel(rs, rd, softtest::GetPixel(src.get(), sx, sy), old,
+                                     softref::Level(kBorder, kRange, map.get()->Image[sy * map.get()->Pitch + sx]));
+        }, "stretched " + c.Name() + " mmx " + std::to_string(mmx), &failures);
+        if (failures > 10) return;
+      }
     }
   }
 }

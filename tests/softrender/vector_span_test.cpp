@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/graphics/blend_tables.h"
+#include "engine/graphics/draw_state.h"
 #include "engine/softrender/blend_span.h"
 #include "tests/softrender/test_images.h"
 
@@ -43,12 +44,15 @@ TEST(VectorSpan, Sse2AndAvx2MatchTheGenericLoop) {
       for (int param : {1, 128, 200, 254, 255})
         for (std::uint32_t br : {0xFFFFFFu, 0x9E9EFFu})
           for (int t : {0, 1})
-            for (SpanPath path : {kSpanPerPixel, kSpanRunCoded, kSpanStretched}) {
+            for (SpanPath path : {kSpanPerPixel, kSpanRunCoded, kSpanStretched})
+            for (int mmx : {0, 1}) {  // the MMX flag picks the bytewise add and subtract at P = 255
               softtest::Image src;
               softtest::MakeSource(&src, kFormat32, kind, kRowPixels, 1, pm);
               GraphDrawState state{{0, 0, 0, 0}, mode, param, -1, 0, 0, br, 0};
               BlendSpan span;
+              g_GraphMmxFlag = mmx;
               ASSERT_EQ(PrepareBlendSpan(&span, src.get(), state, t, false, path), 0);
+              g_GraphMmxFlag = 0;
               BlendSpan spans[2] = {span, span};
               const BlendSpanRoutine routines[2] = {SelectVectorSpan32Sse2(&spans[0]),
                                                     avx2 ? SelectVectorSpan32Avx2(&spans[1]) : nullptr};
@@ -66,7 +70,7 @@ TEST(VectorSpan, Sse2AndAvx2MatchTheGenericLoop) {
                     buffer.storage = before;
                     routines[level](spans[level], row, src.get()->Image, nullptr, n);
                     ASSERT_EQ(buffer.storage, want) << "kind " << kind << " mode " << mode << " P " << param << " T "
-                                                    << t << " path " << path << " n " << n << " offset " << offset
+                                                    << t << " path " << path << " mmx " << mmx << " n " << n << " offset " << offset
                                                     << (level == 0 ? " sse2" : " avx2");
                     ++checked;
                   }

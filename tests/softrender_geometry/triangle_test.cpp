@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
+#include "engine/softrender/rotate.h"
 #include "engine/softrender/triangle.h"
 #include "tests/softrender_geometry/geometry_test_util.h"
 
@@ -254,6 +256,69 @@ TEST_F(Triangle, SixteenBitAddWeighsAlphaBeforeBrightness) {
   DrawMemImgTriangle(dst.get(), src.get(), v, 0, nullptr, 0);
   // (31 * 200) >> 8 = 24, then 24 * 129 / 255 = 12 (brightness first would give 15 * 200 >> 8 = 11).
   EXPECT_EQ(GetPixel(dst.get(), 0, 0), 12u);
+}
+
+// One texel onto one pixel through the triangle and through the rotated blitter: the whole-pixel packed add and
+// subtract (green's and red's lowest bits, the carry into the fourth byte, the 16-bit fields), the multiply with its
+// weights, and the palette subtract at P = 0.
+TEST_F(Triangle, TexelBlendGoldens) {
+  using softtest::kAlpha;
+  using softtest::kDirect;
+  using softtest::kPalette;
+  struct Case {
+    const char* what;
+    int format;
+    softtest::SourceKind kind;
+    int mode, param, transparent;
+    std::uint32_t texel, dst, want;  // a palette texel is its entry (index 0)
+  };
+  const Case cases[] = {
+      {"add saturates all, X becomes 1", kFormat32, kDirect, 2, 255, 0, 0x00808080, 0x00808080, 0x01FFFFFF},
+      {"add 1+1: green and red keep 1", kFormat32, kDirect, 2, 255, 0, 0x00010101, 0x00010101, 0x00010102},
+      {"add: blue's carry sets green's low bit", kFormat32, kDirect, 2, 255, 0, 0x000000FF, 0x00000001, 0x000001FF},
+      {"add of alpha 0, flag off, clears X", kFormat32, kAlpha, 2, 255, 0, 0x00FFFFFF, 0x77102030, 0x00102030},
+      {"subtract 16 from 128", kFormat32, kDirect, 3, 255, 0, 0x00101010, 0x00808080, 0x00717170},
+      {"subtract white from 128", kFormat32, kDirect, 3, 255, 0, 0x00FFFFFF, 0x00808080, 0x00000000},
+      {"subtract 128 from 128", kFormat32, kDirect, 3, 255, 0, 0x00808080, 0x00808080, 0x00010100},
+      {"palette subtract at P 0", kFormat32, kPalette, 3, 0, 0, 0x00000000, 0x12345678, 0x00355778},
+      {"direct subtract at P 0 draws nothing", kFormat32, kDirect, 3, 0, 0, 0x00000000, 0x12345678, 0x12345678},
+      {"multiply white by white keeps X", kFormat32, kDirect, 4, 0, 0, 0x00FFFFFF, 0x12FFFFFF, 0x12FEFEFE},
+      {"multiply by alpha 0, flag on: black", kFormat32, kAlpha, 4, 0, 1, 0x00FFFFFF, 0x12808080, 0x12000000},
+      {"multiply by alpha 255, flag off", kFormat32, kAlpha, 4, 0, 0, 0xFFFFFFFF, 0x00FFFFFF, 0x00FDFDFD},
+      {"16: add 0x0821 onto 0x0821", kFormat16, kDirect, 2, 255, 0, 0x0821, 0x0821, 0x0822},
+      {"16: add saturating blue", kFormat16, kDirect, 2, 255, 0, 0x001F, 0x0001, 0x003F},
+      {"16: add saturates every field", kFormat16, kDirect, 2, 255, 0, 0x8410, 0x8410, 0xFFFF},
+      {"16: add red stops at 31", kFormat16, kDirect, 2, 255, 0, 0xF800, 0x0800, 0xF800},
+      {"16: subtract 0x0821 from 0x0842", kFormat16, kDirect, 3, 255, 0, 0x0821, 0x0842, 0x0841},
+      {"16: subtract all", kFormat16, kDirect, 3, 255, 0, 0xFFFF, 0x8410, 0x0000},
+      {"16: subtract 0x0842 from itself", kFormat16, kDirect, 3, 255, 0, 0x0842, 0x0842, 0x0800},
+      {"16: palette subtract at P 0 from 0", kFormat16, kPalette, 3, 0, 0, 0x0000, 0x0000, 0x0800},
+      {"16: palette subtract at P 0 from white", kFormat16, kPalette, 3, 0, 0, 0x0000, 0xFFFF, 0xFFDF},
+      {"16: multiply white by white", kFormat16, kDirect, 4, 0, 0, 0xFFFF, 0xFFFF, 0xF7DE},
+      {"16: multiply by alpha 0, flag on: black", kFormat16, kAlpha, 4, 0, 1, 0x0000FFFF, 0xFFFF, 0x0000},
+  };
+  const int v[12] = {0, 0, 0, 0, 4, 0, 1, 0, 0, 4, 0, 1};
+  for (const Case& c : cases)
+    for (int blitter = 0; blitter < 2; ++blitter) {
+      Image src, dst;
+      InitMemImg(src.get(), 1, 1, -1, c.kind == kPalette ? 7u : 0xFFFFFFFFu, c.format, c.kind == kPalette,
+                 c.kind == kAlpha, 0);
+      if (c.kind == kPalette) {
+        std::memcpy(src.get()->Palette, &c.texel, c.format == kFormat32 ? 4 : 2);
+        SetPixel(src.get(), 0, 0, 0);
+      } else {
+        SetPixel(src.get(), 0, 0, c.texel);
+      }
+      MakeBlank(&dst, 2, 2, c.format);
+      SetPixel(dst.get(), 0, 0, c.dst);
+      g_GraphDrawState.DrawArea = RECT{0, 0, 1, 1};
+      g_GraphDrawState.BlendMode = c.mode;
+      g_GraphDrawState.BlendParam = c.param;
+      if (blitter == 0) DrawMemImgTriangle(dst.get(), src.get(), v, c.transparent, nullptr, 0);
+      else DrawMemImgRotated(dst.get(), src.get(), 0, 0, 0.0f, 1.0f, c.transparent, 0, nullptr);
+      EXPECT_EQ(GetPixel(dst.get(), 0, 0), c.want) << c.what << (blitter == 0 ? " (triangle)" : " (rotated)")
+                                                  << std::hex;
+    }
 }
 
 // The transparent colour is compared with the whole index or word: one that no texel can equal (a palette index

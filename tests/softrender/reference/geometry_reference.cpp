@@ -60,18 +60,23 @@ std::uint32_t TexelPixel(const Source& source, const Draw& draw, std::uint32_t s
     const int a = static_cast<int>((src >> 16) & 0xFF);
     if (draw.transparent != 0 && a == 0) return dst;
     const int shift[3] = {0, 5, 11}, bits[3] = {5, 6, 5};
-    std::uint32_t out = 0;
+    std::uint32_t S = 0;
     for (int c = 0; c < 3; ++c) {
       const int max = (1 << bits[c]) - 1;
       const int s = static_cast<int>((src >> shift[c]) & static_cast<std::uint32_t>(max));
-      const int dc = static_cast<int>((dst >> shift[c]) & static_cast<std::uint32_t>(max));
       const int b = static_cast<int>((draw.brightness >> (8 * c)) & 0xFF);
-      const int v = Scale(draw.param, Scale(b, (s * a) >> 8));
-      const int r = draw.mode == 2 ? std::min(dc + v, max) : std::max(dc - v, 0);
-      out |= static_cast<std::uint32_t>(r) << shift[c];
+      S |= static_cast<std::uint32_t>(Scale(draw.param, Scale(b, (s * a) >> 8))) << shift[c];
     }
-    return out;
+    return draw.mode == 2 ? PackedAdd16(dst & 0xFFFF, S, true) : PackedSub16(dst & 0xFFFF, S);
   }
+  // A palette source subtracts at P = 0 as well: the amount is 0, and the subtract of 0 still rewrites the pixel.
+  if (source.palette && draw.mode == 3 && draw.param == 0) {
+    if (d.transparent != 0 && IsSkipPixel(source, src)) return dst;
+    return source.format == 1 ? PackedSub32(dst, 0) : PackedSub16(dst & 0xFFFF, 0);
+  }
+  // The multiply draws an alpha-0 texel under the transparent flag (its weight of 0 gives black), as the per-pixel
+  // transfer does; no other rule of that path differs in this mode.
+  if (draw.mode == 4) d.path = Path::kPerPixel;
   return BlendPixel(source, d, src, dst, level);
 }
 

@@ -34,6 +34,133 @@ int BrightnessByte(std::uint32_t brightness, int c) { return static_cast<int>((b
 
 }  // namespace
 
+std::uint32_t PackedAdd32(std::uint32_t d, std::uint32_t v, bool scaled) {
+  auto byte = [](std::uint32_t x, int i) { return static_cast<int>((x >> (8 * i)) & 0xFF); };
+  std::uint32_t out = 0;
+  // Blue: exact, stopping at 255 with a carry.
+  int sum = byte(d, 0) + byte(v, 0);
+  int carry = sum > 255 ? 1 : 0;
+  out |= static_cast<std::uint32_t>(carry ? 255 : sum);
+  // Green, then red: the even parts plus the carry from below; at 256 and more 255 with a carry.
+  for (int i = 1; i <= 2; ++i) {
+    sum = (byte(d, i) & 0xFE) + (byte(v, i) & 0xFE) + carry;
+    int c;
+    if (sum > 255) {
+      c = 255;
+      carry = 1;
+    } else {
+      c = sum | (scaled ? ((byte(d, i) | byte(v, i)) & 1) : 0);
+      carry = 0;
+    }
+    out |= static_cast<std::uint32_t>(c) << (8 * i);
+  }
+  return out | static_cast<std::uint32_t>(carry) << 24;  // the fourth byte: red's carry
+}
+
+std::uint32_t PackedSub32(std::uint32_t d, std::uint32_t v) {
+  auto byte = [](std::uint32_t x, int i) { return static_cast<int>((x >> (8 * i)) & 0xFF); };
+  int diff = byte(d, 0) - byte(v, 0);
+  int borrow = diff < 0 ? 1 : 0;
+  std::uint32_t out = static_cast<std::uint32_t>(borrow ? 0 : diff);
+  for (int i = 1; i <= 2; ++i) {
+    diff = (byte(d, i) | 1) - (byte(v, i) & 0xFE) - borrow;
+    borrow = diff < 0 ? 1 : 0;
+    out |= static_cast<std::uint32_t>(borrow ? 0 : diff) << (8 * i);
+  }
+  return out;  // the fourth byte 0
+}
+
+std::uint32_t PackedAdd16(std::uint32_t d, std::uint32_t v, bool scaled) {
+  const int dB = d & 31, dG = (d >> 5) & 63, dR = (d >> 11) & 31;
+  const int vB = v & 31, vG = (v >> 5) & 63, vR = (v >> 11) & 31;
+  int b = dB + vB;
+  const int carryB = b > 31 ? 1 : 0;
+  if (carryB) b = 31;
+  const int lowG = scaled ? ((dG | vG) & 1) : 0, lowR = scaled ? ((dR | vR) & 1) : 0;
+  int g = (dG & 62) + (vG & 62) + carryB;
+  int carryG = 0;
+  if (g > 63) {
+    g = 62 | carryB | lowG;
+    carryG = 1;
+  } else {
+    g |= lowG;
+  }
+  int r = (dR & 30) + (vR & 30) + carryG;
+  r = r > 31 ? 31 : (r | lowR);
+  return static_cast<std::uint32_t>(r << 11 | g << 5 | b);
+}
+
+std::uint32_t PackedSub16(std::uint32_t d, std::uint32_t v) {
+  const int dB = d & 31, dG = (d >> 5) & 63, dR = (d >> 11) & 31;
+  const int vB = v & 31, vG = (v >> 5) & 63, vR = (v >> 11) & 31;
+  int b = dB - vB;
+  const int borrowB = b < 0 ? 1 : 0;
+  if (borrowB) b = 0;
+  int g = (dG | 1) - (vG & 62) - borrowB;
+  const int borrowG = g < 0 ? 1 : 0;
+  g = borrowG ? 0 : (g & ~1);
+  int r = (dR | 1) - (vR & 30) - borrowG;
+  if (r < 0) r = 0;
+  return static_cast<std::uint32_t>(r << 11 | g << 5 | b);
+}
+
+std::uint32_t BytewiseAdd32(std::uint32_t d, std::uint32_t v) {
+  std::uint32_t out = 0;
+  for (int i = 0; i < 4; ++i)
+    out |= static_cast<std::uint32_t>(std::min<int>(((d >> (8 * i)) & 0xFF) + ((v >> (8 * i)) & 0xFF), 255)) << (8 * i);
+  return out;
+}
+
+std::uint32_t BytewiseSub32(std::uint32_t d, std::uint32_t v) {
+  std::uint32_t out = 0;
+  for (int i = 0; i < 4; ++i)
+    out |= static_cast<std::uint32_t>(std::max<int>(static_cast<int>((d >> (8 * i)) & 0xFF) -
+                                                        static_cast<int>((v >> (8 * i)) & 0xFF), 0))
+           << (8 * i);
+  return out;
+}
+
+void PairRaw16(int mode, const std::uint32_t d[2], const std::uint32_t v[2], std::uint32_t out[2]) {
+  const int dR0 = (d[0] >> 11) & 31, vR0 = (v[0] >> 11) & 31;
+  const int dG0 = (d[0] >> 5) & 63, vG0 = (v[0] >> 5) & 63;
+  const int dB1 = d[1] & 31, dG1 = (d[1] >> 5) & 63, dR1 = (d[1] >> 11) & 31;
+  const int vB1 = v[1] & 31, vG1 = (v[1] >> 5) & 63, vR1 = (v[1] >> 11) & 31;
+  if (mode == 2) {
+    out[0] = PackedAdd16(d[0], v[0], false);
+    // The first pixel's red carry, from its green carry.
+    const int carryB0 = (d[0] & 31) + (v[0] & 31) > 31 ? 1 : 0;
+    const int carryG0 = (dG0 & 62) + (vG0 & 62) + carryB0 > 63 ? 1 : 0;
+    const int carryR0 = (dR0 & 30) + (vR0 & 30) + carryG0 > 31 ? 1 : 0;
+    // The second pixel's blue on its upper four bits, its lowest bit the first pixel's red carry.
+    int b = (dB1 & 30) + (vB1 & 30);
+    const int carryB = b > 31 ? 1 : 0;
+    b = carryB ? 31 : (b | carryR0);
+    int g = (dG1 & 62) + (vG1 & 62) + carryB;
+    int carryG = 0;
+    if (g > 63) {
+      g = 62 | carryB;
+      carryG = 1;
+    }
+    int r = (dR1 & 30) + (vR1 & 30) + carryG;
+    if (r > 31) r = 31;
+    out[1] = static_cast<std::uint32_t>(r << 11 | g << 5 | b);
+    return;
+  }
+  out[0] = PackedSub16(d[0], v[0]);
+  const int borrowB0 = (d[0] & 31) < (v[0] & 31) ? 1 : 0;
+  const int borrowG0 = (dG0 | 1) - (vG0 & 62) - borrowB0 < 0 ? 1 : 0;
+  const int borrowR0 = (dR0 | 1) - (vR0 & 30) - borrowG0 < 0 ? 1 : 0;
+  int b = (dB1 & 30) - (vB1 & 30);
+  const int borrowB = b < 0 ? 1 : 0;
+  b = borrowB ? 0 : b + (1 - borrowR0);
+  int g = (dG1 | 1) - (vG1 & 62) - borrowB;
+  const int borrowG = g < 0 ? 1 : 0;
+  g = borrowG ? 0 : (g & ~1);
+  int r = (dR1 | 1) - (vR1 & 30) - borrowG;
+  if (r < 0) r = 0;
+  out[1] = static_cast<std::uint32_t>(r << 11 | g << 5 | b);
+}
+
 int Scale(int r, int v) { return v * r / 255; }
 int Delta(int r, int e) { return e * r / 255; }  // C++ division truncates toward zero
 int Mix64(int k, int s, int d) { return (s * k + d * (63 - k)) / 63; }
@@ -97,7 +224,9 @@ std::uint32_t BlendPixel(const Source& source, const Draw& draw, std::uint32_t s
   if (draw.path == Path::kRunCoded) {
     alphaWeight = source.alpha && draw.run == RunKind::kTranslucent;
   } else if (draw.transparent != 0) {
-    if (IsSkipPixel(source, src)) return dst;
+    // The per-pixel transfer's multiply does not skip alpha 0: its weight of 0 turns the pixel black.
+    const bool zeroAlphaDraws = source.alpha && mode == 4 && draw.path == Path::kPerPixel;
+    if (IsSkipPixel(source, src) && !zeroAlphaDraws) return dst;
     alphaWeight = source.alpha && a != 255;
   } else {
     alphaWeight = source.alpha;
@@ -142,23 +271,55 @@ std::uint32_t BlendPixel(const Source& source, const Draw& draw, std::uint32_t s
       }
       return Pack(r, lay);
     case 2:
-    case 3:
-      for (int c = 0; c < 3; ++c) {
-        int v;
-        if (k == 0) v = Scale(P, s[c]);
-        else if (is32) v = static_cast<int>(FloorDiv(s[c] * W * P, pow256(k + 1)));
-        else v = Scale(P, static_cast<int>(FloorDiv(s[c] * W, pow256(k))));
-        const int max = (1 << lay.bits[c]) - 1;
-        r[c] = mode == 2 ? std::min(d[c] + v, max) : std::max(d[c] - v, 0);
+    case 3: {
+      // The unscaled forms at P = 255 without brightness, blend graphic or alpha: the source pixel itself as the
+      // amount; the per-pixel path's raw add, the MMX loops' bytewise forms (per-pixel add and subtract, stretched
+      // subtract, 32-bit only). The run-coded path and the stretched add have none.
+      const bool full = P == 255 && !bright && !draw.useLevel && !source.alpha;
+      const bool perPixelRaw = full && draw.path == Path::kPerPixel;
+      const bool bytewise = is32 && draw.mmx && full &&
+                            (draw.path == Path::kPerPixel || (draw.path == Path::kStretched && mode == 3));
+      std::uint32_t v = 0;
+      if (perPixelRaw || bytewise) {
+        v = colour;
+      } else {
+        for (int c = 0; c < 3; ++c) {
+          int vc;
+          if (k == 0) vc = Scale(P, s[c]);
+          else if (is32) vc = static_cast<int>(FloorDiv(s[c] * W * P, pow256(k + 1)));
+          else vc = Scale(P, static_cast<int>(FloorDiv(s[c] * W, pow256(k))));
+          r[c] = vc;
+        }
+        v = Pack(r, lay);
       }
-      return keepX | Pack(r, lay);
-    default:  // 4: multiply; the weights say how much of the product applies
-      for (int c = 0; c < 3; ++c) {
-        const int product = (d[c] * s[c]) >> lay.bits[c];
-        r[c] = k == 0 ? product : weighted(d[c], product, W, k);
-      }
+      if (bytewise) return mode == 2 ? BytewiseAdd32(dst, v) : BytewiseSub32(dst, v);
+      if (is32) return mode == 2 ? PackedAdd32(dst, v, !perPixelRaw) : PackedSub32(dst, v);
+      return mode == 2 ? PackedAdd16(dst, v, !perPixelRaw) : PackedSub16(dst, v);
+    }
+    default:  // 4: multiply, the weights scaling the product (a weight of 0 gives black)
+      for (int c = 0; c < 3; ++c)
+        r[c] = static_cast<int>(FloorDiv(static_cast<i64>(d[c]) * s[c] * W, (i64{1} << lay.bits[c]) * pow256(k)));
       return keepX | Pack(r, lay);
   }
+}
+
+bool UsesPixelPairs(const Source& source, const Draw& draw) {
+  return source.format == 0 && !source.alpha && draw.path == Path::kPerPixel && (draw.mode == 2 || draw.mode == 3) &&
+         draw.param == 255 && (draw.brightness & 0xFFFFFF) == 0xFFFFFF && !draw.useLevel;
+}
+
+void BlendPair(const Source& source, const Draw& draw, const std::uint32_t src[2], const std::uint32_t dst[2],
+               std::uint32_t out[2]) {
+  const bool skip0 = draw.transparent != 0 && IsSkipPixel(source, src[0]);
+  const bool skip1 = draw.transparent != 0 && IsSkipPixel(source, src[1]);
+  if (skip0 || skip1) {
+    out[0] = BlendPixel(source, draw, src[0], dst[0], 0);
+    out[1] = BlendPixel(source, draw, src[1], dst[1], 0);
+    return;
+  }
+  std::uint32_t v[2], d[2] = {dst[0] & 0xFFFF, dst[1] & 0xFFFF};
+  for (int i = 0; i < 2; ++i) v[i] = (source.palette ? source.entries[src[i] & 0xFF] : src[i]) & 0xFFFF;
+  PairRaw16(draw.mode, d, v, out);
 }
 
 std::uint32_t FillPixel(int format, int mode, int param, std::uint32_t brightness, std::uint32_t colour,
@@ -188,13 +349,12 @@ std::uint32_t FillPixel(int format, int mode, int param, std::uint32_t brightnes
         r[i] = is32 ? static_cast<int>(FloorDiv(256 * d[i] + (c[i] - d[i]) * param, 256)) : d[i] + Delta(param, c[i] - d[i]);
       return keepX | Pack(r, lay);
     case 2:
-    case 3:
-      for (int i = 0; i < 3; ++i) {
-        const int v = Scale(param, c[i]);
-        const int max = (1 << lay.bits[i]) - 1;
-        r[i] = mode == 2 ? std::min(d[i] + v, max) : std::max(d[i] - v, 0);
-      }
-      return keepX | Pack(r, lay);
+    case 3: {
+      for (int i = 0; i < 3; ++i) r[i] = Scale(param, c[i]);
+      const std::uint32_t S = Pack(r, lay);
+      if (is32) return mode == 2 ? PackedAdd32(dst, S, true) : PackedSub32(dst, S);
+      return mode == 2 ? PackedAdd16(dst, S, true) : PackedSub16(dst, S);
+    }
     default:
       for (int i = 0; i < 3; ++i) r[i] = (d[i] * c[i]) >> lay.bits[i];
       return keepX | Pack(r, lay);

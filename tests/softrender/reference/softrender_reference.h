@@ -2,8 +2,9 @@
 // the formulas, per component, in 64-bit integers, with the table values computed on the spot. It shares no code
 // with the renderer (not even the blend tables) and is what the renderer's loops are compared with.
 //
-// Add and subtract saturate per component: min(d + v, max) and max(d - v, 0) per 8-bit byte of a 32-bit pixel and
-// per 5/6/5 field of a 16-bit pixel; v carries no fourth byte, so a 32-bit destination keeps its X byte.
+// Add and subtract work on the whole pixel: each channel is described here from blue upwards with the carry or
+// borrow it hands to the next, the lowest bit of green and red serving as the guard bit (written from the channel
+// statements, not from the bit formulas the renderer uses).
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,7 @@ struct Draw {
   bool useLevel = false;             // a blend graphic weighs the pixel by `level`
   Path path = Path::kPerPixel;
   RunKind run = RunKind::kSolid;     // run-coded path only
+  bool mmx = false;                  // the graphics layer's MMX flag
 };
 
 // Scale[r][v], Delta[r][e], Mix64[k][s][d] and the blend-graphic level of byte v.
@@ -42,6 +44,25 @@ int Level(int border, int range, int v);
 // The destination pixel after drawing the raw source pixel `src` (a palette index, a 16-bit word, the 4-byte value
 // of a 16-bit alpha pixel, or a 32-bit value) over `dst`; `dst` itself when the pixel is skipped or the draw refused.
 std::uint32_t BlendPixel(const Source& source, const Draw& draw, std::uint32_t src, std::uint32_t dst, int level);
+
+// The pixel operations of modes 2 and 3 on a whole pixel d and amount v (the fourth byte of v takes no part except
+// in the bytewise forms). Scaled add: green's and red's lowest bits of d and v OR'd back in; raw add: without them.
+std::uint32_t PackedAdd32(std::uint32_t d, std::uint32_t v, bool scaled);
+std::uint32_t PackedSub32(std::uint32_t d, std::uint32_t v);
+std::uint32_t PackedAdd16(std::uint32_t d, std::uint32_t v, bool scaled);
+std::uint32_t PackedSub16(std::uint32_t d, std::uint32_t v);
+// Each of the four bytes saturated on its own.
+std::uint32_t BytewiseAdd32(std::uint32_t d, std::uint32_t v);
+std::uint32_t BytewiseSub32(std::uint32_t d, std::uint32_t v);
+// The raw add (mode 2) or subtract (mode 3) of two 16-bit pixels taken as a pair, the first at index 0.
+void PairRaw16(int mode, const std::uint32_t d[2], const std::uint32_t v[2], std::uint32_t out[2]);
+
+// True when the per-pixel transfer draws this source and state in 16-bit pixel pairs (the raw add and subtract).
+bool UsesPixelPairs(const Source& source, const Draw& draw);
+// The pair of destination pixels after drawing src[0], src[1] over dst[0], dst[1] as one pair (UsesPixelPairs):
+// both drawn take the pair form, one skipped leaves the other to the one-pixel form.
+void BlendPair(const Source& source, const Draw& draw, const std::uint32_t src[2], const std::uint32_t dst[2],
+               std::uint32_t out[2]);
 
 // The destination pixel after the constant-colour operation of a fill (also lines and ovals): colour in the
 // destination's format, brightness 0x00RRGGBB applied with >> 8.
