@@ -56,7 +56,7 @@ extern GraphDrawState g_GraphDrawState;
 // add and subtract then saturate every byte on its own, the fourth included.
 extern std::int32_t g_GraphMmxFlag;
 
-// 1 when the Direct3D device was created at initialisation (never here: the 2D path draws everything).
+// 1 when the Direct3D device was created at initialisation (its 3D surface table was set up).
 extern std::int32_t Use3D;
 
 // Puts the draw state to its start values: draw area (0, 0, 0, 0), mode 0, parameter 0, no blend graphic,
