@@ -143,7 +143,8 @@ int InitMemImg(MEMIMG* image, int width, int height, int pitch, std::uint32_t tr
     image->NotOwned = 1;
   } else {
     image->NotOwned = 0;
-    image->Image = static_cast<std::uint8_t*>(ENGINE_ALLOC(bytes));
+    // Zeroed pages: a new image reads as 0 without a fill pass over it.
+    image->Image = static_cast<std::uint8_t*>(ENGINE_ALLOC_ZEROED(bytes));
     if (image->Image == nullptr) return -1;
   }
   if (makeAux != 0) {

@@ -138,7 +138,7 @@ int CreateSurfaceData(int handle) {
       std::memset(&s->Image, 0, sizeof(MEMIMG));
       return WriteLog("メモリイメージの作成に失敗しました\n");
     }
-    FillMemImg(&s->Image, nullptr, 0);
+    // InitMemImg's own pixels start at 0.
     return s->ZBufferWanted == 1 ? SetSurfaceDataZBuffer(handle, 1) : 0;
   }
   return CreatePlaneStorage(handle, s);

@@ -5,24 +5,170 @@
 #include <cstring>
 
 #include "engine/core/string_util.h"
+#include "engine/graphics/blend_tables.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/softrender/draw_memimg.h"
 #include "engine/softrender/fill_memimg_rect.h"
 #include "engine/softrender/graphics_glue.h"
+#include "engine/softrender/packed_blend.h"
 
 namespace {
 
+// The constant-colour operation of each blend mode on one pixel. c is the colour after brightness, s the scaled
+// colour of the add and subtract.
+
+struct Plain32 {
+  std::uint32_t c;
+  void operator()(std::uint8_t* p) const { std::memcpy(p, &c, 4); }
+};
+
+// (256 d + (c - d) P) >> 8 = (d (256 - P) + c P) >> 8 per colour byte (never negative), blue and red side by side in
+// 16-bit lanes; the fourth byte is kept.
+struct Alpha32 {
+  std::uint32_t cBR, cG;  // the colour's blue and red, and green, each times P
+  std::uint32_t inv;      // 256 - P
+  void operator()(std::uint8_t* p) const {
+    std::uint32_t d;
+    std::memcpy(&d, p, 4);
+    const std::uint32_t br = (((d & 0x00FF00FFu) * inv + cBR) >> 8) & 0x00FF00FFu;
+    const std::uint32_t g = ((((d >> 8) & 0xFFu) * inv + cG) >> 8) << 8;
+    const std::uint32_t out = (d & 0xFF000000u) | br | g;
+    std::memcpy(p, &out, 4);
+  }
+};
+
+struct Add32 {
+  std::uint32_t s;
+  void operator()(std::uint8_t* p) const {
+    std::uint32_t d;
+    std::memcpy(&d, p, 4);
+    d = packed_blend::Add32(d, s);
+    std::memcpy(p, &d, 4);
+  }
+};
+
+struct Sub32 {
+  std::uint32_t s;
+  void operator()(std::uint8_t* p) const {
+    std::uint32_t d;
+    std::memcpy(&d, p, 4);
+    d = packed_blend::Sub32(d, s);
+    std::memcpy(p, &d, 4);
+  }
+};
+
+// d * c >> 8 per colour byte; the fourth byte is kept.
+struct Multiply32 {
+  std::uint32_t cB, cG, cR;
+  void operator()(std::uint8_t* p) const {
+    std::uint32_t d;
+    std::memcpy(&d, p, 4);
+    const std::uint32_t out = (d & 0xFF000000u) | (((d >> 16) & 0xFFu) * cR >> 8) << 16 |
+                              (((d >> 8) & 0xFFu) * cG >> 8) << 8 | ((d & 0xFFu) * cB >> 8);
+    std::memcpy(p, &out, 4);
+  }
+};
+
+struct Plain16 {
+  std::uint16_t c;
+  void operator()(std::uint8_t* p) const { std::memcpy(p, &c, 2); }
+};
+
+// d + BlendDeltaTable[P][c - d] per field, in field units.
+struct Alpha16 {
+  const std::int32_t* delta;  // the row of P, at a difference of 0
+  int cR, cG, cB;
+  void operator()(std::uint8_t* p) const {
+    std::uint16_t d;
+    std::memcpy(&d, p, 2);
+    const int r = d >> 11, g = (d >> 5) & 63, b = d & 31;
+    const auto out = static_cast<std::uint16_t>((r + delta[cR - r]) << 11 | (g + delta[cG - g]) << 5 | (b + delta[cB - b]));
+    std::memcpy(p, &out, 2);
+  }
+};
+
+struct Add16 {
+  std::uint32_t s;
+  void operator()(std::uint8_t* p) const {
+    std::uint16_t d;
+    std::memcpy(&d, p, 2);
+    d = packed_blend::Add16(d, s);
+    std::memcpy(p, &d, 2);
+  }
+};
+
+struct Sub16 {
+  std::uint32_t s;
+  void operator()(std::uint8_t* p) const {
+    std::uint16_t d;
+    std::memcpy(&d, p, 2);
+    d = packed_blend::Sub16(d, s);
+    std::memcpy(p, &d, 2);
+  }
+};
+
+// R = dR cR >> 5, G = dG cG >> 6, B = dB cB >> 5.
+struct Multiply16 {
+  unsigned cR, cG, cB;
+  void operator()(std::uint8_t* p) const {
+    std::uint16_t d;
+    std::memcpy(&d, p, 2);
+    const unsigned r = (d >> 11) * cR >> 5, g = ((d >> 5) & 63u) * cG >> 6, b = (d & 31u) * cB >> 5;
+    const auto out = static_cast<std::uint16_t>(r << 11 | g << 5 | b);
+    std::memcpy(p, &out, 2);
+  }
+};
+
+// The clipped line from its start point: |dx|, |dy|, the directions and the start pixel's address.
+struct Walk {
+  std::uint8_t* p;
+  int ax, ay, sx, sy;
+  std::int64_t pitch;
+};
+
+// The line walk itself: along the major axis one pixel per step, an error term growing by the minor length moves
+// one step along the minor axis each time it reaches the major length.
+template <int Bytes, class Op>
+void Draw(const Walk& w, Op op) {
+  std::uint8_t* p = w.p;
+  const std::int64_t xStep = w.sx * Bytes, yStep = w.sy * w.pitch;
+  if (w.ax >= w.ay) {
+    int e = 0;
+    for (int k = 0; k < w.ax; ++k) {
+      op(p);
+      e += w.ay;
+      p += xStep;
+      if (e >= w.ax) {
+        p += yStep;
+        e -= w.ax;
+      }
+    }
+  } else {
+    int e = 0;
+    for (int k = 0; k < w.ay; ++k) {
+      op(p);
+      e += w.ax;
+      p += yStep;
+      if (e >= w.ay) {
+        p += xStep;
+        e -= w.ay;
+      }
+    }
+  }
+}
+
 // Stores colour c at the `major` pixels of a line from p: pixel k lies k steps along the major axis and
-// (k * f) >> 32 steps along the minor one. The column step (4 or -4 bytes) is fixed per instance; the row step is
-// `rowStep`. Along x (Steep false) the major step is the column step, along y it is the row step. Four pixels per
-// pass, each from its own accumulator, keep the loop short.
-template <int kColumnStep, bool Steep = false>
+// (k * f) >> 32 steps along the minor one. Along x (Steep false) the major step is the column step kColumnStep, along
+// y it is rowStep. Four pixels per pass, each from its own accumulator, keep the loop short.
+template <int kColumnStep, bool Steep>
 void StoreLine(std::uint8_t* p, std::int64_t rowStep, int major, std::uint64_t f, std::uint32_t c) {
   auto offset = [&](std::int64_t along, std::uint64_t acc) {
     const std::int64_t across = static_cast<std::int64_t>(acc >> 32);
     return Steep ? along * rowStep + across * kColumnStep : along * kColumnStep + across * rowStep;
   };
-  auto put = [&](std::int64_t along, std::uint64_t acc) { std::memcpy(p + offset(along, acc), &c, 4); };
+  auto put = [&](std::int64_t along, std::uint64_t acc) {
+    std::memcpy(p + offset(along, acc), &c, 4);
+  };
   std::uint64_t acc = 0;
   int k = 0;
   for (; k + 4 <= major; k += 4, acc += 4 * f) {
@@ -32,6 +178,107 @@ void StoreLine(std::uint8_t* p, std::int64_t rowStep, int major, std::uint64_t f
     put(k + 3, acc + 3 * f);
   }
   for (; k < major; ++k, acc += f) put(k, acc);
+}
+
+// Pixel k's minor offset floor(k * minor / major) as the top half of k * f, f = floor(minor * 2^32 / major) + 1: the
+// excess k * (f - minor * 2^32 / major) / 2^32 stays below 1 / major while k * major < 2^32, so it never carries into
+// the next whole step. Each pixel's address then comes without a branch and without a chain through the previous
+// pixel's error term.
+static_assert(kMemImgMaxSide <= 65536, "a clipped line's major length must keep k * major below 2^32");
+std::uint64_t MinorSlope(int major, int minor) {
+  return (static_cast<std::uint64_t>(minor) << 32) / static_cast<std::uint64_t>(major) + 1;
+}
+
+void PlainLine32(const Walk& w, std::uint32_t c) {
+  const int major = std::max(w.ax, w.ay);
+  const std::uint64_t f = MinorSlope(major, std::min(w.ax, w.ay));
+  const std::int64_t rowStep = w.sy * w.pitch;
+  if (w.ax >= w.ay) {
+    if (w.sx > 0) StoreLine<4, false>(w.p, rowStep, major, f, c);
+    else StoreLine<-4, false>(w.p, rowStep, major, f, c);
+  } else {
+    if (w.sx > 0) StoreLine<4, true>(w.p, rowStep, major, f, c);
+    else StoreLine<-4, true>(w.p, rowStep, major, f, c);
+  }
+}
+
+// A line along x as runs, one per row: with q = ax / ay and r = ax % ay, row j holds the pixels k with
+// ceil(j ax / ay) <= k < ceil((j + 1) ax / ay), q or q + 1 of them; e tracks ceil(j ax / ay) ay - j ax. The same
+// pixels as the pixel walk. Every run but the last (which the end cuts short) holds Lo .. 2 Lo pixels and is written,
+// ascending, by two stores of Lo pixels each, one from its first pixel and one ending at its last: no branch on the
+// run's length.
+constexpr int kLongRun = 16;  // runs of this many pixels or more: stores of kLongRun pixels, the last overlapping
+template <int Lo>
+void StoreWide(std::uint8_t* at, int n, std::uint32_t c) {
+  std::uint32_t v[Lo];
+  for (int i = 0; i < Lo; ++i) v[i] = c;
+  if constexpr (Lo == kLongRun) {
+    for (int i = 0; i < n - Lo; i += Lo) std::memcpy(at + i * 4, v, sizeof v);
+  } else {
+    std::memcpy(at, v, sizeof v);
+  }
+  std::memcpy(at + (n - Lo) * 4, v, sizeof v);
+}
+
+template <int Lo>
+void PlainRuns32(const Walk& w, std::uint32_t c, int q, int r) {
+  const std::int64_t rowStep = w.sy * w.pitch;
+  std::uint8_t* row = w.p;
+  int e = 0, k = 0;
+  for (;; row += rowStep) {
+    const bool longer = r > e;
+    const int n = q + (longer ? 1 : 0);
+    if (k + n >= w.ax) {
+      const int m = w.ax - k;  // the last run, which may be shorter
+      std::uint8_t* at = row + (w.sx > 0 ? k : -(k + m - 1)) * 4;
+      if (m >= Lo) StoreWide<Lo>(at, m, c);
+      else for (int i = 0; i < m; ++i) std::memcpy(at + i * 4, &c, 4);
+      return;
+    }
+    e = longer ? e + w.ay - r : e - r;
+    StoreWide<Lo>(row + (w.sx > 0 ? k : -(k + n - 1)) * 4, n, c);
+    k += n;
+  }
+}
+
+// x-major lines with runs of 4 pixels or more (a horizontal line is one run); false for the others, whose rows
+// change too often for runs to pay.
+bool PlainRunsByRow32(const Walk& w, std::uint32_t c) {
+  const int q = w.ay != 0 ? w.ax / w.ay : w.ax, r = w.ay != 0 ? w.ax % w.ay : 0, hi = q + (r != 0 ? 1 : 0);
+  if (q >= 4 && hi <= 8) PlainRuns32<4>(w, c, q, r);
+  else if (q >= 8 && hi <= 16) PlainRuns32<8>(w, c, q, r);
+  else if (q >= kLongRun) PlainRuns32<kLongRun>(w, c, q, r);
+  else return false;
+  return true;
+}
+
+// Applies the line's operation (settled once from the draw state) along the walk.
+void DrawWalk(int format, const FillSpan& span, const Walk& w) {
+  const std::uint32_t c = span.colour, s = span.scaled;
+  const int P = span.param;
+  if (format == kFormat32) {
+    switch (span.mode) {
+      case 0: {
+        if (w.ax < w.ay || !PlainRunsByRow32(w, c)) PlainLine32(w, c);
+        return;
+      }
+      case 1:
+        return Draw<4>(w, Alpha32{(c & 0x00FF00FFu) * static_cast<std::uint32_t>(P), ((c >> 8) & 0xFFu) * static_cast<std::uint32_t>(P),
+                                  256u - static_cast<std::uint32_t>(P)});
+      case 2: return Draw<4>(w, Add32{s});
+      case 3: return Draw<4>(w, Sub32{s});
+      default: return Draw<4>(w, Multiply32{c & 0xFFu, (c >> 8) & 0xFFu, (c >> 16) & 0xFFu});
+    }
+  }
+  switch (span.mode) {
+    case 0: return Draw<2>(w, Plain16{static_cast<std::uint16_t>(c)});
+    case 1:
+      return Draw<2>(w, Alpha16{&BlendDeltaTable[P][kBlendDeltaZero], static_cast<int>(c >> 11) & 31,
+                                static_cast<int>(c >> 5) & 63, static_cast<int>(c) & 31});
+    case 2: return Draw<2>(w, Add16{s});
+    case 3: return Draw<2>(w, Sub16{s});
+    default: return Draw<2>(w, Multiply16{(c >> 11) & 31u, (c >> 5) & 63u, c & 31u});
+  }
 }
 
 // The line in the clip area `area` of dest (SoftRenderClipArea).
@@ -61,65 +308,16 @@ void DrawLineInArea(MEMIMG* dest, const RECT& area, int x1, int y1, int x2, int 
 
   const int dx = x2 - x1, dy = y2 - y1;
   if (dx == 0 && dy == 0) return;
-  const int sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
-  const int ax = std::abs(dx), ay = std::abs(dy);
 
   FillSpan span;
-  if (PrepareFillSpan(&span, dest->Format, g_GraphDrawState, colour) != 0) return;
   if (dest->Format != kFormat16 && dest->Format != kFormat32) return;
+  if (PrepareFillSpan(&span, dest->Format, g_GraphDrawState, colour) != 0) return;
   dest->RunsValid = 0;
+  dest->PremulValid = 0;
   const std::int64_t bytes = dest->Format == kFormat32 ? 4 : 2;
-  const std::int64_t pitch = dest->Pitch;
-  auto at = [&](int x, int y) { return dest->Image + y * pitch + x * bytes; };
-  if (dest->Format == kFormat32 && span.mode == 0) {
-    // Plain stores of the colour.
-    const std::uint32_t c = span.colour;
-    const int major = std::max(ax, ay), minor = std::min(ax, ay);
-    // Pixel k's minor offset floor(k * minor / major) as the top half of k * f, f = floor(minor * 2^32 / major)
-    // + 1: the excess k * (f - minor * 2^32 / major) / 2^32 stays below 1 / major while k * major < 2^32, so it
-    // never carries into the next whole step. Each pixel's address then comes without a branch and without a chain
-    // through the previous pixel's error term.
-    static_assert(kMemImgMaxSide <= 65536, "a clipped line's major length must keep k * major below 2^32");
-    const std::uint64_t f = (static_cast<std::uint64_t>(minor) << 32) / static_cast<std::uint64_t>(major) + 1;
-    std::uint8_t* p = at(x1, y1);
-    if (ax >= ay) {
-      if (sx > 0) StoreLine<4>(p, sy * pitch, major, f, c);
-      else StoreLine<-4>(p, sy * pitch, major, f, c);
-    } else {
-      if (sx > 0) StoreLine<4, true>(p, sy * pitch, major, f, c);
-      else StoreLine<-4, true>(p, sy * pitch, major, f, c);
-    }
-    return;
-  }
-  if (ax >= ay) {
-    // Runs along a row are handed over whole.
-    int e = 0, x = x1, y = y1, runStart = x1, run = 0;
-    for (int k = 0; k < ax; ++k) {
-      ++run;
-      e += ay;
-      x += sx;
-      if (e >= ax || k + 1 == ax) {
-        RunFillSpan(span, at(sx > 0 ? runStart : runStart - run + 1, y), run);
-        run = 0;
-        runStart = x;
-      }
-      if (e >= ax) {
-        y += sy;
-        e -= ax;
-      }
-    }
-  } else {
-    int e = 0, x = x1, y = y1;
-    for (int k = 0; k < ay; ++k) {
-      RunFillSpan(span, at(x, y), 1);
-      e += ax;
-      y += sy;
-      if (e >= ay) {
-        x += sx;
-        e -= ay;
-      }
-    }
-  }
+  const Walk w{dest->Image + y1 * static_cast<std::int64_t>(dest->Pitch) + x1 * bytes, std::abs(dx), std::abs(dy),
+               dx < 0 ? -1 : 1, dy < 0 ? -1 : 1, dest->Pitch};
+  DrawWalk(dest->Format, span, w);
 }
 
 }  // namespace

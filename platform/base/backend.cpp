@@ -69,6 +69,13 @@ void ReleaseBackend() {
   g_backend.reset();
 }
 
+bool WindowContextGoesToDevice(std::string_view glRenderer, d3d::ContextMode mode, bool pinned) {
+  if (mode != d3d::ContextMode::kWindow) return false;
+  if (pinned) return true;
+  if (glRenderer.empty()) return false;
+  return glRenderer.find("llvmpipe") == std::string_view::npos && glRenderer.find("softpipe") == std::string_view::npos;
+}
+
 WindowBackend& Backend() {
   std::lock_guard lock(g_mutex);
   return ChooseLocked();

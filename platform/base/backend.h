@@ -7,8 +7,10 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/d3d/egl_context.h"
 #include "platform/window/window.h"
 
 namespace platform {
@@ -54,6 +56,14 @@ class WindowBackend {
   // Where instance lock files go when nothing else says; empty for none.
   virtual std::string DefaultLockDirectory() = 0;
 };
+
+// Whether the desktop's window lends its OpenGL context (whose GL_RENDERER is `glRenderer`) to the 3D device, for
+// the device context mode the program runs under (kWindow is the default mode; `pinned` when it was set rather than
+// defaulted). By default only a hardware renderer gets the device: on Mesa's processor rasterisers (a renderer name
+// holding "llvmpipe" or "softpipe") the device costs several times the 2D path's processor time for the same
+// picture, so the desktop draws through the 2D path there. A pinned window mode keeps the device on any renderer;
+// ENGINE_D3D=egl (or "on") asks for the device on a context of its own instead.
+bool WindowContextGoesToDevice(std::string_view glRenderer, d3d::ContextMode mode, bool pinned);
 
 // The chosen back-end (chooses when nothing has been chosen yet).
 WindowBackend& Backend();

@@ -56,6 +56,7 @@ ContextMode RequestedContextMode() {
 
 void SetContextMode(ContextMode mode) { g_override = mode; }
 void ClearContextModeOverride() { g_override.reset(); }
+bool ContextModeOverridden() { return g_override.has_value(); }
 
 void SetWindowContext(std::function<bool()> makeCurrent) {
   ReleaseGlContext();

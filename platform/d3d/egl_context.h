@@ -17,6 +17,8 @@ enum class ContextMode { kOff, kEgl, kWindow };
 ContextMode RequestedContextMode();
 void SetContextMode(ContextMode mode);
 void ClearContextModeOverride();
+// True while SetContextMode's mode is in force.
+bool ContextModeOverridden();
 
 // The window back-end's context (made only in kWindow mode): `makeCurrent` makes it current on the calling thread
 // (false when it cannot). While one is set, the device draws with it; null removes it.

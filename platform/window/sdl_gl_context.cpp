@@ -38,6 +38,12 @@ bool SdlGlContext::Create() {
   return true;
 }
 
+std::string SdlGlContext::RendererName() {
+  if (!MakeCurrent()) return {};
+  const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  return name != nullptr ? name : "";
+}
+
 bool SdlGlContext::MakeCurrent(SDL_Window* window) {
   if (context_ == nullptr) return false;
   if (window == nullptr) window = current_ != nullptr ? current_ : anchor_;

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <string>
 
 #include "platform/display/ddraw.h"
 
@@ -20,6 +21,8 @@ class SdlGlContext {
   // Makes an OpenGL 3.3 core context on a hidden window of its own, so that it outlives the program's windows (they
   // are made again at screen-mode changes). False when SDL cannot make one.
   bool Create();
+  // The context's GL_RENDERER string.
+  std::string RendererName();
   // Makes the context current, on `window` when given (it must have been made with SDL_WINDOW_OPENGL), else on the
   // window it is current on already, else on its own hidden window.
   bool MakeCurrent(SDL_Window* window = nullptr);

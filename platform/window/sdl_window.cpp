@@ -93,12 +93,13 @@ class SdlBackend final : public WindowBackend {
  public:
   SdlBackend() {
     dd::SetPresentHook([this](const dd::Frame& frame) { Present(frame); });
-    // By default the windows are OpenGL windows and the 3D device draws with their context; the frames are shown
-    // through it too. Without a context (or with the device forced off or onto EGL) the frames go through SDL's
-    // renderer and the device, if any, draws on its own.
-    if (d3d::RequestedContextMode() == d3d::ContextMode::kWindow) {
+    // By default, on a hardware GL renderer, the windows are OpenGL windows and the 3D device draws with their
+    // context; the frames are shown through it too. Without a context, on a processor rasteriser, or with the device
+    // forced off or onto EGL, the frames go through SDL's renderer and the device, if any, draws on its own.
+    const d3d::ContextMode mode = d3d::RequestedContextMode();
+    if (mode == d3d::ContextMode::kWindow) {
       gl_ = std::make_unique<SdlGlContext>();
-      if (gl_->Create()) {
+      if (gl_->Create() && WindowContextGoesToDevice(gl_->RendererName(), mode, d3d::ContextModeOverridden())) {
         d3d::SetWindowContext([this] { return gl_->MakeCurrent(); });
       } else {
         gl_.reset();

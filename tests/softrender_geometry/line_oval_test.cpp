@@ -121,20 +121,129 @@ TEST_F(LinesAndOvals, LongestLinesMatchTheReference) {
   }
 }
 
+// The operation a line applies to one pixel, written channel by channel from the operations' definitions: the
+// colour after brightness c, the destination d, and for add and subtract the scaled colour s, with the guard-bit
+// carries and borrows of the whole-pixel add and subtract.
+std::uint32_t LinePixelOp(int format, int mode, int p, std::uint32_t brightness, std::uint32_t colour, std::uint32_t dst) {
+  if (mode < 0 || mode > 4 || (mode >= 1 && mode <= 3 && p == 0)) return dst;
+  if (mode == 1 && p == 255) mode = 0;
+  const bool is32 = format == kFormat32;
+  const int shift[3] = {0, is32 ? 8 : 5, is32 ? 16 : 11}, bits[3] = {is32 ? 8 : 5, is32 ? 8 : 6, is32 ? 8 : 5};
+  if (!is32) colour &= 0xFFFFu, dst &= 0xFFFFu;
+  int c[3], d[3], s[3], r[3];
+  for (int i = 0; i < 3; ++i) {
+    const int max = (1 << bits[i]) - 1;
+    c[i] = static_cast<int>(colour >> shift[i]) & max;
+    if ((brightness & 0xFFFFFFu) != 0xFFFFFFu) c[i] = c[i] * static_cast<int>((brightness >> (8 * i)) & 0xFFu) >> 8;
+    d[i] = static_cast<int>(dst >> shift[i]) & max;
+    s[i] = c[i] * p / 255;
+  }
+  auto pack = [&](const int* v) {
+    std::uint32_t out = 0;
+    for (int i = 0; i < 3; ++i) out |= static_cast<std::uint32_t>(v[i]) << shift[i];
+    return out;
+  };
+  const std::uint32_t keepX = is32 ? dst & 0xFF000000u : 0;
+  switch (mode) {
+    case 0: return is32 ? (colour & 0xFF000000u) | pack(c) : pack(c);
+    case 1:
+      for (int i = 0; i < 3; ++i) {
+        const int t = 256 * d[i] + (c[i] - d[i]) * p;  // floor division by 256
+        r[i] = is32 ? (t >= 0 ? t / 256 : -((-t + 255) / 256)) : d[i] + (c[i] - d[i]) * p / 255;
+      }
+      return keepX | pack(r);
+    case 4:
+      for (int i = 0; i < 3; ++i) r[i] = d[i] * c[i] >> bits[i];
+      return keepX | pack(r);
+    case 2: {
+      int carry = 0;
+      r[0] = d[0] + s[0];
+      if (r[0] > (1 << bits[0]) - 1) r[0] = (1 << bits[0]) - 1, carry = 1;
+      for (int i = 1; i < 3; ++i) {
+        const int max = (1 << bits[i]) - 1, even = max - 1;
+        const int v = (d[i] & even) + (s[i] & even) + carry, low = (d[i] | s[i]) & 1;
+        if (v > max) {
+          // A 16-bit green that overflows keeps blue's carry and the low bits in its lowest bit.
+          r[i] = is32 || i == 2 ? max : 62 | carry | low;
+          carry = 1;
+        } else {
+          r[i] = v | low;
+          carry = 0;
+        }
+      }
+      return pack(r) | (is32 ? static_cast<std::uint32_t>(carry) << 24 : 0);
+    }
+    default: {
+      int borrow = 0;
+      r[0] = d[0] - s[0];
+      if (r[0] < 0) r[0] = 0, borrow = 1;
+      for (int i = 1; i < 3; ++i) {
+        const int even = (1 << bits[i]) - 2;
+        const int v = (d[i] | 1) - (s[i] & even) - borrow;
+        borrow = v < 0 ? 1 : 0;
+        r[i] = v < 0 ? 0 : (!is32 && i == 1 ? v & ~1 : v);
+      }
+      return pack(r);
+    }
+  }
+}
+
+// The operation's statements, one pixel each, in both formats.
+TEST_F(LinesAndOvals, LinePixelOperationExamples) {
+  struct Case {
+    int format, mode, p;
+    std::uint32_t brightness, colour, dst, want;
+  } cases[] = {
+      {kFormat32, 4, 7, 0xFFFFFF, 0x00FFFFFF, 0x5AFFFFFF, 0x5AFEFEFE},   // multiply ignores P, keeps the X byte
+      {kFormat16, 4, 0, 0xFFFFFF, 0xFFFF, 0xFFFF, 0xF7DE},
+      {kFormat32, 2, 255, 0xFFFFFF, 0x00000101, 0x00000101, 0x00000102},  // green's low bit is not added
+      {kFormat32, 2, 255, 0xFFFFFF, 0x00000001, 0x12FF00FF, 0x00FF01FF},  // the add drops the old X byte
+      {kFormat32, 2, 255, 0xFFFFFF, 0x00020000, 0x00FF0000, 0x01FF0000},  // red's carry becomes the X byte
+      {kFormat32, 3, 255, 0xFFFFFF, 0x00000000, 0x000000FF, 0x000101FF},
+      {kFormat32, 3, 255, 0xFFFFFF, 0x00000000, 0xAB000000, 0x00010100},  // the subtract clears the X byte
+      {kFormat16, 3, 255, 0xFFFFFF, 0x0000, 0xFFFF, 0xFFDF},
+      {kFormat16, 2, 255, 0xFFFFFF, 0x0020, 0x07E0, 0x07E0},
+      {kFormat32, 2, 128, 0xFFFFFF, 0x00FF8040, 0x00000000, 0x00804020},  // S = colour * 128 / 255 per byte
+      {kFormat32, 2, 0, 0xFFFFFF, 0x00FFFFFF, 0x00123456, 0x00123456},
+      {kFormat32, 0, 0, 0xFEFFFF, 0x00FFFFFF, 0x00000000, 0x00FDFEFE},    // brightness 255 next to 254 gives 254
+      {kFormat32, 1, 255, 0xFFFFFF, 0xAB123456, 0x00000000, 0xAB123456},  // alpha at 255 stores all 32 bits
+      {kFormat32, 1, 128, 0xFFFFFF, 0x000000FF, 0x77000000, 0x7700007F},
+      {kFormat16, 1, 128, 0xFFFFFF, 0xF800, 0x0000, 0x7800},
+      {kFormat32, 5, 255, 0xFFFFFF, 0x00FFFFFF, 0x00123456, 0x00123456},
+  };
+  for (const Case& c : cases) {
+    Image d;
+    MakeBlank(&d, 4, 1, c.format);
+    SetPixel(d.get(), 1, 0, c.dst);
+    g_GraphDrawState.DrawArea = RECT{0, 0, 4, 1};
+    g_GraphDrawState.BlendMode = c.mode;
+    g_GraphDrawState.BlendParam = c.p;
+    g_GraphDrawState.Brightness = c.brightness;
+    DrawMemImgLine(d.get(), 1, 0, 2, 0, c.colour);
+    EXPECT_EQ(GetPixel(d.get(), 1, 0), c.want) << c.format << " mode " << c.mode << " P " << c.p << " colour " << std::hex
+                                               << c.colour << " onto " << c.dst;
+    EXPECT_EQ(LinePixelOp(c.format, c.mode, c.p, c.brightness, c.colour, c.dst), c.want) << "reference, mode " << c.mode;
+    EXPECT_EQ(GetPixel(d.get(), 0, 0) | GetPixel(d.get(), 2, 0), 0u);
+  }
+}
+
 // Every pixel a line or an oval covers takes the operation, in both formats and every mode, and no other pixel
-// changes: two lines (one per major axis) and the 5 x 3 filled oval (rows 5, 9, 11, 11, 11, 9, 5 wide), apart.
+// changes: two lines (one per major axis, each walked by every loop: short runs and long ones) and the 5 x 3 filled
+// oval (rows 5, 9, 11, 11, 11, 9, 5 wide), apart. Lines follow the reference above, ovals softref::FillPixel.
 TEST_F(LinesAndOvals, EachPixelTakesTheConstantColourOperation) {
-  Pixels covered;
-  for (const auto& p : softref::LinePixels(1, 2, 37, 30, {0, 0, 40, 40})) covered.insert(p);
-  for (const auto& p : softref::LinePixels(38, 0, 36, 39, {0, 0, 40, 40})) covered.insert(p);
+  const int lines[][4] = {{1, 2, 37, 30}, {38, 0, 36, 39}, {34, 33, 0, 36}, {2, 38, 34, 38}};
+  Pixels onLine, onOval;
+  for (const auto& l : lines)
+    for (const auto& p : softref::LinePixels(l[0], l[1], l[2], l[3], {0, 0, 40, 40})) onLine.insert(p);
   const int ovalWidths[7] = {5, 9, 11, 11, 11, 9, 5};
   for (int row = 0; row < 7; ++row)
-    for (int i = 0; i < ovalWidths[row]; ++i) covered.insert({30 - ovalWidths[row] / 2 + i, 5 + row});
-  ASSERT_EQ(covered.size(), 36u + 39u + 61u);
+    for (int i = 0; i < ovalWidths[row]; ++i) onOval.insert({30 - ovalWidths[row] / 2 + i, 5 + row});
+  ASSERT_EQ(onLine.size(), 36u + 39u + 34u + 32u);
+  ASSERT_EQ(onOval.size(), 61u);
   PixelMaker pm(12);
   for (int format : {kFormat16, kFormat32})
     for (int mode : {0, 1, 2, 3, 4, 5})
-      for (int p : {0, 1, 128, 255})
+      for (int p : {0, 1, 128, 200, 255})
         for (std::uint32_t br : {0xFFFFFFu, 0x80FF40u}) {
           Image d;
           softtest::MakeDest(&d, format, 40, 40, pm);
@@ -144,14 +253,14 @@ TEST_F(LinesAndOvals, EachPixelTakesTheConstantColourOperation) {
           g_GraphDrawState.BlendParam = p;
           g_GraphDrawState.Brightness = br;
           const std::uint32_t colour = pm.Colour(format);
-          DrawMemImgLine(d.get(), 1, 2, 37, 30, colour);
-          DrawMemImgLine(d.get(), 38, 0, 36, 39, colour);
+          for (const auto& l : lines) DrawMemImgLine(d.get(), l[0], l[1], l[2], l[3], colour);
           DrawMemImgOval(d.get(), 30, 8, 5, 3, colour, 1);
           for (int y = 0; y < 40; ++y)
             for (int x = 0; x < 40; ++x) {
               const std::uint32_t was = before.At(x, y);
-              const std::uint32_t want =
-                  covered.count({x, y}) != 0 ? softref::FillPixel(format, mode, p, br, colour, was) : was;
+              std::uint32_t want = was;
+              if (onLine.count({x, y}) != 0) want = LinePixelOp(format, mode, p, br, colour, was);
+              if (onOval.count({x, y}) != 0) want = softref::FillPixel(format, mode, p, br, colour, was);
               ASSERT_EQ(GetPixel(d.get(), x, y), want)
                   << format << " mode " << mode << " P " << p << " at " << x << ", " << y;
             }
