@@ -1,10 +1,5 @@
 #include "engine/core/mem_alloc.h"
 
-#include <malloc.h>
-#include <sys/mman.h>
-
-#include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,30 +44,6 @@ void AfterChange(const char* traceText, MemBlockHeader* header) {
 
 namespace {
 
-// Large blocks (decoded pictures, image surfaces, sound buffers) come from the main heap, which is given room once
-// and marked for transparent huge pages: the first writes into a new picture then fault once per 2 MiB instead of
-// once per 4 KiB page, which was most of the cost of loading pictures. Freed blocks stay in the heap for the next
-// ones. Sanitizer builds keep their own allocator as it is.
-void PrepareHeap() {
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-  constexpr std::size_t kHugePage = std::size_t{2} << 20, kPiece = std::size_t{30} << 20;
-  constexpr int kPieces = 4;  // 120 MiB of address space; only what is written becomes memory
-  if (mallopt(M_MMAP_THRESHOLD, 32 << 20) == 0 || mallopt(M_TRIM_THRESHOLD, 256 << 20) == 0) return;
-  mallopt(M_TOP_PAD, 8 << 20);
-  void* pieces[kPieces] = {};
-  std::uintptr_t low = UINTPTR_MAX, high = 0;
-  for (void*& piece : pieces) {
-    piece = std::malloc(kPiece);
-    if (piece == nullptr) break;
-    low = std::min(low, reinterpret_cast<std::uintptr_t>(piece));
-    high = std::max(high, reinterpret_cast<std::uintptr_t>(piece) + kPiece);
-  }
-  const std::uintptr_t start = (low + kHugePage - 1) & ~(kHugePage - 1), end = high & ~(kHugePage - 1);
-  if (high != 0 && end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-  for (void* piece : pieces) std::free(piece);
-#endif
-}
-
 // Records a new block of `size` bytes behind its header (null when the system allocation failed).
 void* Record(MemBlockHeader* header, int size, const char* fileName, int line) {
   if (header == nullptr) {
@@ -110,8 +81,6 @@ void* Record(MemBlockHeader* header, int size, const char* fileName, int line) {
 
 void* MemAlloc(int size, const char* fileName, int line) {
   if (size < 0) return nullptr;
-  static const bool prepared = (PrepareHeap(), true);
-  (void)prepared;
   return Record(static_cast<MemBlockHeader*>(std::malloc(static_cast<size_t>(size) + kMemBlockHeaderSize)), size,
                 fileName, line);
 }
@@ -120,8 +89,6 @@ void* MemAlloc(int size, const char* fileName, int line) {
 // costs nothing until it is used.
 void* MemAllocZeroed(int size, const char* fileName, int line) {
   if (size < 0) return nullptr;
-  static const bool prepared = (PrepareHeap(), true);
-  (void)prepared;
   return Record(static_cast<MemBlockHeader*>(std::calloc(1, static_cast<size_t>(size) + kMemBlockHeaderSize)), size,
                 fileName, line);
 }
