@@ -60,8 +60,8 @@ std::vector<std::string> Lines(const std::string& text, bool withNoSound) {
 }
 
 // One run of the game: started in `folder` with `display` (empty: none, and ENGINE_BACKEND `headless`, null for
-// unset), SDL's `audioDriver` and `d3d` as ENGINE_D3D (null: the game's own default, the 3D device on the desktop),
-// stderr to a file; a null `audioDriver` leaves SDL to try every sound system it knows. The runs that test the
+// unset), SDL's `audioDriver` and `d3d` as ENGINE_D3D (null: the game's own default, the 3D device on a GPU, else
+// the 2D path), stderr to a file; a null `audioDriver` leaves SDL to try every sound system it knows. The runs that test the
 // process's life draw through the 2D path, so that a slow software rasteriser (a sanitizer build over llvmpipe) does
 // not decide their timing.
 class GameProcess {
@@ -436,7 +436,7 @@ TEST_F(GameProcessTest, ASecondCopySaysTheGameIsAlreadyRunning) {
 
 // A desktop with no sound device (SDL's audio driver cannot start) plays in silence: the game loads its sounds and
 // reaches its title instead of reporting its data missing, and says once that it runs without sound. It runs as a
-// player's would, through the 3D device.
+// player's would, on the game's own choice of drawing path.
 TEST_F(GameProcessTest, NoSoundDeviceStillLoadsTheGameData) {
   if (!StartDisplay()) {
     GTEST_SKIP() << "no Xvfb";
