@@ -61,9 +61,9 @@ std::vector<std::string> Lines(const std::string& text, bool withNoSound) {
 
 // One run of the game: started in `folder` with `display` (empty: none, and ENGINE_BACKEND `headless`, null for
 // unset), SDL's `audioDriver` and `d3d` as ENGINE_D3D (null: the game's own default, the 3D device on a GPU, else
-// the 2D path), stderr to a file; a null `audioDriver` leaves SDL to try every sound system it knows. The runs that test the
-// process's life draw through the 2D path, so that a slow software rasteriser (a sanitizer build over llvmpipe) does
-// not decide their timing.
+// the 2D path), stderr to a file; a null `audioDriver` leaves SDL to try every sound system it knows. The runs that
+// test the process's life draw through the 2D path, so that a slow software rasteriser (a sanitizer build over
+// llvmpipe) does not decide their timing.
 class GameProcess {
  public:
   GameProcess(const fs::path& folder, const std::string& display, const fs::path& lockDir,
