@@ -1,10 +1,10 @@
 // Network handles: one per connected TCP socket, with a length-prefixed framing that moves bytes between the socket
 // and two growable queues (a receive queue of fixed-size blocks and a send ring buffer). Socket events arrive as the
-// socket message 0x505 at the socket window and are handled by OnSocketMessage; the pump ProcessNetWorkMessages dispatches those messages, and its
-// per-pass form (close-lost flag 1) first finds the readiness of every socket with one poll, so a pass over many
-// handles costs time in proportion to their number. A closed handle's queued bytes still go out during the passes
-// that follow, for at most a second; nothing waits for them. Everything runs on the engine's thread under the API
-// lock.
+// socket message 0x505 at the socket window and are handled by OnSocketMessage; the pump ProcessNetWorkMessages
+// dispatches those messages, and its per-pass form (close-lost flag 1) first finds the readiness of every socket with
+// one poll, so a pass over many handles costs time in proportion to their number. A closed handle's queued bytes
+// still go out during the passes that follow, for at most a second; nothing waits for them. Everything runs on the
+// engine's thread under the API lock.
 //
 // On the wire every chunk of data is preceded by its length as a little-endian u32.
 #pragma once
