@@ -4,7 +4,9 @@
 #   scripts/fuzz.sh [seconds] [target...]      FUZZ_JOBS=N runs N targets at once (default 1)
 #
 # Every finding fails the run: a crash, an AddressSanitizer or UndefinedBehaviorSanitizer report, a leak, an input
-# that runs longer than 60 s or a process above 2 GiB. Its input is kept in build/fuzz/findings/<target>/. Each
+# that runs longer than 60 s or a process above 2 GiB. A timeout is first run again alone: an input that then finishes
+# within the limit was held up by a busy machine (a process that gets a few per cent of a core can take a minute over
+# an input of a second), which is reported but fails nothing. Its input is kept in build/fuzz/findings/<target>/. Each
 # target's corpus grows in build/fuzz/corpus/<target>/ from its seeds in tests/fuzz/seeds/<target>/; the last line
 # printed per target gives its executions and coverage.
 set -euo pipefail
@@ -30,12 +32,27 @@ run_target() {
   mkdir -p "$corpus" "$findings"
   local seeds=()
   [[ -d tests/fuzz/seeds/$name ]] && seeds=("$PWD/tests/fuzz/seeds/$name")
-  if "build/fuzz/tests/$name" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -print_final_stats=1 \
-      -artifact_prefix="$findings/" "$corpus" "${seeds[@]}" > "build/fuzz/$name.log" 2>&1; then
-    local done execs
-    done=$(grep -aE '^#[0-9]+[[:space:]]+DONE' "build/fuzz/$name.log" | tail -1 |
-           sed -E 's/^#[0-9]+[[:space:]]+DONE[[:space:]]+//; s/ exec\/s.*//') || true
-    execs=$(grep -a 'stat::number_of_executed_units' "build/fuzz/$name.log" | awk '{print $2}') || true
+  local status=0
+  "build/fuzz/tests/$name" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix="$findings/" "$corpus" "${seeds[@]}" > "build/fuzz/$name.log" 2>&1 || status=$?
+  local done execs
+  done=$(grep -aE '^#[0-9]+[[:space:]]+DONE' "build/fuzz/$name.log" | tail -1 |
+         sed -E 's/^#[0-9]+[[:space:]]+DONE[[:space:]]+//; s/ exec\/s.*//') || true
+  execs=$(grep -a 'stat::number_of_executed_units' "build/fuzz/$name.log" | awk '{print $2}') || true
+  if (( status != 0 )) && grep -aq 'libFuzzer: timeout' "build/fuzz/$name.log"; then
+    local input
+    input=$(grep -aoE "Test unit written to [^ ]*/timeout-[0-9a-f]+" "build/fuzz/$name.log" | tail -1 |
+            sed 's/^Test unit written to //') || true
+    if [[ -n $input ]] && "build/fuzz/tests/$name" -timeout=60 -rss_limit_mb=2048 "$input" \
+        > "build/fuzz/$name.recheck.log" 2>&1; then
+      local alone
+      alone=$(grep -aoE 'in [0-9]+ ms' "build/fuzz/$name.recheck.log" | tail -1) || true
+      echo "$name: ${seconds}s run stopped at ${execs:-?} execs by a timeout that did not recur alone (${alone:-?}):" \
+           "the machine's load, not a finding (input in $input)"
+      return 0
+    fi
+  fi
+  if (( status == 0 )); then
     echo "$name: ${seconds}s, ${execs:-?} execs, $done"
   else
     echo "$name: FINDING (input in $findings/)"

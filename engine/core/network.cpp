@@ -113,7 +113,7 @@ int TakeSlot(NetWorkHandleRecord* r, int slot) {
 void DiscardRecord(NetWorkHandleRecord* r, bool linked) {
   if (linked) Unlink(r);
   if (r->socket != platform::kInvalidSocket) platform::CloseSocket(r->socket);
-  RingBufferRelease(&r->recvRing);
+  NetWorkReceiveQueueRelease(&r->recvQueue);
   RingBufferRelease(&r->sendRing);
   MemFree(r);
 }
@@ -127,21 +127,50 @@ std::uint32_t ReadLengthWord(const std::uint8_t in[4]) {
          static_cast<std::uint32_t>(in[2]) << 16 | static_cast<std::uint32_t>(in[3]) << 24;
 }
 
-// Receives up to `length` bytes into the ring at its write offset (the caller has made room). Returns what arrived.
-int ReceiveIntoRing(NetWorkHandleRecord* r, int length) {
-  RingBuffer& ring = r->recvRing;
+// The free run at the receive queue's end (in its last block), or 0 when that block is full or there is none.
+int FreeRun(const NetWorkReceiveQueue& q, char** at) {
+  const int end = q.readOffset + q.stored;
+  const int index = end / kNetWorkReceiveChunk;
+  if (index >= q.chunkCount) return 0;
+  *at = q.chunks[index] + end % kNetWorkReceiveChunk;
+  return kNetWorkReceiveChunk - end % kNetWorkReceiveChunk;
+}
+
+// Adds an empty block at the queue's end. 0, or -1 when no memory could be had.
+int AddChunk(NetWorkReceiveQueue* q) {
+  if (q->chunkCount == q->chunkSlots) {
+    const int slots = q->chunkSlots == 0 ? 16 : 2 * q->chunkSlots;
+    auto** fresh = static_cast<char**>(MemAlloc(slots * static_cast<int>(sizeof(char*)), "", 0));
+    if (fresh == nullptr) return -1;
+    if (q->chunkCount > 0) std::memcpy(fresh, q->chunks, sizeof(char*) * static_cast<size_t>(q->chunkCount));
+    MemFree(q->chunks);
+    q->chunks = fresh;
+    q->chunkSlots = slots;
+  }
+  char* chunk = static_cast<char*>(MemAlloc(kNetWorkReceiveChunk, "", 0));
+  if (chunk == nullptr) return -1;
+  q->chunks[q->chunkCount++] = chunk;
+  return 0;
+}
+
+// Receives up to `length` bytes at the receive queue's end. A new block is taken only once a byte is waiting for
+// it, so the queue's memory follows what arrived. Returns what arrived, or -1 when no block could be had.
+int ReceiveIntoQueue(NetWorkHandleRecord* r, int length) {
+  NetWorkReceiveQueue& q = r->recvQueue;
   int arrived = 0;
   while (length > 0) {
-    if (ring.writeOffset == ring.capacity) ring.writeOffset = 0;
-    // The free run from the write offset: up to the read offset when the stored bytes lie behind it, else to the end.
-    const bool wrapped = ring.stored > 0 && ring.writeOffset <= ring.readOffset;
-    const int run = (wrapped ? ring.readOffset : ring.capacity) - ring.writeOffset;
+    char* at = nullptr;
+    int run = FreeRun(q, &at);
+    if (run == 0) {
+      char probe;
+      if (platform::ReceiveFromSocket(r->socket, &probe, 1, true) <= 0) break;
+      if (AddChunk(&q) != 0) return -1;
+      run = FreeRun(q, &at);
+    }
     const int want = length < run ? length : run;
-    if (want <= 0) break;
-    const int got = platform::ReceiveFromSocket(r->socket, ring.data + ring.writeOffset, want, false);
+    const int got = platform::ReceiveFromSocket(r->socket, at, want, false);
     if (got <= 0) break;
-    ring.writeOffset += got;
-    ring.stored += got;
+    q.stored += got;
     length -= got;
     arrived += got;
     if (got < want) break;
@@ -176,41 +205,17 @@ int FailReceiveRing(NetWorkHandleRecord* r, std::uint32_t length) {
   return -1;
 }
 
-// Makes room in the receive ring for the next part of the pending frame once bytes of it are waiting in the socket:
-// the ring doubles (by a step at least, by no more than the frame needs while it holds less) up to what the
-// unread-data bound allows. The frame's announced length alone
-// reserves nothing. 0, or -1 when the ring cannot grow.
-int MakeRoomForArrivals(NetWorkHandleRecord* r) {
-  RingBuffer& ring = r->recvRing;
-  const int free = ring.capacity - ring.stored;
-  if (free >= r->recvPending || free >= kNetWorkReceiveStep || ring.stored >= kMaxNetWorkReceiveQueue) return 0;
-  char probe;
-  if (platform::ReceiveFromSocket(r->socket, &probe, 1, true) <= 0) return 0;
-  // Doubling, but a ring that holds little grows no further than the frame needs.
-  int grow = ring.stored > kNetWorkReceiveStep ? ring.stored : kNetWorkReceiveStep;
-  const int need = r->recvPending > ring.stored ? r->recvPending : ring.stored;
-  if (grow > need) grow = need;
-  if (grow > kMaxNetWorkReceiveQueue - ring.stored) grow = kMaxNetWorkReceiveQueue - ring.stored;
-  return RingBufferReserve(&ring, grow);
-}
-
-// Receives what has arrived of the pending frame, up to `budget` bytes and the unread-data bound, growing the ring as
-// it fills. Returns the bytes received, or -1 when the ring could not grow.
+// Receives what has arrived of the pending frame, up to `budget` bytes and the unread-data bound. Returns the bytes
+// received, or -1 when the queue could not grow.
 int ReceivePendingFrame(NetWorkHandleRecord* r, int budget) {
-  int arrived = 0;
-  while (r->recvPending > 0 && arrived < budget) {
-    if (MakeRoomForArrivals(r) != 0) return -1;
-    int room = r->recvRing.capacity - r->recvRing.stored;
-    if (room > kMaxNetWorkReceiveQueue - r->recvRing.stored) room = kMaxNetWorkReceiveQueue - r->recvRing.stored;
-    if (room > budget - arrived) room = budget - arrived;
-    if (room <= 0) break;  // the application has this much to read first
-    const int want = r->recvPending < room ? r->recvPending : room;
-    const int got = ReceiveIntoRing(r, want);
-    r->recvPending -= got;
-    arrived += got;
-    if (got == 0 || got < want) break;  // the socket holds nothing more for now
-  }
-  return arrived;
+  int room = kMaxNetWorkReceiveQueue - r->recvQueue.stored;
+  if (room > budget) room = budget;
+  if (room <= 0) return 0;  // the application has this much to read first
+  const int want = r->recvPending < room ? r->recvPending : room;
+  const int got = ReceiveIntoQueue(r, want);
+  if (got < 0) return -1;
+  r->recvPending -= got;
+  return got;
 }
 
 // One receive step: frames are taken from the socket until it holds no more, kNetWorkReceivePerStep bytes have
@@ -231,13 +236,13 @@ int RecvSocketRecord(NetWorkHandleRecord* r) {
       // A length beyond the cap, or one the ring's size could not count beside what it holds, is refused as a ring
       // that cannot grow.
       if (length > static_cast<std::uint32_t>(kMaxNetWorkFrameLength) ||
-          static_cast<int>(length) > INT_MAX - 1000 - r->recvRing.stored) {
+          static_cast<int>(length) > INT_MAX - 1000 - r->recvQueue.stored) {
         result = FailReceiveRing(r, length);
         break;
       }
       r->recvPending = static_cast<int>(length);
     }
-    if (r->recvRing.stored >= kMaxNetWorkReceiveQueue) break;  // the application reads first
+    if (r->recvQueue.stored >= kMaxNetWorkReceiveQueue) break;  // the application reads first
     const int pending = r->recvPending;
     const int arrived = ReceivePendingFrame(r, budget);
     if (arrived < 0) {
@@ -295,7 +300,7 @@ int SendSocketRecord(NetWorkHandleRecord* r) {
 
 void FreeClosedRecord(NetWorkHandleRecord* r) {
   platform::CloseSocket(r->socket);
-  RingBufferRelease(&r->recvRing);
+  NetWorkReceiveQueueRelease(&r->recvQueue);
   RingBufferRelease(&r->sendRing);
   MemFree(r);
 }
@@ -377,6 +382,37 @@ int RingBufferTake(RingBuffer* ring, void* out, int length, int peek) {
   return 0;
 }
 
+// ---- Receive queue ----------------------------------------------------------------------------------------------
+
+int NetWorkReceiveQueueTake(NetWorkReceiveQueue* queue, void* out, int length, int peek) {
+  if (length < 0 || queue->stored < length) return -1;
+  char* to = static_cast<char*>(out);
+  int index = 0, offset = queue->readOffset;
+  for (int left = length; left > 0; ++index, offset = 0) {
+    const int run = kNetWorkReceiveChunk - offset < left ? kNetWorkReceiveChunk - offset : left;
+    std::memcpy(to, queue->chunks[index] + offset, static_cast<size_t>(run));
+    to += run;
+    left -= run;
+  }
+  if (peek != 0) return 0;
+  queue->stored -= length;
+  // The blocks read through go back at once; an emptied queue keeps none.
+  const int end = queue->readOffset + length;
+  const int drop = queue->stored == 0 ? queue->chunkCount : end / kNetWorkReceiveChunk;
+  for (int i = 0; i < drop; ++i) MemFree(queue->chunks[i]);
+  queue->chunkCount -= drop;
+  if (queue->chunkCount > 0)
+    std::memmove(queue->chunks, queue->chunks + drop, sizeof(char*) * static_cast<size_t>(queue->chunkCount));
+  queue->readOffset = queue->stored == 0 ? 0 : end % kNetWorkReceiveChunk;
+  return 0;
+}
+
+void NetWorkReceiveQueueRelease(NetWorkReceiveQueue* queue) {
+  for (int i = 0; i < queue->chunkCount; ++i) MemFree(queue->chunks[i]);
+  MemFree(queue->chunks);
+  *queue = {};
+}
+
 // ---- Start, listen, connect -------------------------------------------------------------------------------------
 
 int StartNetWork(platform::WindowHandle socketWindow) {
@@ -453,8 +489,8 @@ int ReceiveOrPeek(int handle, void* buffer, int length, bool peek, const char* n
   ProcessNetWorkMessages(0);
   if (r->useRingBuffers == 0) return platform::ReceiveFromSocket(r->socket, buffer, length, peek);
   RecvSocketRecord(r);
-  if (r->recvRing.stored < length) return -1;
-  RingBufferTake(&r->recvRing, buffer, length, peek ? 1 : 0);
+  if (r->recvQueue.stored < length) return -1;
+  NetWorkReceiveQueueTake(&r->recvQueue, buffer, length, peek ? 1 : 0);
   if (!peek) RecvSocketRecord(r);
   return 0;
 }
@@ -488,7 +524,7 @@ int GetNetWorkDataLength(int handle) {
   ProcessNetWorkMessages(0);
   RecvSocketRecord(r);
   SendSocketRecord(r);
-  if (r->useRingBuffers != 0) return r->recvRing.stored;
+  if (r->useRingBuffers != 0) return r->recvQueue.stored;
   char byte;
   const int n = platform::ReceiveFromSocket(r->socket, &byte, 1, true);
   return n > 0 ? 1 : n;

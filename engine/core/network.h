@@ -1,10 +1,10 @@
 // Network handles: one per connected TCP socket, with a length-prefixed framing that moves bytes between the socket
-// and two growable ring buffers (receive and send queues). Socket events arrive as the socket message 0x505 at the
-// socket window and are handled by OnSocketMessage; the pump ProcessNetWorkMessages dispatches those messages, and its
-// per-pass form (close-lost flag 1) first finds the readiness of every socket with one poll, so a pass over many
-// handles costs time in proportion to their number. A closed handle's queued bytes still go out during the passes
-// that follow, for at most a second; nothing waits for them. Everything runs on the engine's thread under the API
-// lock.
+// and two growable queues (a receive queue of fixed-size blocks and a send ring buffer). Socket events arrive as the
+// socket message 0x505 at the socket window and are handled by OnSocketMessage; the pump ProcessNetWorkMessages
+// dispatches those messages, and its per-pass form (close-lost flag 1) first finds the readiness of every socket with
+// one poll, so a pass over many handles costs time in proportion to their number. A closed handle's queued bytes
+// still go out during the passes that follow, for at most a second; nothing waits for them. Everything runs on the
+// engine's thread under the API lock.
 //
 // On the wire every chunk of data is preceded by its length as a little-endian u32.
 #pragma once
@@ -19,15 +19,16 @@
 inline constexpr int kNetWorkHandleType = 0x48000000;
 inline constexpr int kMaxNetWorkHandles = 4097;
 inline constexpr std::uint32_t kSocketMessage = 0x505;
-// A received frame longer than this is refused like one the receive ring cannot grow for. The receive ring grows
-// with the bytes that arrive (never ahead of them by more than kNetWorkReceiveStep), doubling as it fills so the
-// bytes it holds are moved a logarithmic number of times.
+// A received frame longer than this is refused like one the receive queue cannot hold.
 inline constexpr int kMaxNetWorkFrameLength = 64 * 1024 * 1024;
-inline constexpr int kNetWorkReceiveStep = 64 * 1024;
+// The receive queue keeps its bytes in blocks of this size, taken as bytes arrive and given back as they are read,
+// so it grows without ever moving what it holds.
+inline constexpr int kNetWorkReceiveChunk = 64 * 1024;
 // Received bytes the application has not read, per handle: at this many the engine takes nothing more from the
 // socket (the peer's sends then wait in the kernel's buffers) until the application reads. As large as the largest
-// frame, so a whole frame can always be waited for. A handle's receive ring is never larger than this plus 1000
-// bytes, its send ring never larger than kMaxNetWorkSendQueue plus 1000 bytes.
+// frame, so a whole frame can always be waited for. A handle's receive queue never holds blocks of more than this
+// plus kNetWorkReceiveChunk bytes (the first block may be partly read), its send ring is never larger than
+// kMaxNetWorkSendQueue plus 1000 bytes.
 inline constexpr int kMaxNetWorkReceiveQueue = kMaxNetWorkFrameLength;
 // Bytes one receive step takes from a socket at most (a public call makes at most three such steps per handle), so
 // a peer that keeps sending cannot hold an engine call.
@@ -35,6 +36,16 @@ inline constexpr int kNetWorkReceivePerStep = 1024 * 1024;
 // Bytes a handle's send queue may hold; a send that would take it beyond fails, so a peer that never reads cannot
 // make the engine hold more than this per handle.
 inline constexpr int kMaxNetWorkSendQueue = 16 * 1024 * 1024;
+
+// A handle's received bytes, in order, in blocks of kNetWorkReceiveChunk bytes (MemAlloc blocks): the oldest
+// unread byte is at readOffset in chunks[0], the newest arrival ends in the last block.
+struct NetWorkReceiveQueue {
+  char** chunks;   // MemAlloc block of chunkSlots pointers, the first chunkCount in use
+  int chunkSlots;
+  int chunkCount;
+  int readOffset;  // in chunks[0]
+  int stored;      // unread bytes
+};
 
 struct NetWorkHandleRecord {
   int inUse;
@@ -47,7 +58,7 @@ struct NetWorkHandleRecord {
   int check;
   platform::SocketId socket;
   int recvPending;     // bytes still expected of the current incoming frame
-  RingBuffer recvRing;
+  NetWorkReceiveQueue recvQueue;
   RingBuffer sendRing;
   int sendPending;     // bytes still to send of the current outgoing frame
   std::uint8_t sendLengthWord[4];
@@ -97,6 +108,11 @@ platform::LResult OnSocketMessage(platform::WParam wParam, platform::LParam lPar
 int ProcessNetWorkMessages(int closeLost);
 int EndNetWork();
 
-// Ring buffer operations over RingBuffer (engine/core/mem_alloc.h).
+// Ring buffer operations over RingBuffer (engine/core/mem_alloc.h), the send queue's storage.
 int RingBufferAppend(RingBuffer* ring, const void* data, int length);
 int RingBufferTake(RingBuffer* ring, void* out, int length, int peek);
+
+// Receive queue operations. Take copies `length` stored bytes out (and, unless `peek`, drops them, giving back the
+// blocks read through); -1 when fewer are stored. Release gives back every block.
+int NetWorkReceiveQueueTake(NetWorkReceiveQueue* queue, void* out, int length, int peek);
+void NetWorkReceiveQueueRelease(NetWorkReceiveQueue* queue);

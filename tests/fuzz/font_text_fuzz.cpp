@@ -1,7 +1,9 @@
 // Fonts and text drawing on a started headless engine: a font made from fuzzed parameters and face name (CP932),
 // then a fuzzed CP932 string measured, drawn into a small memory image through the glyph cache (clipped, horizontal
 // or vertical, scaled or not) and drawn on the draw screen. The header bytes pick the parameters; the rest is the
-// face name up to the first NUL, then the text.
+// face name up to the first NUL, then the text. The engine starts once per process; every input makes and deletes
+// its own font. Rasterising costs the square of the cell size per character, so the text is kept short (a few
+// characters at the large sizes): a few dozen characters reach every path, and an input stays within milliseconds.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -32,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string face = nul == std::string::npos ? std::string() : rest.substr(0, nul);
   std::string text = nul == std::string::npos ? rest : rest.substr(nul + 1);
   text = text.substr(0, text.find('\0'));
+  text = text.substr(0, fontSize > 64 || fontSize < -64 ? 4 : 48);
 
   fuzz::EngineLock lock;
   const int font = CreateFontToHandle(face.empty() ? nullptr : face.c_str(), fontSize, thickness, fontType, charSet,

@@ -13,9 +13,14 @@
 #include "engine/core/api_lock.h"
 #include "engine/core/network.h"
 #include "engine/core/public_api.h"
+#include "platform/audio/audio.h"
 #include "platform/base/backend.h"
 #include "platform/base/clock.h"
 #include "platform/window/window.h"
+
+// Fontconfig keeps blocks of its configuration parse (made once, when the engine's first font is created) where the
+// leak checker cannot see them; they are the library's and are not reported.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace fuzz {
 
@@ -31,10 +36,13 @@ inline const std::string& TempDirectory() {
 }
 
 // Starts the headless engine the first time it is called: on the virtual clock, so its start-up waits pass at once,
-// then on the real one, where the background thread's sleeps cannot run hours ahead during a long run.
+// then on the real one, where the background thread's sleeps cannot run hours ahead during a long run. The sound
+// device mixes only when a target asks (MixAudio): a device that follows the clock would, at its first use after the
+// switch, mix everything from its virtual start to the real clock's present (the machine's uptime) in one call.
 inline void StartEngineOnce() {
   static const bool started = [] {
     platform::RequestBackend(platform::BackendKind::Headless);
+    platform::RequestAudioOutput(platform::AudioOutputKind::Pulled);
     platform::SetClockMode(platform::ClockMode::Virtual);
     platform::SetInstanceLockDirectory(TempDirectory());
     SetLogFileOutput(0);

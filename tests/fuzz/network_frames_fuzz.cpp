@@ -44,6 +44,35 @@ std::string Payloads(const std::uint8_t* data, std::size_t size, bool* clean) {
 
 bool Valid(int handle) { return GetNetWorkAcceptState(handle) != -1; }
 
+// The address and port a connected socket has on this side.
+sockaddr_in LocalAddress(int fd) {
+  sockaddr_in a{};
+  socklen_t size = sizeof a;
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) != 0) std::abort();
+  return a;
+}
+
+// Closes every handle but `keep` (-1: all). They are connections of inputs skipped earlier, which the engine may
+// accept at any later pass.
+void CloseOthers(int keep) {
+  for (ListNode* n = g_NetWork.listHead.next; n != nullptr && n->next != nullptr;) {
+    const int other = n->value;
+    n = n->next;
+    if (other != -1 && other != keep) CloseNetWork(other);
+  }
+}
+
+// The handle whose peer is the socket at `peer` on this side, or -1.
+int HandleOfPeer(const sockaddr_in& peer) {
+  for (ListNode* n = g_NetWork.listHead.next; n != nullptr && n->next != nullptr; n = n->next) {
+    if (n->value == -1) continue;
+    const auto* r = static_cast<const NetWorkHandleRecord*>(n->data);
+    if (r->peerPort == ntohs(peer.sin_port) && std::memcmp(r->peerAddress, &peer.sin_addr.s_addr, 4) == 0)
+      return n->value;
+  }
+  return -1;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -51,13 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int port = fuzz::StartNetWorkOnce();
   const bool framed = (data[0] & 1) == 0;
   const int chunk = (data[0] >> 1) == 0 ? 65536 : (data[0] >> 1) * 257;  // bytes taken per read
-  // A connection skipped earlier (see below) that the engine has accepted since is closed first.
-  for (ListNode* n = g_NetWork.listHead.next; g_NetWork.handleCount > 0 && n != nullptr && n->next != nullptr;) {
-    const int stale = n->value;
-    n = n->next;
-    if (stale != -1) CloseNetWork(stale);
-  }
   ProcessNetWorkMessages(1);
+  CloseOthers(-1);
   g_NetWork.noRingBuffers = framed ? 0 : 1;
   const int blocksBefore = g_MemAlloc.blockCount;
   const int socketsBefore = platform::OpenSocketCount();
@@ -71,21 +95,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::perror("network_frames_fuzz: no loopback connection");
     return 0;
   }
+  const sockaddr_in peerAddress = LocalAddress(peer);
   // Under load the kernel may queue the connection for accepting a while after connect returns, and a busy machine
-  // may not run this process for seconds: a connection not accepted within 30 s is skipped, not a finding.
+  // may not run this process for seconds: a connection not accepted within 30 s is skipped, not a finding. The
+  // handle is the one whose peer is this socket; a connection of a skipped input accepted meanwhile is closed.
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; g_NetWork.handleCount == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(30);
-       ++i) {
+  int handle = -1;
+  for (int i = 0; handle == -1 && std::chrono::steady_clock::now() - start < std::chrono::seconds(30); ++i) {
     ProcessNetWorkMessages(1);
-    if (i > 100) usleep(100);
+    handle = HandleOfPeer(peerAddress);
+    CloseOthers(handle);
+    if (handle == -1 && i > 100) usleep(100);
   }
-  if (g_NetWork.handleCount == 0) {
+  if (handle == -1) {
     std::fprintf(stderr, "network_frames_fuzz: connection not accepted within 30 s, input skipped\n");
     ::close(peer);
     return 0;
   }
-  if (g_NetWork.handleCount != 1) std::abort();
-  const int handle = g_NetWork.listHead.next->value;
   if (!fuzz::SendAll(peer, data + 1, size - 1)) std::abort();
 
   bool clean = true;
@@ -121,6 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   ::close(peer);
   ProcessNetWorkMessages(1);
+  CloseOthers(-1);
   if (g_NetWork.handleCount != 0 || g_MemAlloc.blockCount != blocksBefore ||
       platform::OpenSocketCount() != socketsBefore)
     std::abort();

@@ -36,7 +36,7 @@ TEST_F(EngineNetWork, TheMessagePassAcceptsAndReceivesThroughTheMainWindow) {
   peer.SendFrame("through the window");
   auto stored = [&] {
     ApiLockGuard lock;
-    return g_NetWork.records[handle & 0xFFFF]->recvRing.stored;
+    return g_NetWork.records[handle & 0xFFFF]->recvQueue.stored;
   };
   for (int i = 0; i < 2000 && stored() < 18; ++i) ProcessMessage();
   EXPECT_EQ(stored(), 18);

@@ -1,6 +1,7 @@
 // A peer that sends as fast as the loopback carries: what the engine holds for a handle stays under its bound, every
 // engine call does a bounded amount of work, and what the application reads is the stream as sent. The longest call
-// is printed (speed is not asserted here).
+// of each kind is printed (wall and thread CPU time); in the optimised build no call may spend 50 ms of CPU time.
+// Wall time is only reported: on a busy machine a call can wait that long for a core without doing any more work.
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -22,6 +23,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kFrame = 1 << 20;
+constexpr double kCallBarMs = 50;
+// The most one read asks for: the bar is for the engine's own work, and copying out 64 MiB in one call (which the
+// application may ask for) takes longer than the bar on its own.
+constexpr int kReadPiece = 4 << 20;
+// The sanitizers make every copy several times slower: their builds report the figures without the bar.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kTimeBar = false;
+#else
+constexpr bool kTimeBar = true;
+#endif
 
 // The byte at stream offset `at`.
 unsigned char StreamByte(std::uint64_t at) {
@@ -91,25 +102,35 @@ class NetWorkFlood : public NetWorkFixture {
   // The engine's side of a handle stays within its bound.
   void CheckBound(int handle) {
     const NetWorkHandleRecord* r = RecordOf(handle);
-    ASSERT_LE(r->recvRing.stored, kMaxNetWorkReceiveQueue);
-    ASSERT_LE(r->recvRing.capacity, kMaxNetWorkReceiveQueue + 1000);
+    ASSERT_LE(r->recvQueue.stored, kMaxNetWorkReceiveQueue);
+    ASSERT_LE(std::int64_t{r->recvQueue.chunkCount} * kNetWorkReceiveChunk,
+              std::int64_t{kMaxNetWorkReceiveQueue} + kNetWorkReceiveChunk);
     ASSERT_EQ(r->errorFlag, 0);
   }
-  // Reads what the handle holds and checks it against the stream from *read on.
+  // Reads `length` bytes (what the handle holds) in calls of at most kReadPiece bytes and checks them against the
+  // stream from *read on. The application's buffer is touched beforehand: a call is charged for the engine's work,
+  // not for the first use of the application's memory.
   void ReadAndCheck(int handle, int length, std::uint64_t* read) {
-    buffer_.resize(static_cast<std::size_t>(length));
-    ASSERT_EQ(Timed("NetWorkRecv", [&] { return NetWorkRecv(handle, buffer_.data(), length); }), 0);
-    for (int i = 0; i < length; ++i) {
-      if (buffer_[i] != StreamByte(*read + static_cast<std::uint64_t>(i))) {
-        FAIL() << "byte " << *read + static_cast<std::uint64_t>(i) << " differs";
+    if (buffer_.empty()) buffer_.assign(kReadPiece, 0);
+    for (int done = 0; done < length;) {
+      const int piece = std::min(length - done, kReadPiece);
+      ASSERT_EQ(Timed("NetWorkRecv", [&] { return NetWorkRecv(handle, buffer_.data(), piece); }), 0);
+      for (int i = 0; i < piece; ++i) {
+        if (buffer_[i] != StreamByte(*read + static_cast<std::uint64_t>(i))) {
+          FAIL() << "byte " << *read + static_cast<std::uint64_t>(i) << " differs";
+        }
       }
+      *read += static_cast<std::uint64_t>(piece);
+      done += piece;
     }
-    *read += static_cast<std::uint64_t>(length);
   }
+  // Prints the longest call of each kind and holds them to the bar.
   void Report(const char* what) {
     std::printf("%s, longest calls (wall / thread CPU):", what);
     for (const auto& [kind, longest] : longest_) std::printf(" %s %.1f / %.1f ms", kind.c_str(), longest.wall, longest.cpu);
     std::printf("\n");
+    if (!kTimeBar) return;
+    for (const auto& [kind, longest] : longest_) EXPECT_LT(longest.cpu, kCallBarMs) << kind << ": CPU time of one call";
   }
 
   struct Longest {
@@ -128,7 +149,7 @@ TEST_F(NetWorkFlood, TwoGiBReadEveryPassArriveWholeAndInOrder) {
   auto progress = Clock::now();
   while (read < kTotal && !flood.failed()) {
     Timed("pass", [] { return ProcessNetWorkMessages(1); });
-    const int stored_before = RecordOf(handle)->recvRing.stored;
+    const int stored_before = RecordOf(handle)->recvQueue.stored;
     const int length = Timed("GetNetWorkDataLength", [&] { return GetNetWorkDataLength(handle); });
     ASSERT_GE(length, 0);
     ASSERT_LE(length - stored_before, 3 * kNetWorkReceivePerStep) << "one call took more than its steps allow";
@@ -157,7 +178,7 @@ TEST_F(NetWorkFlood, FourHundredMiBNobodyReadsStopAtTheBound) {
   int full_passes = 0;
   while (full_passes < 200) {
     Timed("pass", [] { return ProcessNetWorkMessages(1); });
-    const int stored_before = RecordOf(handle)->recvRing.stored;
+    const int stored_before = RecordOf(handle)->recvQueue.stored;
     const int length = Timed("GetNetWorkDataLength", [&] { return GetNetWorkDataLength(handle); });
     ASSERT_LE(length - stored_before, 3 * kNetWorkReceivePerStep);
     ASSERT_NO_FATAL_FAILURE(CheckBound(handle));

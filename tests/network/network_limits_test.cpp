@@ -30,9 +30,9 @@ TEST_F(NetWorkLimits, AnnouncedFrameLengthsReserveNothingUntilTheirBytesArrive) 
     }
     return true;
   }));
-  EXPECT_LT(g_MemAlloc.totalBytes - before, 40 * (kNetWorkReceiveStep + 2000)) << "memory follows what arrived";
+  EXPECT_LT(g_MemAlloc.totalBytes - before, 40 * (kNetWorkReceiveChunk + 2000)) << "memory follows what arrived";
 
-  // One peer sends 3 MiB more of its frame: the ring grows with it, to at most twice what arrived.
+  // One peer sends 3 MiB more of its frame: the receive queue grows with it, by at most one block beyond it.
   const std::string more = Pattern(3 << 20, 2);
   const int h = handles[0];
   ASSERT_TRUE(peers[0].SendAll(more, [&] { GetNetWorkDataLength(h); }));
@@ -40,7 +40,8 @@ TEST_F(NetWorkLimits, AnnouncedFrameLengthsReserveNothingUntilTheirBytesArrive) 
     GetNetWorkDataLength(h);
     return RecordOf(h)->recvPending == kMaxNetWorkFrameLength - 10 - static_cast<int>(more.size());
   }));
-  EXPECT_LE(RecordOf(h)->recvRing.capacity, 2 * (10 + static_cast<int>(more.size())) + kNetWorkReceiveStep + 1000);
+  EXPECT_LE(RecordOf(h)->recvQueue.chunkCount * kNetWorkReceiveChunk,
+            10 + static_cast<int>(more.size()) + kNetWorkReceiveChunk);
   std::string got(10 + more.size(), '\0');
   ASSERT_EQ(NetWorkRecv(h, got.data(), static_cast<int>(got.size())), 0);
   EXPECT_TRUE(got == start + more) << "nothing lost on the way";
@@ -49,13 +50,13 @@ TEST_F(NetWorkLimits, AnnouncedFrameLengthsReserveNothingUntilTheirBytesArrive) 
 TEST_F(NetWorkLimits, AFrameArrivingSlowlyIsKeptWhole) {
   Peer peer;
   const int handle = AcceptPeer(&peer);
-  const std::string payload = Pattern(5 * kNetWorkReceiveStep + 123, 3);
+  const std::string payload = Pattern(5 * kNetWorkReceiveChunk + 123, 3);
   const std::string frame = Peer::Frame(payload);
   for (std::size_t at = 0; at < frame.size(); at += 7777) {
     ASSERT_TRUE(peer.SendAll(frame.substr(at, 7777)));
     ASSERT_TRUE(PumpUntil([&] {
       GetNetWorkDataLength(handle);
-      return RecordOf(handle)->recvRing.stored + 4 >= static_cast<int>(std::min(frame.size(), at + 7777)) ||
+      return RecordOf(handle)->recvQueue.stored + 4 >= static_cast<int>(std::min(frame.size(), at + 7777)) ||
              GetNetWorkDataLength(handle) == static_cast<int>(payload.size());
     }));
   }

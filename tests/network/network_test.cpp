@@ -105,8 +105,9 @@ TEST_F(NetWorkTest, AFramePayloadArrivingInTwoPartsEndsAsOneRunWithoutItsLength)
   EXPECT_EQ(GetNetWorkDataLength(handle), 3);
   ASSERT_TRUE(peer.SendAll(frame.substr(7)));
   ASSERT_TRUE(PumpUntil([&] { return GetNetWorkDataLength(handle) == 10; }));
-  const RingBuffer& ring = RecordOf(handle)->recvRing;
-  EXPECT_EQ(std::string(ring.data + ring.readOffset, 10), "0123456789");
+  std::string got(10, '\0');
+  ASSERT_EQ(NetWorkRecvToPeek(handle, got.data(), 10), 0);
+  EXPECT_EQ(got, "0123456789");
 }
 
 TEST_F(NetWorkTest, DataLargerThanOneReadArrivesIntactBothWays) {
@@ -154,23 +155,36 @@ TEST_F(NetWorkTest, DataLargerThanOneReadArrivesIntactBothWays) {
   EXPECT_TRUE(payload == down);
 }
 
-TEST_F(NetWorkTest, ReceiveAndSendRingsWrapAcrossTheirEnd) {
+TEST_F(NetWorkTest, ReceivedBytesSpanTheQueueBlocksAndSendRingWrapsAcrossItsEnd) {
   Peer peer;
   const int handle = AcceptPeer(&peer);
   NetWorkHandleRecord* r = RecordOf(handle);
-  const std::string a = Pattern(900, 5), b = Pattern(1200, 6);
+  const NetWorkReceiveQueue& queue = r->recvQueue;
+  constexpr int kBlock = kNetWorkReceiveChunk;
+  // 50 unread bytes end 100 bytes before the first block's end; a 1200-byte frame then fills it and goes on in a
+  // second block.
+  const std::string a = Pattern(kBlock - 100, 5), b = Pattern(1200, 6);
   peer.SendFrame(a);
-  ASSERT_TRUE(PumpUntil([&] { return GetNetWorkDataLength(handle) == 900; }));
-  std::string out(850, '\0');
-  ASSERT_EQ(NetWorkRecv(handle, out.data(), 850), 0);
-  ASSERT_EQ(r->recvRing.capacity, 1900);
+  ASSERT_TRUE(PumpUntil([&] { return GetNetWorkDataLength(handle) == kBlock - 100; }));
+  std::string out(kBlock - 150, '\0');
+  ASSERT_EQ(NetWorkRecv(handle, out.data(), kBlock - 150), 0);
+  ASSERT_EQ(queue.chunkCount, 1);
   peer.SendFrame(b);
   ASSERT_TRUE(PumpUntil([&] { return GetNetWorkDataLength(handle) == 1250; }));
-  EXPECT_EQ(r->recvRing.capacity, 1900) << "the frame was received across the end, not by growing";
-  EXPECT_EQ(r->recvRing.writeOffset, 200);
-  std::string rest(1250, '\0');
-  ASSERT_EQ(NetWorkRecv(handle, rest.data(), 1250), 0);
-  EXPECT_TRUE(rest == a.substr(850) + b);
+  EXPECT_EQ(queue.chunkCount, 2);
+  const std::string expected = a.substr(kBlock - 150) + b;
+  std::string peeked(1250, '\0');
+  ASSERT_EQ(NetWorkRecvToPeek(handle, peeked.data(), 1250), 0);
+  EXPECT_TRUE(peeked == expected) << "a peek across the blocks";
+  // Reading past the first block gives it back; reading everything gives back the rest.
+  std::string first(200, '\0'), rest(1050, '\0');
+  ASSERT_EQ(NetWorkRecv(handle, first.data(), 200), 0);
+  EXPECT_EQ(queue.chunkCount, 1);
+  EXPECT_EQ(queue.readOffset, 50);
+  ASSERT_EQ(NetWorkRecv(handle, rest.data(), 1050), 0);
+  EXPECT_TRUE(first + rest == expected);
+  EXPECT_EQ(queue.chunkCount, 0);
+  EXPECT_EQ(GetNetWorkDataLength(handle), 0);
 
   // Send side: leave the read offset near the end of an empty 2500-byte ring, then queue 1800 bytes.
   const std::string filler(1500, 'x');
@@ -263,17 +277,15 @@ TEST_F(NetWorkTest, AFrameTheReceiveRingCouldNotCountIsRefused) {
   Peer peer;
   const int handle = AcceptPeer(&peer);
   // A full ring holding nearly INT_MAX bytes (a stand-in block: nothing is read from or written to it).
-  RingBuffer& ring = RecordOf(handle)->recvRing;
-  ring.data = static_cast<char*>(MemAlloc(16, "", 0));
-  ring.capacity = ring.stored = ring.writeOffset = INT_MAX - 100;
-  ring.readOffset = 0;
+  NetWorkReceiveQueue& queue = RecordOf(handle)->recvQueue;
+  queue.stored = INT_MAX - 100;
   peer.SendFrame(std::string(500, 'x'));
   ASSERT_TRUE(PumpUntil([&] { return RecordOf(handle)->errorFlag == 1 || RecordOf(handle)->recvPending != 0; }, 200));
   EXPECT_EQ(RecordOf(handle)->errorFlag, 1);
   EXPECT_EQ(RecordOf(handle)->recvPending, 0);
   EXPECT_NE(Unstamped().find("受信データを保存するリングバッファのリサイズに失敗しました(データサイズ 500 byte)"),
             std::string::npos);
-  ring.capacity = ring.stored = ring.writeOffset = 0;
+  queue.stored = 0;
 }
 
 TEST_F(NetWorkTest, OperationsOnAHandleInErrorLogTheirNames) {
