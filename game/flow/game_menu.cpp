@@ -11,6 +11,7 @@
 #include "game/flow/resources.h"
 #include "game/flow/settings.h"
 #include "game/player/player_globals.h"
+#include "game/game_constants.h"
 
 int game_menu_page;
 int menu_phase;
@@ -19,11 +20,6 @@ int menu_anim;
 const int item_limits[2][5] = {{5, 5, 9, 1, 2}, {2, 2, 9, 1, 1}};
 
 namespace {
-
-constexpr int pad_down = 1;
-constexpr int pad_left = 2;
-constexpr int pad_right = 4;
-constexpr int pad_up = 8;
 
 constexpr int effect_tr_all_04 = 12;
 

@@ -11,11 +11,9 @@
 #include "game/flow/settings.h"
 #include "game/flow/story_scenes.h"
 #include "game/player/player_globals.h"
+#include "game/game_constants.h"
 
 namespace {
-
-constexpr int pad_left = 2;
-constexpr int pad_right = 4;
 
 constexpr int level_places = 0;
 constexpr int level_stages = 1;
