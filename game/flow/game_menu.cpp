@@ -365,7 +365,7 @@ void item_leave_to_hub() {
   menu_phase = 0;
   SetBrightnessRGB(255, 255, 255);
   play_bgm(hero == 0 ? "bgm/menu1.mp3" : "bgm/menu2.mp3", 3);
-  PlayerState = 0;
+  PlayerState = player_free;
   reset_player_stats();
 }
 
@@ -685,7 +685,7 @@ void top_main() {
   }
   switch (row) {
     case 0:
-      if (PlayerState != 0) return;
+      if (PlayerState != player_free) return;
       if (hero == 0) {
         play_se(se_menu_confirm);
         main_form = main_form == 1 ? 0 : 1;

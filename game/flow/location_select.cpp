@@ -198,11 +198,11 @@ void choose_stage() {
     scene_state.step = 0;
     scene_state.step_frames = 0;
     reset_scene_state();
-    PlayerState = 22;
+    PlayerState = player_story_scene;
     story_event = 0;
     event_flags[0] = 1;
   } else {
-    PlayerState = 0;
+    PlayerState = player_free;
   }
   boss_phase_a = 0;
   boss_phase_b = 0;
@@ -290,7 +290,7 @@ void enter_stage() {
     frame_counter = 255;
     game_mode = mode_event_scene;
   } else if (stage == 9) {
-    PlayerState = 22;
+    PlayerState = player_story_scene;
     mx = 100;
     story_event = 15;
     scene_state.step = 0;

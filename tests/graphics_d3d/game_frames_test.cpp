@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int key_escape = 1;
+constexpr int kKeyEscape = 1;
 constexpr int kKeyA = 30;
 constexpr int kCaptures[] = {30, 90, 150, 230, 300};
 
@@ -68,7 +68,7 @@ TEST(GameFramesChild, Run) {
   const bool device = std::string(mode) == "device";
   std::vector<platform::headless::InputFrame> script(330);
   for (int f : {60, 61, 120, 121, 200, 201, 260, 261}) script[static_cast<std::size_t>(f)].keysDown = {kKeyA};
-  script.push_back({{key_escape}, {}});
+  script.push_back({{kKeyEscape}, {}});
   platform::RequestBackend(platform::BackendKind::Headless);
   platform::SetClockMode(platform::ClockMode::Virtual);
   platform::SetInstanceLockDirectory(directory);
