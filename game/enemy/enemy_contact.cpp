@@ -9,6 +9,7 @@
 #include "game/flow/game_modes.h"
 #include "game/flow/main_loop.h"
 #include "game/player/player_globals.h"
+#include "game/game_constants.h"
 
 using namespace enemy_detail;
 
@@ -62,7 +63,7 @@ constexpr int orb_skill_entry[7] = {-1, 4, 5, 7, 2, 6, 3};
 void collect_item(EnemyRecord& e) {
   play_se(enemy_se::gem);
   e.state = enemy_collected;
-  if (e.type == 35) {
+  if (e.type == enemy_skill_orb) {
     if (stage >= 0 && stage < static_cast<int>(sizeof stage_flags)) stage_flags[stage] = 1;
     if (stage == 6) frame_counter = 1000;
     caption_code = 9001;
@@ -77,7 +78,7 @@ void collect_coin(EnemyRecord& e) {
   play_se(enemy_se::coin);
   play_se(enemy_se::coin_ring);
   e.state = enemy_collected;
-  const int value = e.type == 37 ? 10 : e.type == 38 ? 50 : 500;
+  const int value = e.type == enemy_coin_small ? 10 : e.type == enemy_coin_large ? 50 : 500;
   money += (buff_kind == 3 && Mimic_c >= 1) ? 3 * value : value;
 }
 

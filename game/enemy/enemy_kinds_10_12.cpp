@@ -2,6 +2,7 @@
 #include "game/enemy/enemy_kinds.h"
 #include "game/flow/game_parts.h"
 #include "game/player/player_globals.h"
+#include "game/game_constants.h"
 
 namespace enemy_kinds {
 
@@ -24,7 +25,7 @@ void vertical_hopper(int i, EnemyRecord& e) {
     } else {
       e.facing = mx < ex(e) ? 0 : 1;
       draw(e, abs_i(e.jump_power - e.fall) < 5 ? 255 : 170, 0, 85, 85, e.facing);
-      if (e.fall == e.jump_power && sight_x(e, 75) < 350 && dist_y(e) < 350) spawn_hazard(5, 0, e.x, e.y + 20, 1);
+      if (e.fall == e.jump_power && sight_x(e, 75) < 350 && dist_y(e) < 350) spawn_hazard(hazard_aimed_orb, 0, e.x, e.y + 20, 1);
       if (e.toggle == 1) ++e.fall;
       e.y += e.fall - e.jump_power;
       if (obstacle(e, 30, 63, 35, 70) >= 0) {
@@ -126,7 +127,7 @@ void burst_caster(int, EnemyRecord& e) {
       }
       if (++e.step == 50) {
         e.counter ^= 1;
-        for (int d = e.counter == 1 ? 1 : 2; d <= 8; d += 2) spawn_hazard(13, d, e.x + 30, e.y + 30, 1);
+        for (int d = e.counter == 1 ? 1 : 2; d <= 8; d += 2) spawn_hazard(hazard_star, d, e.x + 30, e.y + 30, 1);
       }
       if (e.step > 100) {
         e.step = 0;

@@ -3,6 +3,7 @@
 #include "game/enemy/enemy_kinds.h"
 #include "game/flow/game_parts.h"
 #include "game/flow/stage_play.h"
+#include "game/game_constants.h"
 
 namespace enemy_kinds {
 
@@ -49,7 +50,7 @@ void k13_active(int i, EnemyRecord& e) {
     case 2:
       k13_attack_cell(e);
       ++e.timer;
-      if (e.timer == 40) spawn_hazard(26, e.facing, e.x + 30, e.y + 30, i);
+      if (e.timer == 40) spawn_hazard(hazard_circling_ghost, e.facing, e.x + 30, e.y + 30, i);
       if (e.timer >= 42) {
         e.timer = 0;
         e.mode = 1;
@@ -59,7 +60,7 @@ void k13_active(int i, EnemyRecord& e) {
       k13_attack_cell(e);
       ++e.timer;
       if (e.timer >= 36 && e.timer <= 99) spawn_particle(e.facing == 0 ? e.x + 20 : e.x + 110, e.y + 70, 13);
-      if (e.timer == 130) spawn_hazard(27, e.facing, e.facing == 0 ? e.x : e.x + 60, e.y + 50, 1);
+      if (e.timer == 130) spawn_hazard(hazard_blade_wave, e.facing, e.facing == 0 ? e.x : e.x + 60, e.y + 50, 1);
       if (e.timer >= 200) {
         e.timer = 0;
         e.mode = 0;
@@ -94,7 +95,7 @@ void k14_active(int i, EnemyRecord& e) {
     } else {
       k14_draw(e, k14_watch_cell(t - 80), 0, shift);  // 81..90 as watching's 1..10, and so on
     }
-    if (t == 20) spawn_hazard(9, e.facing, e.x + 60, e.y - 5, 1);
+    if (t == 20) spawn_hazard(hazard_skull, e.facing, e.x + 60, e.y - 5, 1);
     if (++e.timer > 119) {
       e.mode = 0;
       e.timer = 0;
@@ -126,7 +127,7 @@ void k14_dying(EnemyRecord& e) {
     ++e.timer;
     return;
   }
-  if (e.timer == 0) spawn_hazard(35, facing_left == 1 ? 0 : 1, e.x + 50, e.y + 10, 1);
+  if (e.timer == 0) spawn_hazard(hazard_bouncing_debris_2, facing_left == 1 ? 0 : 1, e.x + 50, e.y + 10, 1);
   ++e.timer;
   k14_draw_alpha(e, e.alpha, 480, 0, shift);
   e.alpha -= 3;
@@ -159,7 +160,7 @@ void k15_active(int i, EnemyRecord& e) {
     } else {
       draw(e, 240, 150, 120, 150, e.facing);
     }
-    if (t == 41) spawn_hazard(28, e.facing, e.facing == 0 ? e.x - 35 : e.x + 60, e.y + 50, 1);
+    if (t == 41) spawn_hazard(hazard_arrow, e.facing, e.facing == 0 ? e.x - 35 : e.x + 60, e.y + 50, 1);
     if (++e.timer >= 60) {
       e.timer = 0;
       e.mode = 2;

@@ -1,6 +1,7 @@
 // Enemy kinds 1 to 4: the hopper, the waking flyer, the jumper that throws and the heavy walker.
 #include "game/enemy/enemy_kinds.h"
 #include "game/player/player_globals.h"
+#include "game/game_constants.h"
 
 namespace enemy_kinds {
 
@@ -90,7 +91,7 @@ void flyer(int i, EnemyRecord& e) {
     if (dist_x(e) < 300 && e.counter == 0) e.counter = 1;
     if (e.counter == 1) {
       ++e.step;
-      if (e.step == 30 || e.step == 60 || e.step == 90) spawn_hazard(10, e.facing, e.x, e.y + 20, 1);
+      if (e.step == 30 || e.step == 60 || e.step == 90) spawn_hazard(hazard_drop, e.facing, e.x, e.y + 20, 1);
       if (e.step >= 200) e.step = e.counter = 0;
     }
     if (dist_x(e) > 640) e.state = enemy_defeated;
@@ -147,9 +148,9 @@ void jumper(int i, EnemyRecord& e) {
         }
         if (e.step == 70) {
           if (mx <= ex(e)) {
-            spawn_hazard(1, 0, e.x + 10, e.y + 20, 1);
+            spawn_hazard(hazard_stone, 0, e.x + 10, e.y + 20, 1);
           } else {
-            spawn_hazard(1, 1, e.x + 60, e.y + 20, 1);
+            spawn_hazard(hazard_stone, 1, e.x + 60, e.y + 20, 1);
           }
         }
         if (++e.step >= 131) {
@@ -214,7 +215,7 @@ void heavy_walker(int i, EnemyRecord& e) {
       if (e.counter < 40) ++e.counter;
     } else if (e.mode == 2) {
       draw(e, cell_by(e.timer, {4, 9, 14, 49, 84}, {0, 120, 240, 360, 0}, 0), 180, 120, 180, e.facing);
-      if (e.timer == 45) spawn_hazard(11, e.facing, e.facing == 1 ? e.x + 60 : e.x - 140, e.y, 1);
+      if (e.timer == 45) spawn_hazard(hazard_magic_circle, e.facing, e.facing == 1 ? e.x + 60 : e.x - 140, e.y, 1);
       if (++e.timer > 84) {
         e.mode = 1;
         e.timer = 0;

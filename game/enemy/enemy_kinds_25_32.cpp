@@ -3,6 +3,7 @@
 #include "game/enemy/enemy_kinds.h"
 #include "game/flow/game_modes.h"
 #include "game/flow/game_parts.h"
+#include "game/game_constants.h"
 
 namespace enemy_kinds {
 
@@ -113,9 +114,9 @@ void k28_active(int i, EnemyRecord& e) {
       if (e.timer != v.frames[k]) continue;
       const int x = e.facing == 1 ? e.x + 100 : e.x;
       if (e.mode == 4) {
-        for (int q = 10; q <= 12; ++q) spawn_hazard(37, e.facing, x, e.y + 90, q);
+        for (int q = 10; q <= 12; ++q) spawn_hazard(hazard_card, e.facing, x, e.y + 90, q);
       } else {
-        spawn_hazard(37, e.facing, x, e.y + 90, v.q);
+        spawn_hazard(hazard_card, e.facing, x, e.y + 90, v.q);
       }
     }
     if (++e.timer >= v.end) {
@@ -242,7 +243,7 @@ void k31_active(EnemyRecord& e) {
       }
       if (t == 30) {
         play_se(se_mb_bk);
-        spawn_hazard(32, e.facing, e.facing == 1 ? e.x + 123 : e.x - 50, e.y + 80, 1);
+        spawn_hazard(hazard_hidden_box_4, e.facing, e.facing == 1 ? e.x + 123 : e.x - 50, e.y + 80, 1);
       }
       if (++e.timer >= 80) {
         e.timer = 0;
@@ -275,8 +276,8 @@ void k32_active(int i, EnemyRecord& e) {
       e.mode = 1;
       e.facing = mx + 35 < ex(e) + 30 ? 0 : 1;
       e.timer = 0;
-      spawn_hazard(34, e.facing, e.x - 50, e.y + 40, i);
-      spawn_hazard(34, e.facing, e.x + 70, e.y, i);
+      spawn_hazard(hazard_escort, e.facing, e.x - 50, e.y + 40, i);
+      spawn_hazard(hazard_escort, e.facing, e.x + 70, e.y, i);
     }
   } else {
     patrol_toward_player(e, 2, 150, 30);

@@ -2,6 +2,7 @@
 #include "game/enemy/enemy_kinds.h"
 #include "game/flow/dialogue_box.h"
 #include "game/flow/game_parts.h"
+#include "game/game_constants.h"
 
 namespace enemy_kinds {
 
@@ -26,7 +27,7 @@ void draw_picture(const EnemyRecord& e) {
 
 void glow(EnemyRecord& e) {
   const int n = e.step < 20 ? e.step : 40 - e.step;
-  const int g = e.type == 34 ? 15 : 20;
+  const int g = e.type == enemy_item ? 15 : 20;
   for (int k = 0; k < n; ++k) {
     SetBlendMode(2, g);
     draw_picture(e);
@@ -73,7 +74,7 @@ void orb_moves(EnemyRecord& e) {
 
 void collectible(int i, EnemyRecord& e) {
   if (e.state == enemy_active) {
-    if (e.type == 34) {
+    if (e.type == enemy_item) {
       draw_picture(e);
       SetBlendMode(0, 255);
     } else {
@@ -82,8 +83,8 @@ void collectible(int i, EnemyRecord& e) {
       SetBlendMode(0, 255);
     }
     glow(e);
-    if (e.type == 34 || e.type == 35) halo(e);
-    if (e.type == 35) {
+    if (e.type == enemy_item || e.type == enemy_skill_orb) halo(e);
+    if (e.type == enemy_skill_orb) {
       orb_moves(e);
       if (story_event != 18) check_enemy_contact(i);
     } else {
@@ -96,7 +97,7 @@ void collectible(int i, EnemyRecord& e) {
     if (e.alpha == 205 || e.alpha == 155 || e.alpha == 105 || e.alpha == 55) {
       const int dy = GetRandomUpTo(20);
       const int dx = GetRandomUpTo(20);
-      spawn_effect(e.x - 10 + dx, e.y - 10 + dy, (e.type == 37 || e.type == 39) ? 22 : 23);
+      spawn_effect(e.x - 10 + dx, e.y - 10 + dy, (e.type == enemy_coin_small || e.type == enemy_money_bag) ? 22 : 23);
     }
     if (++e.step >= 3) e.step = 0;
     e.alpha -= 10;

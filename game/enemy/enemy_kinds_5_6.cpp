@@ -1,6 +1,7 @@
 // Enemy kinds 5 and 6: the small and the large translucent floaters.
 #include "game/enemy/enemy_kinds.h"
 #include "game/player/player_globals.h"
+#include "game/game_constants.h"
 
 namespace enemy_kinds {
 
@@ -108,7 +109,7 @@ void large_shoot(EnemyRecord& e) {
     draw_alpha(e, 200, cx, 280, 140, 140, e.facing);
   }
   if (e.step == 50) {
-    spawn_hazard(3, e.facing, e.facing == 0 ? e.x - 60 : e.x + 100, e.flag == 0 ? e.y + 20 : e.y + 70, 1);
+    spawn_hazard(hazard_slow_wave, e.facing, e.facing == 0 ? e.x - 60 : e.x + 100, e.flag == 0 ? e.y + 20 : e.y + 70, 1);
     e.flag ^= 1;
   }
   if (e.step > 139) {

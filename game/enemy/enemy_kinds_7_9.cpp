@@ -1,6 +1,7 @@
 // Enemy kinds 7 to 9: the floor leaper, the thrower with its held item and the caster.
 #include "game/enemy/enemy_kinds.h"
 #include "game/player/player_globals.h"
+#include "game/game_constants.h"
 
 namespace enemy_kinds {
 
@@ -104,7 +105,7 @@ void thrower(int i, EnemyRecord& e) {
     if (++e.timer >= 48) e.timer = 0;
     if (e.counter < 100) ++e.counter;
     if (e.counter == 100 && sight_x(e, 75) < 300 && dist_y(e) < 480) {
-      spawn_hazard(14, e.facing, e.facing == 0 ? e.x - 30 : e.x + 60, e.y + 20, 1);
+      spawn_hazard(hazard_fire_drop, e.facing, e.facing == 0 ? e.x - 30 : e.x + 60, e.y + 20, 1);
       e.counter = 0;
     }
     check_enemy_contact(i);
@@ -148,7 +149,7 @@ void caster(int i, EnemyRecord& e) {
           e.timer = 0;
           e.mode = 2;
           e.step = 0;
-          spawn_hazard(12, e.facing, e.x + 20, e.y + 50, 1);
+          spawn_hazard(hazard_ghost_fire, e.facing, e.x + 20, e.y + 50, 1);
         }
         break;
       case 2:
@@ -163,7 +164,7 @@ void caster(int i, EnemyRecord& e) {
       case 3:
         caster_stand(e);
         if (++e.step >= 200) e.step = 0;
-        if (e.step == 150) spawn_hazard(12, e.facing, e.x + 20, e.y + 50, 2);
+        if (e.step == 150) spawn_hazard(hazard_ghost_fire, e.facing, e.x + 20, e.y + 50, 2);
         if (e.step % 5 == 0) e.y += e.step < 100 ? -1 : 1;
         if (e.timer % 2 == 0) e.x += e.facing == 1 ? 1 : -1;
         if (dist_x(e) > 500 || dist_y(e) > 500) {

@@ -7,6 +7,7 @@
 #include "game/flow/logo_screen.h"
 #include "game/flow/main_loop.h"
 #include "game/flow/game_parts.h"
+#include "game/game_constants.h"
 
 namespace enemy_kinds {
 
@@ -67,7 +68,7 @@ void b26_rain(EnemyRecord& e) {
   } else if (e.step == 1) {
     b26_cell(e, 320, 0);
     ++e.timer;
-    if (e.timer == 40 || e.timer == 80 || e.timer == 120) spawn_hazard(5, 0, e.x, e.y + 20, 1);
+    if (e.timer == 40 || e.timer == 80 || e.timer == 120) spawn_hazard(hazard_aimed_orb, 0, e.x, e.y + 20, 1);
     if (e.timer > 159) {
       e.timer = 0;
       e.step = 2;
@@ -85,7 +86,7 @@ void b26_volley(EnemyRecord& e) {
   ++e.timer;
   const int t = e.timer;
   const bool shot = e.step == 1 ? (t % 20 == 0 && t <= 100) : (t % 25 == 0 && t <= 100);
-  if (shot) spawn_hazard(7, e.facing, e.x, e.y + 20, 1);
+  if (shot) spawn_hazard(hazard_fireball, e.facing, e.x, e.y + 20, 1);
   if (e.timer >= 140) {
     e.mode = 1;
     e.timer = 0;
@@ -125,7 +126,7 @@ void b26_summon(int i, EnemyRecord& e) {
     case 3:
       b26_cell(e, cell_by(e.timer, {7, 15, 23}, {240, 320, 400}, 320), 240);
       if (++e.timer >= 32) e.timer = 0;
-      if (++e.counter2 == 1) spawn_hazard(8, 0, e.x - 85, e.y - 100, i);
+      if (++e.counter2 == 1) spawn_hazard(hazard_light_column, 0, e.x - 85, e.y - 100, i);
       if (e.counter2 >= 200) {
         e.counter2 = 0;
         e.timer = 0;
@@ -166,7 +167,7 @@ void b26_strike(EnemyRecord& e) {
   } else {
     b26_cell(e, cell_by(t, {4, 9, 14, 19, 34, 39, 44, 49}, {0, 80, 160, 240, 320, 400, 480, 560}, 560), 120);
   }
-  if (t == 40) spawn_hazard(6, 1 - e.facing, e.facing == 1 ? e.x + 30 : e.x - 100, e.y, 1);
+  if (t == 40) spawn_hazard(hazard_burst, 1 - e.facing, e.facing == 1 ? e.x + 30 : e.x - 100, e.y, 1);
   if (++e.timer >= 135) b26_to_choice(e);
 }
 
@@ -264,7 +265,7 @@ void b33_swing(EnemyRecord& e) {
   }
   if (t == 40) {
     play_se(se_mb_bk);
-    spawn_hazard(44, e.facing, e.facing == 1 ? e.x + 200 : e.x + 35, e.y + 100, 0);
+    spawn_hazard(hazard_fading_box_2, e.facing, e.facing == 1 ? e.x + 200 : e.x + 35, e.y + 100, 0);
   }
   if (++e.timer >= 70) b33_to_idle(e);
 }
@@ -281,7 +282,7 @@ void b33_strike(EnemyRecord& e) {
   }
   if (e.timer == 80) {
     play_se(se_mb_lov);
-    spawn_hazard(43, e.facing, e.counter2, e.y, -500);
+    spawn_hazard(hazard_great_pillar, e.facing, e.counter2, e.y, -500);
   }
   if (e.timer > 280) b33_to_idle(e);
 }
@@ -291,7 +292,7 @@ void b33_beam(EnemyRecord& e) {
   ++e.timer;
   if (e.timer == 50 || e.timer == 55) flash_request = 1;
   if (e.timer == 50) {
-    spawn_hazard(38, e.facing, e.facing == 1 ? e.x + 1520 : e.x + 100, e.y + 50, 0);
+    spawn_hazard(hazard_wide_beam, e.facing, e.facing == 1 ? e.x + 1520 : e.x + 100, e.y + 50, 0);
     play_se(se_mb_bl);
   }
   if (e.timer > 150) b33_to_idle(e);
@@ -313,7 +314,7 @@ void b33_volley(EnemyRecord& e) {
     shot = t % 35 == 0 && t <= 175;
     last = 200;
   }
-  if (shot) spawn_hazard(42, e.facing, e.facing == 1 ? e.x + 250 : e.x + 100, e.y + 50, 0);
+  if (shot) spawn_hazard(hazard_flame_blob, e.facing, e.facing == 1 ? e.x + 250 : e.x + 100, e.y + 50, 0);
   if (t > last) {
     if (e.step >= 7) e.step = 0;
     e.timer = 0;
@@ -326,7 +327,7 @@ void b33_collapse(EnemyRecord& e) {
     StopMusicFile();
     e.step = 0;
     play_se(se_mb_dp2);
-    spawn_hazard(45, 0, e.x + 50, e.y + 50, 1);
+    spawn_hazard(hazard_debris_shard, 0, e.x + 50, e.y + 50, 1);
     PlayerState = player_stage_clear;
   }
   const int sheet = enemy_images[collapse_sheet_slot];
@@ -412,10 +413,10 @@ void b27_thrust(EnemyRecord& e) {
     play_se(se_mb_nf);
     const int hx = e.facing == 1 ? e.x + 150 : e.x - 50;
     if (e.mode == 3) {
-      spawn_hazard(16, e.facing, hx, e.y + 70, 1);
+      spawn_hazard(hazard_bolt, e.facing, hx, e.y + 70, 1);
     } else {
-      spawn_hazard(17, e.facing, hx, e.y + 60, 1);
-      spawn_hazard(18, e.facing, hx, e.y + 50, 1);
+      spawn_hazard(hazard_bolt_2, e.facing, hx, e.y + 60, 1);
+      spawn_hazard(hazard_bolt_3, e.facing, hx, e.y + 50, 1);
     }
   }
   if (++e.timer >= 150) b27_to_choice(e);

@@ -4,6 +4,7 @@
 
 #include "game/enemy/enemy_kinds.h"
 #include "game/flow/game_parts.h"
+#include "game/game_constants.h"
 
 namespace enemy_kinds {
 
@@ -94,7 +95,7 @@ void k24_active(int i, EnemyRecord& e) {
       ++e.step;
     }
     if (e.step == 1 && (e.timer == 10 || e.timer == 20 || e.timer == 30)) {
-      spawn_hazard(20, mx < ex(e) + 30 ? 1 : 0, e.x + 35, e.y, e.timer / 10);
+      spawn_hazard(hazard_rising_skull, mx < ex(e) + 30 ? 1 : 0, e.x + 35, e.y, e.timer / 10);
     }
     if (e.step >= 5) {
       e.mode = 0;
@@ -227,7 +228,7 @@ void k22_spit(EnemyRecord& e) {
     case 2:
       draw(e, cell_by(e.step, {4, 9, 14, 19, 24, 39}, {0, 60, 0, 60, 120, 180}, 240), 0, 60, 80, e.facing);
       ++e.step;
-      if (e.step == 40) spawn_hazard(15, e.facing, e.x, e.y + 20, 1);
+      if (e.step == 40) spawn_hazard(hazard_fire_drop_drifting, e.facing, e.x, e.y + 20, 1);
       if (e.step == 70) {
         e.step = 0;
         e.mode = 3;

@@ -4,6 +4,7 @@
 #include "game/flow/dialogue_box.h"
 #include "game/flow/game_parts.h"
 #include "game/flow/stage_play.h"
+#include "game/game_constants.h"
 
 namespace enemy_kinds {
 
@@ -73,7 +74,7 @@ void k16_active(EnemyRecord& e) {
     ++e.timer;
     if (e.timer == 30) {
       play_se(se_mb_e04);
-      spawn_hazard(31, e.facing, e.facing == 1 ? e.x + 103 : e.x - 60, e.y + 100, 1);
+      spawn_hazard(hazard_hidden_box_3, e.facing, e.facing == 1 ? e.x + 103 : e.x - 60, e.y + 100, 1);
     }
     if (e.timer == 80) {
       e.timer = 0;
@@ -122,7 +123,7 @@ void k20_active(EnemyRecord& e) {
     }
     if (t == 16) {
       play_se(se_mb_u1);
-      spawn_hazard(30, e.facing, e.facing == 1 ? e.x + 80 : e.x - 60, e.y + 40, 1);
+      spawn_hazard(hazard_hidden_box_2, e.facing, e.facing == 1 ? e.x + 80 : e.x - 60, e.y + 40, 1);
     }
     if (t == 50) play_se(se_mb_u2);
     if (++e.timer >= 64) {
@@ -134,7 +135,7 @@ void k20_active(EnemyRecord& e) {
 
 void k20_dying(EnemyRecord& e) {
   const int t = e.timer;
-  if (t == 0) spawn_hazard(29, facing_left == 1 ? 0 : 1, e.x + 25, e.y + 10, 1);
+  if (t == 0) spawn_hazard(hazard_bouncing_debris, facing_left == 1 ? 0 : 1, e.x + 25, e.y + 10, 1);
   if (t <= 72) {
     draw(e, k20_walk_x(t), 450, 100, 150, e.facing);
   } else {
@@ -179,7 +180,7 @@ void k23_active(EnemyRecord& e) {
           enemy_detail::draw_cell_blend(2, 64, ex(e), ey(e), cx, 240, 120, 120, enemy_images[e.type], e.facing);
         }
       }
-      if (e.timer == 20) spawn_hazard(19, e.facing, e.facing == 1 ? e.x + 25 : e.x - 50, e.y - 75, 1);
+      if (e.timer == 20) spawn_hazard(hazard_hidden_box, e.facing, e.facing == 1 ? e.x + 25 : e.x - 50, e.y - 75, 1);
       if (++e.timer >= 60) {
         e.timer = 0;
         e.step = 0;
@@ -267,7 +268,7 @@ void k18_active(int i, EnemyRecord& e) {
     }
     if (t == 17) {
       play_se(se_mb_sab2);
-      spawn_hazard(36, e.facing, e.facing == 0 ? e.x + 5 : e.x + 120, e.y, 1);
+      spawn_hazard(hazard_fading_box, e.facing, e.facing == 0 ? e.x + 5 : e.x + 120, e.y, 1);
     }
     if (++e.timer >= 57) {
       e.timer = 0;
@@ -293,7 +294,7 @@ void k18_dying(EnemyRecord& e) {
     e.alpha -= 4;
   }
   if (e.timer == 0) {
-    spawn_hazard(25, 0, e.x + 50, e.y + 50, 1);
+    spawn_hazard(hazard_tumbling_debris, 0, e.x + 50, e.y + 50, 1);
     play_se(se_k_z3);
   }
   ++e.timer;
@@ -351,7 +352,7 @@ void k19_active(int i, EnemyRecord& e) {
         e.timer = 0;
         e.fall = 3;
         play_se(se_mb_dp1);
-        spawn_hazard(21, e.facing, e.facing == 0 ? e.x - 60 : e.x + 75, e.y, i);
+        spawn_hazard(hazard_held_beam, e.facing, e.facing == 0 ? e.x - 60 : e.x + 75, e.y, i);
       }
       break;
     case 4:
@@ -378,9 +379,9 @@ void k19_active(int i, EnemyRecord& e) {
       if (e.timer == 55) play_se(se_mb_dp1);
       if (e.timer == 60) {
         if (e.param == 3) {
-          spawn_hazard(23, e.facing, e.facing == 0 ? e.x - 40 : e.x + 85, e.y, 1);
+          spawn_hazard(hazard_fire_wave, e.facing, e.facing == 0 ? e.x - 40 : e.x + 85, e.y, 1);
         } else {
-          spawn_hazard(22, e.facing, e.facing == 0 ? e.x - 60 : e.x + 75, e.y, 1);
+          spawn_hazard(hazard_left_beam, e.facing, e.facing == 0 ? e.x - 60 : e.x + 75, e.y, 1);
         }
       }
       if (e.timer == 80) {

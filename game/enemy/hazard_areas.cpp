@@ -10,6 +10,7 @@
 #include "game/flow/game_parts.h"
 #include "game/flow/story_scenes.h"
 #include "game/player/player_globals.h"
+#include "game/game_constants.h"
 
 namespace hazard_kinds {
 
@@ -85,8 +86,8 @@ void magic_circle(int i, HazardRecord& h) {
 void hidden_box(int i, HazardRecord& h) {
   if (h.state != hazard_live) return;
   outline(h);
-  int& frames = h.type == 19 ? h.anim_frame : h.anim_counter;
-  const int last = h.type == 19 ? 26 : h.type == 30 ? 35 : 20;  // the frame on which it is freed
+  int& frames = h.type == hazard_hidden_box ? h.anim_frame : h.anim_counter;
+  const int last = h.type == hazard_hidden_box ? 26 : h.type == hazard_hidden_box_2 ? 35 : 20;  // the frame on which it is freed
   if (++frames >= last) {
     free_record(h);
     return;
@@ -277,7 +278,7 @@ void ending_object(int, HazardRecord& h) {
     h.counter_a = 1;
     h.rise_speed = GetRandomUpTo(350);
   }
-  const bool sways = h.type == 47 || h.type == 48;
+  const bool sways = h.type == hazard_ending_object || h.type == hazard_ending_object_2;
   if (sways) {
     h.rise_speed += 5;
     if (h.rise_speed >= 360) h.rise_speed = 0;

@@ -5,6 +5,7 @@
 #include "game/enemy/hazard_kinds.h"
 #include "game/flow/game_parts.h"
 #include "game/player/player_globals.h"
+#include "game/game_constants.h"
 
 namespace hazard_kinds {
 
@@ -38,7 +39,7 @@ void draw_flame(const HazardRecord& h, int x, int y, bool first, int alpha) {
 
 // The end of a ceiling spike or slab on the ground or on the player.
 void trap_lands(HazardRecord& h) {
-  if (h.type == 39) {
+  if (h.type == hazard_ceiling_spike) {
     spawn_effect(h.x - 20, h.y - 20, 1);
   } else {
     spawn_particle_group(6, h.x, h.y, h.direction);
@@ -74,7 +75,7 @@ void stone(int i, HazardRecord& h) {
     for (int g = obstacle(h, 12, 30, 3, 20); g >= 0; g = obstacle(h, 12, 30, 3, 20, g + 1)) {
       h.state = hazard_breaking;
       h.alpha = 255;
-      spawn_hazard(2, h.direction != 0 ? 1 : 0, h.x - 30, h.y - 30, 1);
+      spawn_hazard(hazard_dust, h.direction != 0 ? 1 : 0, h.x - 30, h.y - 30, 1);
     }
     check_hazard_contact(i);
     if (h.touched != 0 && h.state == hazard_live) {
@@ -226,14 +227,14 @@ void fire_drop(int i, HazardRecord& h) {
     free_record(h);
     return;
   }
-  const int x = h.type == 14 ? hx(h) : hx(h) - 24;
-  const int y = h.type == 14 ? hy(h) : hy(h) - 30;
+  const int x = h.type == hazard_fire_drop ? hx(h) : hx(h) - 24;
+  const int y = h.type == hazard_fire_drop ? hy(h) : hy(h) - 30;
   SetBlendMode(2, 125);
   draw_cell(x, y, 579, 44, 61, 60, effect_sheets[sheet_tr_all_01], 0);
   if (h.anim_counter % 2 == 1) draw_cell(x, y, 579, 44, 61, 60, effect_sheets[sheet_tr_all_01], 0);  // flicker
   SetBlendMode(0, 255);
   if (++h.anim_counter > 7) h.anim_counter = 0;
-  if (h.type == 15) h.x += 4 * side(h);
+  if (h.type == hazard_fire_drop_drifting) h.x += 4 * side(h);
   if (h.counter_a == 0) {
     ++h.fall_speed;
     h.y += h.fall_speed;
@@ -248,7 +249,7 @@ void fire_drop(int i, HazardRecord& h) {
 }
 
 void tumbling_debris(int, HazardRecord& h) {
-  const bool shard = h.type == 45;
+  const bool shard = h.type == hazard_debris_shard;
   const int image = gallery_pics[shard ? 11 : 7];
   if (h.state == hazard_live) {
     DrawGraphRotated(hx(h) + 50, hy(h), 1.0, h.counter_a * degrees_to_radians, image, 1, 0);
@@ -271,7 +272,7 @@ void bouncing_debris(int, HazardRecord& h) {
     return;
   }
   SetBlendMode(1, h.alpha);
-  DrawGraphRotated(hx(h), hy(h), 1.0, h.counter_a * degrees_to_radians, gallery_pics[h.type == 29 ? 9 : 10], 1, 0);
+  DrawGraphRotated(hx(h), hy(h), 1.0, h.counter_a * degrees_to_radians, gallery_pics[h.type == hazard_bouncing_debris ? 9 : 10], 1, 0);
   SetBlendMode(0, 255);
   toss(h, 6);
   h.x += h.direction == 0 ? 4 - h.counter_b : h.counter_b - 4;
@@ -286,7 +287,7 @@ void ceiling_trap(int i, HazardRecord& h) {
     return;
   }
   if (h.state != hazard_live) return;
-  const bool spike = h.type == 39;
+  const bool spike = h.type == hazard_ceiling_spike;
   auto draw_at = [&h, spike](int x) {
     if (spike) draw_cell(x, hy(h), 10, 12, 36, 58, enemy_images[40], h.direction);
     else draw_cell(x, hy(h), 473, 270, 167, 40, field_images[field_s_03], h.direction);

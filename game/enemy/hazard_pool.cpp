@@ -7,6 +7,7 @@
 #include "game/enemy/enemy_sounds.h"
 #include "game/enemy/hazard_kinds.h"
 #include "game/player/player_globals.h"
+#include "game/game_constants.h"
 
 using namespace enemy_detail;
 
@@ -132,7 +133,7 @@ void play_hazard_hit_sound(int index) {
 void break_hazard(int index) {
   if (index < 0 || index >= hazard_pool_size) return;
   HazardRecord& h = hazard_pool[index];
-  if (h.type == 39 || h.type == 41) h.state = hazard_breaking;
+  if (h.type == hazard_ceiling_spike || h.type == hazard_ceiling_trap) h.state = hazard_breaking;
 }
 
 void check_hazard_contact(int index) {

@@ -8,6 +8,7 @@
 #include "game/enemy/hazard_kinds.h"
 #include "game/flow/game_parts.h"
 #include "game/player/player_globals.h"
+#include "game/game_constants.h"
 
 namespace hazard_kinds {
 
@@ -186,11 +187,11 @@ void bolt(int i, HazardRecord& h) {
     return;
   }
   const int sheet = enemy_images[27];
-  if (h.type == 16) {
+  if (h.type == hazard_bolt) {
     draw_cell(hx(h), hy(h), 842, 0, 60, 20, sheet, h.direction);
     h.x += 10 * side(h);
     if (!(hx(h) > -101 && hx(h) < 741 && hy(h) > -101 && hy(h) <= 580)) free_record(h);
-  } else if (h.type == 17) {
+  } else if (h.type == hazard_bolt_2) {
     draw_cell(hx(h), hy(h), 857, 23, 60, 15, sheet, h.direction);
     h.x += 10 * side(h);
     if (off_box(h)) free_record(h);
@@ -366,7 +367,7 @@ void escort(int i, HazardRecord& h) {
   h.counter_a = GetRandomUpTo(4) - 2;
   draw_cell(hx(h) + h.toggle, hy(h) + h.counter_a, h.anim_counter < 5 ? 0 : 30, 0, 30, 30, sheet, h.direction);
   // The parent must still be the walker that brought it; otherwise it fades like after the parent's defeat.
-  const bool parent_ok = h.param >= 0 && h.param < enemy_pool_size && enemy_pool[h.param].type == 32;
+  const bool parent_ok = h.param >= 0 && h.param < enemy_pool_size && enemy_pool[h.param].type == enemy_escorted_walker;
   if (parent_ok) h.direction = enemy_pool[h.param].facing;
   if (++h.anim_counter > 9) h.anim_counter = 0;
   h.x += 2 * side(h);

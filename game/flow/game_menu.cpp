@@ -11,6 +11,7 @@
 #include "game/flow/resources.h"
 #include "game/flow/settings.h"
 #include "game/player/player_globals.h"
+#include "game/game_constants.h"
 
 int game_menu_page;
 int menu_phase;
@@ -19,11 +20,6 @@ int menu_anim;
 const int item_limits[2][5] = {{5, 5, 9, 1, 2}, {2, 2, 9, 1, 1}};
 
 namespace {
-
-constexpr int pad_down = 1;
-constexpr int pad_left = 2;
-constexpr int pad_right = 4;
-constexpr int pad_up = 8;
 
 constexpr int effect_tr_all_04 = 12;
 
@@ -369,7 +365,7 @@ void item_leave_to_hub() {
   menu_phase = 0;
   SetBrightnessRGB(255, 255, 255);
   play_bgm(hero == 0 ? "bgm/menu1.mp3" : "bgm/menu2.mp3", 3);
-  PlayerState = 0;
+  PlayerState = player_free;
   reset_player_stats();
 }
 
@@ -689,7 +685,7 @@ void top_main() {
   }
   switch (row) {
     case 0:
-      if (PlayerState != 0) return;
+      if (PlayerState != player_free) return;
       if (hero == 0) {
         play_se(se_menu_confirm);
         main_form = main_form == 1 ? 0 : 1;

@@ -11,6 +11,7 @@
 #include "game/flow/resources.h"
 #include "game/flow/settings.h"
 #include "game/flow/stage_modes.h"
+#include "game/game_constants.h"
 
 int game_mode;
 int screen_phase;
@@ -34,9 +35,6 @@ int exit_fade;
 bool quit_requested;
 
 namespace {
-
-constexpr int pad_down = 1;
-constexpr int pad_up = 8;
 
 struct TitleEntry {
   int y, src_x, width;

@@ -10,13 +10,9 @@
 #include "game/flow/resources.h"
 #include "game/flow/settings.h"
 #include "game/player/player_globals.h"
+#include "game/game_constants.h"
 
 namespace {
-
-constexpr int pad_down = 1;
-constexpr int pad_left = 2;
-constexpr int pad_right = 4;
-constexpr int pad_up = 8;
 
 void play_se(int slot) { PlaySoundHandle(sound_table[slot], 1, 1); }
 

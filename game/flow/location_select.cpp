@@ -11,11 +11,9 @@
 #include "game/flow/settings.h"
 #include "game/flow/story_scenes.h"
 #include "game/player/player_globals.h"
+#include "game/game_constants.h"
 
 namespace {
-
-constexpr int pad_left = 2;
-constexpr int pad_right = 4;
 
 constexpr int level_places = 0;
 constexpr int level_stages = 1;
@@ -200,11 +198,11 @@ void choose_stage() {
     scene_state.step = 0;
     scene_state.step_frames = 0;
     reset_scene_state();
-    PlayerState = 22;
+    PlayerState = player_story_scene;
     story_event = 0;
     event_flags[0] = 1;
   } else {
-    PlayerState = 0;
+    PlayerState = player_free;
   }
   boss_phase_a = 0;
   boss_phase_b = 0;
@@ -292,7 +290,7 @@ void enter_stage() {
     frame_counter = 255;
     game_mode = mode_event_scene;
   } else if (stage == 9) {
-    PlayerState = 22;
+    PlayerState = player_story_scene;
     mx = 100;
     story_event = 15;
     scene_state.step = 0;

@@ -12,6 +12,7 @@
 #include "game/flow/game_parts.h"
 #include "game/flow/resources.h"
 #include "game/flow/settings.h"
+#include "game/game_constants.h"
 
 int frame_start_ms;
 std::uint16_t flash_request;
@@ -20,7 +21,6 @@ namespace {
 
 constexpr const char* window_title = "Selvarinthaxis  ver 1.0.1";
 constexpr int icon_resource = 101;
-constexpr int key_escape = 1;
 constexpr int frame_ms = 17;
 
 void (*frame_start_hook)() = nullptr;

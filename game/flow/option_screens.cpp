@@ -4,13 +4,9 @@
 #include "game/flow/game_modes.h"
 #include "game/flow/resources.h"
 #include "game/flow/settings.h"
+#include "game/game_constants.h"
 
 namespace {
-
-constexpr int pad_down = 1;
-constexpr int pad_left = 2;
-constexpr int pad_right = 4;
-constexpr int pad_up = 8;
 
 // Sound options rows.
 constexpr int row_music = 0;

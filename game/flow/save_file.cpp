@@ -16,16 +16,12 @@
 #include "game/flow/resources.h"
 #include "game/flow/settings.h"
 #include "game/player/player_globals.h"
+#include "game/game_constants.h"
 
 std::uint8_t save_record[save_record_size];
 std::uint8_t save_headers[3][save_header_size];
 
 namespace {
-
-constexpr int pad_down = 1;
-constexpr int pad_left = 2;
-constexpr int pad_right = 4;
-constexpr int pad_up = 8;
 
 // The hero 1 record keeps accessories 0..4 and 10..14 in its ten bytes; hero 0 keeps 0..9.
 int accessory_entry(int h, int k) { return h == 1 && k >= 5 ? k + 5 : k; }

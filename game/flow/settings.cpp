@@ -8,6 +8,7 @@
 #include "engine/core/public_api.h"
 #include "game/flow/atomic_file.h"
 #include "game/flow/game_modes.h"
+#include "game/game_constants.h"
 
 std::uint8_t settings_record[settings_record_size];
 int button_map[9];
@@ -27,12 +28,6 @@ constexpr int kBgmVolume = 13;
 constexpr int kSeVolume = 14;
 constexpr int kWindow = 15;
 constexpr int kGraphics = 16;
-
-// DirectInput key codes of the keys that close the settings notice.
-constexpr int kKeyA = 30;
-constexpr int kKeyB = 48;
-constexpr int kKeyC = 46;
-constexpr int kKeyX = 45;
 
 void write_marker() {
   std::uint8_t* m = settings_record + kMarker;
@@ -98,7 +93,7 @@ void show_settings_notice() {
   // the back screen and presents it, so the notice is seen while it waits.
   SelectDrawTarget(-2);
   while (ProcessMessage() == 0) {
-    if (IsKeyDown(kKeyA) || IsKeyDown(kKeyB) || IsKeyDown(kKeyC) || IsKeyDown(kKeyX)) break;
+    if (IsKeyDown(key_a) || IsKeyDown(key_b) || IsKeyDown(key_c) || IsKeyDown(key_x)) break;
     ClearCurrentDrawScreen();
     DrawTextFormatted(50, 50, red, "%s", "環境設定データが破損しています。");
     DrawTextFormatted(50, 80, red, "%s", "デフォルトの状態にセットしました。");

@@ -13,6 +13,7 @@
 #include "game/flow/game_parts.h"
 #include "game/flow/resources.h"
 #include "game/flow/settings.h"
+#include "game/game_constants.h"
 
 const int shop_accessory_prices[shop_goods_columns][2] = {
     {3000, 6000}, {10000, 20000}, {7000, 14000}, {5000, 10000}, {6000, 12000}};
@@ -21,11 +22,6 @@ const int shop_consumable_prices[shop_goods_columns][2] = {
 const int consumable_limits[2][shop_goods_columns] = {{5, 5, 9, 1, 2}, {2, 2, 9, 1, 1}};
 
 namespace {
-
-constexpr int pad_down = 1;
-constexpr int pad_left = 2;
-constexpr int pad_right = 4;
-constexpr int pad_up = 8;
 
 
 // Cells of the shop sheet (gsx/system/shop.png).

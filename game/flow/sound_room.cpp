@@ -4,6 +4,7 @@
 #include "game/flow/game_modes.h"
 #include "game/flow/logo_screen.h"
 #include "game/flow/settings.h"
+#include "game/game_constants.h"
 
 int leave_fade;
 
@@ -49,11 +50,6 @@ const SoundRoomText sound_room_texts[sound_room_table_rows] = {
 };
 
 namespace {
-
-constexpr int pad_down = 1;
-constexpr int pad_left = 2;
-constexpr int pad_right = 4;
-constexpr int pad_up = 8;
 
 constexpr int last_row = 14;
 constexpr int back_row = 14;  // of column 1

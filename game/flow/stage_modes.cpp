@@ -13,11 +13,9 @@
 #include "game/player/player_globals.h"
 #include "game/stage/stage_build.h"
 #include "game/stage/stage_state.h"
+#include "game/game_constants.h"
 
 namespace {
-
-constexpr int pad_down = 1;
-constexpr int pad_up = 8;
 
 // What modes 2 and 3 share before the area is built again.
 void reset_for_rebuild() {

@@ -16,6 +16,7 @@
 #include "game/stage/ladders.h"
 #include "game/stage/scenery.h"
 #include "game/stage/stage_state.h"
+#include "game/game_constants.h"
 
 std::uint8_t pause_latch;
 int facing_left;
@@ -78,7 +79,7 @@ bool fade_out_ended() {
 }
 
 void pause_toggle() {
-  const bool pausable = PlayerState <= 3 || PlayerState == 8;
+  const bool pausable = PlayerState <= player_melee || PlayerState == player_attack_1;
   if (!new_pause_press(pausable)) return;
   if (stage_phase == 1) {
     stage_phase = 2;

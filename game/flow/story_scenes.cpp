@@ -8,6 +8,7 @@
 #include "game/flow/game_parts.h"
 #include "game/flow/resources.h"
 #include "game/flow/settings.h"
+#include "game/game_constants.h"
 
 int scene_background = -1;
 int boss_sheet = -1;
@@ -139,7 +140,7 @@ void event_0(int pad) {
   } else if (s.step <= 3) {
     conversation(1, pad);
   } else if (s.step == 4) {
-    PlayerState = 0;
+    PlayerState = player_free;
     s.step = 0;
     s.step_frames = 0;
     s.box_ready = 0;
@@ -188,8 +189,8 @@ void event_15(int pad) {
     draw_standing_guard();
     conversation(5, pad);
   } else if (s.step == 8) {
-    if (PlayerState == 22) {
-      PlayerState = 0;
+    if (PlayerState == player_story_scene) {
+      PlayerState = player_free;
       s.step_frames = 0;
       play_bgm("bgm/mboss.mp3", 3);
       spawn_enemy(guard_kind, 0, 0, 1, 490, 260);
@@ -201,7 +202,7 @@ void event_15(int pad) {
       screen_phase = 0;
       screen_cursor[0] = screen_cursor[1] = 0;
       frame_counter = 0;
-      PlayerState = 22;
+      PlayerState = player_story_scene;
       mx = 100;
       game_mode = mode_boss_event;
       story_event = 14;

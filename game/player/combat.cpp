@@ -6,6 +6,7 @@
 #include "game/player/effects.h"
 #include "game/player/particles.h"
 #include "game/player/player_globals.h"
+#include "game/game_constants.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ HitBox hazard_hit_box(const HazardRecord& h) {
 
 bool skill_can_hit(const EnemyRecord& e) { return e.state == enemy_active && e.type < 37; }
 
-bool hero_can_hit(const EnemyRecord& e) { return skill_can_hit(e) && e.type != 34 && e.type != 35; }
+bool hero_can_hit(const EnemyRecord& e) { return skill_can_hit(e) && e.type != enemy_item && e.type != enemy_skill_orb; }
 
 int solid_gimmick_at(const HitBox& box, int from) {
   for (int i = from < 0 ? 0 : from; i < gimmick_pool_size; ++i) {
@@ -76,7 +77,7 @@ bool roll_critical() {
 bool apply_enemy_damage(EnemyRecord& e, int damage, ArmourHit armour, std::int32_t& kill_counter) {
   e.flash = 1;
   e.hp -= damage;
-  if (e.type == 15 || e.type == 16) play(armour_hit_slot[armour == ArmourHit::first ? 0 : 1]);
+  if (e.type == enemy_arm_shooter || e.type == enemy_swinging_walker) play(armour_hit_slot[armour == ArmourHit::first ? 0 : 1]);
   if (e.hp >= 1) return false;
   if (e.type >= 0 && e.type < enemy_kind_count) PlaySoundHandle(enemy_death_sounds[e.type], 1, 1);
   e.state = enemy_dying;

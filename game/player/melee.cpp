@@ -5,6 +5,7 @@
 #include "game/player/effects.h"
 #include "game/player/player_globals.h"
 #include "game/stage/stage_state.h"
+#include "game/game_constants.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ void melee_hit_enemies() {
   for (int i = 0; i < enemy_loop_end(); ++i) {
     EnemyRecord& e = enemy_pool[i];
     if (e.hit_flag != 0 || !hero_can_hit(e) || !boxes_meet(box, enemy_hit_box(e))) continue;
-    if (e.type == 19) {
+    if (e.type == enemy_slammer) {
       if (mirror == 0) {
         spawn_effect(e.x + 70, e.y + 20, 30);
       } else {

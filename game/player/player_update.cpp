@@ -11,19 +11,9 @@
 #include "game/stage/gimmicks.h"
 #include "game/stage/ladders.h"
 #include "game/stage/stage_state.h"
+#include "game/game_constants.h"
 
 namespace {
-
-constexpr int pad_down = 1;
-constexpr int pad_left = 2;
-constexpr int pad_right = 4;
-constexpr int pad_up = 8;
-constexpr int key_up = 200;
-constexpr int key_down = 208;
-constexpr int key_left = 203;
-constexpr int key_right = 205;
-
-constexpr int gimmick_deadly_floor = 4;
 constexpr int no_gimmick = 9999;
 
 std::uint8_t change_latch;  // MAIN_CHANGE acts once per press

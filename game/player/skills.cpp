@@ -9,6 +9,7 @@
 #include "game/player/player_globals.h"
 #include "game/player/skill_effects.h"
 #include "game/stage/stage_state.h"
+#include "game/game_constants.h"
 
 int skill_id = skill_none;
 int skill_phase;
@@ -319,8 +320,6 @@ void throw_projectile(int id) {
     spawn_skill_shot_a(x, y, facing_dir());
   } else {
     detonate_skill_bomb();
-    constexpr int key_up = 200;
-    constexpr int pad_up = 8;
     const bool up_held = IsKeyDown(key_up) != 0 || (GetPadInputBits(0x1001) & pad_up) != 0;
     spawn_skill_shot_b(x, y, facing_dir(), crouching == 0 && up_held ? 1 : 0);
   }

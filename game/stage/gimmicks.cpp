@@ -7,6 +7,7 @@
 #include "game/player/player_globals.h"
 #include "game/player/player_update.h"
 #include "game/stage/stage_state.h"
+#include "game/game_constants.h"
 
 StageObject gimmicks[gimmick_pool_size];
 int gimmick_count;
@@ -40,13 +41,6 @@ constexpr int cell_table[cell_rows][4] = {
     {0, 360, 64, 120},  {64, 360, 64, 120},   {128, 360, 64, 60},   {0, 0, 0, 0},         {192, 360, 128, 120},
 };
 
-constexpr int type_falling_floor = 6;
-constexpr int type_falling_crate = 8;
-constexpr int type_falling_block = 9;
-constexpr int type_platform = 13;
-constexpr int type_lift = 14;
-constexpr int type_tile_wall = 50;
-constexpr int type_invisible = 99;
 
 void set_box(StageObject& g, const TypeRow& row) {
   g.box_x0 = row.box_x0;
@@ -216,7 +210,7 @@ void spawn_gimmick(int type, int sub, int room_x, int room_y, int x, int y, int 
     if (type >= 0 && type < 40) {
       set_cell(g, sub);
       if (type < type_rows) set_box(g, type_table[type]);
-    } else if (type == type_invisible) {
+    } else if (type == gimmick_invisible) {
       set_box(g, type_table[1]);
     } else if (type == gimmick_door) {
       g.cell_x = 469;
@@ -243,17 +237,17 @@ void update_gimmicks() {
     StageObject& g = gimmicks[i];
     if (g.in_use != 1) continue;
     switch (g.type) {
-      case type_falling_floor: update_falling_floor(g, i); break;
-      case type_falling_crate:
+      case gimmick_falling_floor: update_falling_floor(g, i); break;
+      case gimmick_falling_crate:
         fall_step(g, i, 27, 27, 63, 59);
         fall_step(g, i, 10, 10, 112, 110);
         break;
-      case type_falling_block: fall_step(g, i, 10, 10, 112, 110); break;
-      case type_platform: update_platform(g); break;
-      case type_lift: update_lift(g); break;
+      case gimmick_falling_block: fall_step(g, i, 10, 10, 112, 110); break;
+      case gimmick_platform: update_platform(g); break;
+      case gimmick_lift: update_lift(g); break;
       case gimmick_door: update_door(g); break;
-      case type_tile_wall: draw_tile_wall(g); break;
-      case type_invisible: break;
+      case gimmick_tile_wall: draw_tile_wall(g); break;
+      case gimmick_invisible: break;
       default: draw(g); break;
     }
   }

@@ -25,10 +25,10 @@
 
 namespace {
 
-constexpr int kKeyEscape = 1;
+constexpr int key_escape = 1;
 constexpr int kKeyZ = 44;      // MAIN
-constexpr int kKeyLeft = 203;  // arrow keys
-constexpr int kKeyRight = 205;
+constexpr int key_left = 203;  // arrow keys
+constexpr int key_right = 205;
 constexpr int kCaptureEvery = 400;
 
 int frames = 0;
@@ -71,15 +71,15 @@ void drive() {
     ++fall_frames;
     hp = 100;  // the scripted hero never dies
     const int phase = (fall_frames / 60) % 4;
-    if (phase == 0) hold({kKeyRight, kKeyZ});
+    if (phase == 0) hold({key_right, kKeyZ});
     else if (phase == 1) hold({});
-    else if (phase == 2) hold({kKeyLeft, kKeyZ});
+    else if (phase == 2) hold({key_left, kKeyZ});
     else hold({kKeyZ});
     return;
   }
   if (entered || frames > 3000) {
     std::ofstream("summary.txt") << fall_frames << ' ' << game_mode << ' ' << stage << ' ' << area << '\n';
-    hold({kKeyEscape});
+    hold({key_escape});
     return;
   }
   const bool menu = game_mode == mode_logo || game_mode == mode_title;

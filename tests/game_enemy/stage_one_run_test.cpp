@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int kKeyEscape = 1;
+constexpr int key_escape = 1;
 constexpr int kKeyZ = 44;  // MAIN under the default button map
 constexpr int kStageFrames = 3000;
 constexpr int kCaptureEvery = 250;
@@ -100,14 +100,14 @@ void drive() {
     if (run.stage_frames >= kStageFrames) {
       std::ofstream("summary.txt") << run.stage_frames << ' ' << run.hazards_seen << ' ' << run.kinds_on_screen.size()
                                    << ' ' << enemy_count << '\n';
-      hold({kKeyEscape});
+      hold({key_escape});
       return;
     }
     hold({});
     return;
   }
   if (run.frames > 2000 + kStageFrames) {
-    hold({kKeyEscape});
+    hold({key_escape});
     return;
   }
   const bool menu = game_mode == mode_logo || game_mode == mode_title || game_mode == mode_location_select;

@@ -25,7 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using game_test::Frame;
 using game_test::kMain;
-using game_test::kPadLeft;
 using game_test::ReadBytes;
 using game_test::WriteBytes;
 using Bytes = std::vector<unsigned char>;
@@ -137,7 +136,7 @@ TEST_F(GameFiles, FailedSavesAreSaidOnScreenAndInTheLog) {
   Frame(0);
   Frame(kMain);
   Frame(0);
-  Frame(kPadLeft);
+  Frame(pad_left);
   Frame(0);
   ASSERT_EQ(menu_counter_a, 0);
   Frame(kMain);
@@ -231,7 +230,7 @@ TEST_F(GameFiles, SavesAndSettingsAreFoundWhateverTheirLetterCase) {
   Frame(0);
   Frame(kMain);
   Frame(0);
-  Frame(kPadLeft);
+  Frame(pad_left);
   Frame(0);
   Frame(kMain);
   Frame(kMain);

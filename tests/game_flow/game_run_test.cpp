@@ -11,14 +11,14 @@
 
 namespace {
 
-constexpr int kKeyEscape = 1;
+constexpr int key_escape = 1;
 
 void StepScript() { platform::headless::StepInputScript(); }
 
 // Runs game_main in a child process with `frames` idle frames, then Escape held; returns its exit status.
 int RunGame(int frames) {
   std::vector<platform::headless::InputFrame> script(static_cast<std::size_t>(frames));
-  script.push_back({{kKeyEscape}, {}});
+  script.push_back({{key_escape}, {}});
   const pid_t child = fork();
   if (child == 0) {
     platform::headless::SetInputScript(std::move(script));
@@ -52,7 +52,7 @@ TEST_F(GameRun, DamagedSettingsAreRepairedOnTheWay) {
   const pid_t child = fork();
   if (child == 0) {
     script.resize(40);
-    script.push_back({{kKeyEscape}, {}});
+    script.push_back({{key_escape}, {}});
     platform::headless::SetInputScript(std::move(script));
     platform::headless::StepInputScript();  // A held from the start
     set_frame_start_hook(StepScript);
@@ -85,7 +85,7 @@ void RecordFrameLength() {
 
 TEST_F(GameRun, EveryFrameLastsSeventeenMillisecondsFromItsStart) {
   std::vector<platform::headless::InputFrame> script(60);
-  script.push_back({{kKeyEscape}, {}});
+  script.push_back({{key_escape}, {}});
   const std::string path = (std::filesystem::current_path() / "frame_lengths.txt").string();
   const pid_t child = fork();
   if (child == 0) {

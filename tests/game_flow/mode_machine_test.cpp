@@ -3,13 +3,12 @@
 
 #include "game/flow/logo_screen.h"
 #include "tests/game_flow/game_fixture.h"
+#include "game/game_constants.h"
 
 namespace {
 
 using game_test::GameFlow;
 
-constexpr int kPadDown = 1;
-constexpr int kPadUp = 8;
 constexpr int kButton1 = 0x10;  // MAIN under the default map
 
 // One frame of the current mode with the given pad word, as the main loop runs it.
@@ -38,7 +37,7 @@ TEST_F(GameFlow, FirstFrameAndSoundLoadingFollowTheAssetsFlag) {
 TEST_F(GameFlow, ModesWithoutAScreenAndTheResourcesNoticeKeepTheirMode) {
   for (int mode : {5, 7, 21, 50, 96, 100, 120, -1}) {
     game_mode = mode;
-    for (int i = 0; i < 3; ++i) Frame(kButton1 | kPadUp);
+    for (int i = 0; i < 3; ++i) Frame(kButton1 | pad_up);
     EXPECT_EQ(game_mode, mode);
   }
 }
@@ -47,17 +46,17 @@ TEST_F(GameFlow, TitleStartsItsMusicOnceAndMovesTheCursorOncePerPress) {
   game_mode = mode_title;
   Frame(0);
   EXPECT_EQ(screen_phase, 1);
-  Frame(kPadUp);
+  Frame(pad_up);
   EXPECT_EQ(title_cursor, 4) << "up on new game wraps to quit";
-  Frame(kPadUp);
+  Frame(pad_up);
   EXPECT_EQ(title_cursor, 4) << "a held key acts once";
   Frame(0);
-  Frame(kPadDown);
+  Frame(pad_down);
   EXPECT_EQ(title_cursor, 0) << "down on quit wraps to new game";
   Frame(0);
-  Frame(kPadDown);
+  Frame(pad_down);
   Frame(0);
-  Frame(kPadDown);
+  Frame(pad_down);
   EXPECT_EQ(title_cursor, 2);
 }
 

@@ -47,7 +47,7 @@ TEST_F(GameMenu, FirstFrameResetsPageCursorAndPhase) {
   // Pages beyond 4 run nothing.
   game_menu_page = 5;
   Cursor(0, 3);
-  MenuPress(kPadDown);
+  MenuPress(pad_down);
   EXPECT_EQ(menu_counter_b, 3);
 }
 
@@ -56,12 +56,12 @@ TEST_F(GameMenu, TopPageCursorMoves) {
     int hero, column, row, pad, to_column, to_row;
   };
   const Case cases[] = {
-      {0, 0, 0, kPadUp, 0, 7},    {0, 0, 7, kPadDown, 0, 0},  {0, 0, 3, kPadLeft, 0, 3},
-      {0, 1, 0, kPadUp, 1, 0},    {0, 1, 4, kPadDown, 1, 4},  {0, 1, 2, kPadRight, 1, 2},
-      {0, 0, 0, kPadRight, 1, 0}, {0, 0, 2, kPadRight, 1, 1}, {0, 0, 3, kPadRight, 1, 2},
-      {0, 0, 6, kPadRight, 1, 3}, {0, 0, 7, kPadRight, 1, 4}, {0, 1, 2, kPadLeft, 0, 3},
-      {0, 1, 3, kPadLeft, 0, 5},  {0, 1, 4, kPadLeft, 0, 7},  {1, 1, 2, kPadLeft, 0, 2},
-      {1, 1, 3, kPadLeft, 0, 3},  {1, 1, 4, kPadLeft, 0, 3},  {1, 1, 1, kPadLeft, 0, 1},
+      {0, 0, 0, pad_up, 0, 7},    {0, 0, 7, pad_down, 0, 0},  {0, 0, 3, pad_left, 0, 3},
+      {0, 1, 0, pad_up, 1, 0},    {0, 1, 4, pad_down, 1, 4},  {0, 1, 2, pad_right, 1, 2},
+      {0, 0, 0, pad_right, 1, 0}, {0, 0, 2, pad_right, 1, 1}, {0, 0, 3, pad_right, 1, 2},
+      {0, 0, 6, pad_right, 1, 3}, {0, 0, 7, pad_right, 1, 4}, {0, 1, 2, pad_left, 0, 3},
+      {0, 1, 3, pad_left, 0, 5},  {0, 1, 4, pad_left, 0, 7},  {1, 1, 2, pad_left, 0, 2},
+      {1, 1, 3, pad_left, 0, 3},  {1, 1, 4, pad_left, 0, 3},  {1, 1, 1, pad_left, 0, 1},
   };
   for (const Case& c : cases) {
     hero = c.hero;
@@ -73,13 +73,13 @@ TEST_F(GameMenu, TopPageCursorMoves) {
 }
 
 TEST_F(GameMenu, HeldKeysActOnceUntilEverythingIsReleased) {
-  for (int i = 0; i < 10; ++i) MenuFrame(kPadDown);
+  for (int i = 0; i < 10; ++i) MenuFrame(pad_down);
   EXPECT_EQ(menu_counter_b, 1);
   // Switching to another key while one is held does not act either.
-  MenuFrame(kPadDown | kPadRight);
+  MenuFrame(pad_down | pad_right);
   EXPECT_EQ(menu_counter_a, 0);
   MenuFrame(0);
-  MenuFrame(kPadDown);
+  MenuFrame(pad_down);
   EXPECT_EQ(menu_counter_b, 2);
   // The glow counter restarts on a press and runs 0..40.
   EXPECT_EQ(frame_counter, 0);
@@ -162,15 +162,15 @@ TEST_F(GameMenu, OpenedFromTheLocationSelectAndClosedBackToIt) {
   screen_cursor[1] = 3;
   Press(kMain);
   ASSERT_EQ(stage_phase, 2);
-  Press(kPadRight);  // the menu has the frame now
+  Press(pad_right);  // the menu has the frame now
   EXPECT_EQ(menu_counter_a, 1);
-  for (int i = 0; i < 3; ++i) Press(kPadDown);
-  Press(kPadDown);
+  for (int i = 0; i < 3; ++i) Press(pad_down);
+  Press(pad_down);
   EXPECT_EQ(menu_counter_b, 4);
   Press(kMain);
   EXPECT_EQ(stage_phase, 1);
   EXPECT_EQ(game_mode, mode_location_select);
-  Press(kPadRight);
+  Press(pad_right);
   EXPECT_EQ(screen_cursor[1], 4);  // the hub has the frame again
 }
 
@@ -184,8 +184,8 @@ TEST_F(GameMenu, PauseClosesTheMenuOpenedFromStatusAsInAStage) {
   screen_cursor[1] = 3;
   Press(kMain);
   ASSERT_EQ(stage_phase, 2);
-  Press(kPadRight);
-  Press(kPadDown);
+  Press(pad_right);
+  Press(pad_down);
   Press(kMain);  // the accessory page
   ASSERT_EQ(game_menu_page, 1);
   for (int i = 0; i < 5; ++i) Frame(kPause);
@@ -195,7 +195,7 @@ TEST_F(GameMenu, PauseClosesTheMenuOpenedFromStatusAsInAStage) {
   EXPECT_EQ(menu_counter_b, 0);
   EXPECT_EQ(game_mode, mode_location_select);
   Frame(0);
-  Press(kPadRight);
+  Press(pad_right);
   EXPECT_EQ(screen_cursor[1], 4);  // the hub has the frame again
 }
 
@@ -222,11 +222,11 @@ TEST_F(GameMenu, AccessoryPageEquipsOwnedSlotsAndReturns) {
   hero = 0;
   // Moves: columns wrap, rows wrap over the back button, left/right on it stay.
   Cursor(0, 0);
-  MenuPress(kPadLeft);
+  MenuPress(pad_left);
   EXPECT_EQ(menu_counter_a, 4);
-  MenuPress(kPadUp);
+  MenuPress(pad_up);
   EXPECT_EQ(menu_counter_b, 2);
-  MenuPress(kPadRight);
+  MenuPress(pad_right);
   EXPECT_EQ(menu_counter_a, 4);
   MenuPress(kMain);
   EXPECT_EQ(menu_phase, 3);
@@ -241,14 +241,14 @@ TEST_F(GameMenu, SwordPageChoosesAnOwnedSword) {
   Cursor(1, 0);
   MenuPress(kMain);
   ASSERT_TRUE(RunToPhase(4, 2));
-  MenuPress(kPadDown);
+  MenuPress(pad_down);
   EXPECT_EQ(menu_counter_b, 1);
   MenuPress(kMain);  // not owned
   EXPECT_EQ(menu_phase, 2);
-  MenuPress(kPadUp);
-  MenuPress(kPadUp);
+  MenuPress(pad_up);
+  MenuPress(pad_up);
   EXPECT_EQ(menu_counter_b, 3);
-  MenuPress(kPadUp);
+  MenuPress(pad_up);
   MenuPress(kMain);
   EXPECT_EQ(weapon, 2);
   ASSERT_TRUE(RunToPhase(0, 0));

@@ -10,15 +10,15 @@ namespace {
 using LocationSelect = Hub;
 
 TEST_F(LocationSelect, PlaceCursorWrapsAndMovesOncePerPress) {
-  Press(kPadLeft);
+  Press(pad_left);
   EXPECT_EQ(screen_cursor[1], 5);
-  Press(kPadRight);
+  Press(pad_right);
   EXPECT_EQ(screen_cursor[1], 0);
   // Held right: one step, the latch holds the rest until the pad is released.
-  for (int i = 0; i < 10; ++i) Frame(kPadRight);
+  for (int i = 0; i < 10; ++i) Frame(pad_right);
   EXPECT_EQ(screen_cursor[1], 1);
   Frame(0);
-  Frame(kPadRight);
+  Frame(pad_right);
   EXPECT_EQ(screen_cursor[1], 2);
 }
 
@@ -92,9 +92,9 @@ TEST_F(LocationSelect, StageListGrowsWithStageFlags) {
     EXPECT_EQ(offered_stage_entries(), c.entries) << c.hero << " " << c.flags_through;
     screen_cursor[0] = 1;
     screen_cursor[5] = 0;
-    Press(kPadLeft);
+    Press(pad_left);
     EXPECT_EQ(screen_cursor[5], c.entries - 1) << c.hero << " " << c.flags_through;
-    Press(kPadRight);
+    Press(pad_right);
     EXPECT_EQ(screen_cursor[5], 0);
   }
 }

@@ -16,10 +16,6 @@ namespace menu_test {
 
 using game_test::Button;
 using game_test::Frame;
-using game_test::kPadDown;
-using game_test::kPadLeft;
-using game_test::kPadRight;
-using game_test::kPadUp;
 using game_test::Press;
 
 inline constexpr int kMain = Button(1);

@@ -104,9 +104,9 @@ TEST_F(ItemPage, WarpFromAClearedStageLeavesForTheHub) {
 
 TEST_F(ItemPage, BackIconReturnsToTheItemsCommand) {
   menu_counter_a = 0;
-  MenuPress(kPadLeft);
+  MenuPress(pad_left);
   EXPECT_EQ(menu_counter_a, 5);
-  MenuPress(kPadRight);
+  MenuPress(pad_right);
   EXPECT_EQ(menu_counter_a, 0);
   menu_counter_a = 5;
   MenuPress(kMain);

@@ -13,10 +13,6 @@ using game_test::Button;
 using game_test::Frame;
 using game_test::GameOptions;
 using game_test::HandleAttenuation;
-using game_test::kPadDown;
-using game_test::kPadLeft;
-using game_test::kPadRight;
-using game_test::kPadUp;
 using game_test::Press;
 using game_test::ReadBytes;
 using game_test::WriteBytes;
@@ -34,8 +30,8 @@ TEST_F(SoundOptions, CursorSkipsTheInputTestRowAndWraps) {
   struct Case {
     int from, pad, to;
   };
-  const Case cases[] = {{0, kPadUp, 4},   {4, kPadUp, 2},   {2, kPadUp, 1},   {1, kPadUp, 0},
-                        {0, kPadDown, 1}, {1, kPadDown, 2}, {2, kPadDown, 4}, {4, kPadDown, 0}};
+  const Case cases[] = {{0, pad_up, 4},   {4, pad_up, 2},   {2, pad_up, 1},   {1, pad_up, 0},
+                        {0, pad_down, 1}, {1, pad_down, 2}, {2, pad_down, 4}, {4, pad_down, 0}};
   for (const Case& c : cases) {
     menu_counter_b = c.from;
     key_latch = 0;
@@ -46,17 +42,17 @@ TEST_F(SoundOptions, CursorSkipsTheInputTestRowAndWraps) {
 }
 
 TEST_F(SoundOptions, AHeldKeyActsOncePerPress) {
-  for (int i = 0; i < 5; ++i) Frame(kPadDown);
+  for (int i = 0; i < 5; ++i) Frame(pad_down);
   EXPECT_EQ(menu_counter_b, 1);
   Frame(0);
   EXPECT_EQ(key_latch, 0);
-  Frame(kPadDown);
+  Frame(pad_down);
   EXPECT_EQ(menu_counter_b, 2);
   // A volume held on its row steps once.
   menu_counter_b = 0;
   bgm_volume = 50;
   Frame(0);
-  for (int i = 0; i < 4; ++i) Frame(kPadRight);
+  for (int i = 0; i < 4; ++i) Frame(pad_right);
   EXPECT_EQ(bgm_volume, 60);
 }
 
@@ -64,9 +60,9 @@ TEST_F(SoundOptions, VolumesStepByTenAndWrap) {
   struct Case {
     int row, from, pad, to;
   };
-  const Case cases[] = {{0, 90, kPadRight, 100}, {0, 100, kPadRight, 0}, {0, 0, kPadLeft, 100},
-                        {0, 50, kPadLeft, 40},   {1, 0, kPadRight, 10},  {1, 100, kPadRight, 0},
-                        {1, 0, kPadLeft, 100},   {1, 10, kPadLeft, 0}};
+  const Case cases[] = {{0, 90, pad_right, 100}, {0, 100, pad_right, 0}, {0, 0, pad_left, 100},
+                        {0, 50, pad_left, 40},   {1, 0, pad_right, 10},  {1, 100, pad_right, 0},
+                        {1, 0, pad_left, 100},   {1, 10, pad_left, 0}};
   for (const Case& c : cases) {
     bgm_volume = se_volume = 70;
     (c.row == 0 ? bgm_volume : se_volume) = c.from;
@@ -82,9 +78,9 @@ TEST_F(SoundOptions, SidewaysOnOtherRowsChangesNothing) {
   for (int row : {2, 4}) {
     menu_counter_b = row;
     key_latch = 0;
-    Frame(kPadRight);
+    Frame(pad_right);
     key_latch = 0;
-    Frame(kPadLeft);
+    Frame(pad_left);
     EXPECT_EQ(menu_counter_b, row);
     EXPECT_EQ(bgm_volume, 100);
     EXPECT_EQ(se_volume, 100);
@@ -99,8 +95,8 @@ TEST_F(SoundOptions, MusicVolumeChangeReachesThePlayingMusicAsItStands) {
   struct Case {
     int from, pad, to, applied;
   };
-  for (const Case& c : {Case{50, kPadLeft, 40, 40}, Case{90, kPadRight, 100, 100}, Case{0, kPadLeft, 100, 255},
-                        Case{100, kPadRight, 0, 0}}) {
+  for (const Case& c : {Case{50, pad_left, 40, 40}, Case{90, pad_right, 100, 100}, Case{0, pad_left, 100, 255},
+                        Case{100, pad_right, 0, 0}}) {
     bgm_volume = c.from;
     key_latch = 0;
     Frame(c.pad);
@@ -115,7 +111,7 @@ TEST_F(SoundOptions, EffectVolumeChangeReachesTheCursorAndDecideSounds) {
   const int before = HandleAttenuation(sound_table[10]);
   menu_counter_b = 1;
   se_volume = 60;
-  Frame(kPadLeft);
+  Frame(pad_left);
   ASSERT_EQ(se_volume, 50);
   for (int slot : {int{se_cursor}, int{se_decide}}) {
     EXPECT_EQ(HandleAttenuation(sound_table[slot]), SoundVolumeToAttenuation(50)) << slot;
@@ -123,7 +119,7 @@ TEST_F(SoundOptions, EffectVolumeChangeReachesTheCursorAndDecideSounds) {
   for (int slot : {10, 160}) EXPECT_EQ(HandleAttenuation(sound_table[slot]), before) << slot;
   se_volume = 0;
   key_latch = 0;
-  Frame(kPadLeft);
+  Frame(pad_left);
   ASSERT_EQ(se_volume, 100);
   EXPECT_EQ(HandleAttenuation(sound_table[se_cursor]), SoundVolumeToAttenuation(255)) << "the wrap applies 255";
 }
@@ -147,12 +143,12 @@ TEST_F(SoundOptions, BackRowSavesTheSettingsFileAndReturnsToTheTitle) {
   std::copy(order, order + 9, button_map);
   settings_record[0] = 0x5A;
   settings_record[99] = 0xC3;
-  Press(kPadDown);                     // music -> effects
-  Press(kPadLeft);                     // effects 90
-  Press(kPadLeft);                     // effects 80
-  Press(kPadUp);                       // music
-  Press(kPadLeft);                     // music 90
-  Press(kPadUp);                       // back
+  Press(pad_down);                     // music -> effects
+  Press(pad_left);                     // effects 90
+  Press(pad_left);                     // effects 80
+  Press(pad_up);                       // music
+  Press(pad_left);                     // music 90
+  Press(pad_up);                       // back
   ASSERT_EQ(menu_counter_b, 4);
   EXPECT_FALSE(std::filesystem::exists("setting.dat"));
   Frame(Button(2));  // MAIN is on button 2 in this map
@@ -176,7 +172,7 @@ TEST_F(SoundOptions, BackRowSavesTheSettingsFileAndReturnsToTheTitle) {
 TEST_F(SoundOptions, JumpLeavesWithoutWritingButKeepsTheVolumes) {
   const Bytes old(100, 7);
   WriteBytes("setting.dat", old);
-  Press(kPadRight);
+  Press(pad_right);
   Frame(Button(2));
   EXPECT_EQ(game_mode, mode_title);
   EXPECT_EQ(menu_counter_b, 0);
@@ -235,8 +231,8 @@ TEST_F(ButtonConfig, CursorSkipsRowEightAndWraps) {
   struct Case {
     int from, pad, to;
   };
-  const Case cases[] = {{0, kPadUp, 9},   {9, kPadUp, 7},   {7, kPadUp, 6},   {3, kPadUp, 2},
-                        {9, kPadDown, 0}, {7, kPadDown, 9}, {0, kPadDown, 1}, {6, kPadDown, 7}};
+  const Case cases[] = {{0, pad_up, 9},   {9, pad_up, 7},   {7, pad_up, 6},   {3, pad_up, 2},
+                        {9, pad_down, 0}, {7, pad_down, 9}, {0, pad_down, 1}, {6, pad_down, 7}};
   Frame(0);
   for (const Case& c : cases) {
     menu_counter_b = c.from;
@@ -248,14 +244,14 @@ TEST_F(ButtonConfig, CursorSkipsRowEightAndWraps) {
 
 TEST_F(ButtonConfig, PressingAButtonOnARowSwapsItsActionWithTheButtonThatHeldIt) {
   Frame(0);
-  Press(kPadDown);  // the JUMP row
+  Press(pad_down);  // the JUMP row
   Frame(Button(3));
   EXPECT_EQ(button_map_edit[3], action_jump);
   EXPECT_EQ(button_map_edit[2], action_dash) << "button 2 gets what button 3 had";
   EXPECT_EQ(button_map[3], 3) << "the saved map is untouched until saving";
   // Held, the button acts once; a second button while the first is held does nothing either.
   Frame(0);
-  Press(kPadDown);  // the DASH row
+  Press(pad_down);  // the DASH row
   Frame(Button(4));
   Frame(Button(4) | Button(5));
   EXPECT_EQ(button_map_edit[4], action_dash);
@@ -288,7 +284,7 @@ TEST_F(ButtonConfig, SaveRowWritesTheNewMapAndReturnsToTheSoundOptions) {
   bgm_volume = 30;
   se_volume = 40;
   Frame(0);
-  Press(kPadDown);
+  Press(pad_down);
   Press(Button(3));  // JUMP onto button 3
   menu_counter_b = 0;
   Press(Button(2));  // MAIN onto button 2 (which now holds DASH)

@@ -11,13 +11,10 @@
 #include "game/flow/game_parts.h"
 #include "game/flow/sound_room.h"
 #include "tests/game_flow/game_fixture.h"
+#include "game/game_constants.h"
 
 namespace game_test {
 
-inline constexpr int kPadDown = 1;
-inline constexpr int kPadLeft = 2;
-inline constexpr int kPadRight = 4;
-inline constexpr int kPadUp = 8;
 // Pad button b (1..8).
 constexpr int Button(int b) { return 0x10 << (b - 1); }
 

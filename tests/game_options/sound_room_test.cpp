@@ -13,10 +13,6 @@ namespace {
 using game_test::Button;
 using game_test::Frame;
 using game_test::GameOptions;
-using game_test::kPadDown;
-using game_test::kPadLeft;
-using game_test::kPadRight;
-using game_test::kPadUp;
 using game_test::Press;
 using game_test::WriteBytes;
 
@@ -43,11 +39,11 @@ class SoundRoom : public GameOptions {
 };
 
 TEST_F(SoundRoom, EntryFadeTakesEightyFourFramesAndIgnoresInput) {
-  for (int i = 0; i < 83; ++i) Frame(kPadDown);
+  for (int i = 0; i < 83; ++i) Frame(pad_down);
   EXPECT_EQ(screen_phase, 0);
   EXPECT_EQ(frame_counter, 6);
   EXPECT_EQ(menu_counter_b, 0);
-  Frame(kPadDown);
+  Frame(pad_down);
   EXPECT_EQ(screen_phase, 1);
   EXPECT_EQ(frame_counter, 0);
   EXPECT_EQ(menu_counter_b, 0) << "no input on the fade's last frame";
@@ -59,15 +55,15 @@ TEST_F(SoundRoom, CursorMovesFollowTheClearLevel) {
   };
   const Case cases[] = {
       // Column 0 wraps vertically at every level.
-      {1, 0, 0, kPadUp, 0, 14},   {1, 0, 14, kPadDown, 0, 0},  {2, 0, 5, kPadDown, 0, 6},
+      {1, 0, 0, pad_up, 0, 14},   {1, 0, 14, pad_down, 0, 0},  {2, 0, 5, pad_down, 0, 6},
       // Level 1: the second column holds only the back entry, reached sideways from row 14.
-      {1, 0, 14, kPadRight, 1, 14}, {1, 0, 14, kPadLeft, 1, 14}, {1, 1, 14, kPadLeft, 0, 14},
-      {1, 0, 5, kPadRight, 0, 5},   {1, 1, 14, kPadUp, 1, 14},   {1, 1, 14, kPadDown, 1, 14},
+      {1, 0, 14, pad_right, 1, 14}, {1, 0, 14, pad_left, 1, 14}, {1, 1, 14, pad_left, 0, 14},
+      {1, 0, 5, pad_right, 0, 5},   {1, 1, 14, pad_up, 1, 14},   {1, 1, 14, pad_down, 1, 14},
       // Level 2: the second column's tracks, rows 1..12 and the back entry.
-      {2, 1, 14, kPadDown, 1, 1},   {2, 1, 1, kPadUp, 1, 14},    {2, 1, 14, kPadUp, 1, 12},
-      {2, 1, 12, kPadDown, 1, 14},  {2, 1, 5, kPadUp, 1, 4},     {2, 0, 5, kPadRight, 1, 5},
-      {2, 1, 12, kPadLeft, 0, 12},  {2, 0, 0, kPadRight, 0, 0},  {2, 0, 13, kPadLeft, 0, 13},
-      {2, 0, 14, kPadRight, 1, 14},
+      {2, 1, 14, pad_down, 1, 1},   {2, 1, 1, pad_up, 1, 14},    {2, 1, 14, pad_up, 1, 12},
+      {2, 1, 12, pad_down, 1, 14},  {2, 1, 5, pad_up, 1, 4},     {2, 0, 5, pad_right, 1, 5},
+      {2, 1, 12, pad_left, 0, 12},  {2, 0, 0, pad_right, 0, 0},  {2, 0, 13, pad_left, 0, 13},
+      {2, 0, 14, pad_right, 1, 14},
   };
   SkipEntryFade();
   for (const Case& c : cases) {
@@ -83,12 +79,12 @@ TEST_F(SoundRoom, CursorMovesFollowTheClearLevel) {
 
 TEST_F(SoundRoom, AHeldKeyMovesOnce) {
   SkipEntryFade();
-  for (int i = 0; i < 6; ++i) Frame(kPadDown);
+  for (int i = 0; i < 6; ++i) Frame(pad_down);
   EXPECT_EQ(menu_counter_b, 1);
-  Press(kPadDown);
+  Press(pad_down);
   EXPECT_EQ(menu_counter_b, 1) << "the latch needs a frame with nothing held";
-  Press(kPadDown);
-  Press(kPadDown);
+  Press(pad_down);
+  Press(pad_down);
   EXPECT_EQ(menu_counter_b, 3);
 }
 
@@ -121,13 +117,13 @@ TEST_F(SoundRoom, BackEntryStopsTheMusicThenFadesToTheTitle) {
   Press(Button(1));
   ASSERT_NE(g_Music.current, 0);
   menu_counter_b = 14;
-  Press(kPadRight);
+  Press(pad_right);
   ASSERT_EQ(menu_counter_a, 1);
   Frame(Button(1));
   EXPECT_EQ(g_Music.current, 0);
   EXPECT_EQ(leave_fade, 1);
   title_cursor = 0;
-  for (int i = 0; i < 125; ++i) Frame(kPadLeft);
+  for (int i = 0; i < 125; ++i) Frame(pad_left);
   EXPECT_EQ(game_mode, mode_sound_room);
   EXPECT_EQ(leave_fade, 251);
   EXPECT_EQ(menu_counter_a, 1) << "no input during the fade";

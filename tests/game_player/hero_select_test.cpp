@@ -9,10 +9,6 @@ namespace {
 
 using game_test::Frame;
 using game_test::kMain;
-using game_test::kPadDown;
-using game_test::kPadLeft;
-using game_test::kPadRight;
-using game_test::kPadUp;
 using game_test::PlayerTest;
 
 // Progress of a finished run, to be wiped by a new game.
@@ -85,16 +81,16 @@ TEST_F(PlayerTest, SecondHeroIsChosenAfterTheSlideAndOpensThePrologue) {
   game_mode = mode_hero_select;
   Frame(0);
   EXPECT_EQ(screen_phase, 0);
-  Frame(kPadLeft);
+  Frame(pad_left);
   EXPECT_EQ(screen_phase, 0) << "hero 0 is shown: left does nothing";
   Frame(0);
-  Frame(kPadRight);
+  Frame(pad_right);
   EXPECT_EQ(screen_phase, 1);
   EXPECT_EQ(menu_counter_a, 1);
   EXPECT_EQ(frame_counter, 0);
   int frames = 0;
   while (screen_phase == 1 && frames < 100) {
-    Frame(kPadRight);
+    Frame(pad_right);
     ++frames;
   }
   EXPECT_EQ(frames, 25);
@@ -134,13 +130,13 @@ TEST_F(PlayerTest, BackEntryReturnsToTheTitleWithoutANewGame) {
   money = 77;
   game_mode = mode_hero_select;
   Frame(0);
-  Frame(kPadUp);
+  Frame(pad_up);
   EXPECT_EQ(menu_counter_b, 0) << "up on the heroes' row does nothing";
   Frame(0);
-  Frame(kPadDown);
+  Frame(pad_down);
   EXPECT_EQ(menu_counter_b, 1);
   Frame(0);
-  Frame(kPadRight);
+  Frame(pad_right);
   EXPECT_EQ(screen_phase, 0) << "the heroes change only on their row";
   Frame(0);
   Frame(kMain);
@@ -172,11 +168,11 @@ TEST_F(PlayerTest, TheSelectsPicturesAreFreedWhenItIsLeft) {
     game_mode = mode_hero_select;
     Frame(0);
     if (way == Way::hero1) {
-      Frame(kPadRight);
+      Frame(pad_right);
       while (screen_phase == 1) Frame(0);
     }
     if (way == Way::back) {
-      Frame(kPadDown);
+      Frame(pad_down);
       Frame(0);
     }
     if (way != Way::at_once) Frame(kMain);

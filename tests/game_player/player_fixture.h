@@ -7,14 +7,11 @@
 #include "game/flow/save_file.h"
 #include "game/player/player_globals.h"
 #include "tests/game_flow/game_fixture.h"
+#include "game/game_constants.h"
 
 namespace game_test {
 
-inline constexpr int kPadDown = 1;
-inline constexpr int kPadLeft = 2;
-inline constexpr int kPadRight = 4;
-inline constexpr int kPadUp = 8;
-inline constexpr int kMain = 0x10;  // button 1: MAIN under the default map
+inline constexpr int kMain = pad_main;
 
 inline void Frame(int pad) {
   map_buttons(pad);

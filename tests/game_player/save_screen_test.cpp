@@ -9,10 +9,6 @@ namespace {
 
 using game_test::Frame;
 using game_test::kMain;
-using game_test::kPadDown;
-using game_test::kPadLeft;
-using game_test::kPadRight;
-using game_test::kPadUp;
 using game_test::PlayerTest;
 using game_test::ReadBytes;
 using game_test::WriteBytes;
@@ -63,7 +59,7 @@ TEST_F(PlayerTest, LoadRefusesAnEmptySlotAndLoadsASavedOne) {
   EXPECT_EQ(screen_phase, 1) << "slot 0 is empty";
   EXPECT_EQ(game_mode, mode_load);
   Frame(0);
-  Frame(kPadDown);
+  Frame(pad_down);
   EXPECT_EQ(screen_cursor[1], 1);
   Frame(0);
   Frame(kMain);
@@ -89,7 +85,7 @@ TEST_F(PlayerTest, LoadingADamagedSlotShowsTheCorruptSaveScreen) {
   Frame(kMain);
   Frame(0);
   EXPECT_EQ(game_mode, mode_corrupt_save);
-  for (int pad : {kMain, kPadUp, 0, kPadDown}) {
+  for (int pad : {kMain, pad_up, 0, pad_down}) {
     Frame(pad);
     EXPECT_EQ(game_mode, mode_corrupt_save) << "only Escape leads out";
   }
@@ -102,9 +98,9 @@ TEST_F(PlayerTest, SaveAsksFirstAndWritesTheChosenSlot) {
   money = 999;
   accessory = accessory_none;
   skill_sel_0 = skill_none;
-  Frame(kPadDown);
+  Frame(pad_down);
   Frame(0);
-  Frame(kPadDown);
+  Frame(pad_down);
   Frame(0);
   ASSERT_EQ(screen_cursor[1], 2);
   Frame(kMain);
@@ -119,13 +115,13 @@ TEST_F(PlayerTest, SaveAsksFirstAndWritesTheChosenSlot) {
   Frame(0);
   Frame(kMain);
   Frame(0);
-  Frame(kPadLeft);
+  Frame(pad_left);
   EXPECT_EQ(menu_counter_a, 0);
   Frame(0);
-  Frame(kPadRight);
+  Frame(pad_right);
   EXPECT_EQ(menu_counter_a, 1);
   Frame(0);
-  Frame(kPadLeft);
+  Frame(pad_left);
   Frame(0);
   Frame(kMain);
   EXPECT_EQ(screen_phase, 3);
@@ -152,15 +148,15 @@ TEST_F(PlayerTest, CursorWrapsAndTheBackEntryFadesOut) {
     key_latch = 0;
     screen_cursor[0] = 4;
     Frame(0);
-    Frame(kPadUp);
+    Frame(pad_up);
     ASSERT_EQ(screen_cursor[1], 3) << "up on slot 0 wraps to the back entry";
-    Frame(kPadUp);
+    Frame(pad_up);
     EXPECT_EQ(screen_cursor[1], 3) << "a held key acts once";
     Frame(0);
-    Frame(kPadDown);
+    Frame(pad_down);
     EXPECT_EQ(screen_cursor[1], 0) << "down on the back entry wraps to slot 0";
     Frame(0);
-    Frame(kPadUp);
+    Frame(pad_up);
     Frame(0);
     Frame(kMain);
     ASSERT_EQ(screen_phase, 10);

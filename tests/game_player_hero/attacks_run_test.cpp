@@ -31,11 +31,11 @@
 
 namespace {
 
-constexpr int kKeyEscape = 1;
+constexpr int key_escape = 1;
 constexpr int kKeyZ = 44;  // MAIN under the default button map
 constexpr int kKeyX = 45;  // JUMP
 constexpr int kKeyS = 31;  // MAIN_CHANGE
-constexpr int kKeyRight = 205;
+constexpr int key_right = 205;
 constexpr int kStageFrameLimit = 8000;
 
 // ---- The child: the scripted player ----
@@ -91,11 +91,11 @@ std::vector<int> walk_keys() {
   run.last_x = x;
   if (run.jump_frames > 0) {
     if (--run.jump_frames == 0) run.jump_frames = -4;
-    return {kKeyRight, kKeyX};
+    return {key_right, kKeyX};
   }
   if (run.jump_frames < 0) ++run.jump_frames;
   if (run.since_progress > 6 && jumping == 0 && falling == 0 && run.jump_frames == 0) run.jump_frames = 10;
-  return {kKeyRight};
+  return {key_right};
 }
 
 // A tap held for two frames every `period` frames.
@@ -150,13 +150,13 @@ void observe() {
 void drive(int wanted_hero) {
   ++run.frames;
   if (run.stage_frames > kStageFrameLimit || (run.step == Step::done && ++run.step_frames > 40)) {
-    hold({kKeyEscape});
+    hold({key_escape});
     return;
   }
   if (game_mode != mode_stage_play || stage != 1) {
     if (game_mode == mode_title) clear_level = wanted_hero == 1 ? 1 : 0;  // hero 1 is chosen at the hero select
     if (game_mode == mode_hero_select && menu_counter_a != wanted_hero) {
-      hold(run.frames % 4 == 0 ? std::vector<int>{kKeyRight} : std::vector<int>{});
+      hold(run.frames % 4 == 0 ? std::vector<int>{key_right} : std::vector<int>{});
       return;
     }
     const bool menu = game_mode == mode_logo || game_mode == mode_title || game_mode == mode_location_select ||

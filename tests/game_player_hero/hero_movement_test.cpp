@@ -14,10 +14,6 @@ using game_test::Frame;
 using game_test::HeroTest;
 using game_test::kDash;
 using game_test::kJump;
-using game_test::kPadDown;
-using game_test::kPadLeft;
-using game_test::kPadRight;
-using game_test::kPadUp;
 using game_test::kQL;
 using game_test::kQR;
 
@@ -30,7 +26,7 @@ TEST_F(HeroTest, WalkingMovesTheHeroToThreeHundredThenTheCamera) {
   EXPECT_EQ(landed, 1);
   std::vector<int> poses;
   for (int i = 0; i < 10; ++i) {
-    Tick(kPadRight);
+    Tick(pad_right);
     poses.push_back(pose);
   }
   EXPECT_EQ(mx, 300) << "288 + 3 + 3 + 3 + 3, then the camera";
@@ -41,14 +37,14 @@ TEST_F(HeroTest, WalkingMovesTheHeroToThreeHundredThenTheCamera) {
   EXPECT_EQ(pose, 3) << "the walk counter still moved in the last frame";
   Tick(0);
   EXPECT_EQ(pose, 0) << "standing again";
-  Ticks(kPadLeft, 4);
+  Ticks(pad_left, 4);
   EXPECT_EQ(mx, 300) << "with g_x above 0 walking left moves only the camera";
   EXPECT_EQ(g_x, 6);
   EXPECT_EQ(pose, 11);
-  Ticks(kPadLeft, 2);
+  Ticks(pad_left, 2);
   EXPECT_EQ(g_x, 0);
   EXPECT_EQ(mx, 300);
-  Tick(kPadLeft);
+  Tick(pad_left);
   EXPECT_EQ(mx, 297) << "with the camera at 0 the hero moves";
   EXPECT_EQ(my, kStandY);
 }
@@ -118,14 +114,14 @@ TEST_F(HeroTest, ASecondPressAgainstAWallKicksOffIt) {
   WallColumn(-100, -240, kFloorY);
   WallColumn(260, -240, kFloorY);  // a shaft 240 pixels wide
   StandOn(kFloorY, 209);
-  Tick(kJump | kPadRight);
+  Tick(kJump | pad_right);
   EXPECT_EQ(mx, 212);
-  Tick(kJump | kPadRight);
+  Tick(kJump | pad_right);
   EXPECT_EQ(wall_contact, 1);
   EXPECT_EQ(mx, 212) << "the wall stops the step";
   EXPECT_EQ(wall_kicks, 0) << "a held button does not kick";
-  Tick(kPadRight);
-  Tick(kJump | kPadRight);
+  Tick(pad_right);
+  Tick(kJump | pad_right);
   EXPECT_EQ(wall_kicks, 1);
   EXPECT_EQ(kick_push, 1);
   EXPECT_EQ(jump, 1);
@@ -145,10 +141,10 @@ TEST_F(HeroTest, APressWhileFallingAgainstAWallTakesOffAndKicks) {
   mx = 212;
   my = 60;
   falling = 1;
-  Tick(kPadRight);
+  Tick(pad_right);
   ASSERT_EQ(falling, 1);
   ASSERT_EQ(jump, 0);
-  Tick(kJump | kPadRight);
+  Tick(kJump | pad_right);
   EXPECT_EQ(wall_kicks, 1);
   EXPECT_EQ(kick_push, 1);
   EXPECT_EQ(jumping, 1);
@@ -163,7 +159,7 @@ TEST_F(HeroTest, ADashRunsTwentyFramesAtSixAndNeedsANewPress) {
   std::vector<int> steps;
   for (int i = 0; i < 23; ++i) {
     const int before = mx;
-    Tick(kDash | kPadRight);
+    Tick(kDash | pad_right);
     steps.push_back(mx - before);
   }
   std::vector<int> expected(23, 6);
@@ -172,9 +168,9 @@ TEST_F(HeroTest, ADashRunsTwentyFramesAtSixAndNeedsANewPress) {
   EXPECT_EQ(steps, expected);
   EXPECT_EQ(dash, 20);
   EXPECT_EQ(dashing, 0);
-  Tick(kPadRight);
+  Tick(pad_right);
   EXPECT_EQ(dash, 0) << "released";
-  Tick(kDash | kPadRight);
+  Tick(kDash | pad_right);
   EXPECT_EQ(dashing, 1);
 }
 
@@ -185,23 +181,23 @@ TEST_F(HeroTest, ClimbingALadderEndsStandingOnItsTop) {
   spawn_ladder(0, 0, 0, 200, 398, ladder_part_body);
   StandOn(420, 210);
   EXPECT_EQ(my, 370);
-  Tick(kPadUp);
+  Tick(pad_up);
   EXPECT_EQ(on_ladder, 1);
   EXPECT_EQ(my, 368);
   int frames = 1;
   while (ladder_move != 2 && frames < 200) {
-    Tick(kPadUp);
+    Tick(pad_up);
     ++frames;
   }
   ASSERT_EQ(ladder_move, 2) << "climbing over the top";
   EXPECT_EQ(my, 194 - 7 - 10) << "the first step of getting over the top in the same frame";
-  Ticks(kPadUp, 60);
+  Ticks(pad_up, 60);
   Ticks(0, 10);
   EXPECT_EQ(on_ladder_top, 1);
   EXPECT_EQ(on_ladder, 0);
   EXPECT_EQ(my, 240 - 95);
-  Tick(kPadDown);
-  Ticks(kPadDown, 40);
+  Tick(pad_down);
+  Ticks(pad_down, 40);
   EXPECT_EQ(on_ladder, 1) << "down on the top gets back onto the ladder";
   EXPECT_GT(my, 240 - 95 + 50);
 }
@@ -228,7 +224,7 @@ TEST_F(HeroTest, WalkingOffTheEdgeFallsToDeathAndTheRestart) {
   continues = 1;
   int frames = 0;
   while (PlayerState != player_dead && frames < 300) {
-    Frame(kPadRight);
+    Frame(pad_right);
     ++frames;
   }
   ASSERT_EQ(PlayerState, player_dead);
@@ -250,7 +246,7 @@ TEST_F(HeroTest, PassingTheExitLineLeavesTheArea) {
   area_exit_column = 0;
   area_exit_offset = 200;
   StandOn(kFloorY, 198);
-  Tick(kPadRight);
+  Tick(pad_right);
   EXPECT_EQ(PlayerState, player_free) << "201 is past 200 only after this frame's step";
   Tick(0);
   EXPECT_EQ(PlayerState, player_leaving_right);
@@ -302,11 +298,11 @@ TEST_F(HeroTest, AClosedDoorStopsTheHeroUntilItRises) {
   FloorRow(-120, 1200, kFloorY);
   spawn_gimmick(gimmick_door, 101, 0, 0, 300, 100, 0);
   StandOn(kFloorY, 200);
-  for (int i = 0; i < 40; ++i) Frame(kPadRight);
+  for (int i = 0; i < 40; ++i) Frame(pad_right);
   EXPECT_EQ(wall_contact, 1);
   EXPECT_LE(mx + 50, 303);
   find_door(101)->door_state = door_state_rising;
-  for (int i = 0; i < 60; ++i) Frame(kPadRight);
+  for (int i = 0; i < 60; ++i) Frame(pad_right);
   EXPECT_GT(mx, 300) << "through the opened door";
 }
 
@@ -353,7 +349,7 @@ TEST_F(HeroTest, AHitHoldsTheHeroThirtyFramesAndProtectsItForAHundred) {
   hurt = 1;
   hurt_count = 0;
   for (int i = 1; i <= 29; ++i) {
-    Tick(kPadRight);
+    Tick(pad_right);
     ASSERT_EQ(PlayerState, player_hurt) << i;
   }
   EXPECT_EQ(mx, 100) << "no control while hurt";
@@ -392,9 +388,9 @@ TEST_F(HeroTest, SkillSelectionStepsThroughTheLearnedSkills) {
 TEST_F(HeroTest, CrouchingAndTheJumpDustEffect) {
   FloorRow(-120, 600, kFloorY);
   StandOn(kFloorY, 100);
-  Tick(kPadDown);
+  Tick(pad_down);
   EXPECT_EQ(crouching, 1);
-  Tick(kPadDown | kPadRight);
+  Tick(pad_down | pad_right);
   EXPECT_EQ(mx, 100) << "no walking while crouching";
   Tick(0);
   Tick(kJump);

@@ -27,12 +27,12 @@
 
 namespace {
 
-constexpr int kKeyEscape = 1;
+constexpr int key_escape = 1;
 constexpr int kKeyZ = 44;      // MAIN under the default button map
 constexpr int kKeyX = 45;      // JUMP
 constexpr int kKeyC = 46;      // DASH
-constexpr int kKeyUp = 200;
-constexpr int kKeyRight = 205;
+constexpr int key_up = 200;
+constexpr int key_right = 205;
 constexpr int kFrameLimit = 9000;
 
 // ---- The child: the scripted player ----
@@ -66,34 +66,34 @@ std::vector<int> play_keys() {
   player.since_progress = x > player.last_x ? 0 : player.since_progress + 1;
   player.last_x = x;
   if (player.climbing) {
-    if (on_ladder != 0 || ladder_move != 0) return {kKeyUp};
+    if (on_ladder != 0 || ladder_move != 0) return {key_up};
     player.climbing = false;
     player.dash_jump_frames = 16;  // off the ladder's top with a dash jump
   }
   if (player.dash_jump_frames > 0) {
     --player.dash_jump_frames;
-    if (player.dash_jump_frames >= 13) return {kKeyRight, kKeyC};
-    return {kKeyRight, kKeyC, kKeyX};
+    if (player.dash_jump_frames >= 13) return {key_right, kKeyC};
+    return {key_right, kKeyC, kKeyX};
   }
   const bool on_ground = jumping == 0 && falling == 0;
   if (on_ground && ladder_near != 0 && on_ladder_top == 0 && player.jump_frames == 0) {
     player.climbing = true;
-    return {kKeyUp};
+    return {key_up};
   }
   if (player.jump_frames > 0) {
     --player.jump_frames;
     if (player.jump_frames == 0) player.jump_frames = -4;
-    return {kKeyRight, kKeyX};
+    return {key_right, kKeyX};
   }
   if (player.jump_frames < 0) ++player.jump_frames;
   if (player.since_progress > 6 && on_ground && player.jump_frames == 0) player.jump_frames = 10;
-  return {kKeyRight};
+  return {key_right};
 }
 
 void drive() {
   ++player.frames;
   if (player.frames > kFrameLimit || player.area2_frames > 60) {
-    hold({kKeyEscape});
+    hold({key_escape});
     return;
   }
   if (game_mode != mode_stage_play || stage != 1) {

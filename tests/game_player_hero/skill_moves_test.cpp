@@ -12,8 +12,6 @@ using game_test::HeroTest;
 using game_test::kDash;
 using game_test::kJump;
 using game_test::kMain;
-using game_test::kPadDown;
-using game_test::kPadRight;
 
 constexpr int kFloorY = 300;
 constexpr int kStandY = kFloorY - 50;
@@ -42,7 +40,7 @@ TEST_F(HeroSkillTest, TheDivingSlashRunsInTheAirUntilTheHeroLands) {
   for (int i = 0; i < 8; ++i) Frame(kJump);
   ASSERT_NE(jumping, 0);
   const int sp_before = sp;
-  Frame(kMain | kPadDown);
+  Frame(kMain | pad_down);
   ASSERT_EQ(skill_id, 15);
   EXPECT_EQ(sp, sp_before - 15);
   int frames = 1;
@@ -60,9 +58,9 @@ TEST_F(HeroSkillTest, TheDivingSlashRunsInTheAirUntilTheHeroLands) {
 }
 
 TEST_F(HeroSkillTest, TheDashSlashRunsWhileTheHeroDashes) {
-  Frame(kMain | kDash | kPadRight);
+  Frame(kMain | kDash | pad_right);
   ASSERT_EQ(skill_id, 14);
-  for (int i = 0; i < 5; ++i) Frame(kDash | kPadRight);
+  for (int i = 0; i < 5; ++i) Frame(kDash | pad_right);
   EXPECT_EQ(skill_active, 1);
   EXPECT_NE(dashing, 0);
   EXPECT_EQ(skill_wave.in_use, 1) << "the wave of step 4";

@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int kKeyEscape = 1;
+constexpr int key_escape = 1;
 constexpr int kKeyZ = 44;  // MAIN under the default button map
 constexpr int kKeyA = 30;  // SKILL
 constexpr int kFrameLimit = 3000;
@@ -98,7 +98,7 @@ std::vector<int> skill_keys() {
       for (int i = 0; i < enemy_pool_size; ++i) {
         if (enemy_pool[i].state == enemy_active && enemy_pool[i].type == 36) script.switch_index = i;
       }
-      if (script.switch_index < 0) return {kKeyEscape};
+      if (script.switch_index < 0) return {key_escape};
       next(Step::fan);
       return {kKeyA};
     case Step::fan:
@@ -130,7 +130,7 @@ std::vector<int> skill_keys() {
       next(Step::done);
       return {};
     }
-    case Step::done: return {kKeyEscape};
+    case Step::done: return {key_escape};
   }
   return {};
 }
@@ -138,7 +138,7 @@ std::vector<int> skill_keys() {
 void drive() {
   ++script.frames;
   if (script.frames > kFrameLimit) {
-    hold({kKeyEscape});
+    hold({key_escape});
     return;
   }
   if (game_mode != mode_stage_play || stage != 1) {

@@ -25,12 +25,12 @@
 #include "tests/game_screens/draw_recorder.h"
 #include "tools/placeholder/asset_table.h"
 #include "tools/placeholder/asset_writers.h"
+#include "game/game_constants.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kPadDown = 1, kPadLeft = 2, kPadRight = 4, kPadUp = 8;
 constexpr int kMain = 0x10, kJump = 0x20;
 
 const PlaceholderImage* TableImage(const std::string& path, int* index = nullptr) {
@@ -95,23 +95,23 @@ void StartAtHub1() { StartAtHub(1); }
 constexpr int kFade = 130;  // frames for a screen change's fades
 
 const Walk kWalks[] = {
-    {"title", StartAtTitle, {{0, 40}, {kPadDown, 30}, {kPadUp, 30}}, 200, 1},
+    {"title", StartAtTitle, {{0, 40}, {pad_down, 30}, {pad_up, 30}}, 200, 1},
     {"new game", StartAtTitle, {{kMain, kFade}}, 400, 2},
-    {"load", StartAtTitle, {{kPadDown, 4}, {kMain, kFade}, {kPadDown, 8}}, 200, 3},
-    {"sound room", StartAtTitle, {{kPadDown, 4}, {kPadDown, 4}, {kMain, kFade}, {kPadDown, 8}}, 200, 4},
+    {"load", StartAtTitle, {{pad_down, 4}, {kMain, kFade}, {pad_down, 8}}, 200, 3},
+    {"sound room", StartAtTitle, {{pad_down, 4}, {pad_down, 4}, {kMain, kFade}, {pad_down, 8}}, 200, 4},
     {"options", StartAtTitle,
-     {{kPadUp, 4}, {kPadUp, 4}, {kMain, kFade}, {kPadRight, 8}, {kPadDown, 4}, {kPadDown, 4}, {kMain, kFade},
-      {kPadDown, 8}},
+     {{pad_up, 4}, {pad_up, 4}, {kMain, kFade}, {pad_right, 8}, {pad_down, 4}, {pad_down, 4}, {kMain, kFade},
+      {pad_down, 8}},
      300, 5},
     {"save", StartAtHub0,
-     {{0, 30}, {kPadRight, 4}, {kPadRight, 4}, {kPadRight, 4}, {kPadRight, 4}, {kMain, kFade}, {kMain, 30},
-      {kPadLeft, 20}, {kPadRight, 20}},
+     {{0, 30}, {pad_right, 4}, {pad_right, 4}, {pad_right, 4}, {pad_right, 4}, {kMain, kFade}, {kMain, 30},
+      {pad_left, 20}, {pad_right, 20}},
      200, 6},
     {"shop", StartAtHub0,
-     {{0, 30}, {kPadRight, 4}, {kPadRight, 4}, {kMain, kFade}, {kMain, 40}, {kMain, 40}, {kMain, 40}, {kMain, 40},
+     {{0, 30}, {pad_right, 4}, {pad_right, 4}, {kMain, kFade}, {kMain, 40}, {kMain, 40}, {kMain, 40}, {kMain, 40},
       {kMain, 40}, {kMain, 40}, {kMain, 40}, {kMain, 40}, {kMain, 40}, {kMain, 40}, {kMain, 40}},
      400, 7},
-    {"game menu", StartAtHub0, {{0, 30}, {kPadRight, 4}, {kPadRight, 4}, {kPadRight, 4}, {kMain, kFade}}, 400, 8},
+    {"game menu", StartAtHub0, {{0, 30}, {pad_right, 4}, {pad_right, 4}, {pad_right, 4}, {kMain, kFade}}, 400, 8},
     {"hub of hero 1", StartAtHub1, {{0, 30}}, 400, 9},
     {"resources missing", [] { game_mode = mode_resources_missing; }, {}, 5, 10},
     {"corrupt save", [] { game_mode = mode_corrupt_save; }, {}, 5, 11},
@@ -463,7 +463,7 @@ class ScreenWalk : public game_test::GameFlow {
       platform::headless::SaveFramebufferPng(std::string(shots) + "/" + walk.name + ".png");
     }
     std::mt19937 random(walk.seed);
-    const int inputs[] = {kMain, kMain, kMain, kPadDown, kPadDown, kPadUp, kPadRight, kPadLeft, kJump, 0};
+    const int inputs[] = {kMain, kMain, kMain, pad_down, pad_down, pad_up, pad_right, pad_left, kJump, 0};
     int stuck = 0;
     for (int frame = 0; frame < walk.frames;) {
       const int pad = inputs[random() % std::size(inputs)];

@@ -119,10 +119,10 @@ TEST_F(StageTest, DeathWithoutContinuesIsGameOverAndContinueReloadsTheAutomaticS
   for (int i = 0; i < 255; ++i) Frame(game_test::kMain);  // MAIN during the fade-in does nothing
   EXPECT_EQ(exit_fade, 255);
   Frame(0);
-  Frame(game_test::kPadDown);
+  Frame(pad_down);
   EXPECT_EQ(screen_cursor[0], 1);
   Frame(0);
-  Frame(game_test::kPadUp);
+  Frame(pad_up);
   EXPECT_EQ(screen_cursor[0], 0);
   Frame(0);
   Frame(game_test::kMain);
@@ -146,7 +146,7 @@ TEST_F(StageTest, GameOverContinueWithADamagedAutomaticSaveShowsTheNotice) {
 TEST_F(StageTest, GameOverTitleChoiceGoesToTheTitle) {
   game_mode = mode_game_over;
   exit_fade = 255;
-  Frame(game_test::kPadDown);
+  Frame(pad_down);
   Frame(0);
   Frame(game_test::kMain);
   EXPECT_EQ(FramesUntilModeChanges(200), 127);

@@ -36,7 +36,7 @@
 
 namespace {
 
-constexpr int kKeyEscape = 1;
+constexpr int key_escape = 1;
 constexpr int kKeyZ = 44;  // MAIN under the default button map
 constexpr int kFrameLimit = 4000;
 
@@ -76,7 +76,7 @@ void drive() {
   driver.last_area = area;
   if (stage_frame_shown) capture_area();
   if (driver.leave || driver.frames > kFrameLimit) {
-    hold({kKeyEscape});
+    hold({key_escape});
     return;
   }
   const bool menu = game_mode == mode_logo || game_mode == mode_title || game_mode == mode_location_select;

@@ -23,10 +23,10 @@ TEST(RouteFile, KeysWordsAndPadBitsConvertBothWays) {
     int pad;
   } cases[] = {
       {"-", 0},
-      {"R", passability::kPadRight},
-      {"LJ", passability::kPadLeft | passability::kPadJump},
-      {"RJC", passability::kPadRight | passability::kPadJump | passability::kPadDash},
-      {"UDAS", passability::kPadUp | passability::kPadDown | passability::kPadMain | passability::kPadSkill},
+      {"R", pad_right},
+      {"LJ", pad_left | pad_jump},
+      {"RJC", pad_right | pad_jump | pad_dash},
+      {"UDAS", pad_up | pad_down | pad_main | pad_skill},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(passability::PadFromKeys(c.keys), c.pad) << c.keys;
@@ -45,8 +45,8 @@ TEST(RouteFile, AWrittenRouteReadsBack) {
   route.hero = 1;
   route.top_entry = true;
   route.goals = {"switch101", "exit", "run-out"};
-  route.lines = {{"", 8, passability::kPadRight, 62, 250}, {"switch101", 0, 0, 0, 0},
-                 {"", 30, passability::kPadJump | passability::kPadLeft, 10, -20}};
+  route.lines = {{"", 8, pad_right, 62, 250}, {"switch101", 0, 0, 0, 0},
+                 {"", 30, pad_jump | pad_left, 10, -20}};
   const std::string text = passability::FormatRoute(route);
   passability::Route back;
   std::string error;

@@ -130,7 +130,7 @@ TEST(PassabilityPlan, APlanJumpsSpikesItMayNotTouchLeavesTheGameAsItWasAndPlaysO
   };
   // Walking straight on, the hero dies on them.
   passability::EnterArea(start);
-  for (int k = 0; k < 200 && hp > 0; ++k) passability::StepLiveFrame(passability::kPadRight);
+  for (int k = 0; k < 200 && hp > 0; ++k) passability::StepLiveFrame(pad_right);
   ASSERT_EQ(hp, 0);
   passability::EnterArea(start);
   for (int k = 0; k < 30; ++k) passability::StepLiveFrame(0);
@@ -178,7 +178,7 @@ TEST(PassabilityPlan, APlanDoesNotEndInTheAirWhereTheHeroFallsToItsDeath) {
   for (int k = 0; k < 30; ++k) passability::StepLiveFrame(0);
   const int floor_y = passability::HeroY();
   // Walking off the end kills the hero.
-  for (int k = 0; k < 400 && !passability::HeroDead(); ++k) passability::StepLiveFrame(passability::kPadRight);
+  for (int k = 0; k < 400 && !passability::HeroDead(); ++k) passability::StepLiveFrame(pad_right);
   ASSERT_TRUE(passability::HeroDead());
   passability::EnterArea(start);
   for (int k = 0; k < 30; ++k) passability::StepLiveFrame(0);

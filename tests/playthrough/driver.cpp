@@ -29,8 +29,8 @@ namespace playthrough {
 
 namespace {
 
-constexpr int kKeyPause = 32;     // D
-constexpr int kKeyNextSkill = 16;  // Q
+constexpr int kKeyPause = key_d;
+constexpr int kKeyNextSkill = key_q;
 constexpr int kHealSkill = 0;      // the first hero's healing skill
 // Frames the hero walks towards a recovery item before it gives up on it.
 constexpr int kPickupPatience = 150;
@@ -116,15 +116,10 @@ Foe foes[enemy_pool_size];
 
 // The bosses: the hovering caster, the brawler of the story scene, the great walkers (the last of them leaves the
 // stage's orb behind) and the giant of the arena.
-constexpr int kGreatWalker = 31;
-constexpr int kGiant = 33;
-constexpr int kOrb = 35;
-constexpr int kCoin50 = 38;
-constexpr int kCoin500 = 39;
-bool Boss(const EnemyRecord& e) { return e.type == 26 || e.type == 27 || e.type == kGreatWalker || e.type == kGiant; }
-
-constexpr int kDeadlyFloor = 4;   // gimmick type that kills a hero landing on it
-constexpr int kFallingFloor = 6;  // gimmick type that drops away under a hero standing on it
+bool Boss(const EnemyRecord& e) {
+  return e.type == enemy_hovering_caster || e.type == enemy_brawler || e.type == enemy_great_walker ||
+         e.type == enemy_giant;
+}
 
 // True when a floor the hero can stand on (and that stays) lies under the screen columns `ahead` .. `ahead` + 25
 // pixels right of its feet, no deeper than `depth` pixels below them (the feet box is x 15..40, y 83..97 of the
@@ -132,7 +127,7 @@ constexpr int kFallingFloor = 6;  // gimmick type that drops away under a hero s
 bool FloorAhead(int ahead, int depth) {
   const int x0 = mx + 15 + ahead, x1 = mx + 40 + ahead, feet = my + 97;
   for (const StageObject& g : gimmicks) {
-    if (g.in_use != 1 || g.solid == 0 || g.type == kDeadlyFloor || g.type == kFallingFloor) continue;
+    if (g.in_use != 1 || g.solid == 0 || g.type == gimmick_deadly_floor || g.type == gimmick_falling_floor) continue;
     const int left = g.x + g.box_x0 - g_x, right = g.x + g.box_x1 - g_x, top = g.y + g.box_y0 + g_y;
     if (right > x0 && left < x1 && top >= feet - 60 && top <= feet + depth) return true;
   }
@@ -140,7 +135,7 @@ bool FloorAhead(int ahead, int depth) {
 }
 
 bool OnFallingFloor() {
-  return stand_gimmick >= 0 && stand_gimmick < gimmick_pool_size && gimmicks[stand_gimmick].type == kFallingFloor;
+  return stand_gimmick >= 0 && stand_gimmick < gimmick_pool_size && gimmicks[stand_gimmick].type == gimmick_falling_floor;
 }
 
 // True when a floor lies under the 25 columns `ahead` pixels beyond the hero's feet on the given side.
@@ -159,7 +154,7 @@ bool BoxOnRight(const HitBox& box, int hx) { return (box.left + box.right) / 2 >
 int BodyGap(const HitBox& box, int hx) { return BoxOnRight(box, hx) ? box.left - (hx + 40) : hx + 19 - box.right; }
 
 bool WalksOnly(const std::vector<int>& keys) {
-  return std::all_of(keys.begin(), keys.end(), [](int k) { return k == kKeyLeft || k == kKeyRight; });
+  return std::all_of(keys.begin(), keys.end(), [](int k) { return k == key_left || k == key_right; });
 }
 
 // The record of a boss within a screen of the hero, -1 for none; with `walkers`, only the great walkers, to which
@@ -167,7 +162,7 @@ bool WalksOnly(const std::vector<int>& keys) {
 int BossAround(bool walkers) {
   for (int i = 0; i < enemy_loop_end(); ++i) {
     const EnemyRecord& e = enemy_pool[i];
-    if (e.state == enemy_active && Boss(e) && (!walkers || e.type == kGreatWalker) &&
+    if (e.state == enemy_active && Boss(e) && (!walkers || e.type == enemy_great_walker) &&
         std::abs(e.x - (g_x + mx)) < 640 && std::abs(e.y - (my - g_y)) < 480) {
       return i;
     }
@@ -183,8 +178,8 @@ int WalkerToFight() {
   int best = -1, dying = -1;
   for (int i = 0; i < enemy_loop_end(); ++i) {
     const EnemyRecord& e = enemy_pool[i];
-    if (e.type == kOrb && e.state == enemy_active) return -1;
-    if (e.type != kGreatWalker) continue;
+    if (e.type == enemy_skill_orb && e.state == enemy_active) return -1;
+    if (e.type != enemy_great_walker) continue;
     if (e.state == enemy_dying) dying = i;
     if (e.state == enemy_active && (best < 0 || e.x > enemy_pool[best].x)) best = i;
   }
@@ -253,7 +248,7 @@ void Driver::Frame() {
   }
   // Once over, the run idles until the last milestone's picture is taken, then leaves.
   if (over_) {
-    Hold(captures_.empty() ? std::vector<int>{kKeyEscape} : std::vector<int>{});
+    Hold(captures_.empty() ? std::vector<int>{key_escape} : std::vector<int>{});
   } else {
     Hold(Decide());
   }
@@ -436,14 +431,14 @@ std::vector<int> Driver::TitleKeys() {
   }
   if (screen_phase != 1) return {};
   const int wanted = kind == ErrandKind::new_game ? 0 : 1;
-  return Tap(title_cursor == wanted ? kKeyMain : kKeyDown);
+  return Tap(title_cursor == wanted ? kKeyMain : key_down);
 }
 
 std::vector<int> Driver::HeroSelectKeys() {
   if (screen_phase != 0) return {};
-  if (menu_counter_b != 0) return Tap(kKeyUp);
+  if (menu_counter_b != 0) return Tap(key_up);
   const int wanted = errands_.front().kind == ErrandKind::new_game ? errands_.front().arg : 0;
-  if (menu_counter_a != wanted) return Tap(wanted == 1 ? kKeyRight : kKeyLeft);
+  if (menu_counter_a != wanted) return Tap(wanted == 1 ? key_right : key_left);
   return Tap(kKeyMain);
 }
 
@@ -462,14 +457,14 @@ std::vector<int> Driver::LocationKeys() {
   }
   if (level == 1) {
     if (errand.kind != ErrandKind::stage) return Tap(kKeyJump);
-    return Tap(screen_cursor[5] == errand.arg ? kKeyMain : kKeyRight);
+    return Tap(screen_cursor[5] == errand.arg ? kKeyMain : key_right);
   }
-  return Tap(screen_cursor[1] == place ? kKeyMain : kKeyRight);
+  return Tap(screen_cursor[1] == place ? kKeyMain : key_right);
 }
 
 std::vector<int> Driver::SlotScreenKeys() {
   const int slot = errands_.front().arg;
-  if (screen_phase == 2) return Tap(menu_counter_a == 0 ? kKeyMain : kKeyLeft);  // yes is on the left
+  if (screen_phase == 2) return Tap(menu_counter_a == 0 ? kKeyMain : key_left);  // yes is on the left
   if (screen_phase != 1) return {};
   const bool saving = game_mode == mode_save;
   if (saving && errands_.front().kind != ErrandKind::save) {
@@ -477,7 +472,7 @@ std::vector<int> Driver::SlotScreenKeys() {
     return {};
   }
   const int wanted = saving && slot_written_ ? 3 : slot;  // 3 is the back entry
-  return Tap(screen_cursor[1] == wanted ? kKeyMain : kKeyDown);
+  return Tap(screen_cursor[1] == wanted ? kKeyMain : key_down);
 }
 
 // The shop: through the greeting, into the list, the wanted consumable bought (yes is on the left) until the shop
@@ -494,23 +489,23 @@ std::vector<int> Driver::ShopKeys() {
     case 1:
     case 8:
     case 21: return Tap(kKeyMain);
-    case 3: return Tap(screen_cursor[0] == (shop_done_ ? 2 : 0) ? kKeyMain : kKeyDown);
+    case 3: return Tap(screen_cursor[0] == (shop_done_ ? 2 : 0) ? kKeyMain : key_down);
     case 4: {
       const int row = shop_done_ ? 2 : 1;
-      if (menu_counter_b != row) return Tap(kKeyDown);
-      if (!shop_done_ && menu_counter_a != item) return Tap(kKeyRight);
+      if (menu_counter_b != row) return Tap(key_down);
+      if (!shop_done_ && menu_counter_a != item) return Tap(key_right);
       std::vector<int> keys = Tap(kKeyMain);
       if (!keys.empty() && !shop_done_ && ++shop_refusals_ > 3) shop_done_ = true;
       return keys;
     }
-    case 5: return Tap(screen_cursor[1] == 0 ? kKeyMain : kKeyLeft);
+    case 5: return Tap(screen_cursor[1] == 0 ? kKeyMain : key_left);
     default: return {};
   }
 }
 
 std::vector<int> Driver::GameOverKeys() {
   if (exit_fade != 255) return {};
-  return Tap(screen_cursor[0] == 0 ? kKeyMain : kKeyUp);
+  return Tap(screen_cursor[0] == 0 ? kKeyMain : key_up);
 }
 
 // The open game menu: while `healing_` is set, the item page and the healing item (consumable 0) used until the hit
@@ -520,14 +515,14 @@ std::vector<int> Driver::GameMenuKeys() {
   if (game_menu_page == 2) {  // the item page: the item, then the back entry (column 5)
     if (menu_phase != 1) return {};
     const int column = used ? 5 : 0;
-    if (menu_counter_a != column) return Tap(used ? kKeyRight : kKeyLeft);
+    if (menu_counter_a != column) return Tap(used ? key_right : key_left);
     return Tap(kKeyMain);
   }
   if (game_menu_page != 0) return Tap(kKeyMain);  // another page: leave it
   // The top page: column 1 holds the commands, row 3 the items and row 4 the close command.
-  if (menu_counter_a != 1) return Tap(kKeyRight);
+  if (menu_counter_a != 1) return Tap(key_right);
   const int row = used ? 4 : 3;
-  if (menu_counter_b != row) return Tap(menu_counter_b < row ? kKeyDown : kKeyUp);
+  if (menu_counter_b != row) return Tap(menu_counter_b < row ? key_down : key_up);
   if (used) healing_ = heal_for_plan_ = false;
   return Tap(kKeyMain);
 }
@@ -652,8 +647,8 @@ std::vector<int> Driver::RouteKeys() {
   const auto walk_way = [](const RouteStep& s) {
     int way = 0;
     for (int k : s.keys) {
-      if (k != kKeyLeft && k != kKeyRight) return 0;
-      way += k == kKeyRight ? 1 : -1;
+      if (k != key_left && k != key_right) return 0;
+      way += k == key_right ? 1 : -1;
     }
     return way;
   };
@@ -728,7 +723,7 @@ std::vector<int> Driver::RouteKeys() {
         continue;
       }
       // Towards the waypoint, with a fresh jump where a wall stops the hero or the waypoint lies above.
-      const int key = s.x >= x ? kKeyRight : kKeyLeft;
+      const int key = s.x >= x ? key_right : key_left;
       since_progress_ = x != last_x_ ? 0 : since_progress_ + 1;
       last_x_ = x;
       if (jump_frames_ > 0) {
@@ -949,13 +944,13 @@ bool Driver::MakePlan() {
     if (my - g_y < floor - kWalkerAbove && hx < x) {
       int west = e.x;
       for (int i = 0; i < enemy_loop_end(); ++i) {
-        if (enemy_pool[i].type == kGreatWalker && enemy_pool[i].state == enemy_active) {
+        if (enemy_pool[i].type == enemy_great_walker && enemy_pool[i].state == enemy_active) {
           west = std::min(west, enemy_pool[i].x);
         }
       }
       int next = 1 << 30, next_stand = 0;
       for (const StageObject& g : gimmicks) {
-        if (g.in_use != 1 || g.solid == 0 || g.type == kDeadlyFloor || g.type == kFallingFloor) continue;
+        if (g.in_use != 1 || g.solid == 0 || g.type == gimmick_deadly_floor || g.type == gimmick_falling_floor) continue;
         const int left = g.x + g.box_x0, stand = g.y - g.stand_offset;
         if (stand >= floor - kWalkerAbove || stand < floor - kWalkerHigh) continue;
         if (left > std::max(hx + 40, west - 100) && left < x + kWalkerAbove && left < next) {
@@ -1050,7 +1045,7 @@ bool Driver::FetchCoin(const passability::PlanOptions& options) {
     int best = -1, best_distance = 1 << 30;
     for (int i = 0; i < enemy_loop_end(); ++i) {
       const EnemyRecord& e = enemy_pool[i];
-      if ((e.type != kCoin50 && e.type != kCoin500) || e.state != enemy_active || coins_given_up_[i]) continue;
+      if ((e.type != enemy_coin_large && e.type != enemy_money_bag) || e.state != enemy_active || coins_given_up_[i]) continue;
       const int dx = std::abs(e.x - hx), dy = e.y - hy;
       if (dx > kCoinReachX || dy < -kCoinReachUp || dy > kCoinReachDown) continue;
       if (dx + std::abs(dy) < best_distance) {
@@ -1111,7 +1106,7 @@ std::vector<int> Driver::FetchKeys(bool* fetching) {
     return {};
   }
   *fetching = true;
-  return {right ? kKeyRight : kKeyLeft};
+  return {right ? key_right : key_left};
 }
 
 // Faces the nearest enemy the hero can hurt, ahead or just behind, and strikes it with fresh presses from where the
@@ -1149,7 +1144,7 @@ std::vector<int> Driver::FightKeys(bool* fighting) {
   ++foe.still;
   target_ = best;
   *fighting = true;
-  if (e.type == kGiant) {
+  if (e.type == enemy_giant) {
     bool dodging = false;
     std::vector<int> keys = DodgeGiant(e, &dodging);
     if (dodging) return keys;
@@ -1166,7 +1161,7 @@ std::vector<int> Driver::FightKeys(bool* fighting) {
       *fighting = false;
       return {};
     }
-    return on_right ? WalkKeys() : std::vector<int>{kKeyLeft};
+    return on_right ? WalkKeys() : std::vector<int>{key_left};
   }
   if (Boss(e)) return StrikeKeys(box);
   if (!route_.empty()) {
@@ -1174,14 +1169,14 @@ std::vector<int> Driver::FightKeys(bool* fighting) {
     // a climb) it keeps to the route's inputs, the first hero firing its shot on the way, which does not stop it.
     const bool on_ground = jumping == 0 && falling == 0;
     const std::vector<int>& held = step_ < static_cast<int>(route_.size()) ? route_[step_].keys : std::vector<int>{};
-    const bool walking = std::all_of(held.begin(), held.end(), [](int k) { return k == kKeyLeft || k == kKeyRight; });
+    const bool walking = std::all_of(held.begin(), held.end(), [](int k) { return k == key_left || k == key_right; });
     if (!on_ground || !walking) {
       *fighting = false;
       fire_ = hero == 0 && main_form == 1 && on_right == facing_right;
       return {};
     }
   }
-  if (on_right != facing_right) return {on_right ? kKeyRight : kKeyLeft};
+  if (on_right != facing_right) return {on_right ? key_right : key_left};
   return Tap(kKeyMain);
 }
 
@@ -1225,7 +1220,7 @@ std::vector<int> Driver::WalkerKeys(bool* fighting) {
   std::vector<Near> near;
   for (int i = 0; i < enemy_loop_end(); ++i) {
     const EnemyRecord& w = enemy_pool[i];
-    if (w.type != kGreatWalker || (w.state != enemy_active && i != chosen)) continue;
+    if (w.type != enemy_great_walker || (w.state != enemy_active && i != chosen)) continue;
     if (std::abs(hy - (w.y + kWalkerFloor)) > 8) continue;
     const HitBox box = enemy_hit_box(w);
     const int gap = BodyGap(box, hx);
@@ -1248,11 +1243,11 @@ std::vector<int> Driver::WalkerKeys(bool* fighting) {
     foe = {true, e.hp, 0};
   }
   const int gap = nearest->gap;
-  const int toward = right_side ? kKeyLeft : kKeyRight, away = right_side ? kKeyRight : kKeyLeft;
+  const int toward = right_side ? key_left : key_right, away = right_side ? key_right : key_left;
   const int safe = (right_side ? kWaveReachRight : kWaveReach) + 4;
   const std::vector<int> back_off = gap < safe ? std::vector<int>{away} : std::vector<int>{};
   // A hero hanging on a ladder just over the floor walks nowhere and cannot swing: down onto the floor first.
-  if (on_ladder != 0 && ladder_move == 0 && PlayerState == player_free) return {kKeyDown};
+  if (on_ladder != 0 && ladder_move == 0 && PlayerState == player_free) return {key_down};
   // Frames before a walker's wave may hurt (0 while it may): in its other modes a walker is a frame or two from
   // mode 2.
   const auto quiet = [](const EnemyRecord& w) {
@@ -1297,7 +1292,7 @@ std::vector<int> Driver::WalkerKeys(bool* fighting) {
   int other = -1, other_gap = 1 << 30;
   for (int i = 0; i < enemy_loop_end(); ++i) {
     const EnemyRecord& o = enemy_pool[i];
-    if (o.type == kGreatWalker || !hero_can_hit(o) || o.hp <= 0) continue;
+    if (o.type == enemy_great_walker || !hero_can_hit(o) || o.hp <= 0) continue;
     const HitBox ob = enemy_hit_box(o);
     if (ob.bottom <= hy + 5 || ob.top >= hy + 70) continue;
     const int d = BodyGap(ob, hx);
@@ -1314,12 +1309,12 @@ std::vector<int> Driver::WalkerKeys(bool* fighting) {
     // to: while a card is due the hero keeps back from the caster, free to jump.
     if (FramesBeforeCard(enemy_pool[other]) <= kStrikeFrames) {
       if (other_gap < kCardClear && (toward_walkers || gap - kWalkStep >= safe)) {
-        return {other_right ? kKeyLeft : kKeyRight};
+        return {other_right ? key_left : key_right};
       }
       return {};
     }
     if (other_gap > kMeleeReach) {
-      if (!toward_walkers || gap - kWalkStep >= safe) return {other_right ? kKeyRight : kKeyLeft};
+      if (!toward_walkers || gap - kWalkStep >= safe) return {other_right ? key_right : key_left};
     } else if (gap >= safe) {
       return StrikeKeys(ob);
     }
@@ -1339,9 +1334,9 @@ std::vector<int> Driver::StrikeKeys(const HitBox& box) {
   const bool on_right = BoxOnRight(box, hx);
   const int gap = BodyGap(box, hx);
   const bool facing_right = pose >= 0 && pose <= 8;
-  const int away = on_right ? kKeyLeft : kKeyRight;
+  const int away = on_right ? key_left : key_right;
   if (gap < 0) return {away};
-  if (on_right != facing_right) return {gap < 4 ? away : on_right ? kKeyRight : kKeyLeft};
+  if (on_right != facing_right) return {gap < 4 ? away : on_right ? key_right : key_left};
   return Tap(kKeyMain);
 }
 
@@ -1400,7 +1395,7 @@ std::vector<int> Driver::DodgeGiant(const EnemyRecord& e, bool* dodging) {
     return t >= 30 && !striking ? std::vector<int>{kKeyJump} : std::vector<int>{};
   }
   const bool to_right = side > 0;
-  const int key = to_right ? kKeyRight : kKeyLeft;
+  const int key = to_right ? key_right : key_left;
   const bool body_ahead = to_right ? centre > hx + 30 : centre < hx + 30;
   const int gap = to_right ? box.left - body_hi : body_lo - box.right;  // to the body, when it is ahead
   if (!on_ground) {
@@ -1412,7 +1407,7 @@ std::vector<int> Driver::DodgeGiant(const EnemyRecord& e, bool* dodging) {
   }
   if (!body_ahead) return {key};
   // The running jump takes off 10 to 22 columns before the body: a dash frame and the jump frame carry it 9 on.
-  if (gap < 10) return {to_right ? kKeyLeft : kKeyRight};
+  if (gap < 10) return {to_right ? key_left : key_right};
   if (dashing == 0 && dash != 0) return {key};  // a dash held to its end stops: let go for a frame to start another
   if (gap > 40) return {key, kKeyDash};
   if (gap > 22) return {key};
@@ -1434,10 +1429,10 @@ std::vector<int> Driver::FallKeys() {
     ay += dy * push / 10;
   }
   std::vector<int> keys;
-  if (ax > 0.05) keys.push_back(kKeyRight);
-  if (ax < -0.05) keys.push_back(kKeyLeft);
-  if (ay > 0.05) keys.push_back(kKeyDown);
-  if (ay < -0.05) keys.push_back(kKeyUp);
+  if (ax > 0.05) keys.push_back(key_right);
+  if (ax < -0.05) keys.push_back(key_left);
+  if (ay > 0.05) keys.push_back(key_down);
+  if (ay < -0.05) keys.push_back(key_up);
   pressed_last_ = !pressed_last_;
   if (pressed_last_) keys.push_back(kKeyMain);
   return keys;
@@ -1451,39 +1446,39 @@ std::vector<int> Driver::WalkKeys() {
   last_x_ = x;
   if (back_frames_ > 0) {
     --back_frames_;
-    return back_frames_ < 12 ? std::vector<int>{kKeyLeft, kKeyJump} : std::vector<int>{kKeyLeft};
+    return back_frames_ < 12 ? std::vector<int>{key_left, kKeyJump} : std::vector<int>{key_left};
   }
   if (stalled_frames_ > 0 && stalled_frames_ % kBackOffAfter == 0) {
     back_frames_ = kBackOffFrames;
-    return {kKeyLeft};
+    return {key_left};
   }
   if (climbing_) {
-    if (on_ladder != 0 || ladder_move != 0) return {kKeyUp};
+    if (on_ladder != 0 || ladder_move != 0) return {key_up};
     climbing_ = false;
     dash_jump_frames_ = 16;
   }
   if (dash_jump_frames_ > 0) {
     --dash_jump_frames_;
-    if (dash_jump_frames_ >= 13) return {kKeyRight, kKeyDash};
-    return {kKeyRight, kKeyDash, kKeyJump};
+    if (dash_jump_frames_ >= 13) return {key_right, kKeyDash};
+    return {key_right, kKeyDash, kKeyJump};
   }
   const bool on_ground = jumping == 0 && falling == 0;
   if (on_ground && ladder_near != 0 && on_ladder_top == 0 && jump_frames_ == 0) {
     climbing_ = true;
-    return {kKeyUp};
+    return {key_up};
   }
   if (jump_frames_ > 0) {
     if (--jump_frames_ == 0) jump_frames_ = -4;
-    return {kKeyRight, kKeyJump};
+    return {key_right, kKeyJump};
   }
   if (jump_frames_ < 0) ++jump_frames_;
   // A pit, a deadly floor or a falling one just ahead, or a falling floor underfoot: on with a running jump.
   if (on_ground && jump_frames_ == 0 && (OnFallingFloor() || !FloorAhead(30, 160))) {
     dash_jump_frames_ = 16;
-    return {kKeyRight, kKeyDash};
+    return {key_right, kKeyDash};
   }
   if (since_progress_ > 6 && on_ground && jump_frames_ == 0) jump_frames_ = 10;
-  return {kKeyRight};
+  return {key_right};
 }
 
 }  // namespace playthrough

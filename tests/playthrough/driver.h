@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/enemy/enemy_pool.h"
+#include "game/game_constants.h"
 #include "tests/playthrough/route.h"
 
 namespace passability {
@@ -23,15 +24,10 @@ struct HitBox;
 namespace playthrough {
 
 // DirectInput key codes under the default button map.
-inline constexpr int kKeyEscape = 1;
-inline constexpr int kKeyMain = 44;   // Z
-inline constexpr int kKeyJump = 45;   // X
-inline constexpr int kKeyDash = 46;   // C
-inline constexpr int kKeySkill = 30;  // A
-inline constexpr int kKeyUp = 200;
-inline constexpr int kKeyLeft = 203;
-inline constexpr int kKeyRight = 205;
-inline constexpr int kKeyDown = 208;
+inline constexpr int kKeyMain = key_z;
+inline constexpr int kKeyJump = key_x;
+inline constexpr int kKeyDash = key_c;
+inline constexpr int kKeySkill = key_a;
 
 // Frames between a milestone and its picture (screens open with a fade).
 inline constexpr int kCaptureDelay = 40;

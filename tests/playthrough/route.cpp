@@ -12,10 +12,10 @@ namespace {
 // The key of a route letter, or 0 for none.
 int KeyOf(char letter) {
   switch (letter) {
-    case 'L': return kKeyLeft;
-    case 'R': return kKeyRight;
-    case 'U': return kKeyUp;
-    case 'D': return kKeyDown;
+    case 'L': return key_left;
+    case 'R': return key_right;
+    case 'U': return key_up;
+    case 'D': return key_down;
     case 'J': return kKeyJump;
     case 'A': return kKeyMain;
     case 'S': return kKeySkill;

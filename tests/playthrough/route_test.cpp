@@ -25,9 +25,9 @@ TEST(RouteFile, ReadsStepsKeysAndGoals) {
   EXPECT_TRUE(route[0].keys.empty());
   EXPECT_EQ(route[0].x, 40);
   EXPECT_EQ(route[0].y, 380);
-  EXPECT_EQ(route[1].keys, (std::vector<int>{kKeyRight, kKeyJump, kKeyDash}));
+  EXPECT_EQ(route[1].keys, (std::vector<int>{key_right, kKeyJump, kKeyDash}));
   EXPECT_EQ(route[1].goal, "");
-  EXPECT_EQ(route[2].keys, (std::vector<int>{kKeyLeft, kKeyUp, kKeyDown, kKeyMain, kKeySkill, kKeyRight}));
+  EXPECT_EQ(route[2].keys, (std::vector<int>{key_left, key_up, key_down, kKeyMain, kKeySkill, key_right}));
   EXPECT_EQ(route[2].goal, "exit");
   EXPECT_EQ(RoutePath("routes", 1, 7, 2, false), "routes/hero1/stage7_area2.route");
   EXPECT_EQ(RoutePath("routes", 0, 6, 2, true), "routes/hero0/stage6_area2_top.route");

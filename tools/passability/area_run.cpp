@@ -36,12 +36,11 @@ namespace passability {
 namespace {
 
 constexpr char kKeyLetters[] = "LRUDJASC";
-constexpr int kKeyBits[] = {kPadLeft, kPadRight, kPadUp, kPadDown, kPadJump, kPadMain, kPadSkill, kPadDash};
+constexpr int kKeyBits[] = {pad_left, pad_right, pad_up, pad_down, pad_jump, pad_main, pad_skill, pad_dash};
 
-constexpr int kChestKind = 36;
 constexpr int kFirstGem = 120;
 constexpr int kLastGem = 129;
-constexpr int kArenaBossKinds[] = {26, 33};
+constexpr int kArenaBossKinds[] = {enemy_hovering_caster, enemy_giant};
 // The frame loop's pace on the virtual clock.
 constexpr int kLiveFrameMs = 17;
 // How near (world pixels) the hero's middle comes to a place goal: across and down, and up (a crate where the place
@@ -168,8 +167,9 @@ void StepFrame(int pad) {
 }
 
 std::vector<int> KeysOfPad(int pad) {
-  static constexpr int kKeyOfBit[8][2] = {{kPadDown, 208}, {kPadLeft, 203}, {kPadRight, 205}, {kPadUp, 200},
-                                          {kPadMain, 44},  {kPadJump, 45},  {kPadDash, 46},   {kPadSkill, 30}};
+  static constexpr int kKeyOfBit[8][2] = {{pad_down, key_down}, {pad_left, key_left}, {pad_right, key_right},
+                                          {pad_up, key_up},     {pad_main, key_z},    {pad_jump, key_x},
+                                          {pad_dash, key_c},    {pad_skill, key_a}};
   std::vector<int> keys;
   for (const auto& k : kKeyOfBit) {
     if ((pad & k[0]) != 0) keys.push_back(k[1]);
@@ -201,9 +201,9 @@ std::vector<Goal> AreaGoals() {
   for (int i = 0; i < enemy_loop_end(); ++i) {
     const EnemyRecord& e = enemy_pool[i];
     if (e.state != enemy_active || !inside(e.x, e.y)) continue;
-    if (e.type == 34 || e.type == 35) {
+    if (e.type == enemy_item || e.type == enemy_skill_orb) {
       goals.push_back({"item" + std::to_string(e.type), GoalKind::item, i, e.x, e.y});
-    } else if (e.type == kChestKind) {
+    } else if (e.type == enemy_chest) {
       goals.push_back({"switch" + std::to_string(e.param), GoalKind::switch_chest, i, e.x, e.y});
     }
   }

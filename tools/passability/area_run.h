@@ -8,17 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace passability {
+#include "game/game_constants.h"
 
-// Pad bits under the default button map: directions, then buttons 1..4 (main attack, jump, dash, skill).
-inline constexpr int kPadDown = 0x01;
-inline constexpr int kPadLeft = 0x02;
-inline constexpr int kPadRight = 0x04;
-inline constexpr int kPadUp = 0x08;
-inline constexpr int kPadMain = 0x10;
-inline constexpr int kPadJump = 0x20;
-inline constexpr int kPadDash = 0x40;
-inline constexpr int kPadSkill = 0x80;
+namespace passability {
 
 // "-" for none, else the letters of L R U D J A S C in that order.
 std::string KeysFromPad(int pad);

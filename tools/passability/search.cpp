@@ -43,18 +43,18 @@ struct Move {
 
 std::vector<Move> MakeMoves() {
   std::vector<Move> moves;
-  for (int dir : {kPadRight, kPadLeft}) {
+  for (int dir : {pad_right, pad_left}) {
     moves.push_back({{{kStep, dir}}});
-    moves.push_back({{{kStep, dir | kPadDash}}});
+    moves.push_back({{{kStep, dir | pad_dash}}});
   }
   moves.push_back({{{kStep, 0}}});
-  for (int dir : {kPadRight, kPadLeft, 0}) {
+  for (int dir : {pad_right, pad_left, 0}) {
     for (int held : {3, 8}) {
       // One frame without the jump key first, so the jump is a fresh press (a wall kick needs one too).
-      moves.push_back({{{1, dir}, {held, dir | kPadJump}}, dir});
+      moves.push_back({{{1, dir}, {held, dir | pad_jump}}, dir});
     }
   }
-  for (int dir : {kPadRight, kPadLeft}) moves.push_back({{{1, dir | kPadDash}, {8, dir | kPadJump | kPadDash}}, dir});
+  for (int dir : {pad_right, pad_left}) moves.push_back({{{1, dir | pad_dash}, {8, dir | pad_jump | pad_dash}}, dir});
   return moves;
 }
 
@@ -63,7 +63,7 @@ const std::vector<Move>& PlainMoves() {
   return moves;
 }
 
-std::vector<Move> LadderMoves() { return {{{{kStep, kPadUp}}}, {{{kStep, kPadDown}}}}; }
+std::vector<Move> LadderMoves() { return {{{{kStep, pad_up}}}, {{{kStep, pad_down}}}}; }
 
 // Frames the first hero holds the main button for a charged shot: it goes off on release, strikes harder than the
 // plain shot and flies where water puts the plain shot out.
@@ -71,14 +71,14 @@ constexpr int kChargeFrames = 101;
 
 std::vector<Move> StrikeMoves() {
   std::vector<Move> moves;
-  for (int dir : {kPadRight, kPadLeft}) moves.push_back({{{1, dir}, {4, dir | kPadMain}, {kStep, 0}}});
-  moves.push_back({{{4, kPadMain}, {kStep, 0}}});
+  for (int dir : {pad_right, pad_left}) moves.push_back({{{1, dir}, {4, dir | pad_main}, {kStep, 0}}});
+  moves.push_back({{{4, pad_main}, {kStep, 0}}});
   return moves;
 }
 
 std::vector<Move> ChargedShotMoves() {
   std::vector<Move> moves;
-  for (int dir : {kPadRight, kPadLeft}) moves.push_back({{{1, dir}, {kChargeFrames, kPadMain}, {kStep, 0}}});
+  for (int dir : {pad_right, pad_left}) moves.push_back({{{1, dir}, {kChargeFrames, pad_main}, {kStep, 0}}});
   return moves;
 }
 
