@@ -467,6 +467,7 @@ AudioResult CreateSoundDevice(SoundDevice** out) {
     m.deviceLive = true;
     m.active = kind;
     m.clockOriginNs = ObserveNanoseconds();
+    m.clockOriginVirtual = IsVirtualClock();
     m.clockFramesMixed = 0;
   }
   *out = new Device(output);

@@ -15,7 +15,16 @@ namespace mixer {
 
 void CatchUpLocked(MixerState& m) {
   if (!m.deviceLive || m.active != AudioOutputKind::Clock) return;
-  const std::uint64_t elapsed = ObserveNanoseconds() - m.clockOriginNs;
+  const std::uint64_t now = ObserveNanoseconds();
+  // A change of clock mode restarts the clock elsewhere (the virtual clock at 0, the real one at the machine's
+  // uptime): the mix goes on from the present instead of mixing, or wrapping back, across the jump.
+  if (IsVirtualClock() != m.clockOriginVirtual || now < m.clockOriginNs) {
+    m.clockOriginNs = now;
+    m.clockOriginVirtual = IsVirtualClock();
+    m.clockFramesMixed = 0;
+    return;
+  }
+  const std::uint64_t elapsed = now - m.clockOriginNs;
   // Whole seconds and the rest separately, so the product stays inside 64 bits.
   const std::uint64_t due = elapsed / 1000000000u * kMixRate + elapsed % 1000000000u * kMixRate / 1000000000u;
   while (m.clockFramesMixed < due) {

@@ -22,6 +22,7 @@ struct MixerState {
   AudioOutputKind active = AudioOutputKind::None;  // of the live device
   bool deviceLive = false;
   std::uint64_t clockOriginNs = 0;
+  bool clockOriginVirtual = false;  // the clock mode the origin was read in
   std::uint64_t clockFramesMixed = 0;
   bool capturing = false;
   std::vector<std::int16_t> captured;

@@ -158,5 +158,22 @@ TEST_F(SlotsAndCapture, SoundEndFinishesTheCaptureFile) {
   ExpectCaptureHeader(file, static_cast<std::uint32_t>((file.size() - 46) / 4));
 }
 
+// A change of clock mode moves the clock by the machine's uptime (to real) or back to 0 (to virtual): the next call
+// into the sound device mixes on from the present instead of across the jump.
+TEST_F(SlotsAndCapture, AClockModeChangeDoesNotMixAcrossTheJump) {
+  ASSERT_EQ(OpenCaptureFile("capture.wav"), 0);
+  platform::SleepMilliseconds(100);
+  platform::CatchUpAudio();
+  for (const platform::ClockMode mode : {platform::ClockMode::Real, platform::ClockMode::Virtual}) {
+    const std::uint32_t before = g_Sound.captureFrames;
+    platform::SetClockMode(mode);
+    platform::CatchUpAudio();
+    platform::SleepMilliseconds(50);
+    platform::CatchUpAudio();
+    EXPECT_LT(g_Sound.captureFrames - before, 44100u) << "more than a second mixed after the switch";
+  }
+  ASSERT_EQ(FinishCaptureFile(), 0);
+}
+
 }  // namespace
 }  // namespace sound_test
