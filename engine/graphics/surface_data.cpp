@@ -258,57 +258,49 @@ int RestoreSurfaceData(int handle) {
   return 0;
 }
 
+namespace {
+
+// Locks a texture or display surface whole, so that a nested lock of another rectangle finds its pixels too: the
+// first lock gives 0, a nested one -2; both point at `rect`'s first pixel in the one locked picture.
+template <typename Storage>
+int LockWholeStorage(SurfaceData* s, Storage* storage, int* pitch, std::uint8_t** pointer, int writeOnly,
+                     const RECT* rect) {
+  const int bytes = static_cast<int>((storage->Format().bitCount + 7) / 8);
+  const auto at = [&](std::uint8_t* base, int linePitch) {
+    return base + (rect != nullptr ? rect->top * linePitch + rect->left * bytes : 0);
+  };
+  if (s->LockCount > 0) {
+    if (pitch != nullptr) *pitch = static_cast<int>(s->LockPitch);
+    if (pointer != nullptr) *pointer = at(s->LockPointer, static_cast<int>(s->LockPitch));
+    ++s->LockCount;
+    return -2;
+  }
+  std::uint8_t* p = nullptr;
+  int lockPitch = 0;
+  if (storage->Lock(nullptr, platform::dd::kLockWait | (writeOnly == 1 ? platform::dd::kLockWriteOnly : 0), &p,
+                    &lockPitch) != platform::dd::kOk)
+    return WriteLog("グラフィックのロックに失敗しました");
+  s->LockPitch = static_cast<std::uint32_t>(lockPitch);
+  s->LockPointer = p;
+  s->LockCount = 1;
+  if (pitch != nullptr) *pitch = lockPitch;
+  if (pointer != nullptr) *pointer = at(p, lockPitch);
+  return 0;
+}
+
+}  // namespace
+
 int LockSurfaceData(int handle, int* pitch, std::uint8_t** pointer, int writeOnly, const RECT* rect,
                     const ColorData** format) {
   SurfaceData* s = GetSurfaceData(handle);
   if (s == nullptr) return -1;
   if (platform::d3d::Texture* texture = TextureOf(s); texture != nullptr) {
     if (format != nullptr) *format = GetTextureFormatColorData(static_cast<int>(s->FormatIndex));
-    if (s->LockCount > 0) {
-      const int bytes = static_cast<int>((texture->Format().bitCount + 7) / 8);
-      if (pitch != nullptr) *pitch = static_cast<int>(s->LockPitch);
-      if (pointer != nullptr)
-        *pointer = s->LockPointer + (rect != nullptr ? rect->top * static_cast<int>(s->LockPitch) + rect->left * bytes : 0);
-      ++s->LockCount;
-      return -2;
-    }
-    std::uint8_t* p = nullptr;
-    int lockPitch = 0;
-    if (texture->Lock(nullptr, platform::dd::kLockWait | (writeOnly == 1 ? platform::dd::kLockWriteOnly : 0), &p,
-                      &lockPitch) != platform::dd::kOk)
-      return WriteLog("グラフィックのロックに失敗しました");
-    s->LockPitch = static_cast<std::uint32_t>(lockPitch);
-    s->LockPointer = p;
-    s->LockCount = 1;
-    if (pitch != nullptr) *pitch = lockPitch;
-    if (pointer != nullptr) {
-      const int bytes = static_cast<int>((texture->Format().bitCount + 7) / 8);
-      *pointer = p + (rect != nullptr ? rect->top * lockPitch + rect->left * bytes : 0);
-    }
-    return 0;
+    return LockWholeStorage(s, texture, pitch, pointer, writeOnly, rect);
   }
   if (platform::dd::Surface* plane = PlaneOf(s); plane != nullptr) {
     if (format != nullptr) *format = GetScreenColorData();
-    const int bytes = static_cast<int>((plane->Format().bitCount + 7) / 8);
-    if (s->LockCount > 0) {
-      if (pitch != nullptr) *pitch = static_cast<int>(s->LockPitch);
-      if (pointer != nullptr)
-        *pointer = s->LockPointer + (rect != nullptr ? rect->top * static_cast<int>(s->LockPitch) + rect->left * bytes : 0);
-      ++s->LockCount;
-      return -2;
-    }
-    std::uint8_t* p = nullptr;
-    int lockPitch = 0;
-    // The whole surface is locked, so that a nested lock of another rectangle finds its pixels too.
-    if (plane->Lock(nullptr, platform::dd::kLockWait | (writeOnly == 1 ? platform::dd::kLockWriteOnly : 0), &p,
-                    &lockPitch) != platform::dd::kOk)
-      return WriteLog("グラフィックのロックに失敗しました");
-    s->LockPitch = static_cast<std::uint32_t>(lockPitch);
-    s->LockPointer = p;
-    s->LockCount = 1;
-    if (pitch != nullptr) *pitch = lockPitch;
-    if (pointer != nullptr) *pointer = p + (rect != nullptr ? rect->top * lockPitch + rect->left * bytes : 0);
-    return 0;
+    return LockWholeStorage(s, plane, pitch, pointer, writeOnly, rect);
   }
   if (s->Image.Tag != kMemImgTag) return -1;
   if (format != nullptr) *format = s->Image.ColorInfo;
