@@ -270,7 +270,8 @@ int RestoreGraphHook() {
 int RestoreGraphSurface(int handle) {
   const GraphData* g = GetGraphData(handle);
   if (g == nullptr) return -1;
-  // A movie's frames live in the graphic's own storage here, so its tiles or textures are all there is to restore.
+  // A movie's frames live in the graphic's own storage, so its tiles or textures are restored; an overlay movie's
+  // overlay surface is not checked for loss here (the display stand-in loses surfaces only when a test asks).
   return g->Flags.Texture != 0 ? RestoreGraphTextures(g) : RestoreGraphSurface2D(g);
 }
 
