@@ -32,15 +32,15 @@ echo "== ThreadSanitizer (every suite that starts threads)"
 configure_and_test build/tsan "${sanitized[@]}" -DENGINE_SANITIZE=thread
 # Every suite that starts threads, except: assets, core, images, softrender and softrender_geometry (they only
 # compute); sound and sound_sdl (their MIDI tests run FluidSynth's uninstrumented OpenMP threads; sound_threads covers
-# the mixer's and the synthesiser's locking with those suppressed); graphics_d3d, graphics_d3d_xvfb and
-# graphics_movie (Mesa's and FFmpeg's uninstrumented threads); game_process (real game processes with time limits);
-# and the end-to-end runs that play thousands of game frames, the playthrough's and the passability routes' among
-# them (the single-threaded game over the engine threads the other tests cover).
+# the mixer's and the synthesiser's locking with those suppressed); graphics_d3d, graphics_d3d_xvfb, graphics_movie
+# and the mask suite's runs on the 3D device (Mesa's and FFmpeg's uninstrumented threads); game_process (real game
+# processes with time limits); and the end-to-end runs that play thousands of game frames, the playthrough's and the
+# passability routes' among them (the single-threaded game over the engine threads the other tests cover).
 # The desktop runs draw through the 2D path here: the 3D device's default on the desktop would bring in Mesa's
 # uninstrumented rasteriser threads.
 ENGINE_D3D=off ctest --test-dir build/tsan -j "$jobs" --timeout 600 \
   -LE '^(assets|core|images|softrender|softrender_geometry|sound|sound_sdl|graphics_d3d|graphics_d3d_xvfb|graphics_movie|game_process|playthrough|passability)$' \
-  -E '^(StageOneRun|HeroWalkRun|AttacksRun|SkillRun|FallRun|StageRun|GameFrames|ScreenWalk)\.'
+  -E '^(StageOneRun|HeroWalkRun|AttacksRun|SkillRun|FallRun|StageRun|GameFrames|ScreenWalk)\.|/Device |^Device/'
 
 echo "== fuzz targets (short runs)"
 FUZZ_JOBS=$jobs scripts/fuzz.sh 20
