@@ -88,6 +88,11 @@ bool IsStandardMidiFile(const std::uint8_t* data, std::size_t size) {
     if (std::memcmp(data + at, "MTrk", 4) == 0) {
       if (!TrackIsWellFormed(data + at + 8, length)) return false;
       ++found;
+    } else if (found < tracks) {
+      // The synthesiser's reader takes the four bytes after a skipped chunk as the next chunk's length instead of
+      // reading its name, and a negative one sends it back over the same bytes for ever: chunks of other kinds are
+      // taken only after the tracks it plays.
+      return false;
     }
     at += 8 + static_cast<std::size_t>(length);
   }

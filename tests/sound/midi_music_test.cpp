@@ -252,6 +252,16 @@ TEST(MidiFileCheck, Variants) {
   Bytes cut = file(note);
   cut.pop_back();  // the track chunk claims one byte more than the file holds
   EXPECT_FALSE(platform::midi::IsStandardMidiFile(cut.data(), cut.size()));
+
+  // A chunk of another kind is passed over only after the header's tracks: before one, the synthesiser's reader
+  // would take the bytes after it for a length and could loop over the file for ever.
+  const Bytes other{'X', 'Y', 'Z', 'W', 0, 0, 0, 2, 0xFF, 0xF2};
+  Bytes before = file(note);
+  before.insert(before.begin() + 14, other.begin(), other.end());
+  EXPECT_FALSE(platform::midi::IsStandardMidiFile(before.data(), before.size()));
+  Bytes after = file(note);
+  after.insert(after.end(), other.begin(), other.end());
+  EXPECT_TRUE(platform::midi::IsStandardMidiFile(after.data(), after.size()));
 }
 
 TEST(SequencerDevice, RefusedCommands) {
