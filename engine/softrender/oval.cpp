@@ -19,7 +19,7 @@ struct OvalTarget {
   MEMIMG* dest;
   const FillSpan* span;
   i64 L, T0, R, B;       // inclusive bounds of the draw area
-  std::uint8_t* marks;   // one byte per row from T0 (filled ovals)
+  std::uint8_t* marks;   // one byte per destination row from 0 to the draw area's bottom (filled ovals)
   i64 bytes;
   bool plain32;          // mode 0 on a 32-bit image: rows are plain stores
 };
@@ -38,10 +38,10 @@ void Store32(std::uint8_t* dst, std::int64_t n, std::uint32_t colour) {
 }
 
 void DrawRow(const OvalTarget& t, i64 yy, i64 xl, i64 xr) {
-  if (xr < t.L || xl > t.R || yy < t.T0 || yy > t.B || t.marks[yy - t.T0] != 0) return;
+  if (xr < t.L || xl > t.R || yy < t.T0 || yy > t.B || t.marks[yy] != 0) return;
   xl = std::max(xl, t.L);
   xr = std::min(xr, t.R);
-  t.marks[yy - t.T0] = 1;
+  t.marks[yy] = 1;
   std::uint8_t* dst = t.dest->Image + yy * t.dest->Pitch + xl * t.bytes;
   if (t.plain32) Store32(dst, xr - xl + 1, t.span->colour);
   else RunFillSpan(*t.span, dst, static_cast<int>(xr - xl + 1));
@@ -68,7 +68,7 @@ void DrawMemImgOval(MEMIMG* dest, int x, int y, int rx, int ry, std::uint32_t co
   OvalTarget t{dest, &span, area.left, area.top, area.right - 1, area.bottom - 1, nullptr,
                dest->Format == kFormat32 ? 4 : 2, dest->Format == kFormat32 && span.mode == 0};
   if (fill != 0) {
-    t.marks = static_cast<std::uint8_t*>(MemAllocZeroed(area.bottom - area.top, "", 0));
+    t.marks = static_cast<std::uint8_t*>(MemAllocZeroed(area.bottom, "", 0));
     if (t.marks == nullptr) return;
   }
   dest->RunsValid = 0;

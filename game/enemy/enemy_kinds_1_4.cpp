@@ -57,12 +57,13 @@ void hopper(int i, EnemyRecord& e) {
     if (++e.timer >= 32) e.timer = 0;
     check_enemy_contact(i);
   } else if (e.state == enemy_dying) {
-    e.alpha -= 2;
+    // The blend takes alpha as it was before this frame's step.
     if (e.timer < 70) {
       const int cx = cell_by(e.timer, {14, 29}, {360, 450}, 540);
       const int cy = (e.timer >= 30 && e.step <= 101) ? 60 : 0;
       draw_alpha(e, e.alpha, cx, cy, 90, 60, 0);
     }
+    e.alpha -= 2;
     ++e.timer;
     fade_end(e, 1);
   }
@@ -174,10 +175,10 @@ void jumper(int i, EnemyRecord& e) {
     }
     check_enemy_contact(i);
   } else if (e.state == enemy_dying) {
-    e.alpha -= 2;
     if (e.timer < 80) {
       draw_alpha(e, e.alpha, cell_by(e.timer, {14, 29}, {0, 100}, 200), 67, 100, 67, e.facing);
     }
+    e.alpha -= 2;
     ++e.timer;
     fall_step(e);
     if (obstacle(e, 27, 63, 27, 59) >= 0) e.fall = 0;

@@ -141,14 +141,16 @@ void small_floater(int i, EnemyRecord& e) {
     if (dist_x(e) > 900 || dist_y(e) > 700) e.state = enemy_defeated;
     check_enemy_contact(i);
   } else if (e.state == enemy_dying) {
+    // Drawn at alpha as it was before this frame's step.
+    const int shown = e.alpha;
     e.alpha -= 2;
     if (hero == 0) {
-      draw_alpha(e, e.alpha, cell_by(e.timer, {4, 9}, {70, 140}, 210), 140, 70, 70, 0);
+      draw_alpha(e, shown, cell_by(e.timer, {4, 9}, {70, 140}, 210), 140, 70, 70, 0);
       e.y -= 1;
       e.timer += 2;
       if (e.timer > 14) e.timer = 0;
     } else {
-      draw_alpha(e, e.alpha, cell_by(e.timer, {4, 9, 14, 19, 24}, {0, 70, 140, 210, 280}, 210), 210, 70, 70, 0);
+      draw_alpha(e, shown, cell_by(e.timer, {4, 9, 14, 19, 24}, {0, 70, 140, 210, 280}, 210), 210, 70, 70, 0);
       e.y -= 1;
       if (++e.timer >= 30) e.timer = 10;
     }
@@ -193,8 +195,8 @@ void large_floater(int i, EnemyRecord& e) {
     if (e.mode == 0 && ++e.timer >= 27) e.timer = 0;
     check_enemy_contact(i);
   } else if (e.state == enemy_dying) {
-    e.alpha -= 2;
     draw_alpha(e, e.alpha, cell_by(e.timer, {4, 9}, {140, 280}, 420), 420, 140, 140, 1);
+    e.alpha -= 2;
     e.y -= 1;
     if (++e.timer > 14) e.timer = 0;
     fade_end(e, 1);

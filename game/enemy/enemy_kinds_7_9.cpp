@@ -113,8 +113,8 @@ void thrower(int i, EnemyRecord& e) {
     const int cx = cell_by(e.timer, {19, 39}, {0, 60}, 120);
     if (e.timer >= 61) {
       e.y += 1;
+      draw_alpha(e, e.alpha, cx, 80, 60, 80, e.facing);  // at alpha as it was before this frame's step
       e.alpha -= 5;
-      draw_alpha(e, e.alpha, cx, 80, 60, 80, e.facing);
     } else {
       draw(e, cx, 80, 60, 80, e.facing);
     }

@@ -310,11 +310,13 @@ void ceiling_trap(int i, HazardRecord& h) {
     h.y += h.fall_speed;
     h.counter_a ^= 1;
     if (h.counter_a == 1) ++h.fall_speed;
-    if (obstacle(h, 12, 27, 20, 41) >= 0) {
+    // Every solid gimmick it lands on breaks it once more (effect and sound each).
+    bool landed = false;
+    for (int g = obstacle(h, 12, 27, 20, 41); g >= 0; g = obstacle(h, 12, 27, 20, 41, g + 1)) {
       trap_lands(h);
-    } else if (hy(h) > 700) {
-      free_record(h);
+      landed = true;
     }
+    if (!landed && hy(h) > 700) free_record(h);
   }
   check_hazard_contact(i);
 }

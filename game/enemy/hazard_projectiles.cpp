@@ -229,7 +229,6 @@ void rising_skull(int i, HazardRecord& h) {
       h.alpha -= 5;
       if (h.alpha < 6) free_record(h);
     }
-    if (++h.anim_counter >= 20) h.anim_counter = 0;
     return;
   }
   if (h.state != hazard_live) return;
@@ -356,8 +355,8 @@ void escort(int i, HazardRecord& h) {
     return;
   }
   if (h.state == hazard_fading) {
+    enemy_detail::draw_cell_blend(1, h.alpha, hx(h), hy(h), 60, 0, 30, 30, sheet, 0);  // before this frame's step
     h.alpha -= 5;
-    enemy_detail::draw_cell_blend(1, h.alpha < 0 ? 0 : h.alpha, hx(h), hy(h), 60, 0, 30, 30, sheet, 0);
     h.y += 1;
     if (h.alpha < 6) free_record(h);
     return;

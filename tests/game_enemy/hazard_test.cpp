@@ -4,6 +4,7 @@
 
 #include "game/flow/main_loop.h"
 #include "game/flow/game_parts.h"
+#include "game/player/effects.h"
 #include "tests/game_enemy/enemy_fixture.h"
 
 namespace {
@@ -237,6 +238,19 @@ TEST_F(Enemies, AStoneLandingOnTwoGimmicksLeavesTwoClouds) {
   int clouds = 0;
   for (const HazardRecord& h : hazard_pool) clouds += h.state == hazard_live && h.type == 2;
   EXPECT_EQ(clouds, 2);
+}
+
+TEST_F(Enemies, ASpikeLandingOnTwoGimmicksBreaksOnEach) {
+  AddSolid(0, 300, 0, 1000, 0, 50);
+  AddSolid(200, 300, 0, 1000, 0, 50);
+  for (EffectRecord& e : effects) e.active = 0;
+  spawn_hazard(39, 0, 300, 100, 1);
+  PlayerAt(400, 300);  // below it: it shakes, then falls
+  for (int n = 0; n < 200 && hazard_pool[0].state == hazard_live; ++n) HazardFrames(1);
+  ASSERT_EQ(hazard_pool[0].state, hazard_free);
+  int puffs = 0;
+  for (const EffectRecord& e : effects) puffs += e.active != 0 && e.type == 1;
+  EXPECT_EQ(puffs, 2);
 }
 
 TEST_F(Enemies, TheSkullBouncesLowerEachTimeThenRests) {

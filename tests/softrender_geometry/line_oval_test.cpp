@@ -7,9 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/mem_alloc.h"
+#include "engine/core/system_record.h"
 #include "engine/softrender/graphics_glue.h"
 #include "engine/softrender/line.h"
 #include "engine/softrender/oval.h"
+#include "platform/base/debug_output.h"
 #include "tests/softrender_geometry/geometry_test_util.h"
 
 namespace {
@@ -451,6 +454,30 @@ TEST_F(LinesAndOvals, OvalLimitsAndRefusals) {
   g_GraphDrawState.BlendMode = 5;
   DrawMemImgOval(dst_.get(), 50, 50, 5, 5, 0xFFFFFFu, 1);
   EXPECT_TRUE(Drawn().empty());
+}
+
+// A filled oval takes one row mark for every destination row down to the draw area's bottom, and only a filled one
+// takes any: seen through the allocator's trace of blocks of one size.
+TEST_F(LinesAndOvals, FilledOvalRowMarksCoverTheRowsDownToTheAreasBottom) {
+  const MemAllocOptions saved = g_MemAlloc.options;
+  const int savedWindowMode = g_System.userWindowMode;
+  g_System.userWindowMode = 1;  // the log goes to the debugger output only
+  std::string traced;
+  platform::SetDebugOutputSink([&traced](std::string_view text) { traced += text; });
+  g_GraphDrawState.DrawArea = RECT{10, 20, 90, 80};
+  const struct {
+    int sizeFilter, fill;
+    bool traced;
+  } cases[] = {{80, 1, true}, {60, 1, false}, {80, 0, false}};
+  for (const auto& c : cases) {
+    traced.clear();
+    g_MemAlloc.options.sizeFilter = c.sizeFilter;
+    DrawMemImgOval(dst_.get(), 50, 50, 10, 10, 0xFFFFFFu, c.fill);
+    g_MemAlloc.options = saved;
+    EXPECT_EQ(!traced.empty(), c.traced) << "block of " << c.sizeFilter << ", fill " << c.fill << ": " << traced;
+  }
+  platform::SetDebugOutputSink({});
+  g_System.userWindowMode = savedWindowMode;
 }
 
 }  // namespace
