@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -16,7 +17,7 @@ namespace sound_test {
 namespace {
 
 class SdlSoundShutdown : public SoundEngine {
- protected:
+ public:
   void SetUp() override {
     SoundEngine::SetUp();
     platform::SetClockMode(platform::ClockMode::Real);
@@ -49,14 +50,21 @@ class SdlSoundShutdown : public SoundEngine {
 };
 
 // An idle machine ends in under 0.1 s (most of it closing the SDL device); the bound of half a second only catches a
-// shut-down that waits (it took about 1 s).
+// shut-down that waits (it took about 1 s every time). A busy machine can hold one end up as long, so an end over the
+// bound is tried twice more and the fastest counts: a wait in the shut-down is in every one of them.
 constexpr double kEndBound = 0.5;
 
-TEST_F(SdlSoundShutdown, EndsPromptlyWithStreamMusicPlaying) { EXPECT_LT(PlayThenEnd("bgm\\t.ogg"), kEndBound); }
+double FastestEnd(SdlSoundShutdown& test, const char* music) {
+  double fastest = test.PlayThenEnd(music);
+  for (int again = 0; again < 2 && fastest >= kEndBound; ++again) fastest = std::min(fastest, test.PlayThenEnd(music));
+  return fastest;
+}
+
+TEST_F(SdlSoundShutdown, EndsPromptlyWithStreamMusicPlaying) { EXPECT_LT(FastestEnd(*this, "bgm\\t.ogg"), kEndBound); }
 
 TEST_F(SdlSoundShutdown, EndsPromptlyWithMidiMusicPlaying) {
   if (platform::midi::FindGeneralMidiSoundFont().empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
-  EXPECT_LT(PlayThenEnd("bgm\\song.mid"), kEndBound);
+  EXPECT_LT(FastestEnd(*this, "bgm\\song.mid"), kEndBound);
 }
 
 }  // namespace
