@@ -4,16 +4,19 @@
 #include <gtest/gtest.h>
 
 #include "../engine_start/engine_fixture.h"
+#include "../support/movie_writer.h"
 #include "engine/core/api_lock.h"
 #include "engine/core/public_api.h"
 #include "engine/graphics/ddraw_device.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/graph_load.h"
+#include "engine/graphics/movie.h"
 #include "engine/graphics/screen_buffer.h"
 #include "engine/graphics/surface2d.h"
 #include "engine/graphics/surface_data.h"
 #include "engine/input/input.h"
 #include "platform/display/ddraw.h"
+#include "platform/base/clock.h"
 #include "platform/display/headless_display.h"
 #include "platform/window/window.h"
 #include "tests/support/context_mode.h"
@@ -28,7 +31,9 @@ using platform::headless::FramebufferPixel;
 class Restore : public HeadlessEngine {
  protected:
   void TearDown() override {
+    SetDisplaySurfaceStorage(0);
     HeadlessEngine::TearDown();
+    dd::SetOverlaySupport(false);
     ResetDisplaySettings();
   }
   void Start() {
@@ -94,6 +99,64 @@ TEST_F(Restore, ScreensLostWhileInactiveComeBackWithTheirPixelsOnActivation) {
     EXPECT_EQ(TerminateSurface2D(), 0);
     EXPECT_EQ(g_Surface2DTable.count, 0);
   }
+}
+
+// The route of a real loss: surfaces lost while the window is inactive, the activation arriving while a present waits
+// for it. A graphic held as a display surface and a movie on an overlay come back with the main surfaces.
+TEST_F(Restore, EveryDisplaySurfaceLostWhileInactiveComesBackWithItsPixels) {
+  movie_test::MovieParams params;
+  params.width = 16;
+  params.height = 8;
+  params.frames = 20;
+  ASSERT_TRUE(movie_test::WriteMovie(directory_ + "/clip.avi", params, [](int n, int x, int y) {
+    return static_cast<std::uint32_t>(n * 16 << 16 | x * 8 << 8 | y * 8);
+  }));
+  dd::SetOverlaySupport(true);
+  Start();
+  {
+    ApiLockGuard lock;
+    SetDisplaySurfaceStorage(1);
+  }
+  const int graph = GreenGraph();
+  int movie = -1;
+  {
+    ApiLockGuard lock;
+    movie = LoadGraphFromFile("clip.avi", 0, 0, 1);
+    ASSERT_GE(movie, 0);
+    ASSERT_EQ(PlayMovieGraph(movie), 0);
+  }
+  platform::SleepMilliseconds(350);
+  ASSERT_EQ(DrawGraphAt(200, 0, movie, 0), -1);  // shown on the overlay
+  ASSERT_EQ(DrawRectangle(0, 0, 32, 32, MakeColorValue(255, 255, 255), 1), 0);
+  ASSERT_EQ(PresentBackScreen(), 0);
+  std::vector<dd::Surface*> surfaces{g_Screens.primary, g_Screens.back};
+  {
+    ApiLockGuard lock;
+    surfaces.push_back(static_cast<dd::Surface*>(
+        GetSurfaceData(GetSurface2D(GetGraphData(graph)->Tiles[0])->SurfaceDataHandle)->Surface));
+    surfaces.push_back(MovieOverlaySurface(GetGraphData(movie)->Movie));
+  }
+  std::vector<std::vector<std::uint8_t>> before;
+  for (const dd::Surface* s : surfaces) {
+    ASSERT_NE(s, nullptr);
+    before.emplace_back(s->Pixels(), s->Pixels() + s->Pitch() * s->Height());
+  }
+  Send(win::kWmActivate, 0);
+  for (dd::Surface* s : surfaces) s->MarkLost();
+  platform::PostMessage(g_System.mainWindow, win::kWmActivate, 1, 0);
+  ASSERT_EQ(PresentBackScreen(), 0);
+  ASSERT_EQ(g_System.active, 1);
+  for (std::size_t i = 0; i < surfaces.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(surfaces[i]->IsLost(), dd::kOk);
+    EXPECT_TRUE(std::equal(before[i].begin(), before[i].end(), surfaces[i]->Pixels()));
+  }
+  ASSERT_EQ(DrawGraphAt(100, 100, graph, 0), 0);
+  ASSERT_EQ(PresentBackScreen(), 0);
+  EXPECT_EQ(FramebufferPixel(10, 10), 0xFFFFFFu);
+  EXPECT_EQ(FramebufferPixel(104, 104), 0x00FF00u);
+  // The overlay's frame 3 (red 48 through its 5-bit channel).
+  EXPECT_EQ(FramebufferPixel(200 + 5, 7) >> 16, (48u >> 3) * 255 / 31);
 }
 
 TEST_F(Restore, TheRebuildLetsInputGoAndTheNextQueryStartsItAgain) {
