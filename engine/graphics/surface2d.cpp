@@ -357,7 +357,8 @@ int TransferToSurface2D(const GraphImage* image, const GraphImage* alpha, const 
     int pitch = 0;
     if (plane->Lock(&lockRect, platform::dd::kLockWait | platform::dd::kLockWriteOnly, &pixels, &pitch) !=
         platform::dd::kOk)
-      return WriteLog("２Ｄサーフェスのロックに失敗しました");
+      return WriteLog(movieFrame ? "ムービーグラフィック転送先サーフェスのロックに失敗しました"
+                                 : "２Ｄサーフェスのロックに失敗しました");
     const int result = ConvertTransferRect(pixels, pitch, GetScreenColorData(), image->pixels, image->pitch,
                                            &image->colorData, nullptr, 0, nullptr, 0, 0, &r, 0, 0, 0,
                                            GetTransferOptionWord(), 0, 0, 0);
