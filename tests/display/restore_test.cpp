@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../engine_start/engine_fixture.h"
+#include "../support/bmp_writer.h"
 #include "../support/movie_writer.h"
 #include "engine/core/api_lock.h"
 #include "engine/core/public_api.h"
@@ -36,9 +37,9 @@ class Restore : public HeadlessEngine {
     dd::SetOverlaySupport(false);
     ResetDisplaySettings();
   }
-  void Start() {
+  void Start(int windowMode = 1) {
     contextMode_.Set();  // the 2D path: tiles and screens are the surfaces that get lost
-    ChangeWindowMode(1);
+    ChangeWindowMode(windowMode);
     ASSERT_EQ(StartEngine(), 0);
     for (int i = 0; i < 3; ++i) ProcessMessage();
   }
@@ -157,6 +158,40 @@ TEST_F(Restore, EveryDisplaySurfaceLostWhileInactiveComesBackWithItsPixels) {
   EXPECT_EQ(FramebufferPixel(104, 104), 0x00FF00u);
   // The overlay's frame 3 (red 48 through its 5-bit channel).
   EXPECT_EQ(FramebufferPixel(200 + 5, 7) >> 16, (48u >> 3) * 255 / 31);
+}
+
+// In full screen a deactivation marks the device for a rebuild; the activation rebuilds it, and every graphic is
+// loaded again from its file.
+TEST_F(Restore, InFullScreenTheActivationRebuildsTheDeviceAndReloadsTheGraphicsFromTheirFiles) {
+  const auto colour = [](int x, int y) { return static_cast<std::uint32_t>(x * 32 << 16 | y * 32 << 8 | 200); };
+  const std::vector<unsigned char> bmp = test_bmp::Bmp24(8, 8, colour);
+  std::ofstream(directory_ + "/pic.bmp", std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()),
+                                                                 static_cast<std::streamsize>(bmp.size()));
+  Start(0);
+  ASSERT_EQ(SelectDrawTarget(-2), 0);
+  const int pic = LoadGraphicFile("pic.bmp");
+  ASSERT_GE(pic, 0);
+  const auto shown = [pic] {
+    EXPECT_EQ(DrawGraphAt(100, 50, pic, 0), 0);
+    EXPECT_EQ(PresentBackScreen(), 0);
+    std::vector<std::uint32_t> px;
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) px.push_back(FramebufferPixel(100 + x, 50 + y));
+    }
+    return px;
+  };
+  const std::vector<std::uint32_t> loaded = shown();
+  EXPECT_NE(loaded[3 * 8 + 5], 0u);
+  {
+    ApiLockGuard lock;
+    ASSERT_EQ(FillGraphColor(pic, 0, 0, 0, 255), 0);  // the graphic no longer holds the file's pixels
+  }
+  ASSERT_EQ(shown(), std::vector<std::uint32_t>(64, 0u));
+  Send(win::kWmActivate, 0);
+  EXPECT_EQ(g_System.restoreNeeded, 1);
+  Send(win::kWmActivate, 1);
+  EXPECT_EQ(g_System.restoreNeeded, 0);
+  EXPECT_EQ(shown(), loaded);
 }
 
 TEST_F(Restore, TheRebuildLetsInputGoAndTheNextQueryStartsItAgain) {
