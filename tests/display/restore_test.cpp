@@ -1,6 +1,7 @@
-// Lost surfaces and the device rebuild in a running headless engine: surfaces lost while the window was inactive come
-// back with their pixels on activation, the rebuild lets input go until its next query, and the draw-state setters
-// that act before the device exists or while the engine ends.
+// Lost surfaces and the device rebuild in a running headless engine: surfaces lost while the window was inactive
+// (screens, graphics held as display surfaces, a movie's overlay) come back with their pixels on activation; in full
+// screen the activation rebuilds the device and reloads the graphics from their files; the rebuild lets input go
+// until its next query; and the draw-state setters that act before the device exists or while the engine ends.
 #include <gtest/gtest.h>
 
 #include "../engine_start/engine_fixture.h"

@@ -1,6 +1,7 @@
 // 2D graphics held as display surfaces on the hardware screen: one scene (an image file loaded, a graphic drawn into
 // as draw target, opaque, keyed and blended draws, a screen copy into a graphic, a fill) draws the same picture
-// whether the tiles are memory images or display surfaces; nested locks of a surface and its storage choice.
+// whether the tiles are memory images or display surfaces, on a 32-bit and on an 8-bit screen; nested locks of a
+// surface and its storage choice.
 #include <gtest/gtest.h>
 
 #include <cstdio>
