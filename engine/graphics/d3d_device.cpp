@@ -84,6 +84,64 @@ int FailInit(const char* message, bool releaseRecords) {
   return -1;
 }
 
+// The enumeration callbacks of the device start-up: each returns true to go on, false to stop.
+struct DeviceChoice {
+  int screenBits;
+  bool found;
+};
+
+// Takes a HAL or T&L HAL device that renders at the screen depth; the T&L HAL ends the search.
+bool EnumD3DDeviceCallback(const std::string&, const std::string&, const d3d::DeviceDesc& desc, DeviceChoice* c) {
+  if (desc.guid != d3d::DeviceGuid::kHal && desc.guid != d3d::DeviceGuid::kTnLHal) return true;
+  const std::uint32_t need = c->screenBits == 16 ? d3d::kBitDepth16 : c->screenBits == 32 ? d3d::kBitDepth32 : 0;
+  if (need == 0 || (desc.renderBitDepths & need) == 0) return true;
+  c->found = true;
+  g_D3D.deviceDesc = desc;
+  return desc.guid != d3d::DeviceGuid::kTnLHal;
+}
+
+// The first plain 16-bit Z format becomes the Z-buffer format.
+bool EnumZBufferFormatCallback(const d3d::PixelFormat* f, bool* found) {
+  if (f == nullptr) return false;
+  if (f->flags != platform::dd::kPfZBuffer || f->fourCC != 0 || f->bitCount != 16) return true;
+  g_D3D.zFormat = ToDD(*f);
+  *found = true;
+  return false;
+}
+
+struct TextureFormatChoice {
+  const ColorData* screen;
+  bool found16;
+};
+
+// Places an RGB texture format in its slot: alpha formats by their alpha mask, plain ones by depth (the screen's own
+// format wins a slot already taken).
+bool EnumTextureFormatCallback(const d3d::PixelFormat& f, TextureFormatChoice* c) {
+  if ((f.flags & (d3d::kPfLuminance | d3d::kPfBumpLuminance | d3d::kPfBumpDuDv)) != 0 ||
+      (f.flags & platform::dd::kPfFourCC) != 0 || (f.flags & d3d::kPfAlpha) != 0)
+    return true;
+  DDPixelFormat pf = ToDD(f);
+  ColorData colour{};
+  CreateColorDataFromPixelFormat(&pf, &colour);
+  auto place = [&](int slot) { g_D3D.formats[slot] = TextureFormatEntry{pf, colour}; };
+  if ((f.flags & platform::dd::kPfAlphaPixels) != 0) {
+    if (f.maskA == 0xF000) place(2);
+    else if (f.maskA == 0x8000) place(4);
+    else if (f.maskA == 0xFF000000) {
+      place(3);
+      place(5);
+    }
+    return true;
+  }
+  const int slot = f.bitCount == 16 ? 0 : f.bitCount == 32 ? 1 : -1;
+  if (slot < 0) return true;
+  if (slot == 0) c->found16 = true;
+  if (g_D3D.formats[slot].colorData.bitsPerPixel == 0 ||
+      (c->screen != nullptr && IsSameColorFormat(&colour, c->screen) != 0))
+    place(slot);
+  return true;
+}
+
 }  // namespace
 
 Direct3DDeviceRecord* D3DRecord(int device) {
@@ -114,26 +172,15 @@ int InitDirect3D() {
   WriteLog("Ｄｉｒｅｃｔ３Ｄオブジェクトを取得しました\n");
 
   // Device: the T&L HAL when it renders at the screen depth, else the last HAL that does.
-  bool found = false;
-  const int bits = GetScreenColorBitDepth();
-  g_D3D.object->EnumDevices([&](const std::string&, const std::string&, const d3d::DeviceDesc& desc) {
-    if (desc.guid != d3d::DeviceGuid::kHal && desc.guid != d3d::DeviceGuid::kTnLHal) return true;
-    const std::uint32_t need = bits == 16 ? d3d::kBitDepth16 : bits == 32 ? d3d::kBitDepth32 : 0;
-    if (need == 0 || (desc.renderBitDepths & need) == 0) return true;
-    found = true;
-    g_D3D.deviceDesc = desc;
-    return desc.guid != d3d::DeviceGuid::kTnLHal;
+  DeviceChoice choice{GetScreenColorBitDepth(), false};
+  g_D3D.object->EnumDevices([&](const std::string& description, const std::string& name, const d3d::DeviceDesc& desc) {
+    return EnumD3DDeviceCallback(description, name, desc, &choice);
   });
-  if (!found) return FailInit("現在の画面モードで使用できる描画デバイスが見つかりませんでした\n", false);
+  if (!choice.found) return FailInit("現在の画面モードで使用できる描画デバイスが見つかりませんでした\n", false);
 
   bool zFound = false;
-  g_D3D.object->EnumZBufferFormats(d3d::DeviceGuid::kHal, [&](const d3d::PixelFormat* f) {
-    if (f == nullptr) return false;
-    if (f->flags != platform::dd::kPfZBuffer || f->fourCC != 0 || f->bitCount != 16) return true;
-    g_D3D.zFormat = ToDD(*f);
-    zFound = true;
-    return false;
-  });
+  g_D3D.object->EnumZBufferFormats(d3d::DeviceGuid::kHal,
+                                   [&](const d3d::PixelFormat* f) { return EnumZBufferFormatCallback(f, &zFound); });
   if (!zFound) return FailInit("使用可能なＺバッファが見つかりませんでした\n", true);
 
   const int handle = CreateDirect3DDevice(GetBackSurface());
@@ -147,32 +194,9 @@ int InitDirect3D() {
   }
 
   // Texture formats.
-  bool found16 = false;
-  const ColorData* screen = GetScreenColorData();
-  r->device->EnumTextureFormats([&](const d3d::PixelFormat& f) {
-    if ((f.flags & (d3d::kPfLuminance | d3d::kPfBumpLuminance | d3d::kPfBumpDuDv)) != 0 ||
-        (f.flags & platform::dd::kPfFourCC) != 0 || (f.flags & d3d::kPfAlpha) != 0)
-      return true;
-    DDPixelFormat pf = ToDD(f);
-    ColorData c{};
-    CreateColorDataFromPixelFormat(&pf, &c);
-    auto place = [&](int slot) { g_D3D.formats[slot] = TextureFormatEntry{pf, c}; };
-    if ((f.flags & platform::dd::kPfAlphaPixels) != 0) {
-      if (f.maskA == 0xF000) place(2);
-      else if (f.maskA == 0x8000) place(4);
-      else if (f.maskA == 0xFF000000) {
-        place(3);
-        place(5);
-      }
-      return true;
-    }
-    const int slot = f.bitCount == 16 ? 0 : f.bitCount == 32 ? 1 : -1;
-    if (slot < 0) return true;
-    if (slot == 0) found16 = true;
-    if (g_D3D.formats[slot].colorData.bitsPerPixel == 0 || (screen != nullptr && IsSameColorFormat(&c, screen) != 0))
-      place(slot);
-    return true;
-  });
+  TextureFormatChoice formats{GetScreenColorData(), false};
+  r->device->EnumTextureFormats([&](const d3d::PixelFormat& f) { return EnumTextureFormatCallback(f, &formats); });
+  const bool found16 = formats.found16;
   if (!found16) return FailInit("使用可能なテクスチャフォーマットが見つかりませんでした\n", true);
   auto fill = [](int slot, int from) {
     if (g_D3D.formats[slot].colorData.bitsPerPixel == 0) g_D3D.formats[slot] = g_D3D.formats[from];

@@ -307,8 +307,8 @@ int G_D3D_DrawGraphRotated(float x, float y, double scale, double angle, const G
 
 namespace {
 
-void DrawQuadTile(Direct3DDeviceRecord* r, const float tl[2], const float tr[2], const float bl[2], const float br[2],
-                  const Surface3DData* t) {
+void G_D3D_DrawQuadTile(Direct3DDeviceRecord* r, const float tl[2], const float tr[2], const float bl[2],
+                        const float br[2], const Surface3DData* t) {
   if (!PrepareTile(r, t)) return;
   const std::uint32_t colour = D3DDrawColor();
   const bool parallelogram = std::fabs((tr[0] - tl[0]) - (br[0] - bl[0])) < 1 &&
@@ -356,7 +356,7 @@ int G_D3D_DrawGraphQuadF(float x1, float y1, float x2, float y2, float x3, float
   const float c1[2] = {x1 + ox, y1 + oy}, c2[2] = {x2 + ox, y2 + oy}, c3[2] = {x3 + ox, y3 + oy},
               c4[2] = {x4 + ox, y4 + oy};
   if (graph->TileCount == 1) {
-    DrawQuadTile(r, c1, c2, c3, c4, first);
+    G_D3D_DrawQuadTile(r, c1, c2, c3, c4, first);
   } else {
     const float w = static_cast<float>(graph->Width), h = static_cast<float>(graph->Height);
     for (int i = 0; i < graph->TileCount; ++i) {
@@ -370,7 +370,7 @@ int G_D3D_DrawGraphQuadF(float x1, float y1, float x2, float y2, float x3, float
         p[k][0] = lx + s * (rx - lx);
         p[k][1] = ly + s * (ry - ly);
       }
-      DrawQuadTile(r, p[0], p[1], p[2], p[3], t);
+      G_D3D_DrawQuadTile(r, p[0], p[1], p[2], p[3], t);
     }
   }
   EndIfFlushing();

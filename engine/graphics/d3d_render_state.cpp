@@ -18,26 +18,26 @@ constexpr int kVertexSize[3] = {20, 28, 40};
 std::uint32_t g_drawColour = 0xFFFFFFFF;
 
 // Destination and source factor per blend mode; -1 leaves the device's factor.
-constexpr int kBlendFactors[7][2] = {{-1, -1}, {6, 5}, {2, 5}, {1, 10}, {3, 1}, {2, 5}, {-1, -1}};
+constexpr int BlendFactorTable[7][2] = {{-1, -1}, {6, 5}, {2, 5}, {1, 10}, {3, 1}, {2, 5}, {-1, -1}};
 bool ModeBlends(int mode) { return mode >= 1 && mode <= 5; }
 
 // Stage program: per stage alpha arg 1, alpha arg 2, alpha op, colour arg 1, colour arg 2, colour op; -1 = leave.
-struct StageProgram {
+struct TextureStageProgram {
   int stages;
   std::int16_t s[4][6];
 };
 
 constexpr std::int16_t kLeave = -1;
 
-void SetStage(StageProgram* p, int i, std::int16_t a1, std::int16_t a2, std::int16_t aop, std::int16_t c1,
+void SetStage(TextureStageProgram* p, int i, std::int16_t a1, std::int16_t a2, std::int16_t aop, std::int16_t c1,
               std::int16_t c2, std::int16_t cop) {
   const std::int16_t v[6] = {a1, a2, aop, c1, c2, cop};
   std::memcpy(p->s[i], v, sizeof v);
 }
 
 // The program for the remembered settings (k: 1 alpha-blend flag, 2 alpha-test flag, 0 neither).
-StageProgram BuildProgram(bool blendTexture, int k, bool alphaFromDiffuse, bool modulate) {
-  StageProgram p{};
+TextureStageProgram BuildProgram(bool blendTexture, int k, bool alphaFromDiffuse, bool modulate) {
+  TextureStageProgram p{};
   for (int i = 0; i < 4; ++i) SetStage(&p, i, kLeave, kLeave, d3d::kOpDisable, kLeave, kLeave, d3d::kOpDisable);
   const std::int16_t texColourOp = modulate ? d3d::kOpModulate : d3d::kOpSelectArg1;
   const std::int16_t texColourArg2 = modulate ? static_cast<std::int16_t>(d3d::kTaDiffuse) : kLeave;
@@ -281,12 +281,12 @@ int G_D3D_ApplyDrawStates(int device) {
     r->textureChangePending = 0;
     return 0;
   }
-  int dest = kBlendFactors[r->blendMode >= 0 && r->blendMode <= 6 ? r->blendMode : 0][0];
-  int src = kBlendFactors[r->blendMode >= 0 && r->blendMode <= 6 ? r->blendMode : 0][1];
+  int dest = BlendFactorTable[r->blendMode >= 0 && r->blendMode <= 6 ? r->blendMode : 0][0];
+  int src = BlendFactorTable[r->blendMode >= 0 && r->blendMode <= 6 ? r->blendMode : 0][1];
   r->stageSetupPending = r->textureChangePending = 0;
   std::uint32_t factor = 0xFFFFFFFF;
   d3d::Texture* stageTextures[4] = {nullptr, nullptr, nullptr, nullptr};
-  StageProgram program{};
+  TextureStageProgram program{};
   int alphaTest = 0, alphaRef = r->alphaRef, alphaFunc = r->alphaFunc, alphaBlend = 0;
   const int k = r->alphaBlend == 1 ? 1 : r->alphaTest == 1 ? 2 : 0;
   if (r->texture == nullptr) {

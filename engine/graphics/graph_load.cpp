@@ -270,9 +270,9 @@ int RestoreGraphHook() {
 int RestoreGraphSurface(int handle) {
   const GraphData* g = GetGraphData(handle);
   if (g == nullptr) return -1;
-  // A movie's frames live in the graphic's own storage, so its tiles or textures are restored; an overlay movie's
-  // overlay surface is not checked for loss here (the display stand-in loses surfaces only when a test asks).
-  return g->Flags.Texture != 0 ? RestoreGraphTextures(g) : RestoreGraphSurface2D(g);
+  const int result = g->Flags.Texture != 0 ? RestoreGraphTextures(g) : RestoreGraphSurface2D(g);
+  if (g->Movie != -1) RestoreMovieSurfaces(g->Movie);
+  return result;
 }
 
 int RestoreAllGraphSurface() {

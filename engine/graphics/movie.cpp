@@ -244,13 +244,7 @@ void TakeFrame(MovieData* m, int graphHandle) {
   }
   CopyDecodedFrame(m);
   if (g->Flags.Texture != 0) {
-    GraphImage colour{}, alpha{};
-    SplitAlphaHalf(m, &colour, &alpha);
-    if (m->AlphaMovie == 1) {
-      TransferImageToGraphTextures(g->SourceX, g->SourceY, g, &colour, &alpha);
-    } else {
-      TransferImageToGraphTextures(g->SourceX, g->SourceY, g, &m->FrameImage, nullptr);
-    }
+    UpdateMovieTextures(m, g);
   } else {
     TransferMovieFrameToSurface2D(m, g);
   }
@@ -316,6 +310,21 @@ int TransferMovieFrameToSurface2D(const MovieData* movie, const GraphData* graph
     return TransferMovieImageToTile(&colour, &alpha, graph->SourceX, graph->SourceY, graph->Tiles[0]);
   }
   return TransferMovieImageToTile(&movie->FrameImage, nullptr, graph->SourceX, graph->SourceY, graph->Tiles[0]);
+}
+
+int UpdateMovieTextures(const MovieData* movie, const GraphData* graph) {
+  GraphImage colour = movie->FrameImage, alpha{};
+  if (movie->AlphaMovie == 1) SplitAlphaHalf(movie, &colour, &alpha);
+  for (int i = 0; i < graph->TileCount; ++i) {
+    const Surface3DData* t = GetSurface3DData(graph->Tiles[i]);
+    if (t == nullptr) continue;
+    const ImageRect rect{t->X + graph->SourceX, t->Y + graph->SourceY, t->X + graph->SourceX + t->Width,
+                         t->Y + graph->SourceY + t->Height};
+    // The transfer sets the texture's colour key afterwards.
+    TransferImageToTexture(&rect, t->TextureX, t->TextureY, graph->Tiles[i], &colour,
+                           movie->AlphaMovie == 1 ? &alpha : nullptr, static_cast<int>(graph->CreateOption));
+  }
+  return 0;
 }
 
 int OpenMovieToGraph(const char* name, int* width, int* height, int mode) {
@@ -510,6 +519,19 @@ int GetMovieStateToGraph(int graphHandle) {
 int MovieOnOverlay(int movieHandle) {
   const MovieData* m = GetMovieData(movieHandle);
   return m != nullptr && m->Mode == 1 && m->Overlay != nullptr ? 1 : 0;
+}
+
+platform::dd::Surface* MovieOverlaySurface(int movieHandle) {
+  const MovieData* m = GetMovieData(movieHandle);
+  return m != nullptr ? m->Overlay : nullptr;
+}
+
+int RestoreMovieSurfaces(int movieHandle) {
+  MovieData* m = GetMovieData(movieHandle);
+  if (m == nullptr) return -1;
+  // The frames of other modes live in the graphic's own storage; only the overlay is a display surface.
+  if (m->Overlay != nullptr && m->Overlay->IsLost() != platform::dd::kOk) m->Overlay->Restore();
+  return 0;
 }
 
 int ShowMovieOverlay(int x, int y, int movieHandle, int show, int magnification) {

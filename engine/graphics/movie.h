@@ -11,6 +11,9 @@ inline constexpr int kMaxMovies = 100;
 
 struct MovieData;
 struct GraphData;
+namespace platform::dd {
+class Surface;
+}
 struct GraphImage;
 
 // The alpha-movie setting, copied into each movie at open: the right half of every frame is then the alpha of the
@@ -31,6 +34,9 @@ int MovieMode(const MovieData* movie);
 int MovieAlphaFlag(const MovieData* movie);
 // The movie's current frame into the graphic's 2D tiles (an alpha movie's right half as the alpha).
 int TransferMovieFrameToSurface2D(const MovieData* movie, const GraphData* graph);
+// The movie's current frame into every valid tile of the graphic's textures (an alpha movie's right half as the
+// alpha), each texture's colour key set again.
+int UpdateMovieTextures(const MovieData* movie, const GraphData* graph);
 // Closes the graphic's movie (0 when it has none; -1 for a bad graphic or movie handle); deletes a temporary copy.
 int CloseMovie(int graphHandle);
 int CloseMovieHandle(int movieHandle);
@@ -53,3 +59,7 @@ int MovieOnOverlay(int movieHandle);
 // Shows the movie's overlay at (x, y) of the client area, magnified m times and cut to the client area, or hides it
 // (show 0). -1 for a movie without an overlay or a refused update.
 int ShowMovieOverlay(int x, int y, int movieHandle, int show, int magnification);
+// The overlay surface of a mode-1 movie, or null.
+platform::dd::Surface* MovieOverlaySurface(int movieHandle);
+// Restores the movie's display surface (the overlay) when the display lost it. -1 for a bad movie handle.
+int RestoreMovieSurfaces(int movieHandle);

@@ -1,6 +1,7 @@
 #include "engine/graphics/screen_buffer.h"
 
 #include <cstring>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/core/start_engine.h"
@@ -44,6 +45,7 @@ struct LockState {
   std::uint8_t* lockedPixels;
   int lockedPitch;
   MEMIMG convertImage;
+  std::vector<std::uint32_t> sourceRgb;  // an 8-bit tile surface's pixels as colours (AttachPaletteSource)
 };
 LockState g_lock{};
 
@@ -518,6 +520,28 @@ int LockDrawScreenBuffer(Surface2D* tile, int bltAllowed, const RECT* srcRect, c
 
 namespace {
 
+// An 8-bit tile surface as the source of a converted draw: its palette indices as work-format colours in a buffer of
+// the lock's own, palette entry 0 (the surface's colour key on an 8-bit screen) as the transparent colour. The
+// surface is unlocked at once.
+int AttachPaletteSource(const Surface2D* tile, const std::uint8_t* pixels, int pitch) {
+  g_lock.sourceRgb.resize(static_cast<std::size_t>(tile->Width) * tile->Height);
+  for (int y = 0; y < tile->Height; ++y) {
+    const std::uint8_t* src = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
+    std::uint32_t* dst = g_lock.sourceRgb.data() + static_cast<std::size_t>(y) * tile->Width;
+    for (int x = 0; x < tile->Width; ++x) dst[x] = PaletteIndexToRgb(src[x]);
+  }
+  g_lock.sourceSurface->Unlock();
+  g_lock.sourceLocked = 0;
+  g_lock.sourceImage.Image = reinterpret_cast<std::uint8_t*>(g_lock.sourceRgb.data());
+  if (InitMemImg(&g_lock.sourceImage, tile->Width, tile->Height, tile->Width * 4, PaletteIndexToRgb(0), kFormat32, 0,
+                 0, 0) != 0) {
+    UnlockDrawScreenBuffer();
+    return -1;
+  }
+  LockSourceMemImg = &g_lock.sourceImage;
+  return 0;
+}
+
 int AttachLockSource(Surface2D* tile) {
   if (tile != nullptr) {
     SurfaceData* data = GetSurfaceData(tile->SurfaceDataHandle);
@@ -535,6 +559,7 @@ int AttachLockSource(Surface2D* tile) {
       g_lock.sourceSurface = surface;
       g_lock.sourceLocked = 1;
       std::memset(&g_lock.sourceImage, 0, sizeof(MEMIMG));
+      if (GetScreenBits() == 8) return AttachPaletteSource(tile, pixels, pitch);
       g_lock.sourceImage.Image = pixels;
       const std::uint32_t c = data->TransparentColor;
       const std::uint32_t key =

@@ -10,12 +10,16 @@
 #endif
 
 #include "engine/core/log.h"
+#include "engine/core/mem_alloc.h"
 #include "engine/core/window.h"
 #include "engine/graphics/convert_transfer.h"
 #include "engine/graphics/color_data.h"
 #include "engine/graphics/ddraw_device.h"
+#include "engine/graphics/dib_section.h"
 #include "engine/graphics/draw_state.h"
+#include "engine/graphics/graph_image.h"
 #include "engine/graphics/screen_buffer.h"
+#include "engine/graphics/screen_palette.h"
 #include "engine/graphics/surface_data.h"
 #include "engine/softrender/draw_memimg.h"
 #include "engine/softrender/graphics_glue.h"
@@ -317,6 +321,46 @@ void PickPaletteKey(SurfaceData* data) {
 namespace {
 int TransferToSurface2D(const GraphImage* image, const GraphImage* alpha, const ImageRect* srcRect, int x, int y,
                         int tileHandle, bool movieFrame);
+
+// Pixels of any format into 8-bit palette memory as the nearest palette entries, as a GDI blit onto an 8-bit display
+// surface maps them. `rect` is the source rectangle; the destination starts at `dest`.
+void WriteAsPaletteIndices(std::uint8_t* dest, int destPitch, const std::uint8_t* src, int srcPitch,
+                           const ColorData* srcFormat, const ImageRect& rect) {
+  const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+  ColorData rgb{};
+  CreateColorData(&rgb, 32, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+  std::vector<std::uint32_t> row(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  ConvertTransferRect(reinterpret_cast<std::uint8_t*>(row.data()), w * 4, &rgb, src, srcPitch, srcFormat, nullptr, 0,
+                      nullptr, 0, 0, &rect, 0, 0, 0, 0, 0, 0, 0);
+  for (int y = 0; y < h; ++y) {
+    std::uint8_t* d = dest + static_cast<std::ptrdiff_t>(y) * destPitch;
+    for (int x = 0; x < w; ++x) d[x] = RgbToPaletteIndex(row[static_cast<std::size_t>(y) * w + x] & 0xFFFFFFu);
+  }
+}
+
+// 8-bit screens: the image becomes a bitmap (24-bit bits and a bitmap made from them) that is copied into the tile
+// surface over `destRect`, each colour mapped to the nearest palette entry.
+int TransferThroughBitmap(const GraphImage* image, const ImageRect& r, platform::dd::Surface* plane,
+                          const platform::dd::Rect& destRect) {
+  BitmapInfo256 info{};
+  void* bits = nullptr;
+  const int made = GraphImageToDib(image, &info, &bits, 0, 1);
+  if (made < 0) return WriteLog("GraphImage を BMP に変換する処理が失敗しました");
+  DibSection* bitmap = CreateDibSectionFromBits(&info, bits, 0, nullptr);
+  if (made == 1) MemFree(bits);
+  if (bitmap == nullptr) return WriteLog("ＢＭＰデータからＢＭＰハンドルを作成する処理が失敗しました");
+  std::uint8_t* pixels = nullptr;
+  int pitch = 0;
+  int result = -1;
+  if (plane->Lock(&destRect, platform::dd::kLockWait | platform::dd::kLockWriteOnly, &pixels, &pitch) ==
+      platform::dd::kOk) {
+    WriteAsPaletteIndices(pixels, pitch, bitmap->bits.data(), bitmap->pitch, &bitmap->format, r);
+    plane->Unlock();
+    result = 0;
+  }
+  DeleteDibSection(bitmap);
+  return result;
+}
 }  // namespace
 
 int TransferImageToSurface2D(const GraphImage* image, const GraphImage* alpha, const ImageRect* srcRect, int x, int y,
@@ -353,11 +397,13 @@ int TransferToSurface2D(const GraphImage* image, const GraphImage* alpha, const 
     // A tile held as a display surface: the rectangle locked and written converted to the screen's format.
     const int w = r.right - r.left, h = r.bottom - r.top;
     const platform::dd::Rect lockRect{tile->SourceX + x, tile->SourceY + y, tile->SourceX + x + w, tile->SourceY + y + h};
+    if (GetScreenBits() == 8) return TransferThroughBitmap(image, r, plane, lockRect);
     std::uint8_t* pixels = nullptr;
     int pitch = 0;
     if (plane->Lock(&lockRect, platform::dd::kLockWait | platform::dd::kLockWriteOnly, &pixels, &pitch) !=
         platform::dd::kOk)
-      return WriteLog("２Ｄサーフェスのロックに失敗しました");
+      return WriteLog(movieFrame ? "ムービーグラフィック転送先サーフェスのロックに失敗しました"
+                                 : "２Ｄサーフェスのロックに失敗しました");
     const int result = ConvertTransferRect(pixels, pitch, GetScreenColorData(), image->pixels, image->pitch,
                                            &image->colorData, nullptr, 0, nullptr, 0, 0, &r, 0, 0, 0,
                                            GetTransferOptionWord(), 0, 0, 0);
@@ -506,6 +552,12 @@ int GetDrawScreenToPlane(int x1, int y1, int x2, int y2, const Surface2D* tile, 
     int pitch = 0;
     if (plane->Lock(&tileRect, dd::kLockWait | dd::kLockWriteOnly, &pixels, &pitch) != dd::kOk) return -1;
     const ImageRect src{x1, y1, x2, y2};
+    if (GetScreenBits() == 8) {
+      WriteAsPaletteIndices(pixels, pitch, DrawScreenMemImg->Image, DrawScreenMemImg->Pitch,
+                            DrawScreenMemImg->ColorInfo, src);
+      plane->Unlock();
+      return 0;
+    }
     ConvertTransferRect(pixels, pitch, GetScreenColorData(), DrawScreenMemImg->Image, DrawScreenMemImg->Pitch,
                         DrawScreenMemImg->ColorInfo, nullptr, 0, nullptr, 0, 0, &src, 0, 0, 0, 0, 0, 0, 0);
     const ImageRect all{0, 0, w, h};
@@ -579,8 +631,24 @@ int GetDrawScreenGraph2D(int x1, int y1, int x2, int y2, const GraphData* graph)
       return -1;
     }
     const ImageRect src{0, 0, x2 - x1, y2 - y1};
-    result = ConvertTransferRect(dest->Image, dest->Pitch, dest->ColorInfo, pixels, pitch, GetScreenColorData(),
-                                 nullptr, 0, nullptr, dx, dy, &src, 0, 0, 0, 0, 0, 0, 0);
+    if (GetScreenBits() == 8) {
+      // Palette indices: read as their colours first.
+      ColorData rgb{};
+      CreateColorData(&rgb, 32, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+      std::vector<std::uint32_t> colours(static_cast<std::size_t>(x2 - x1) * static_cast<std::size_t>(y2 - y1));
+      for (int y = 0; y < y2 - y1; ++y) {
+        for (int x = 0; x < x2 - x1; ++x) {
+          colours[static_cast<std::size_t>(y) * (x2 - x1) + x] =
+              PaletteIndexToRgb(pixels[static_cast<std::ptrdiff_t>(y) * pitch + x]);
+        }
+      }
+      result = ConvertTransferRect(dest->Image, dest->Pitch, dest->ColorInfo,
+                                   reinterpret_cast<const std::uint8_t*>(colours.data()), (x2 - x1) * 4, &rgb, nullptr,
+                                   0, nullptr, dx, dy, &src, 0, 0, 0, 0, 0, 0, 0);
+    } else {
+      result = ConvertTransferRect(dest->Image, dest->Pitch, dest->ColorInfo, pixels, pitch, GetScreenColorData(),
+                                   nullptr, 0, nullptr, dx, dy, &src, 0, 0, 0, 0, 0, 0, 0);
+    }
     surface->Unlock();
   }
   if (result < 0) return -1;

@@ -8,6 +8,7 @@
 #include "engine/graphics/ddraw_device.h"
 #include "engine/graphics/screen_buffer.h"
 #include "engine/graphics/screen_format.h"
+#include "engine/graphics/screen_palette.h"
 #include "engine/softrender/graphics_glue.h"
 
 SurfaceDataTable g_SurfaceDataTable{};
@@ -105,12 +106,13 @@ int AddSurfaceData(int useCount, int width, int height, std::uint32_t transparen
     if (s->Flags.DrawValid == 1 || s->Flags.AlphaChFlag == 1) s->Flags.AlphaTestFlag = 0;
   }
   // 2D storage: a memory image for system-memory graphics and software screens, else a display surface (while the
-  // display-surface storage is on; off, every 2D tile is a memory image, which the draw paths read directly). Screens
-  // whose pixels are not a standard layout (8-bit palette indices, X1R5G5B5 and others) keep memory images too: the
-  // draws work in the standard format there (screen_buffer.h). Texture storage is a texture of the 3D device.
+  // display-surface storage is on; off, every 2D tile is a memory image, which the draw paths read directly). On an
+  // 8-bit screen the surface holds palette indices. Screens of another non-standard layout (X1R5G5B5 and others)
+  // keep memory images: the draws work in the standard format there (screen_buffer.h). Texture storage is a texture
+  // of the 3D device.
   s->MemoryImage = s->Flags.Texture == 0 && (g_DisplaySurfaceStorage == 0 || s->Flags.SystemMemory == 1 ||
                                              (GetSoftwareRenderFlag() == 1 && GetScreenBits() != 8) ||
-                                             ScreenNeedsConversion() == 1)
+                                             (ScreenNeedsConversion() == 1 && GetScreenBits() != 8))
                        ? 1
                        : 0;
   if (CreateSurfaceData(handle) < 0) {
@@ -354,8 +356,13 @@ int FillSurfaceDataColor(int handle, int r, int g, int b, int a) {
     return 0;
   }
   if (platform::dd::Surface* plane = PlaneOf(s); plane != nullptr) {
-    return plane->Blt(nullptr, nullptr, nullptr, platform::dd::kBltColorFill | platform::dd::kBltWait,
-                      MakePixelValue(GetScreenColorData(), r, g, b, a)) == platform::dd::kOk
+    // An 8-bit surface takes the palette entry nearest the colour.
+    const std::uint32_t value =
+        GetScreenBits() == 8
+            ? RgbToPaletteIndex(static_cast<std::uint32_t>((r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF)))
+            : MakePixelValue(GetScreenColorData(), r, g, b, a);
+    return plane->Blt(nullptr, nullptr, nullptr, platform::dd::kBltColorFill | platform::dd::kBltWait, value) ==
+                   platform::dd::kOk
                ? 0
                : -1;
   }

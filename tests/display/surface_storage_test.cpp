@@ -1,6 +1,7 @@
 // 2D graphics held as display surfaces on the hardware screen: one scene (an image file loaded, a graphic drawn into
 // as draw target, opaque, keyed and blended draws, a screen copy into a graphic, a fill) draws the same picture
-// whether the tiles are memory images or display surfaces; nested locks of a surface and its storage choice.
+// whether the tiles are memory images or display surfaces, on a 32-bit and on an 8-bit screen; nested locks of a
+// surface and its storage choice.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -75,14 +76,20 @@ class SurfaceStorage : public HeadlessEngine {
   }
 
   // The scene; returns the presented picture. `kinds` receives whether each graphic's storage is a display surface.
-  std::vector<std::uint32_t> Scene(std::vector<int>* kinds) {
+  // With `paletteColours` the blended and darkened draws take a white graphic, a colour an 8-bit palette holds
+  // exactly (other colours are mapped to the palette when written into an 8-bit surface, so blends would start from
+  // other colours than a memory image holds).
+  std::vector<std::uint32_t> Scene(std::vector<int>* kinds, bool paletteColours = false) {
     const int pic = LoadGraphicFile("pic.bmp");
-    int canvas = -1, copy = -1;
+    int canvas = -1, copy = -1, white = -1;
     {
       ApiLockGuard lock;
       canvas = CreateGraph(40, 30, 0, 0, 0);
       copy = CreateGraph(48, 32, 0, 0, 0);
+      white = CreateGraph(24, 16, 0, 0, 0);
+      EXPECT_EQ(FillGraphColor(white, 255, 255, 255, 255), 0);
     }
+    const int blended = paletteColours ? white : pic, darkened = paletteColours ? white : canvas;
     EXPECT_GE(pic, 0);
     EXPECT_GE(canvas, 0);
     // The canvas drawn into as draw target: a rectangle, a line and the picture keyed.
@@ -100,10 +107,10 @@ class SurfaceStorage : public HeadlessEngine {
     EXPECT_EQ(DrawGraphAt(620, 470, pic, 1), 0);
     EXPECT_EQ(DrawGraphAt(130, 10, canvas, 0), 0);
     EXPECT_EQ(SetBlendMode(1, 128), 0);
-    EXPECT_EQ(DrawGraphAt(180, 10, pic, 1), 0);
+    EXPECT_EQ(DrawGraphAt(180, 10, blended, 1), 0);
     EXPECT_EQ(SetBlendMode(0, 0), 0);
     EXPECT_EQ(SetBrightnessRGB(128, 255, 128), 0);
-    EXPECT_EQ(DrawGraphAt(240, 10, canvas, 0), 0);
+    EXPECT_EQ(DrawGraphAt(240, 10, darkened, 0), 0);
     EXPECT_EQ(SetBrightnessRGB(255, 255, 255), 0);
     {
       // The screen's rectangle into a graphic, drawn again below.
@@ -116,30 +123,46 @@ class SurfaceStorage : public HeadlessEngine {
     EXPECT_EQ(DrawGraphAt(70, 100, canvas, 0), 0);
     EXPECT_EQ(DrawGraphStretched(130, 100, 226, 164, pic, 1), 0);
     EXPECT_EQ(PresentBackScreen(), 0);
-    for (const int h : {pic, canvas, copy}) DeleteGraphic(h, 0);
+    for (const int h : {pic, canvas, copy, white}) DeleteGraphic(h, 0);
     return platform::headless::GetFramebuffer().pixels;
+  }
+  // The scene drawn with memory-image tiles and again with display-surface tiles; the two pictures must match.
+  void ExpectTheSameScene(bool paletteColours = false) {
+    std::vector<int> memoryKinds, surfaceKinds;
+    const std::vector<std::uint32_t> memory = Scene(&memoryKinds, paletteColours);
+    SetDisplaySurfaceStorage(1);
+    const std::vector<std::uint32_t> surfaces = Scene(&surfaceKinds, paletteColours);
+    EXPECT_EQ(memoryKinds, (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(surfaceKinds, (std::vector<int>{1, 1, 1}));
+    ASSERT_EQ(memory.size(), surfaces.size());
+    ASSERT_FALSE(memory.empty());
+    int differing = 0, firstAt = -1;
+    for (std::size_t i = 0; i < memory.size(); ++i) {
+      if (memory[i] != surfaces[i]) {
+        if (firstAt < 0) firstAt = static_cast<int>(i);
+        ++differing;
+      }
+    }
+    const std::size_t at = static_cast<std::size_t>(firstAt < 0 ? 0 : firstAt);
+    EXPECT_EQ(differing, 0) << "first at " << firstAt << ": " << std::hex << memory[at] << " vs " << surfaces[at];
   }
   test_support::ContextModePin contextMode_;
 };
 
-TEST_F(SurfaceStorage, TheSceneIsTheSameWithTilesHeldAsDisplaySurfaces) {
-  std::vector<int> memoryKinds, surfaceKinds;
-  const std::vector<std::uint32_t> memory = Scene(&memoryKinds);
+TEST_F(SurfaceStorage, TheSceneIsTheSameWithTilesHeldAsDisplaySurfaces) { ExpectTheSameScene(); }
+
+// On an 8-bit screen the tile surfaces hold palette indices: images are written through a bitmap mapped to the
+// nearest palette entries, fills take the nearest entry, and blended draws read the indices back as colours.
+TEST_F(SurfaceStorage, OnAnEightBitScreenTheSceneIsTheSameWithPaletteSurfaceTiles) {
+  ASSERT_EQ(ChangeWindowMode(0), 0);
+  ASSERT_EQ(SelectScreenMode(640, 480, 8, -1), 0);
+  ExpectTheSameScene(true);
+  ApiLockGuard lock;
   SetDisplaySurfaceStorage(1);
-  const std::vector<std::uint32_t> surfaces = Scene(&surfaceKinds);
-  EXPECT_EQ(memoryKinds, (std::vector<int>{0, 0, 0}));
-  EXPECT_EQ(surfaceKinds, (std::vector<int>{1, 1, 1}));
-  ASSERT_EQ(memory.size(), surfaces.size());
-  ASSERT_FALSE(memory.empty());
-  int differing = 0, firstAt = -1;
-  for (std::size_t i = 0; i < memory.size(); ++i) {
-    if (memory[i] != surfaces[i]) {
-      if (firstAt < 0) firstAt = static_cast<int>(i);
-      ++differing;
-    }
-  }
-  EXPECT_EQ(differing, 0) << "first at " << firstAt << ": " << std::hex << memory[static_cast<std::size_t>(firstAt < 0 ? 0 : firstAt)]
-                          << " vs " << surfaces[static_cast<std::size_t>(firstAt < 0 ? 0 : firstAt)];
+  const int h = CreateGraph(8, 8, 0, 0, 0);
+  const auto* surface = static_cast<const platform::dd::Surface*>(StorageOf(h)->Surface);
+  ASSERT_NE(surface, nullptr);
+  EXPECT_EQ(surface->Format().bitCount, 8u);
 }
 
 TEST_F(SurfaceStorage, SurfaceStorageKeepsTheRulesOfItsChoiceAndNestsLocks) {

@@ -114,6 +114,35 @@ TEST_F(MovieOverlay, AModeOneMovieShowsOnTheOverlayWhereItIsDrawnUntilHidden) {
   EXPECT_EQ(Shown(5, 7), 0u);
 }
 
+TEST_F(MovieOverlay, ALostOverlayTakesNoFramesUntilTheGraphicsAreRestored) {
+  platform::dd::SetOverlaySupport(true);
+  ASSERT_EQ(StartEngine(), 0);
+  const int handle = Load(1);
+  ASSERT_GE(handle, 0);
+  platform::dd::Surface* overlay = nullptr;
+  {
+    ApiLockGuard lock;
+    overlay = MovieOverlaySurface(GetGraphData(handle)->Movie);
+  }
+  ASSERT_NE(overlay, nullptr);
+  Play(handle);
+  platform::SleepMilliseconds(350);
+  EXPECT_EQ(DrawGraphAt(0, 0, handle, 0), -1);
+  ASSERT_EQ(Shown(5, 7), Through555(Painted(3, 5, 7)));
+  overlay->MarkLost();
+  platform::SleepMilliseconds(200);
+  EXPECT_EQ(DrawGraphAt(0, 0, handle, 0), -1);
+  EXPECT_EQ(Shown(5, 7), Through555(Painted(3, 5, 7))) << "a lost overlay keeps its last frame";
+  {
+    ApiLockGuard lock;
+    EXPECT_EQ(RestoreAllGraphSurface(), 0);
+    EXPECT_EQ(overlay->IsLost(), platform::dd::kOk);
+  }
+  platform::SleepMilliseconds(200);
+  EXPECT_EQ(DrawGraphAt(0, 0, handle, 0), -1);
+  EXPECT_EQ(Shown(5, 7), Through555(Painted(7, 5, 7)));
+}
+
 TEST_F(MovieOverlay, WithoutOverlayHardwareModeOneSendsTheFramesIntoTheGraphic) {
   ASSERT_EQ(StartEngine(), 0);
   EXPECT_NE(FindLine(Lines(), "オーバーレイサーフェスは使用しません", 0), -1);

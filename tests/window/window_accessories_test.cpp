@@ -1,15 +1,20 @@
 // The window's dormant accessories through the window stand-in: the menu and its commands, the modeless dialog and
-// the accelerator steps of the message pass, the window region, the system-key hook, and the front screen's draw
-// area following the client area.
+// the accelerator steps of the message pass, the window region, the system-key hook, the kept image shown while the
+// window is inactive, and the front screen's draw area following the client area.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "../engine_start/engine_fixture.h"
+#include "engine/core/api_lock.h"
 #include "engine/core/cursor_ime.h"
+#include "engine/core/public_api.h"
 #include "engine/core/window.h"
 #include "engine/graphics/draw_state.h"
+#include "engine/graphics/graph_handle.h"
+#include "engine/graphics/screen_buffer.h"
+#include "platform/display/headless_display.h"
 #include "platform/window/headless_window.h"
 #include "platform/window/window.h"
 
@@ -274,6 +279,33 @@ TEST_F(WindowAccessories, TheSystemKeyHookGrabsTheKeyboardWhileTheWindowIsActive
     EXPECT_EQ(g_System.systemKeyHook, 0);
     g_System.systemKeyFlag = 0;
   }
+}
+
+TEST_F(WindowAccessories, TheKeptImageIsShownWhileInactiveAndTheBackScreenKeepsItsPicture) {
+  Start(1);
+  int kept = -1;
+  {
+    ApiLockGuard lock;
+    kept = CreateGraph(32, 24, 0, 0, 0);
+    ASSERT_GE(kept, 0);
+    ASSERT_EQ(FillGraphColor(kept, 0, 0, 255, 255), 0);
+  }
+  ASSERT_EQ(SelectDrawTarget(-2), 0);
+  ASSERT_EQ(DrawRectangle(0, 0, 640, 480, MakeColorValue(255, 255, 255), 1), 0);
+  ASSERT_EQ(PresentBackScreen(), 0);
+  ASSERT_EQ(platform::headless::FramebufferPixel(320, 240), 0xFFFFFFu);
+  ApiLockGuard lock;
+  g_System.keptImageFlag = 1;
+  g_System.keptImageGraph = kept;
+  platform::SendMessage(window_, win::kWmActivate, 0, 0);
+  // The kept image, stretched over the screen, is what the window shows; the back screen holds the game's picture.
+  EXPECT_EQ(platform::headless::FramebufferPixel(0, 0), 0x0000FFu);
+  EXPECT_EQ(platform::headless::FramebufferPixel(320, 240), 0x0000FFu);
+  const std::uint8_t* back = g_Screens.back->Pixels() + 240 * g_Screens.back->Pitch() + 320 * 4;
+  EXPECT_EQ(back[0] | back[1] << 8 | back[2] << 16, 0xFFFFFF);
+  EXPECT_EQ(GetDrawTarget(), -2);
+  EXPECT_EQ(g_System.repainting, 0);
+  platform::SendMessage(window_, win::kWmActivate, 1, 0);
 }
 
 TEST_F(WindowAccessories, TheFrontScreensDrawAreaFollowsTheMovedClientArea) {
