@@ -29,6 +29,7 @@ struct Avx2Ops {
   static V TailMask(int n) { return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)); }
   static V LoadPartial(const void* p, int n) { return _mm256_maskload_epi32(static_cast<const int*>(p), TailMask(n)); }
   static void StorePartial(void* p, int n, V v) { _mm256_maskstore_epi32(static_cast<int*>(p), TailMask(n), v); }
+  static V Reverse(V v) { return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0)); }
   static V Zero() { return _mm256_setzero_si256(); }
   static V Set16(short v) { return _mm256_set1_epi16(v); }
   static V Set32(int v) { return _mm256_set1_epi32(v); }

@@ -24,6 +24,7 @@ struct Sse2Ops {
     _mm_store_si128(reinterpret_cast<__m128i*>(b), v);
     std::memcpy(p, b, static_cast<std::size_t>(n) * 4);
   }
+  static V Reverse(V v) { return _mm_shuffle_epi32(v, 0x1B); }
   static V Zero() { return _mm_setzero_si128(); }
   static V Set16(short v) { return _mm_set1_epi16(v); }
   static V Set32(int v) { return _mm_set1_epi32(v); }
