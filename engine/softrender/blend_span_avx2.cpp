@@ -29,6 +29,9 @@ struct Avx2Ops {
   static V TailMask(int n) { return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)); }
   static V LoadPartial(const void* p, int n) { return _mm256_maskload_epi32(static_cast<const int*>(p), TailMask(n)); }
   static void StorePartial(void* p, int n, V v) { _mm256_maskstore_epi32(static_cast<int*>(p), TailMask(n), v); }
+  // Stores the lanes of v whose mask lane is all ones, leaving the others' memory untouched.
+  static constexpr bool kMaskedStore = true;
+  static void StoreMasked(void* p, V mask, V v) { _mm256_maskstore_epi32(static_cast<int*>(p), mask, v); }
   static V Reverse(V v) { return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0)); }
   static V Zero() { return _mm256_setzero_si256(); }
   static V Set16(short v) { return _mm256_set1_epi16(v); }
@@ -55,6 +58,7 @@ struct Avx2Ops {
   static V And(V a, V b) { return _mm256_and_si256(a, b); }
   static V AndNot(V a, V b) { return _mm256_andnot_si256(a, b); }
   static V Or(V a, V b) { return _mm256_or_si256(a, b); }
+  static V Xor(V a, V b) { return _mm256_xor_si256(a, b); }
   static V AddsU8(V a, V b) { return _mm256_adds_epu8(a, b); }
   static V SubsU8(V a, V b) { return _mm256_subs_epu8(a, b); }
   static V ShuffleLo16FF(V a) { return _mm256_shufflelo_epi16(a, 0xFF); }

@@ -276,6 +276,19 @@ struct Kernels {
                                                        int n) {
     if constexpr (Mode == 0 && !Bright && Alpha == 0 && !Key && !Rev) {
       Copy(dst, src, n);
+    } else if constexpr (Mode == 0 && !Bright && Alpha == 0 && Key && O::kMaskedStore) {
+      // The keyed copy stores the pixels other than the key through the lane mask, without reading the destination.
+      constexpr int kN = O::kPixels;
+      int i = 0;
+      for (; i + kN <= n; i += kN) {
+        const V S = LoadSrc<Rev>(src, i);
+        O::StoreMasked(dst + 4 * i, O::Xor(O::Cmpeq32(S, k.key), k.ones), S);
+      }
+      if (i < n) {
+        const int rest = n - i;
+        const V S = LoadSrcPartial<Rev>(src, i, rest);
+        O::StoreMasked(dst + 4 * i, O::AndNot(O::Cmpeq32(S, k.key), O::TailMask(rest)), S);
+      }
     } else {
       constexpr int kN = O::kPixels;
       int i = 0;
