@@ -355,6 +355,15 @@ struct Kernels {
     }
   }
 
+  // Source rows of a block start coming into the cache this many rows ahead: parts of large sheets are rows of a
+  // few cache lines a page or more apart, which the processor's own prefetching does not run ahead of.
+  static constexpr int kPrefetchRows = 2;
+  static void PrefetchRow(std::uintptr_t first, int n) {
+    const std::uintptr_t end = first + static_cast<std::uintptr_t>(n) * 4;
+    for (std::uintptr_t a = first & ~std::uintptr_t{63}; a < end; a += 64)
+      __builtin_prefetch(reinterpret_cast<const void*>(a));
+  }
+
   template <int Mode, bool Bright, int Alpha, bool Key>
   static void Span(const BlendSpan& sp, std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t*, int n) {
     SpanBody<Mode, Bright, Alpha, Key>(ConstsOf(sp), dst, src, n);
@@ -365,8 +374,10 @@ struct Kernels {
                    std::int64_t srcPitch, const std::uint8_t*, std::int64_t, int n, int rows) {
     const Consts k = ConstsOf(sp);  // a local copy stays in registers across the stores
     MergeContiguousRows(dstPitch, dst, srcPitch, src, &n, &rows);
-    for (int row = 0; row < rows; ++row, dst += dstPitch, src += srcPitch)
+    for (int row = 0; row < rows; ++row, dst += dstPitch, src += srcPitch) {
+      if (row + kPrefetchRows < rows) PrefetchRow(reinterpret_cast<std::uintptr_t>(src) + kPrefetchRows * srcPitch, n);
       SpanBody<Mode, Bright, Alpha, Key>(k, dst, src, n);
+    }
   }
 
   // Rows read leftwards from each row's `src` (BlendSpan::reversedRows).
@@ -374,8 +385,11 @@ struct Kernels {
   static void ReversedRows(const BlendSpan& sp, std::uint8_t* dst, std::int64_t dstPitch, const std::uint8_t* src,
                            std::int64_t srcPitch, const std::uint8_t*, std::int64_t, int n, int rows) {
     const Consts k = ConstsOf(sp);
-    for (int row = 0; row < rows; ++row, dst += dstPitch, src += srcPitch)
+    for (int row = 0; row < rows; ++row, dst += dstPitch, src += srcPitch) {
+      if (row + kPrefetchRows < rows)
+        PrefetchRow(reinterpret_cast<std::uintptr_t>(src) + kPrefetchRows * srcPitch - 4 * (n - 1), n);
       SpanBody<Mode, Bright, Alpha, Key, true>(k, dst, src, n);
+    }
   }
 
   template <bool Key>
