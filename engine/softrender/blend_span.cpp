@@ -273,6 +273,7 @@ int PrepareBlendSpan(BlendSpan* sp, const MEMIMG* source, const GraphDrawState& 
     }
   }
   sp->rows = GenericRows;
+  sp->reversedRows = nullptr;
   BlendSpanRoutine vec = SelectVectorSpan32(sp);
   sp->routine = vec != nullptr ? vec : BlendSpanGeneric;
   return 0;

@@ -72,6 +72,9 @@ struct BlendSpan {
   std::uint32_t paletteEntries[256];  // the source palette in the destination's format
   BlendSpanRoutine routine;
   BlendRowsRoutine rows;  // the same loop over a block of rows (the vector loops keep their constants in registers)
+  // A block of rows whose source pixels are read leftwards: `src` is each row's first pixel drawn, the rightmost of
+  // its source pixels (mirrored 1:1 transfers; images sharing no bytes). Null when the span has no vector loop.
+  BlendRowsRoutine reversedRows;
   alignas(32) unsigned char vectorConsts[512];  // the vector loop's per-call constants
 };
 

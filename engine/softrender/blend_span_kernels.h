@@ -181,29 +181,49 @@ struct Kernels {
     return static_cast<int>((-a & (sizeof(V) - 1)) / 4);
   }
 
+  // Source pixels i .. i + kPixels - 1 of a span; Rev: read leftwards from src (pixel i at src - 4 i).
+  template <bool Rev>
+  [[gnu::always_inline]] static inline V LoadSrc(const std::uint8_t* src, int i) {
+    if constexpr (Rev) return O::Reverse(O::Load(src - 4 * (i + O::kPixels - 1)));
+    else return O::Load(src + 4 * i);
+  }
+  // The first `rest` (< kPixels) of them; the other lanes are zero.
+  template <bool Rev>
+  [[gnu::always_inline]] static inline V LoadSrcPartial(const std::uint8_t* src, int i, int rest) {
+    if constexpr (Rev) {
+      alignas(sizeof(V)) std::uint8_t b[sizeof(V)] = {};
+      for (int j = 0; j < rest; ++j) std::memcpy(b + 4 * j, src - 4 * (i + j), 4);
+      return O::LoadAligned(b);
+    } else {
+      return O::LoadPartial(src + 4 * i, rest);
+    }
+  }
+
   // Whole vectors, then the last pixels by a partial load and store. Rows of a few vectors and more, in images that
   // share no bytes, store whole aligned vectors: the first and the last vector of the row are worked out from the
-  // pixels as they were and stored unaligned after the aligned ones, over pixels that get the same values.
-  template <typename Op>
+  // pixels as they were and stored unaligned after the aligned ones, over pixels that get the same values. A
+  // reversed source (Rev) always comes from an image sharing no bytes with the destination.
+  template <bool Rev, typename Op>
   [[gnu::always_inline]] static inline void RunAll(std::uint8_t* dst, const std::uint8_t* src, int n, Op op) {
     constexpr int kN = O::kPixels;
     int i = 0;
     const std::size_t bytes = static_cast<std::size_t>(n) * 4;
-    const int head = n >= kAlignFrom && (dst + bytes <= src || src + bytes <= dst) ? PixelsToAlignment(dst) : -1;
+    const int head =
+        n >= kAlignFrom && (Rev || dst + bytes <= src || src + bytes <= dst) ? PixelsToAlignment(dst) : -1;
     if (head >= 0) {
       const std::size_t last = bytes - sizeof(V);
-      const V first = op(O::Load(src), O::Load(dst));
-      const V tail = op(O::Load(src + last), O::Load(dst + last));
+      const V first = op(LoadSrc<Rev>(src, 0), O::Load(dst));
+      const V tail = op(LoadSrc<Rev>(src, n - kN), O::Load(dst + last));
       for (i = head; i + kN <= n; i += kN)
-        O::StoreAligned(dst + 4 * i, op(O::Load(src + 4 * i), O::LoadAligned(dst + 4 * i)));
+        O::StoreAligned(dst + 4 * i, op(LoadSrc<Rev>(src, i), O::LoadAligned(dst + 4 * i)));
       O::Store(dst, first);
       O::Store(dst + last, tail);
       return;
     }
-    for (; i + kN <= n; i += kN) O::Store(dst + 4 * i, op(O::Load(src + 4 * i), O::Load(dst + 4 * i)));
+    for (; i + kN <= n; i += kN) O::Store(dst + 4 * i, op(LoadSrc<Rev>(src, i), O::Load(dst + 4 * i)));
     if (i < n) {
       const int rest = n - i;
-      O::StorePartial(dst + 4 * i, rest, op(O::LoadPartial(src + 4 * i, rest), O::LoadPartial(dst + 4 * i, rest)));
+      O::StorePartial(dst + 4 * i, rest, op(LoadSrcPartial<Rev>(src, i, rest), O::LoadPartial(dst + 4 * i, rest)));
     }
   }
 
@@ -251,11 +271,24 @@ struct Kernels {
     if (i < n) O::Store(dst + 4 * (n - kN), O::Load(src + 4 * (n - kN)));
   }
 
-  template <int Mode, bool Bright, int Alpha, bool Key, int Combine>
+  template <int Mode, bool Bright, int Alpha, bool Key, int Combine, bool Rev>
   [[gnu::always_inline]] static inline void SpanBodyOf(const Consts& k, std::uint8_t* dst, const std::uint8_t* src,
                                                        int n) {
-    if constexpr (Mode == 0 && !Bright && Alpha == 0 && !Key) {
+    if constexpr (Mode == 0 && !Bright && Alpha == 0 && !Key && !Rev) {
       Copy(dst, src, n);
+    } else if constexpr (Mode == 0 && !Bright && Alpha == 0 && Key && O::kMaskedStore) {
+      // The keyed copy stores the pixels other than the key through the lane mask, without reading the destination.
+      constexpr int kN = O::kPixels;
+      int i = 0;
+      for (; i + kN <= n; i += kN) {
+        const V S = LoadSrc<Rev>(src, i);
+        O::StoreMasked(dst + 4 * i, O::Xor(O::Cmpeq32(S, k.key), k.ones), S);
+      }
+      if (i < n) {
+        const int rest = n - i;
+        const V S = LoadSrcPartial<Rev>(src, i, rest);
+        O::StoreMasked(dst + 4 * i, O::AndNot(O::Cmpeq32(S, k.key), O::TailMask(rest)), S);
+      }
     } else {
       constexpr int kN = O::kPixels;
       int i = 0;
@@ -264,7 +297,7 @@ struct Kernels {
       // from reading ahead when its source comes from memory.
       if constexpr (Alpha == 1 || (Key && !(Mode == 0 && !Bright))) {
         for (; i + kN <= n; i += kN) {
-          const V S = O::Load(src + 4 * i);
+          const V S = LoadSrc<Rev>(src, i);
           const V probe = Key ? O::Cmpeq32(S, k.key) : O::And(S, k.xMask);
           const unsigned skipped = O::Movemask8(Key ? probe : O::Cmpeq32(probe, k.zero));
           if (skipped == O::kAllLanes) continue;
@@ -278,7 +311,7 @@ struct Kernels {
                                                 : Blend<Mode, Bright, Alpha, Key, Combine>(k, S, D));
         }
       }
-      RunAll(dst + 4 * i, src + 4 * i, n - i, [&k](V S, V D) __attribute__((always_inline)) {
+      RunAll<Rev>(dst + 4 * i, Rev ? src - 4 * i : src + 4 * i, n - i, [&k](V S, V D) __attribute__((always_inline)) {
         return Blend<Mode, Bright, Alpha, Key, Combine>(k, S, D);
       });
     }
@@ -286,24 +319,25 @@ struct Kernels {
 
   // The unscaled forms of modes 2 and 3 (sources without alpha, no brightness) and their scaled forms at P = 255
   // (no brightness) get loops of their own.
-  template <int Mode, bool Bright, int Alpha, bool Key>
+  template <int Mode, bool Bright, int Alpha, bool Key, bool Rev = false>
   [[gnu::always_inline]] static inline void SpanBody(const Consts& k, std::uint8_t* dst, const std::uint8_t* src,
                                                      int n) {
     if constexpr ((Mode == 2 || Mode == 3) && !Bright && Alpha == 0) {
-      if (k.combine == kCombineRaw) return SpanBodyOf<Mode, Bright, Alpha, Key, kCombineRaw>(k, dst, src, n);
-      if (k.combine == kCombineBytewise) return SpanBodyOf<Mode, Bright, Alpha, Key, kCombineBytewise>(k, dst, src, n);
+      if (k.combine == kCombineRaw) return SpanBodyOf<Mode, Bright, Alpha, Key, kCombineRaw, Rev>(k, dst, src, n);
+      if (k.combine == kCombineBytewise)
+        return SpanBodyOf<Mode, Bright, Alpha, Key, kCombineBytewise, Rev>(k, dst, src, n);
     }
     if constexpr ((Mode == 2 || Mode == 3) && !Bright) {
-      if (k.full) return SpanBodyOf<Mode, Bright, Alpha, Key, kCombineScaledFull>(k, dst, src, n);
+      if (k.full) return SpanBodyOf<Mode, Bright, Alpha, Key, kCombineScaledFull, Rev>(k, dst, src, n);
     }
-    SpanBodyOf<Mode, Bright, Alpha, Key, kCombineScaled>(k, dst, src, n);
+    SpanBodyOf<Mode, Bright, Alpha, Key, kCombineScaled, Rev>(k, dst, src, n);
   }
 
   template <bool Key>
   [[gnu::always_inline]] static inline void HalfBody(const Consts& k, std::uint8_t* dst, const std::uint8_t* src,
                                                      int n) {
     const V key = k.key;
-    RunAll(dst, src, n, [key](V S, V D) __attribute__((always_inline)) {
+    RunAll<false>(dst, src, n, [key](V S, V D) __attribute__((always_inline)) {
       const V r = HalfBlend(S, D);
       return Key ? Select(O::Cmpeq32(S, key), D, r) : r;
     });
@@ -321,6 +355,15 @@ struct Kernels {
     }
   }
 
+  // Source rows of a block start coming into the cache this many rows ahead: parts of large sheets are rows of a
+  // few cache lines a page or more apart, which the processor's own prefetching does not run ahead of.
+  static constexpr int kPrefetchRows = 2;
+  static void PrefetchRow(std::uintptr_t first, int n) {
+    const std::uintptr_t end = first + static_cast<std::uintptr_t>(n) * 4;
+    for (std::uintptr_t a = first & ~std::uintptr_t{63}; a < end; a += 64)
+      __builtin_prefetch(reinterpret_cast<const void*>(a));
+  }
+
   template <int Mode, bool Bright, int Alpha, bool Key>
   static void Span(const BlendSpan& sp, std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t*, int n) {
     SpanBody<Mode, Bright, Alpha, Key>(ConstsOf(sp), dst, src, n);
@@ -331,8 +374,22 @@ struct Kernels {
                    std::int64_t srcPitch, const std::uint8_t*, std::int64_t, int n, int rows) {
     const Consts k = ConstsOf(sp);  // a local copy stays in registers across the stores
     MergeContiguousRows(dstPitch, dst, srcPitch, src, &n, &rows);
-    for (int row = 0; row < rows; ++row, dst += dstPitch, src += srcPitch)
+    for (int row = 0; row < rows; ++row, dst += dstPitch, src += srcPitch) {
+      if (row + kPrefetchRows < rows) PrefetchRow(reinterpret_cast<std::uintptr_t>(src) + kPrefetchRows * srcPitch, n);
       SpanBody<Mode, Bright, Alpha, Key>(k, dst, src, n);
+    }
+  }
+
+  // Rows read leftwards from each row's `src` (BlendSpan::reversedRows).
+  template <int Mode, bool Bright, int Alpha, bool Key>
+  static void ReversedRows(const BlendSpan& sp, std::uint8_t* dst, std::int64_t dstPitch, const std::uint8_t* src,
+                           std::int64_t srcPitch, const std::uint8_t*, std::int64_t, int n, int rows) {
+    const Consts k = ConstsOf(sp);
+    for (int row = 0; row < rows; ++row, dst += dstPitch, src += srcPitch) {
+      if (row + kPrefetchRows < rows)
+        PrefetchRow(reinterpret_cast<std::uintptr_t>(src) + kPrefetchRows * srcPitch - 4 * (n - 1), n);
+      SpanBody<Mode, Bright, Alpha, Key, true>(k, dst, src, n);
+    }
   }
 
   template <bool Key>
@@ -350,7 +407,7 @@ struct Kernels {
 
   struct Loops {
     BlendSpanRoutine span;
-    BlendRowsRoutine rows;
+    BlendRowsRoutine rows, reversedRows;
   };
 
   // Sets span->routine's vector form and span->rows; returns the former.
@@ -367,7 +424,7 @@ struct Kernels {
       span->rows = sp.bright ? Rows<4, true, 3, false> : Rows<4, false, 3, false>;
       return sp.bright ? Span<4, true, 3, false> : Span<4, false, 3, false>;
     }
-#define SPAN_LOOPS(M, B, A, K) Loops{Span<M, B, A, K>, Rows<M, B, A, K>}
+#define SPAN_LOOPS(M, B, A, K) Loops{Span<M, B, A, K>, Rows<M, B, A, K>, ReversedRows<M, B, A, K>}
 #define SPAN_ROW(M, B) \
   {SPAN_LOOPS(M, B, 0, false), SPAN_LOOPS(M, B, 1, false), SPAN_LOOPS(M, B, 2, false), SPAN_LOOPS(M, B, 0, true)}
     static constexpr Loops kTable[5][2][4] = {
@@ -381,6 +438,7 @@ struct Kernels {
 #undef SPAN_LOOPS
     const Loops& loops = kTable[sp.mode][sp.bright ? 1 : 0][alpha];
     span->rows = loops.rows;
+    span->reversedRows = loops.reversedRows;
     return loops.span;
   }
 };

@@ -24,6 +24,9 @@ struct Sse2Ops {
     _mm_store_si128(reinterpret_cast<__m128i*>(b), v);
     std::memcpy(p, b, static_cast<std::size_t>(n) * 4);
   }
+  static constexpr bool kMaskedStore = false;  // the SSE2 masked store bypasses the cache
+  static void StoreMasked(void*, V, V) {}
+  static V Reverse(V v) { return _mm_shuffle_epi32(v, 0x1B); }
   static V Zero() { return _mm_setzero_si128(); }
   static V Set16(short v) { return _mm_set1_epi16(v); }
   static V Set32(int v) { return _mm_set1_epi32(v); }
@@ -47,6 +50,7 @@ struct Sse2Ops {
   static V And(V a, V b) { return _mm_and_si128(a, b); }
   static V AndNot(V a, V b) { return _mm_andnot_si128(a, b); }
   static V Or(V a, V b) { return _mm_or_si128(a, b); }
+  static V Xor(V a, V b) { return _mm_xor_si128(a, b); }
   static V AddsU8(V a, V b) { return _mm_adds_epu8(a, b); }
   static V SubsU8(V a, V b) { return _mm_subs_epu8(a, b); }
   static V ShuffleLo16FF(V a) { return _mm_shufflelo_epi16(a, 0xFF); }

@@ -281,6 +281,17 @@ void DrawMemImgStretched(MEMIMG* dest, const MEMIMG* src, const int* rect, int t
 
   // Columns in chunks, so the column table and the gathered row stay on the stack.
   constexpr int kChunk = 1024, kMinBatchRows = 16;
+  if (stepX == 65536 && stepY == 65536 && mirrorX && srcBytes == 4 && blendGraph == nullptr && apart &&
+      span.reversedRows != nullptr) {
+    // Mirrored 1:1 across between images that share no pixels, with a vector loop: every row read leftwards from
+    // its source pixel for the clipped left edge, in one block of rows.
+    const std::int64_t firstRow = mirrorY ? src->Height - 1 - firstI : firstI;
+    span.reversedRows(span,
+                      dest->Image + static_cast<std::int64_t>(r.top) * dest->Pitch + static_cast<std::int64_t>(r.left) * 4,
+                      dest->Pitch, src->Image + firstRow * src->Pitch + (src->Width - 1 - firstJ) * 4,
+                      mirrorY ? -static_cast<std::int64_t>(src->Pitch) : src->Pitch, nullptr, 0, cw, ch);
+    return;
+  }
   std::int32_t columns[kChunk];
   alignas(16) std::uint8_t gathered[kChunk * 4];
   if (stepX == 65536 && stepY == 65536 && mirrorX && srcBytes == 4 && blendGraph == nullptr && apart &&

@@ -218,6 +218,7 @@ struct StretchCase {
   int rect[4];   // x1, y1, x2, y2
   RECT area;     // draw area
   int srcW = 13, srcH = 9;
+  int dstW = 32;
 };
 
 TEST_F(TransferMatrix, StretchedPathMatchesReference) {
@@ -230,6 +231,9 @@ TEST_F(TransferMatrix, StretchedPathMatchesReference) {
       {{29, 19, 2, 1}, {1, 2, 27, 18}},   // odd scale, mirrored both ways, clipped
       {{1, 3, 7, 7}, {2, 4, 30, 20}, 12, 8},    // halved (12 -> 6, 8 -> 4), a column and a row clipped
       {{6, 13, 3, 3}, {0, 4, 30, 20}, 12, 8},   // quartered across (12 -> 3), 8 -> 10 down, mirrored, clipped
+      // rows of many vectors and a partial one, mirrored 1:1: across, and both ways clipped on the left and the top
+      {{76, 2, 1, 11}, {0, 0, 82, 20}, 75, 9, 82},
+      {{78, 12, 3, 3}, {5, 4, 82, 20}, 75, 9, 82},
   };
   int failures = 0;
   std::uint32_t seed = 200000;
@@ -239,7 +243,7 @@ TEST_F(TransferMatrix, StretchedPathMatchesReference) {
         PixelMaker pm(seed++);
         Image src, dst, map;
         softtest::MakeSource(&src, c.format, c.kind, sc.srcW, sc.srcH, pm);
-        softtest::MakeDest(&dst, c.format, 32, 22, pm);
+        softtest::MakeDest(&dst, c.format, sc.dstW, 22, pm);
         MakeMap(&map, sc.srcW, sc.srcH, pm);
         std::vector<std::uint32_t> entries;
         const softref::Source rs = softtest::RefSource(src.get(), &entries);

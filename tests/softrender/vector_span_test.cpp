@@ -1,7 +1,8 @@
 // The SSE2 and AVX2 span loops against the generic loop, for every 32-bit combination that has a vector loop, on
 // rows of every length up to 37 (whole vectors and partial tails) and longer rows that take the aligned-store loops,
-// each starting at several offsets from a vector boundary. The transfer tests compare the loop the processor
-// selects with the reference; this keeps the other instruction set honest too.
+// each starting at several offsets from a vector boundary; the stretched transfer's loops also read their source
+// leftwards. The transfer tests compare the loop the processor selects with the reference; this keeps the other
+// instruction set honest too.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -57,6 +58,11 @@ TEST(VectorSpan, Sse2AndAvx2MatchTheGenericLoop) {
               const BlendSpanRoutine routines[2] = {SelectVectorSpan32Sse2(&spans[0]),
                                                     avx2 ? SelectVectorSpan32Avx2(&spans[1]) : nullptr};
               ASSERT_NE(routines[0], nullptr);
+              // The source row read leftwards from its last pixel, as the mirrored stretched transfer reads it.
+              const std::uint8_t* srcRow = src.get()->Image;
+              std::vector<std::uint8_t> reversed(kRowPixels * 4);
+              for (int j = 0; j < kRowPixels; ++j) std::memcpy(&reversed[4 * j], srcRow + 4 * (kRowPixels - 1 - j), 4);
+              const std::uint8_t* lastPixel = srcRow + 4 * (kRowPixels - 1);
               AlignedRow buffer;
               for (auto& d : buffer.storage) d = pm.Colour(kFormat32);
               for (int offset : {0, 1, 3, 7}) {
@@ -73,6 +79,19 @@ TEST(VectorSpan, Sse2AndAvx2MatchTheGenericLoop) {
                                                     << t << " path " << path << " mmx " << mmx << " n " << n << " offset " << offset
                                                     << (level == 0 ? " sse2" : " avx2");
                     ++checked;
+                  }
+                  buffer.storage = before;
+                  if (path != kSpanStretched) continue;
+                  BlendSpanGeneric(span, row, reversed.data(), nullptr, n);
+                  const std::vector<std::uint32_t> wantReversed = buffer.storage;
+                  for (int level = 0; level < 2; ++level) {
+                    if (routines[level] == nullptr) continue;
+                    ASSERT_NE(spans[level].reversedRows, nullptr);
+                    buffer.storage = before;
+                    spans[level].reversedRows(spans[level], row, 0, lastPixel, 0, nullptr, 0, n, 1);
+                    ASSERT_EQ(buffer.storage, wantReversed) << "reversed: kind " << kind << " mode " << mode << " P "
+                                                            << param << " T " << t << " mmx " << mmx << " n " << n
+                                                            << " offset " << offset << (level == 0 ? " sse2" : " avx2");
                   }
                   buffer.storage = before;
                 }
