@@ -421,7 +421,9 @@ std::vector<PlaceholderImage> BuildImages() {
                           Run(400, 320, 100, 80, 2, 100)})));
   t.push_back(Whole("gsx/ey/e25.png", 300, 120));
   t.push_back(Grid("gsx/ey/e26.png", 640, 660, 80, 120));
-  t.push_back(Cells("gsx/ey/e27.png", 919, 750, Run(0, 0, 150, 150, 3, 150)));
+  // The story scene's brawler draws every 150-pixel frame of its sheet (walk, thrust, pull, charge, leap, defeat);
+  // the bolts it throws sit in the top right frame.
+  t.push_back(Grid("gsx/ey/e27.png", 919, 750, 150, 150, {{842, 0, 60, 20}, {857, 23, 60, 15}, {859, 46, 60, 23}}));
   t.push_back(Cells("gsx/ey/e28.png", 910, 420,
                     Join({Run(0, 0, 150, 210, 5, 150), Run(0, 210, 150, 210, 6, 150), {{840, 0, 30, 12}},
                           Run(846, 16, 29, 13, 2, 29)})));
