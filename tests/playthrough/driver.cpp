@@ -80,6 +80,9 @@ constexpr int kEndingCaptureDelay = 400;
 // The prologue holds black for about 285 frames, then fades its four text strips in one after another: the picture is
 // taken once all four show, before the first press can end the scene.
 constexpr int kPrologueCaptureDelay = 800;
+// The boss event fades in from black over about 85 frames and the hero walks in some 200 frames later: the picture
+// is taken with the hero in sight, before the first talk.
+constexpr int kBossEventCaptureDelay = 420;
 
 const char* ErrandName(ErrandKind kind) {
   switch (kind) {
@@ -345,7 +348,7 @@ void Driver::Observe() {
   if (previous == mode_game_over && mode == mode_location_select) ++record_.continues_used;
   if (mode == mode_title && record_.milestones.empty()) Milestone("title");
   if (mode == mode_prologue) Milestone("prologue", kPrologueCaptureDelay);
-  if (mode == mode_boss_event) Milestone("boss event");
+  if (mode == mode_boss_event) Milestone("boss event", kBossEventCaptureDelay);
   if (mode == mode_event_scene) Milestone("altar event");
   if (mode == mode_game_over) Milestone("game over");
   if (mode == mode_fall_scene) Milestone("falling stage");

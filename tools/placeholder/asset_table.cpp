@@ -215,9 +215,13 @@ std::vector<PlaceholderImage> BuildImages() {
                      Text(560, 130, 48, 48, "Sold\nout", kGlow), Text(560, 178, 48, 48, "Max", kGlow),
                      Text(380, 290, 60, 30, "Back"), {0, 320, 614, 80}}));
   t.push_back(Cells("gsx/system/saidan.png", 640, 480, {{0, 0, 200, 480}, {440, 0, 200, 480}}));
+  // The first ending's sheet: two title lines shown alone on white, a picture, a story text revealed one 16-pixel
+  // strip at a time (each strip carries its own words, so a partly shown text still reads) and a last picture.
   t.push_back(Cells("gsx/system/g_end.png", 640, 820,
-                    {{17, 9, 236, 31}, {17, 47, 349, 29}, {320, 145, 320, 335}, {17, 113, 300, 350},
-                     {14, 557, 200, 254}}));
+                    Join({{Text(17, 9, 236, 31, "Ending title"), Text(17, 47, 349, 29, "Ending subtitle"),
+                           Text(320, 145, 320, 335, "Ending picture"), {17, 113, 300, 350},
+                           Text(14, 557, 200, 254, "Last picture")},
+                          Numbered(Run(17, 113, 300, 16, 18, 0, 16), "Ending text line ", 1)})));
 
   // Characters.
   t.push_back(Cells("gsx/cr/common.png", 700, 454,
@@ -417,7 +421,9 @@ std::vector<PlaceholderImage> BuildImages() {
                           Run(400, 320, 100, 80, 2, 100)})));
   t.push_back(Whole("gsx/ey/e25.png", 300, 120));
   t.push_back(Grid("gsx/ey/e26.png", 640, 660, 80, 120));
-  t.push_back(Cells("gsx/ey/e27.png", 919, 750, Run(0, 0, 150, 150, 3, 150)));
+  // The story scene's brawler draws every 150-pixel frame of its sheet (walk, thrust, pull, charge, leap, defeat);
+  // the bolts it throws sit in the top right frame.
+  t.push_back(Grid("gsx/ey/e27.png", 919, 750, 150, 150, {{842, 0, 60, 20}, {857, 23, 60, 15}, {859, 46, 60, 23}}));
   t.push_back(Cells("gsx/ey/e28.png", 910, 420,
                     Join({Run(0, 0, 150, 210, 5, 150), Run(0, 210, 150, 210, 6, 150), {{840, 0, 30, 12}},
                           Run(846, 16, 29, 13, 2, 29)})));

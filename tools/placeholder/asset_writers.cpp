@@ -443,8 +443,10 @@ PlaceholderRaster DrawPlaceholderImage(const PlaceholderImage& image, int fileIn
     if (holdsCells) continue;
     if (sprites) DrawFacingMark(r, cell);
     const std::string label = numbered ? stem + "\n" + std::to_string(i) : stem;
-    if (!DrawPlaceholderText(r, cell, label, kPlaceholderText, PlaceholderTextAlign::kCentre, 16) && numbered) {
-      DrawPlaceholderText(r, cell, std::to_string(i), kPlaceholderText, PlaceholderTextAlign::kCentre, 16);
+    // Large frames (bosses, giants) get a larger label, so it still reads where smaller sprites cover part of it.
+    const int size = std::clamp(std::min(cell.w, cell.h) / 8, 16, 40);
+    if (!DrawPlaceholderText(r, cell, label, kPlaceholderText, PlaceholderTextAlign::kCentre, size) && numbered) {
+      DrawPlaceholderText(r, cell, std::to_string(i), kPlaceholderText, PlaceholderTextAlign::kCentre, size);
     }
   }
   for (const PlaceholderRect& cell : cells) {
