@@ -776,7 +776,7 @@ def write(a, exit_x):
 
 
 # Areas designed by hand (like the whole of stage 1): left as they are, their mirrored entries counted as stage 1's.
-HAND_WRITTEN = [(2, 1), (3, 1), (3, 2), (4, 1), (4, 2), (5, 1), (5, 2)]
+HAND_WRITTEN = [(2, 1), (2, 2), (3, 1), (3, 2), (4, 1), (4, 2), (5, 1), (5, 2), (6, 1)]
 
 
 def main():
