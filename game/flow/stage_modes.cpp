@@ -36,13 +36,22 @@ void full_black(int alpha) {
 }
 
 void game_over_choice(int pad) {
-  const int sheet = menu_pics[menu_pic_system_sheet];
+  // The highlight pulses on a count that runs up to 40; at 40 a frame shows none and the count starts again.
   if (frame_counter >= 40) {
     frame_counter = 0;
-  } else if (screen_cursor[0] == 0) {
-    draw_pulsing_part(frame_counter, 243, 267, 486, 395, 155, 38, sheet);
   } else {
-    draw_pulsing_part(frame_counter, 261, 315, 516, 442, 126, 38, sheet);
+    const int sheet = menu_pics[menu_pic_system_sheet];
+    const int times = frame_counter < 20 ? frame_counter : 40 - frame_counter;
+    for (int i = 0; i < times; ++i) {
+      SetBlendMode(2, 48);
+      if (screen_cursor[0] == 0) {
+        DrawGraphPart(243, 267, 486, 395, 155, 38, sheet, 1, 0);
+      } else {
+        DrawGraphPart(261, 315, 516, 442, 126, 38, sheet, 1, 0);
+      }
+      SetBlendMode(0, 255);
+    }
+    ++frame_counter;
   }
   const bool main = action_held(action_main);
   const bool up = (pad & pad_up) != 0;

@@ -1,0 +1,82 @@
+// What screens draw frame by frame: the game over's choice highlight, the floating object of hero 1's closing scene.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/flow/dialogue_box.h"
+#include "game/flow/game_modes.h"
+#include "game/flow/game_parts.h"
+#include "game/flow/stage_modes.h"
+#include "game/flow/story_scenes.h"
+#include "tests/game_flow/game_fixture.h"
+#include "tests/game_screens/draw_recorder.h"
+
+namespace {
+
+using game_test::GameFlow;
+
+// The game over's choice pulses on its own count: up to 40, where a frame shows no highlight and the count starts
+// again, so one round takes 41 frames (two frames without highlight in a row: the count's 40 and its 0).
+TEST_F(GameFlow, GameOverHighlightRestartsAfterAFrameWithoutIt) {
+  exit_fade = 255;
+  screen_cursor[0] = 0;
+  frame_counter = 0;
+  std::vector<int> draws;
+  screen_test::StartRecording();
+  for (int frame = 0; frame < 84; ++frame) {
+    screen_test::ClearFrameRecord();
+    game_over_screen(0);
+    int n = 0;
+    for (const screen_test::RecordedDraw& d : screen_test::CurrentFrameRecord().draws) {
+      if (d.srcX == 486 && d.srcY == 395 && d.width == 155 && d.height == 38) ++n;
+    }
+    draws.push_back(n);
+  }
+  screen_test::StopRecording();
+  EXPECT_EQ(exit_fade, 255) << "no input: still choosing";
+  EXPECT_EQ(draws[1], 1);
+  EXPECT_EQ(draws[20], 20);
+  EXPECT_EQ(draws[39], 1);
+  EXPECT_EQ(draws[40], 0) << "the count's 40";
+  EXPECT_EQ(draws[41], 0) << "the count's 0";
+  EXPECT_EQ(draws[42], 1);
+  EXPECT_EQ(draws[61], 20);
+  EXPECT_EQ(draws[81], 0);
+  EXPECT_EQ(draws[82], 0);
+  EXPECT_EQ(draws[83], 1);
+}
+
+// Frames of the scene's step in which the floating object (the item sheet's 24 x 96 cell at 0, 270) is drawn.
+int ObjectFramesOfStep(int step) {
+  int drawn = 0;
+  screen_test::StartRecording();
+  while (scene_state.step == step) {
+    screen_test::ClearFrameRecord();
+    run_story_scene(0);
+    for (const screen_test::RecordedDraw& d : screen_test::CurrentFrameRecord().draws) {
+      if (d.srcX == 0 && d.srcY == 270 && d.width == 24 && d.height == 96) {
+        ++drawn;
+        break;
+      }
+    }
+  }
+  screen_test::StopRecording();
+  return drawn;
+}
+
+// The object floats through steps 5 to 11 and bursts in the 50th frame of step 12 (the pickups appear where it was):
+// it is not drawn after the burst.
+TEST_F(GameFlow, HeroOnesFloatingObjectIsGoneOnceItBursts) {
+  hero = 1;
+  story_event = 18;
+  PlayerState = 22;
+  reset_scene_state();
+  scene_state.step = 11;
+  scene_state.step_frames = 0;
+  frame_counter = fade_counter = 0;
+  EXPECT_EQ(ObjectFramesOfStep(11), 150);
+  EXPECT_EQ(ObjectFramesOfStep(12), 50);
+  EXPECT_EQ(scene_state.step, 13);
+}
+
+}  // namespace
