@@ -11,6 +11,7 @@
 #include "game/flow/settings.h"
 #include "game/flow/stage_play.h"
 #include "game/player/player_globals.h"
+#include "game/stage/gimmicks.h"
 #include "game/stage/stage_build.h"
 #include "game/stage/stage_state.h"
 #include "game/game_constants.h"
@@ -114,9 +115,10 @@ void next_area_mode() {
     g_y = -960;
   }
   if (stage == 4 && area == 2) {
+    // The second area has a tile sheet of its own, keyed on magenta like every stage tile sheet.
     SetTransparentColor(255, 0, 255);
-    if (background_slots[9] != -1) DeleteGraphic(background_slots[9], 0);
-    background_slots[9] = LoadGraphicFile("gsx/fld/04_2.png");
+    if (stage_background != -1) DeleteGraphic(stage_background, 0);
+    stage_background = LoadGraphicFile("gsx/fld/04_2.png");
     SetTransparentColor(0, 0, 0);
   }
   boss_phase_b = 0;

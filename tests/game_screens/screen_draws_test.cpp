@@ -1,4 +1,5 @@
-// What screens draw frame by frame: the game over's choice highlight, the floating object of hero 1's closing scene.
+// What screens draw frame by frame and the pictures they draw from: the game over's choice highlight, stage 4's
+// second-area tile sheet, the floating object of hero 1's closing scene.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -6,8 +7,14 @@
 #include "game/flow/dialogue_box.h"
 #include "game/flow/game_modes.h"
 #include "game/flow/game_parts.h"
+#include "game/flow/resources.h"
 #include "game/flow/stage_modes.h"
 #include "game/flow/story_scenes.h"
+#include "game/player/effects.h"
+#include "game/player/pickups.h"
+#include "game/player/player_globals.h"
+#include "game/stage/gimmicks.h"
+#include "game/stage/stage_state.h"
 #include "tests/game_flow/game_fixture.h"
 #include "tests/game_screens/draw_recorder.h"
 
@@ -64,6 +71,29 @@ int ObjectFramesOfStep(int step) {
   return drawn;
 }
 
+// Entering stage 4's second area replaces the stage tile sheet (the gimmicks' pictures) with the area's own, loaded
+// with the magenta key; the area's distant backdrop (background slot 9) stays.
+TEST_F(GameFlow, StageFoursSecondAreaTakesItsOwnTileSheetAndKeepsItsBackdrop) {
+  stage = 4;
+  area = 1;
+  hero = 0;
+  for (const char* path : {"gsx/fld/04.png", "gsx/fld/04_2.png", "gsx/fld/04_bk.png"}) {
+    game_test::WriteBytes(path, game_test::kTinyPng);
+  }
+  if (stage_background != -1) DeleteGraphic(stage_background, 0);
+  stage_background = LoadGraphicFile("gsx/fld/04.png");
+  if (background_slots[9] != -1) DeleteGraphic(background_slots[9], 0);
+  background_slots[9] = LoadGraphicFile("gsx/fld/04_bk.png");
+  const int backdrop = background_slots[9];
+  ASSERT_NE(backdrop, -1);
+  next_area_mode();
+  ASSERT_EQ(area, 2);
+  ASSERT_NE(stage_background, -1);
+  EXPECT_EQ(screen_test::LoadedFiles().at(stage_background), "gsx/fld/04_2.png");
+  EXPECT_EQ(background_slots[9], backdrop);
+  EXPECT_EQ(screen_test::LoadedFiles().at(background_slots[9]), "gsx/fld/04_bk.png");
+}
+
 // The object floats through steps 5 to 11 and bursts in the 50th frame of step 12 (the pickups appear where it was):
 // it is not drawn after the burst.
 TEST_F(GameFlow, HeroOnesFloatingObjectIsGoneOnceItBursts) {
@@ -77,6 +107,9 @@ TEST_F(GameFlow, HeroOnesFloatingObjectIsGoneOnceItBursts) {
   EXPECT_EQ(ObjectFramesOfStep(11), 150);
   EXPECT_EQ(ObjectFramesOfStep(12), 50);
   EXPECT_EQ(scene_state.step, 13);
+  // The burst's explosion and pickups are not left to the tests that follow in this process.
+  for (EffectRecord& e : effects) e = EffectRecord{};
+  for (Pickup& p : pickups) p = Pickup{};
 }
 
 }  // namespace
