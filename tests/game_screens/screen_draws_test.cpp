@@ -1,5 +1,5 @@
 // What screens draw frame by frame and the pictures they draw from: the game over's choice highlight, stage 4's
-// second-area tile sheet, the floating object of hero 1's closing scene.
+// second-area tile sheet, the floating object of hero 1's closing scene, the overlay of skill 7's casting pose.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -11,6 +11,7 @@
 #include "game/flow/stage_modes.h"
 #include "game/flow/story_scenes.h"
 #include "game/player/effects.h"
+#include "game/player/hero_sprite.h"
 #include "game/player/pickups.h"
 #include "game/player/player_globals.h"
 #include "game/stage/gimmicks.h"
@@ -92,6 +93,41 @@ TEST_F(GameFlow, StageFoursSecondAreaTakesItsOwnTileSheetAndKeepsItsBackdrop) {
   EXPECT_EQ(screen_test::LoadedFiles().at(stage_background), "gsx/fld/04_2.png");
   EXPECT_EQ(background_slots[9], backdrop);
   EXPECT_EQ(screen_test::LoadedFiles().at(background_slots[9]), "gsx/fld/04_bk.png");
+}
+
+// Skill 7's casting pose lays a 128 x 128 cell of its overlay sheet (five columns, six rows) over the hero from pose
+// count 31 to 59: row k for the k-th five-frame step after 30, the column counting on within the step.
+TEST_F(GameFlow, SkillSevensOverlayCellsStayInTheirFiveColumns) {
+  hero = 0;
+  PlayerState = player_skill;
+  skill_id = 7;
+  hurt = 0;
+  hurt_count = 0;
+  max_hp = hp = 100;
+  mx = 200;
+  my = 200;
+  struct Case {
+    int count, src_x, src_y;
+  };
+  const Case cases[] = {{31, 128, 0}, {34, 512, 0}, {35, 0, 128}, {39, 512, 128}, {40, 0, 256}, {55, 0, 640},
+                        {59, 512, 640}};
+  screen_test::StartRecording();
+  for (const Case& c : cases) {
+    screen_test::ClearFrameRecord();
+    skill_step = c.count;
+    draw_hero_sprite();
+    int found = 0;
+    for (const screen_test::RecordedDraw& d : screen_test::CurrentFrameRecord().draws) {
+      if (d.width != 128 || d.height != 128 || d.dstX != mx - 40 || d.dstY != my - 15) continue;
+      ++found;
+      EXPECT_EQ(d.srcX, c.src_x) << "count " << c.count;
+      EXPECT_EQ(d.srcY, c.src_y) << "count " << c.count;
+    }
+    EXPECT_EQ(found, 1) << "count " << c.count;
+  }
+  screen_test::StopRecording();
+  PlayerState = player_free;
+  skill_id = skill_none;
 }
 
 // The object floats through steps 5 to 11 and bursts in the 50th frame of step 12 (the pickups appear where it was):
