@@ -373,10 +373,7 @@ void second_ending_screen(int pad) {
       break;
     case 9:
       walking_hero();
-      if (mx < -200) {
-        next_step();
-        frame_counter = 0;  // the walk's cycle counter becomes the fade's alpha
-      }
+      if (mx < -200) next_step();  // the fade's alpha counts on from the walk's cycle counter
       break;
     case 10:
       frame_counter += 3;

@@ -11,6 +11,7 @@
 #include "game/flow/settings.h"
 #include "game/flow/stage_play.h"
 #include "game/player/player_globals.h"
+#include "game/stage/gimmicks.h"
 #include "game/stage/stage_build.h"
 #include "game/stage/stage_state.h"
 #include "game/game_constants.h"
@@ -36,13 +37,22 @@ void full_black(int alpha) {
 }
 
 void game_over_choice(int pad) {
-  const int sheet = menu_pics[menu_pic_system_sheet];
+  // The highlight pulses on a count that runs up to 40; at 40 a frame shows none and the count starts again.
   if (frame_counter >= 40) {
     frame_counter = 0;
-  } else if (screen_cursor[0] == 0) {
-    draw_pulsing_part(frame_counter, 243, 267, 486, 395, 155, 38, sheet);
   } else {
-    draw_pulsing_part(frame_counter, 261, 315, 516, 442, 126, 38, sheet);
+    const int sheet = menu_pics[menu_pic_system_sheet];
+    const int times = frame_counter < 20 ? frame_counter : 40 - frame_counter;
+    for (int i = 0; i < times; ++i) {
+      SetBlendMode(2, 48);
+      if (screen_cursor[0] == 0) {
+        DrawGraphPart(243, 267, 486, 395, 155, 38, sheet, 1, 0);
+      } else {
+        DrawGraphPart(261, 315, 516, 442, 126, 38, sheet, 1, 0);
+      }
+      SetBlendMode(0, 255);
+    }
+    ++frame_counter;
   }
   const bool main = action_held(action_main);
   const bool up = (pad & pad_up) != 0;
@@ -105,9 +115,10 @@ void next_area_mode() {
     g_y = -960;
   }
   if (stage == 4 && area == 2) {
+    // The second area has a tile sheet of its own, keyed on magenta like every stage tile sheet.
     SetTransparentColor(255, 0, 255);
-    if (background_slots[9] != -1) DeleteGraphic(background_slots[9], 0);
-    background_slots[9] = LoadGraphicFile("gsx/fld/04_2.png");
+    if (stage_background != -1) DeleteGraphic(stage_background, 0);
+    stage_background = LoadGraphicFile("gsx/fld/04_2.png");
     SetTransparentColor(0, 0, 0);
   }
   boss_phase_b = 0;

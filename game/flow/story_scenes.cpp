@@ -620,7 +620,8 @@ void draw_floating_object() {
 
 void event_18(int pad) {
   const int step = s.step;
-  if (step >= 5 && step <= 12) draw_floating_object();
+  // The object floats from step 5 until it bursts in the 50th frame of step 12.
+  if ((step >= 5 && step <= 11) || (step == 12 && s.step_frames < 50)) draw_floating_object();
   switch (step) {
     case 0:
       wait_step(50);

@@ -234,7 +234,8 @@ bool casting_pose() {
       if (column == nothing) return false;
       body(2, {column, 432, 57, 108}, mx, my - 2, m);
       if (c >= 31 && c <= 59) {
-        const int k = (c - 31) / 5;
+        // Row k for the k-th five-frame step after 30, the column counting 0..4 within the step.
+        const int k = (c - 30) / 5;
         SetBlendMode(1, 128);
         DrawGraphPart(mx - 40, my - 15, 128 * (c - 30 - 5 * k), 128 * k, 128, 128, projectile_sheets[1], 1, 0);
         SetBlendMode(0, 255);

@@ -3,6 +3,7 @@
 // carry or stop the hero.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "game/enemy/enemy_contact.h"
@@ -93,6 +94,29 @@ TEST_F(HeroTest, JumpHeightAndLengthFollowTheHoldTime) {
     }
     previous_apex = apex;
   }
+}
+
+// A jump that bumps the head under a block: the hero is put under it and from then on only falls back to the floor
+// (the bump stays marked until the landing), never rising into the block again while the jump's power is spent.
+TEST_F(HeroTest, AHeadBumpEndsTheRiseAndTheHeroFallsBackToTheFloor) {
+  FloorRow(-120, 1200, kFloorY);
+  WallColumn(60, 95, 215);  // a block whose bottom is at world y 215, 40 pixels over the standing hero's head
+  StandOn(kFloorY, 60);
+  Tick(0);
+  std::vector<int> path;
+  for (int frame = 1; frame <= 80 && (frame == 1 || jumping != 0); ++frame) {
+    Tick(frame <= 8 ? kJump : 0);
+    path.push_back(my);
+  }
+  EXPECT_EQ(jumping, 0) << "landed again";
+  EXPECT_EQ(my, kStandY);
+  // The highest point is the frame the head went into the block; the next frame puts it under the block.
+  const size_t bump = static_cast<size_t>(std::min_element(path.begin(), path.end()) - path.begin()) + 1;
+  ASSERT_LT(bump, path.size());
+  EXPECT_LT(path[bump - 1], 210) << "the head box reached into the block";
+  EXPECT_EQ(path[bump], 215) << "put under the block (its y + head offset)";
+  // Down every frame until the landing frame, which sets the feet on the floor's top.
+  for (size_t i = bump + 1; i + 1 < path.size(); ++i) EXPECT_GE(path[i], path[i - 1]) << "frame " << i + 1;
 }
 
 TEST_F(HeroTest, HoldingJumpThroughALandingDoesNotJumpAgain) {

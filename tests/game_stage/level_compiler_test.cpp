@@ -1,6 +1,7 @@
 // The level compiler refuses damaged level data with the file and line, and writes nothing then.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,7 +17,9 @@ struct CompileResult {
 };
 
 CompileResult Compile(const std::string& text) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "level-compiler-test";
+  // One directory per process: test runs of other build trees on the same machine use the same temporary folder.
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("level-compiler-test-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "area.txt") << text;
   std::filesystem::remove(dir / "out.cpp");
@@ -28,6 +31,8 @@ CompileResult Compile(const std::string& text) {
   if (run.status != 0) {
     EXPECT_FALSE(std::filesystem::exists(dir / "out.cpp"));
   }
+  errors.close();
+  std::filesystem::remove_all(dir);
   return run;
 }
 

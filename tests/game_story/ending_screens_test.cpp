@@ -102,4 +102,18 @@ TEST_F(Ending, SecondEndingWalksTalksRollsAndReturnsToTheTitle) {
   EXPECT_EQ(frame_counter, 2);
 }
 
+// The fade to white after the walk-off counts on from the walk's cycle counter: from 18, 78 steps of 3 reach 252.
+TEST_F(Ending, SecondEndingFadeToWhiteStartsFromTheWalksCounter) {
+  hero = 1;
+  Enter(mode_second_ending);
+  scene_state.step = 9;
+  mx = -198;
+  frame_counter = 17;
+  run_game_mode(0);
+  ASSERT_EQ(scene_state.step, 10);
+  EXPECT_EQ(frame_counter, 18) << "the walk's last frame stepped it";
+  EXPECT_EQ(RunUntil(ModeFrame, 0, [] { return scene_state.step != 10; }), 78);
+  EXPECT_EQ(frame_counter, 255);
+}
+
 }  // namespace
