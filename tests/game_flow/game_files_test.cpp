@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -252,6 +254,37 @@ TEST_F(GameFiles, StartUpRemovesOnlyTheLeftoversOfKilledWrites) {
   for (const std::string& name : removed) EXPECT_FALSE(fs::exists(name)) << name;
   for (const std::string& name : kept) EXPECT_EQ(ReadBytes(name), Bytes{2}) << name;
   EXPECT_EQ(ReadBytes("ssj.dat.tmpFolder/keep"), Bytes{3});
+}
+
+// The leftovers of real save writes killed part-way: whatever name the writer gives its temporary file, start-up
+// finds it, and the save itself stays as the last whole write left it.
+TEST_F(GameFiles, StartUpRemovesWhatKilledSaveWritersLeft) {
+  const Bytes record(save_record_size, 4);
+  WriteBytes("sst.dat", record);
+  auto leftovers = [] {
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator(".")) {
+      n += entry.path().filename().string().rfind("sst.dat.", 0) == 0 ? 1 : 0;
+    }
+    return n;
+  };
+  std::mt19937 random(36);
+  for (int round = 0; round < 300 && leftovers() < 3; ++round) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (;;) write_file_atomically("sst.dat", record.data(), record.size());
+    }
+    usleep(static_cast<useconds_t>(random() % 3000));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+  }
+  const int left = leftovers();
+  ASSERT_GT(left, 0) << "no kill landed inside a write";
+  EXPECT_EQ(prepare_game_files(), left);
+  EXPECT_EQ(leftovers(), 0);
+  EXPECT_EQ(ReadBytes("sst.dat"), record);
 }
 
 TEST_F(GameFiles, SavesAndSettingsAreFoundWhateverTheirLetterCase) {
