@@ -154,7 +154,8 @@ int DecodeBmpImage(StreamSource* source, GraphImage* image) {
   }
 
   const std::int64_t stride = ((static_cast<std::int64_t>(bits) * width + 7) / 8 + 3) & ~std::int64_t{3};
-  if (stride * height > kMaxImageBytes || static_cast<std::int64_t>(width) * height * 3 > kMaxImageBytes) return -1;
+  // Compared by division: the products of a huge width and height would not fit in 64 bits.
+  if (stride > kMaxImageBytes / height || static_cast<std::int64_t>(width) * 3 > kMaxImageBytes / height) return -1;
   if (pixelOffset > fileSize) return -1;
   const std::int64_t available = fileSize - pixelOffset;
   const bool rle = compression == kBiRle8 || compression == kBiRle4;

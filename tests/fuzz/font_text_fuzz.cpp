@@ -2,8 +2,11 @@
 // then a fuzzed CP932 string measured, drawn into a small memory image through the glyph cache (clipped, horizontal
 // or vertical, scaled or not) and drawn on the draw screen. The header bytes pick the parameters; the rest is the
 // face name up to the first NUL, then the text. The engine starts once per process; every input makes and deletes
-// its own font. Rasterising costs the square of the cell size per character, so the text is kept short (a few
-// characters at the large sizes): a few dozen characters reach every path, and an input stays within milliseconds.
+// its own font. Rasterising a character costs its cell's area times the edge's neighbourhood (up to 9 x 9), and in
+// this instrumented build one edged character of 256 pixels took 12 s and one plain character of 1024 pixels 7 s. So
+// the text is cut to what a size allows: a few dozen plain characters (a few edged ones) up to 64 pixels, two with
+// at most a one-pixel edge up to 256 pixels, and none beyond, where the font is still made, sized and deleted. An
+// input then stays well under a second.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int thickness = static_cast<std::int8_t>(data[3]) % 12;
   const int fontType = static_cast<std::int8_t>(data[4]) % 8;
   const int charSet = static_cast<std::int8_t>(data[5]) % 4;
-  const int edge = static_cast<std::int8_t>(data[6]) % 6;
+  int edge = static_cast<std::int8_t>(data[6]) % 6;
   const int italic = data[7] & 1;
   const int vertical = (data[7] >> 1) & 1;
   const int scaled = (data[7] >> 2) & 1;
@@ -34,7 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string face = nul == std::string::npos ? std::string() : rest.substr(0, nul);
   std::string text = nul == std::string::npos ? rest : rest.substr(nul + 1);
   text = text.substr(0, text.find('\0'));
-  text = text.substr(0, fontSize > 64 || fontSize < -64 ? 4 : 48);
+  const int magnitude = fontSize < 0 ? -fontSize : fontSize;
+  if (magnitude > 64 && edge > 1) edge = 1;
+  text = text.substr(0, magnitude > 256 ? 0 : magnitude > 64 ? 2 : edge > 1 ? 8 : 48);
 
   fuzz::EngineLock lock;
   const int font = CreateFontToHandle(face.empty() ? nullptr : face.c_str(), fontSize, thickness, fontType, charSet,

@@ -1,9 +1,13 @@
 // The game's own files on a real file system: unreadable saves and settings kept and said, failed saves said on screen
 // and in the log, a file-size limit that fails a write instead of ending the game, killed writers' leftovers removed at
 // start-up, and files found whatever their letter case.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -29,7 +34,42 @@ using game_test::ReadBytes;
 using game_test::WriteBytes;
 using Bytes = std::vector<unsigned char>;
 
-// Something at `name` that is there but cannot be read, even by root; `check` tells it is still there as it was.
+// Root reads and writes past permission bits through two capabilities. While this lives, the calling thread (the one
+// that runs the game's frames and file calls) holds neither in its effective set, so a file without read permission
+// cannot be read by root either; the thread's capabilities come back at the end.
+class WithoutPermissionOverride {
+ public:
+  WithoutPermissionOverride() {
+    if (syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+    lowered[0].effective &= ~(1u << CAP_DAC_OVERRIDE | 1u << CAP_DAC_READ_SEARCH);
+    lowered_ = syscall(SYS_capset, &header_, lowered) == 0;
+  }
+  ~WithoutPermissionOverride() {
+    if (lowered_) syscall(SYS_capset, &header_, saved_);
+  }
+  WithoutPermissionOverride(const WithoutPermissionOverride&) = delete;
+  WithoutPermissionOverride& operator=(const WithoutPermissionOverride&) = delete;
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2]{};
+  bool lowered_ = false;
+};
+
+// Whether a file without read permission refuses this thread's reads (it does not for a thread that keeps root's
+// capabilities).
+bool PermissionBitsHold() {
+  const char* probe = "permission-probe";
+  WriteBytes(probe, {1});
+  fs::permissions(probe, fs::perms::none);
+  const int fd = open(probe, O_RDONLY);
+  if (fd >= 0) close(fd);
+  fs::remove(probe);
+  return fd < 0;
+}
+
+// Something at `name` that is there but cannot be read; `kept` tells it is still there as it was.
 struct Unreadable {
   const char* what;
   std::function<void(const std::string&)> make;
@@ -45,7 +85,7 @@ std::vector<Unreadable> UnreadableFixtures() {
        [](const std::string& name) { WriteBytes(name + "/keep", {1, 2, 3}); },
        [](const std::string& name) { return fs::is_directory(name) && ReadBytes(name + "/keep") == Bytes{1, 2, 3}; }},
   };
-  if (geteuid() != 0) {  // permission bits do not stop root's reads
+  if (PermissionBitsHold()) {
     cases.push_back({"a file without read permission",
                      [](const std::string& name) {
                        WriteBytes(name, Bytes(500, 7));
@@ -55,6 +95,8 @@ std::vector<Unreadable> UnreadableFixtures() {
                        fs::permissions(name, fs::perms::owner_read);
                        return ReadBytes(name) == Bytes(500, 7);
                      }});
+  } else {
+    ADD_FAILURE() << "permission bits do not stop this thread's reads";
   }
   return cases;
 }
@@ -75,6 +117,7 @@ class GameFiles : public game_test::PlayerTest {
 };
 
 TEST_F(GameFiles, AnUnreadableSlotIsKeptAndSaid) {
+  WithoutPermissionOverride guard;
   for (const Unreadable& c : UnreadableFixtures()) {
     SCOPED_TRACE(c.what);
     Clear();
@@ -95,6 +138,7 @@ TEST_F(GameFiles, AnUnreadableSlotIsKeptAndSaid) {
 }
 
 TEST_F(GameFiles, UnreadableSettingsAreKeptAndSaid) {
+  WithoutPermissionOverride guard;
   for (const Unreadable& c : UnreadableFixtures()) {
     SCOPED_TRACE(c.what);
     Clear();
@@ -210,6 +254,37 @@ TEST_F(GameFiles, StartUpRemovesOnlyTheLeftoversOfKilledWrites) {
   for (const std::string& name : removed) EXPECT_FALSE(fs::exists(name)) << name;
   for (const std::string& name : kept) EXPECT_EQ(ReadBytes(name), Bytes{2}) << name;
   EXPECT_EQ(ReadBytes("ssj.dat.tmpFolder/keep"), Bytes{3});
+}
+
+// The leftovers of real save writes killed part-way: whatever name the writer gives its temporary file, start-up
+// finds it, and the save itself stays as the last whole write left it.
+TEST_F(GameFiles, StartUpRemovesWhatKilledSaveWritersLeft) {
+  const Bytes record(save_record_size, 4);
+  WriteBytes("sst.dat", record);
+  auto leftovers = [] {
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator(".")) {
+      n += entry.path().filename().string().rfind("sst.dat.", 0) == 0 ? 1 : 0;
+    }
+    return n;
+  };
+  std::mt19937 random(36);
+  for (int round = 0; round < 300 && leftovers() < 3; ++round) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (;;) write_file_atomically("sst.dat", record.data(), record.size());
+    }
+    usleep(static_cast<useconds_t>(random() % 3000));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+  }
+  const int left = leftovers();
+  ASSERT_GT(left, 0) << "no kill landed inside a write";
+  EXPECT_EQ(prepare_game_files(), left);
+  EXPECT_EQ(leftovers(), 0);
+  EXPECT_EQ(ReadBytes("sst.dat"), record);
 }
 
 TEST_F(GameFiles, SavesAndSettingsAreFoundWhateverTheirLetterCase) {
