@@ -26,7 +26,12 @@ ENGINE_D3D=egl ctest --test-dir build/release -j "$jobs" --timeout 300 -L '^game
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 configure_and_test build/asan "${sanitized[@]}" -DENGINE_SANITIZE=address,undefined
-ctest --test-dir build/asan -j "$jobs" --timeout 600
+# The suites that can start Mesa's rasteriser threads through the 3D device run apart, a failed test once more:
+# LeakSanitizer's scan at exit can crash while one of those threads ends ("Tracer caught signal 11" after the test
+# passed). A fault that fails twice still fails the run.
+mesa_suites='^(display|fonts|graphics|graphics_d3d|graphics_d3d_xvfb|graphics_mask|graphics_movie|graphics_transfers|platform)$'
+ctest --test-dir build/asan -j "$jobs" --timeout 600 -LE "$mesa_suites"
+ctest --test-dir build/asan -j "$jobs" --timeout 600 -L "$mesa_suites" --repeat until-pass:2
 
 echo "== ThreadSanitizer (every suite that starts threads)"
 configure_and_test build/tsan "${sanitized[@]}" -DENGINE_SANITIZE=thread
