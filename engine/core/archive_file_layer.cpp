@@ -256,21 +256,12 @@ int ArchiveAwareRead(void* buffer, int itemSize, int itemCount, StreamHandle han
   FileHandleRecord* record = LookUpHandle(handle);
   if (record == nullptr) return -1;
   if (record->kind == 0) return PlainFileRead(buffer, itemSize, itemCount, record->plainFile);
-  // Members count whole items like plain files do: a trailing partial item is not delivered.
-  ArchiveMember& m = record->member;
+  // A member delivers bytes: the result counts bytes, and a partial item at the end arrives as far as it goes.
   if (itemSize <= 0 || itemCount <= 0) return 0;
-  if (m.position >= m.size) return ReadArchiveMember(&m, buffer, 0);
-  const std::uint64_t remaining = m.size - m.position;
-  std::uint64_t count = static_cast<std::uint64_t>(itemCount);
-  if (static_cast<std::uint64_t>(itemSize) * count > remaining) count = remaining / static_cast<std::uint64_t>(itemSize);
-  if (count == 0) {
-    m.eof = 1;
-    return 0;
-  }
-  // The flag a partial item left does not hold back the whole items that remain, as with plain files.
-  m.eof = 0;
-  const int got = ReadArchiveMember(&m, buffer, static_cast<std::uint32_t>(count * static_cast<std::uint64_t>(itemSize)));
-  return got / itemSize;
+  const std::uint64_t bytes = static_cast<std::uint64_t>(itemSize) * static_cast<std::uint64_t>(itemCount);
+  // The result is an int: a request beyond its range reads as much as the range can report.
+  const auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, 0x7FFFFFFF));
+  return ReadArchiveMember(&record->member, buffer, count);
 }
 
 int ArchiveAwareEof(StreamHandle handle) {

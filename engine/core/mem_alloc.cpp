@@ -143,7 +143,7 @@ void WriteMemBlockLine(const MemBlockHeader* header) {
   for (int i = 0; i < count; ++i) buffer[n++] = data[i] < 0x20 ? '.' : static_cast<char>(data[i]);
   n += std::snprintf(buffer + n, sizeof buffer - static_cast<size_t>(n), "> [");
   for (int i = 0; i < count; ++i) n += std::snprintf(buffer + n, sizeof buffer - static_cast<size_t>(n), "%02x ", data[i]);
-  // The last blank (or, for an empty block, the space after the bracket) gives way to the closing bracket.
+  // The last blank gives way to the closing bracket; an empty block shows "[]".
   if (count > 0) --n;
   std::snprintf(buffer + n, sizeof buffer - static_cast<size_t>(n), "]\n");
   WriteLog(buffer);

@@ -108,11 +108,13 @@ int PollPadFallback(int index, JoypadRecord& pad) {
 }
 
 // The queries' common start: wait while the application is inactive, then start input when it is stopped. True
-// when input was started now; *result is then the start-up's result, which the query returns.
+// when input was started now; *result is then what the query returns: the start-up's result, except that a start-up
+// that went on without the keyboard's event (1) answers 0, as 1 would read as a key held down.
 bool StartInputIfStopped(int* result) {
   InputWaitWhileInactive();
   if (g_Input.directInput == nullptr && !InputCloseRequested()) {
-    *result = InitializeInput();
+    const int started = InitializeInput();
+    *result = started == 1 ? 0 : started;
     return true;
   }
   return false;

@@ -107,24 +107,38 @@ TEST_F(ArchiveLayer, PackedMembersReadExactlyByWholeAndPartialReads) {
   EXPECT_EQ(g_ArchiveLayer.archiveCount, 1);
 }
 
-TEST_F(ArchiveLayer, MembersCountWholeItemsLikePlainFiles) {
+// Through the table a member counts bytes, not items, and delivers a partial item at its end; a plain file beside it
+// counts whole items.
+TEST_F(ArchiveLayer, MembersCountBytesWherePlainFilesCountItems) {
   MakeGsx();
+  const Bytes& a = files_["gsx/sub/A.png"];
   const StreamHandle h = FileOpen("gsx\\sub\\a.png");
   ASSERT_TRUE(IsMember(h));
   std::uint8_t buffer[16];
-  EXPECT_EQ(FileRead(buffer, 4, 3, h), 3);
+  EXPECT_EQ(FileRead(buffer, 4, 3, h), 12);
   EXPECT_EQ(FileTell(h), 12);
   FileSeek(h, -10, 2);
-  EXPECT_EQ(FileRead(buffer, 4, 3, h), 2);
-  EXPECT_EQ(FileRead(buffer, 4, 1, h), 0);  // 2 bytes left: no whole item
+  EXPECT_EQ(FileRead(buffer, 4, 3, h), 10);
+  EXPECT_TRUE(std::equal(buffer, buffer + 10, a.end() - 10));
+  EXPECT_EQ(FileTell(h), 3000);
+  EXPECT_EQ(FileEof(h), 0);
+  EXPECT_EQ(FileRead(buffer, 4, 1, h), 0);
   EXPECT_EQ(FileEof(h), -1);
-  EXPECT_EQ(FileTell(h), 2998);
-  // The last bytes still come as bytes, as from a plain file; then the end.
-  EXPECT_EQ(FileRead(buffer, 1, 4, h), 2);
-  EXPECT_EQ(buffer[1], files_["gsx/sub/A.png"][2999]);
+  // The end flag holds until a seek.
   EXPECT_EQ(FileRead(buffer, 1, 4, h), 0);
-  EXPECT_EQ(FileEof(h), -1);
+  FileSeek(h, -2, 2);
+  EXPECT_EQ(FileEof(h), 0);
+  EXPECT_EQ(FileRead(buffer, 1, 4, h), 2);
+  EXPECT_EQ(buffer[1], a[2999]);
+  EXPECT_EQ(FileRead(buffer, 0, 4, h), 0);
   FileClose(h);
+
+  files_test::WriteFile(scratch_.path() / "loose.bin", a);
+  const StreamHandle plain = FileOpen("loose.bin");
+  ASSERT_NE(plain, 0);
+  ASSERT_FALSE(IsMember(plain));
+  EXPECT_EQ(FileRead(buffer, 4, 3, plain), 3);
+  FileClose(plain);
 }
 
 TEST_F(ArchiveLayer, SecondFileOfTheArchiveTakesTheFastPath) {

@@ -144,11 +144,23 @@ TEST_F(InputTest, PadWithoutEffectsStillWorks) {
   }
 }
 
-TEST_F(InputTest, KeyboardEventFailureStillGivesAWorkingKeyboard) {
+// Start-up ends with 1 and an unacquired keyboard; its first read acquires it. A query that restarts input that way
+// answers 0, not the 1 that would read as a held key.
+TEST_F(InputTest, KeyboardEventFailureEndsStartUpWithOneAndTheKeyboardStillWorks) {
   platform::SetSystemDeviceFaults(platform::kSysKeyboard, platform::kSysFaultEvent | platform::kSysFaultBufferSize);
-  ASSERT_EQ(InitializeInput(), 0);
+  const int indent = g_System.logIndent;
+  EXPECT_EQ(InitializeInput(), 1);
   EXPECT_EQ(g_Input.keyboardEvent, nullptr);
+  ASSERT_NE(g_Input.keyboard, nullptr);
+  EXPECT_EQ(g_System.logIndent, indent);
   platform::SetKeyDown(platform::dik::kA, true);
+  NextTick();
+  EXPECT_EQ(IsKeyDownBody(platform::dik::kA), 1);
+
+  TerminateInput();
+  EXPECT_EQ(platform::GetInputDeviceCounters().openDevices, 0);
+  EXPECT_EQ(IsKeyDownBody(platform::dik::kA), 0);
+  EXPECT_NE(g_Input.directInput, nullptr);
   NextTick();
   EXPECT_EQ(IsKeyDownBody(platform::dik::kA), 1);
 }
