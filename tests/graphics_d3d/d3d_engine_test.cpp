@@ -16,6 +16,7 @@
 #include "engine/graphics/movie.h"
 #include "engine/graphics/screen_copy.h"
 #include "engine/graphics/screen_buffer.h"
+#include "engine/graphics/surface2d.h"
 #include "engine/graphics/surface_data.h"
 #include "platform/base/clock.h"
 #include "platform/d3d/egl_context.h"
@@ -222,6 +223,49 @@ TEST_F(D3DEngine, ABitmapReachesATextureAndItsKeyColourStaysOpaque) {
       EXPECT_EQ(BackPixel(10 + x, 20 + y), colour(x, y));
       EXPECT_EQ(BackPixel(30 + x, 20 + y), x == 1 && y == 0 ? 0x102030u : colour(x, y));
     }
+  }
+}
+
+// A 2D graphic held as a display surface in display memory is a target the device draws into; held in system
+// memory it leaves the drawing to the software renderer.
+TEST_F(D3DEngine, TheDeviceDrawsIntoA2DGraphicInDisplayMemory) {
+  struct Reset {
+    ~Reset() {
+      platform::dd::SetDisplayMemory(false);
+      SetDisplaySurfaceStorage(0);
+    }
+  } reset;
+  SetDisplaySurfaceStorage(1);
+  for (const bool displayMemory : {true, false}) {
+    SCOPED_TRACE(displayMemory);
+    platform::dd::SetDisplayMemory(displayMemory);
+    int graph = -1;
+    {
+      ApiLockGuard lock;
+      graph = CreateGraph(24, 16, 0, 0, 0);
+      ASSERT_GE(graph, 0);
+      const SurfaceData* s = GetSurfaceData(GetSurface2D(GetGraphData(graph)->Tiles[0])->SurfaceDataHandle);
+      ASSERT_NE(s->Surface, nullptr);
+      ASSERT_EQ(s->Flags.SystemMemory, displayMemory ? 0 : 1);
+    }
+    ASSERT_EQ(SelectDrawTarget(graph), 0);
+    {
+      ApiLockGuard lock;
+      EXPECT_EQ(g_D3D.suppressed, displayMemory ? 0 : 1);
+    }
+    ASSERT_EQ(ClearCurrentDrawScreen(), 0);
+    ASSERT_EQ(DrawRectangle(2, 3, 12, 9, 0x3060F0, 1), 0);
+    ASSERT_EQ(DrawLineSegment(0, 15, 24, 15, 0xF0F000), 0);
+    ASSERT_EQ(SelectDrawTarget(-2), 0);
+    ASSERT_EQ(DrawRectangle(0, 0, 100, 100, 0x102030, 1), 0);
+    ASSERT_EQ(DrawGraphAt(40, 50, graph, 0), 0);
+    EXPECT_EQ(BackPixel(40 + 2, 50 + 3), 0x3060F0u);
+    EXPECT_EQ(BackPixel(40 + 11, 50 + 8), 0x3060F0u);
+    EXPECT_EQ(BackPixel(40 + 12, 50 + 8), 0u);
+    EXPECT_EQ(BackPixel(40 + 23, 50 + 15), 0xF0F000u);
+    EXPECT_EQ(BackPixel(40 + 24, 50 + 15), 0x102030u);
+    ApiLockGuard lock;
+    DeleteGraphicBody(graph, 0);
   }
 }
 
