@@ -637,6 +637,18 @@ int G_D3D_DrawCircle(int x, int y, int rx, int ry, std::uint32_t colour, int fil
   return 0;
 }
 
+namespace {
+
+// The display surface holding a 2D graphic's first tile when it lives in display memory, else null.
+platform::dd::Surface* DisplayMemoryPlaneOf(const GraphData* g) {
+  const Surface2D* tile = g->TileCount > 0 ? GetSurface2D(g->Tiles[0]) : nullptr;
+  const SurfaceData* s = tile != nullptr ? GetSurfaceData(tile->SurfaceDataHandle) : nullptr;
+  if (s == nullptr || s->Flags.Texture != 0 || s->Surface == nullptr || s->Flags.SystemMemory != 0) return nullptr;
+  return static_cast<platform::dd::Surface*>(s->Surface);
+}
+
+}  // namespace
+
 int G_D3D_SetDrawTarget(int target) {
   Direct3DDeviceRecord* r = CurrentD3DRecord();
   if (g_D3D.object == nullptr || r == nullptr) return 0;
@@ -668,16 +680,25 @@ int G_D3D_SetDrawTarget(int target) {
     g_D3D.suppressed = 0;
     return 0;
   }
-  // 2D graphics keep their pixels in memory images, which the device cannot draw into.
-  g_D3D.suppressed = 1;
-  return -1;
+  // A 2D graphic: the device draws into its display surface when that lives in display memory; into a system-memory
+  // surface or a memory image the software renderer draws instead.
+  platform::dd::Surface* plane = DisplayMemoryPlaneOf(g);
+  if (plane == nullptr) {
+    g_D3D.suppressed = 1;
+    return -1;
+  }
+  G_D3D_SetRenderTarget(device, d3d::RenderTarget{plane, nullptr});
+  g_D3D.flushAfterEachDraw = 0;
+  g_D3D.suppressed = 0;
+  return 0;
 }
 
 d3d::RenderTarget G_D3D_DrawTargetOf(int target) {
   if (target == -4) return d3d::RenderTarget{GetPrimarySurface(), nullptr};
   if (target == -2) return d3d::RenderTarget{GetBackSurface(), nullptr};
   const GraphData* g = GetGraphData(target);
-  if (g == nullptr || g->TileCount != 1 || g->Flags.Texture == 0) return d3d::RenderTarget{};
+  if (g != nullptr && g->Flags.Texture == 0) return d3d::RenderTarget{DisplayMemoryPlaneOf(g), nullptr};
+  if (g == nullptr || g->TileCount != 1) return d3d::RenderTarget{};
   const Surface3DData* t = GetSurface3DData(g->Tiles[0]);
   const SurfaceData* s = t != nullptr ? GetSurfaceData(t->Texture) : nullptr;
   if (s == nullptr || s->Flags.DrawValid == 0 || s->Surface == nullptr) return d3d::RenderTarget{};

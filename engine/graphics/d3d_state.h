@@ -17,6 +17,8 @@
 #include "engine/graphics/graph_image.h"
 #include "platform/d3d/d3d.h"
 
+struct DibSection;
+
 // ---- Tiles ------------------------------------------------------------------------------------------------------
 
 // One pre-transformed textured vertex (format 0x144).
@@ -74,9 +76,16 @@ int CreateGraphTextures(GraphData* graph);
 int DeriveGraphTextures(GraphData* graph, int x, int y, int width, int height, const GraphData* parent);
 int DeleteGraphTextures(GraphData* graph);
 int FillGraphTextures(const GraphData* graph, int r, int g, int b, int a);
-// Source: an engine image and an optional alpha image (the GDI-bitmap source kind does not exist here).
+// Source: an engine image and an optional alpha image.
 int TransferImageToTexture(const ImageRect* rect, int destX, int destY, int tileHandle, const GraphImage* image,
                            const GraphImage* alpha, int option);
+// The same with the source chosen by sourceKind: 1 takes the bitmap (and alpha bitmap, or null), both read in
+// `format` with the colour bitmap's padded row length, the texture's transparent colour never becoming alpha; any
+// other value the image (and alpha image). -1 also for a bitmap whose bits are fewer than the format and its size
+// need, or a rectangle that leaves the bitmap.
+int TransferImageToTexture(const ColorData* format, const DibSection* bitmap, const DibSection* alphaBitmap,
+                           const ImageRect* rect, int destX, int destY, int tileHandle, int sourceKind,
+                           const GraphImage* image, const GraphImage* alpha, int option);
 int TransferImageToGraphTextures(int sourceX, int sourceY, const GraphData* graph, const GraphImage* image,
                                  const GraphImage* alpha);
 int TransferRectToGraphTextures(const ImageRect* rect, int x, int y, const GraphData* graph,

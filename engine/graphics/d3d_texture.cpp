@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/graphics/d3d_state.h"
 #include "engine/graphics/ddraw_device.h"
+#include "engine/graphics/dib_section.h"
 #include "engine/graphics/surface_data.h"
 
 namespace d3d = platform::d3d;
@@ -279,8 +280,10 @@ int FillGraphTextures(const GraphData* graph, int r, int g, int b, int a) {
   return 0;
 }
 
-int TransferImageToTexture(const ImageRect* rect, int destX, int destY, int tileHandle, const GraphImage* image,
-                           const GraphImage* alpha, int option) {
+namespace {
+
+int TransferToTexture(const ImageRect* rect, int destX, int destY, int tileHandle, const GraphImage* image,
+                      const GraphImage* alpha, int option, bool fromBitmap) {
   if (!Ready()) return -1;
   G_D3D_FlushDeviceBatch(g_D3D.currentDevice);
   const Surface3DData* t = GetSurface3DData(tileHandle);
@@ -289,11 +292,14 @@ int TransferImageToTexture(const ImageRect* rect, int destX, int destY, int tile
   if (s == nullptr) return -1;
   const ColorData* dest = GetTextureFormatColorData(static_cast<int>(s->FormatIndex));
   const RECT lockRect{destX, destY, destX + (rect->right - rect->left), destY + (rect->bottom - rect->top)};
+  // A caller's bitmap is placed only where the texture holds it.
+  if (fromBitmap && (destX < 0 || destY < 0 || lockRect.right > s->Width || lockRect.bottom > s->Height)) return -1;
   int pitch = 0;
   std::uint8_t* pixels = nullptr;
   // A lost texture cannot take pixels; the restore fills it again later.
   if (LockSurfaceData(t->Texture, &pitch, &pixels, 1, nullptr, nullptr) == -1) return -1;
-  const int keyToAlpha = (dest->widthA != 0 && image->colorData.widthA == 0 && alpha == nullptr) ? 1 : 0;
+  // An image without alpha into a texture with alpha: its transparent colour becomes alpha 0. A bitmap's never does.
+  const int keyToAlpha = !fromBitmap && dest->widthA != 0 && image->colorData.widthA == 0 && alpha == nullptr ? 1 : 0;
   ConvertTransferRect(pixels, pitch, dest, image->pixels, image->pitch, &image->colorData,
                       alpha != nullptr ? alpha->pixels : nullptr, alpha != nullptr ? alpha->pitch : 0,
                       alpha != nullptr ? &alpha->colorData : nullptr, destX, destY, rect, 0, keyToAlpha,
@@ -301,6 +307,30 @@ int TransferImageToTexture(const ImageRect* rect, int destX, int destY, int tile
   UnlockSurface3DDataTexture(tileHandle, &lockRect);
   SetSurfaceDataColorKey(t->Texture);
   return 0;
+}
+
+}  // namespace
+
+int TransferImageToTexture(const ImageRect* rect, int destX, int destY, int tileHandle, const GraphImage* image,
+                           const GraphImage* alpha, int option) {
+  return TransferImageToTexture(nullptr, nullptr, nullptr, rect, destX, destY, tileHandle, 0, image, alpha, option);
+}
+
+int TransferImageToTexture(const ColorData* format, const DibSection* bitmap, const DibSection* alphaBitmap,
+                           const ImageRect* rect, int destX, int destY, int tileHandle, int sourceKind,
+                           const GraphImage* image, const GraphImage* alpha, int option) {
+  if (sourceKind != 1) return TransferToTexture(rect, destX, destY, tileHandle, image, alpha, option, false);
+  // The alpha bitmap is read with the colour bitmap's row length.
+  GraphImage colour{}, alphaPlane{};
+  if (rect == nullptr || DibSectionAsGraphImage(bitmap, format, -1, &colour) < 0) return -1;
+  if (alphaBitmap != nullptr && DibSectionAsGraphImage(alphaBitmap, format, colour.pitch, &alphaPlane) < 0) return -1;
+  const int right = alphaBitmap != nullptr ? std::min(colour.width, alphaPlane.width) : colour.width;
+  const int bottom = alphaBitmap != nullptr ? std::min(colour.height, alphaPlane.height) : colour.height;
+  if (rect->left < 0 || rect->top < 0 || rect->left >= rect->right || rect->top >= rect->bottom ||
+      rect->right > right || rect->bottom > bottom)
+    return -1;
+  return TransferToTexture(rect, destX, destY, tileHandle, &colour, alphaBitmap != nullptr ? &alphaPlane : nullptr,
+                           option, true);
 }
 
 int TransferImageToGraphTextures(int sourceX, int sourceY, const GraphData* graph, const GraphImage* image,

@@ -62,3 +62,20 @@ DibSection* CreateDibSectionFromBits(const BitmapInfo256* header, const void* bi
 }
 
 void DeleteDibSection(DibSection* section) { delete section; }
+
+int DibSectionAsGraphImage(const DibSection* bitmap, const ColorData* format, int pitch, GraphImage* view) {
+  if (bitmap == nullptr || format == nullptr || view == nullptr) return -1;
+  const std::int64_t width = bitmap->header.width;
+  const std::int64_t height = bitmap->header.height < 0 ? -static_cast<std::int64_t>(bitmap->header.height)
+                                                        : bitmap->header.height;
+  if (pitch == -1) pitch = bitmap->pitch;
+  if (width <= 0 || height <= 0 || pitch <= 0 || format->bytesPerPixel == 0) return -1;
+  if (width * format->bytesPerPixel > pitch || static_cast<std::int64_t>(bitmap->bits.size()) < pitch * height)
+    return -1;
+  view->colorData = *format;
+  view->width = static_cast<int>(width);
+  view->height = static_cast<int>(height);
+  view->pitch = pitch;
+  view->pixels = const_cast<std::uint8_t*>(bitmap->bits.data());
+  return 0;
+}

@@ -320,7 +320,7 @@ void PickPaletteKey(SurfaceData* data) {
 
 namespace {
 int TransferToSurface2D(const GraphImage* image, const GraphImage* alpha, const ImageRect* srcRect, int x, int y,
-                        int tileHandle, bool movieFrame);
+                        int tileHandle, bool movieFrame, bool fromBitmap = false);
 
 // Pixels of any format into 8-bit palette memory as the nearest palette entries, as a GDI blit onto an 8-bit display
 // surface maps them. `rect` is the source rectangle; the destination starts at `dest`.
@@ -339,9 +339,21 @@ void WriteAsPaletteIndices(std::uint8_t* dest, int destPitch, const std::uint8_t
 }
 
 // 8-bit screens: the image becomes a bitmap (24-bit bits and a bitmap made from them) that is copied into the tile
-// surface over `destRect`, each colour mapped to the nearest palette entry.
+// surface over `destRect`, each colour mapped to the nearest palette entry. A source that is a bitmap already is
+// copied as it is.
 int TransferThroughBitmap(const GraphImage* image, const ImageRect& r, platform::dd::Surface* plane,
-                          const platform::dd::Rect& destRect) {
+                          const platform::dd::Rect& destRect, bool fromBitmap) {
+  if (fromBitmap) {
+    std::uint8_t* pixels = nullptr;
+    int pitch = 0;
+    if (plane->Lock(&destRect, platform::dd::kLockWait | platform::dd::kLockWriteOnly, &pixels, &pitch) !=
+        platform::dd::kOk)
+      return -1;
+    WriteAsPaletteIndices(pixels, pitch, static_cast<const std::uint8_t*>(image->pixels), image->pitch,
+                          &image->colorData, r);
+    plane->Unlock();
+    return 0;
+  }
   BitmapInfo256 info{};
   void* bits = nullptr;
   const int made = GraphImageToDib(image, &info, &bits, 0, 1);
@@ -368,6 +380,17 @@ int TransferImageToSurface2D(const GraphImage* image, const GraphImage* alpha, c
   return TransferToSurface2D(image, alpha, srcRect, x, y, tileHandle, false);
 }
 
+int TransferImageToSurface2D(const ColorData* format, const DibSection* bitmap, const DibSection* alphaBitmap,
+                             const ImageRect* srcRect, int x, int y, int tileHandle, int bitmapFlag,
+                             const GraphImage* image, const GraphImage* alpha) {
+  if (bitmapFlag != 1) return TransferToSurface2D(image, alpha, srcRect, x, y, tileHandle, false);
+  GraphImage colour{}, alphaPlane{};
+  if (DibSectionAsGraphImage(bitmap, format, -1, &colour) < 0) return -1;
+  if (alphaBitmap != nullptr && DibSectionAsGraphImage(alphaBitmap, format, -1, &alphaPlane) < 0) return -1;
+  return TransferToSurface2D(&colour, alphaBitmap != nullptr ? &alphaPlane : nullptr, srcRect, x, y, tileHandle, false,
+                             true);
+}
+
 int TransferMovieImageToTile(const GraphImage* image, const GraphImage* alpha, int x, int y, int tileHandle) {
   const Surface2D* tile = GetSurface2D(tileHandle);
   if (tile == nullptr) return -1;
@@ -377,7 +400,7 @@ int TransferMovieImageToTile(const GraphImage* image, const GraphImage* alpha, i
 
 namespace {
 int TransferToSurface2D(const GraphImage* image, const GraphImage* alpha, const ImageRect* srcRect, int x, int y,
-                        int tileHandle, bool movieFrame) {
+                        int tileHandle, bool movieFrame, bool fromBitmap) {
   if (GetDirectDrawObject() == nullptr || image == nullptr || srcRect == nullptr) return -1;
   const Surface2D* tile = GetSurface2D(tileHandle);
   if (tile == nullptr) return -1;
@@ -397,7 +420,7 @@ int TransferToSurface2D(const GraphImage* image, const GraphImage* alpha, const 
     // A tile held as a display surface: the rectangle locked and written converted to the screen's format.
     const int w = r.right - r.left, h = r.bottom - r.top;
     const platform::dd::Rect lockRect{tile->SourceX + x, tile->SourceY + y, tile->SourceX + x + w, tile->SourceY + y + h};
-    if (GetScreenBits() == 8) return TransferThroughBitmap(image, r, plane, lockRect);
+    if (GetScreenBits() == 8) return TransferThroughBitmap(image, r, plane, lockRect, fromBitmap);
     std::uint8_t* pixels = nullptr;
     int pitch = 0;
     if (plane->Lock(&lockRect, platform::dd::kLockWait | platform::dd::kLockWriteOnly, &pixels, &pitch) !=

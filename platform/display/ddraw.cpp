@@ -25,6 +25,7 @@ std::function<void(Surface* const*, int)> g_flip;  // the 3D device moves its GP
 std::function<bool(int, int, int, int)> g_modeFilter;
 bool g_createFails = false;
 bool g_overlays = false;
+bool g_displayMemory = false;
 PixelFormat g_format16{};  // size 0: R5G6B5
 
 PixelFormat ModeFormat(int bits) { return bits == 16 && g_format16.size != 0 ? g_format16 : RgbFormat(bits); }
@@ -664,7 +665,9 @@ Result DirectDraw::CreateSurface(const SurfaceDesc& desc, Surface** out) {
     s->height_ = h;
     s->format_ = format;
     s->pitch_ = (w * BytesOf(format) + 3) / 4 * 4;
-    s->caps_ = overlay ? (caps & ~kCapsSystemMemory) | kCapsVideoMemory : (caps & ~kCapsVideoMemory) | kCapsSystemMemory;
+    const bool display = overlay || (g_displayMemory && (caps & kCapsSystemMemory) == 0);
+    s->caps_ = display ? (caps & ~kCapsSystemMemory) | kCapsVideoMemory
+                       : (caps & ~kCapsVideoMemory) | kCapsSystemMemory;
     s->pixels_.assign(static_cast<std::size_t>(s->pitch_) * static_cast<std::size_t>(h), 0);
     return s;
   };
@@ -786,6 +789,7 @@ void SetSixteenBitFormat(const PixelFormat* format) { g_format16 = format != nul
 
 void SetCreateFails(bool fails) { g_createFails = fails; }
 void SetOverlaySupport(bool supported) { g_overlays = supported; }
+void SetDisplayMemory(bool on) { g_displayMemory = on; }
 std::uint64_t VerticalBlankWaits() { return g_vblankWaits.load(); }
 std::uint64_t PresentedFrames() { return g_presented.load(); }
 

@@ -7,7 +7,8 @@
 //
 // Surfaces are pixel arrays with a pixel format, caps, a source colour key, a lock count and an attached surface.
 // Blt (colour fill, depth fill, copy, nearest-neighbour scaled copy, source colour key) and BltFast are plain memory
-// loops. Every surface reports system memory and is never lost unless a test marks it lost. A blit onto the primary
+// loops. Every surface reports system memory (unless a test asks for display memory) and is never lost unless a test
+// marks it lost. A blit onto the primary
 // surface or a Flip of the primary chain presents the frame: the clipper window's client area in window mode (the
 // primary spans the desktop), the whole primary in exclusive full screen. Whole-surface fills and copies onto the
 // primary are written only when something can see them (ddraw.cpp). Presented frames go to the present hook when
@@ -348,6 +349,10 @@ void SetCreateFails(bool fails);
 // surfaces; on, the device stretches overlays and makes overlay surfaces in 16-bit RGB formats (no FourCC formats),
 // in display memory.
 void SetOverlaySupport(bool supported);
+// Display memory: off (the default), every surface but an overlay lives in system memory; on, as a driver with
+// display memory places them: a surface not asked for in system memory (primary, back buffers, off-screen surfaces
+// for 3D use, Z buffers) reports display memory. The pixels stay where the caller can lock them either way.
+void SetDisplayMemory(bool on);
 // The layout of 16-bit display modes and desktops: null is R5G6B5 (the default); tests set X1R5G5B5 or others.
 void SetSixteenBitFormat(const PixelFormat* format);
 // Counts of WaitForVerticalBlank calls and presented frames since the process started.
