@@ -180,7 +180,13 @@ bool PinReader(cpu_set_t* others) {
   const char* text = std::getenv("NETWORK_FLOOD_READER_CPU");
   if (text == nullptr) return false;
   const int cpu = std::atoi(text);
-  sched_getaffinity(0, sizeof *others, others);
+  // The set the process started with (this thread's own is narrowed by the first call).
+  static const cpu_set_t start = [] {
+    cpu_set_t set;
+    sched_getaffinity(0, sizeof set, &set);
+    return set;
+  }();
+  *others = start;
   if (!CPU_ISSET(cpu, others) || CPU_COUNT(others) < 2) return false;
   CPU_CLR(cpu, others);
   cpu_set_t mine;
@@ -219,7 +225,7 @@ void TimeControl(CallTimes* times) {
   });
 }
 
-// Reads `length` bytes in pieces, each call timed; checks one byte in 4096 against the stream. False on a fault.
+// Reads `length` bytes in pieces, each call timed; checks every 4093rd byte against the stream. False on a fault.
 bool ReadTimed(CallTimes* times, int handle, int length, std::vector<unsigned char>* buffer, std::uint64_t* read) {
   for (int done = 0; done < length;) {
     const int piece = std::min(length - done, kReadPiece);
