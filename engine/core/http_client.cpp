@@ -114,16 +114,21 @@ int LineStep(int index, HttpJob* job, bool connectionGone) {
   return 0;
 }
 
-// Receives body bytes until the body is complete or nothing more has arrived.
+// Receives body bytes until the body is complete, nothing more has arrived or the step has taken
+// kHttpBodyBytesPerStep bytes.
 int BodyStep(int index, HttpJob* job) {
   char chunk[kFileChunk];
+  const int start = job->received;
   for (;;) {
     const bool known = job->contentLength >= 0;
     if (known && job->received >= job->contentLength) return FinishHttpJob(index, 0, -1);
+    const int left = kHttpBodyBytesPerStep - (job->received - start);
+    if (left <= 0) return 0;
     const int remaining = known ? job->contentLength - job->received : INT_MAX;
     int n;
     if (job->destination == kHttpToFile) {
-      n = NetWorkRecv(job->handle, chunk, remaining < kFileChunk ? remaining : kFileChunk);
+      const int want = remaining < kFileChunk ? remaining : kFileChunk;
+      n = NetWorkRecv(job->handle, chunk, want < left ? want : left);
       if (n > 0) {
         std::uint32_t written = 0;
         if (!platform::WriteToFile(job->file, chunk, static_cast<std::uint32_t>(n), &written) ||
@@ -134,9 +139,9 @@ int BodyStep(int index, HttpJob* job) {
       const int step = remaining < kFileChunk ? remaining : kFileChunk;
       if (!GrowMemory(job, job->received + step, known ? job->contentLength : kMaxHttpMemoryBody))
         return FinishHttpJob(index, 2, 2);
-      const int room = job->memoryCapacity - job->received;
-      n = NetWorkRecv(job->handle, static_cast<char*>(*job->memory) + job->received,
-                      known && remaining < room ? remaining : room);
+      int room = job->memoryCapacity - job->received;
+      if (known && remaining < room) room = remaining;
+      n = NetWorkRecv(job->handle, static_cast<char*>(*job->memory) + job->received, room < left ? room : left);
     }
     if (n > 0) {
       job->received += n;

@@ -11,6 +11,9 @@ inline constexpr int kHttpJobSlots = 100;
 // A body received into memory may not be larger than this. Its block grows with the bytes that arrive, whatever
 // length the response announces.
 inline constexpr int kMaxHttpMemoryBody = 64 * 1024 * 1024;
+// Body bytes one step of a job takes at most, so a server that sends without a pause cannot hold the message pass
+// (the rest waits in the socket for the following passes).
+inline constexpr int kHttpBodyBytesPerStep = 1024 * 1024;
 // A job that makes no progress (nothing sent, nothing received) for this long fails as a lost connection.
 inline constexpr std::uint32_t kHttpIdleTimeoutMs = 30000;
 // A job still running this long after it was made fails as a lost connection, however it progresses: a server that

@@ -136,6 +136,26 @@ int FreeRun(const NetWorkReceiveQueue& q, char** at) {
   return kNetWorkReceiveChunk - end % kNetWorkReceiveChunk;
 }
 
+// A block for a receive queue: a spare one when the layer keeps any, otherwise a new one (null when no memory could
+// be had).
+char* TakeChunk() {
+  if (g_NetWork.spareChunkCount > 0) return g_NetWork.spareChunks[--g_NetWork.spareChunkCount];
+  return static_cast<char*>(MemAlloc(kNetWorkReceiveChunk, "", 0));
+}
+
+// Gives a receive queue's block back: kept for reuse while the layer runs and has room for it, otherwise freed.
+void GiveBackChunk(char* chunk) {
+  if (g_NetWork.initialised != 0 && g_NetWork.spareChunkCount < kNetWorkSpareChunks) {
+    g_NetWork.spareChunks[g_NetWork.spareChunkCount++] = chunk;
+  } else {
+    MemFree(chunk);
+  }
+}
+
+void FreeSpareChunks() {
+  while (g_NetWork.spareChunkCount > 0) MemFree(g_NetWork.spareChunks[--g_NetWork.spareChunkCount]);
+}
+
 // Adds an empty block at the queue's end. 0, or -1 when no memory could be had.
 int AddChunk(NetWorkReceiveQueue* q) {
   if (q->chunkCount == q->chunkSlots) {
@@ -147,29 +167,31 @@ int AddChunk(NetWorkReceiveQueue* q) {
     q->chunks = fresh;
     q->chunkSlots = slots;
   }
-  char* chunk = static_cast<char*>(MemAlloc(kNetWorkReceiveChunk, "", 0));
+  char* chunk = TakeChunk();
   if (chunk == nullptr) return -1;
   q->chunks[q->chunkCount++] = chunk;
   return 0;
 }
 
-// Receives up to `length` bytes at the receive queue's end. A new block is taken only once a byte is waiting for
-// it, so the queue's memory follows what arrived. Returns what arrived, or -1 when no block could be had.
+// Receives up to `length` bytes at the receive queue's end. A block added for them that receives nothing goes back
+// at once, so the queue's memory follows what arrived. Returns what arrived, or -1 when no block could be had.
 int ReceiveIntoQueue(NetWorkHandleRecord* r, int length) {
   NetWorkReceiveQueue& q = r->recvQueue;
   int arrived = 0;
   while (length > 0) {
     char* at = nullptr;
     int run = FreeRun(q, &at);
-    if (run == 0) {
-      char probe;
-      if (platform::ReceiveFromSocket(r->socket, &probe, 1, true) <= 0) break;
+    const bool added = run == 0;
+    if (added) {
       if (AddChunk(&q) != 0) return -1;
       run = FreeRun(q, &at);
     }
     const int want = length < run ? length : run;
     const int got = platform::ReceiveFromSocket(r->socket, at, want, false);
-    if (got <= 0) break;
+    if (got <= 0) {
+      if (added) GiveBackChunk(q.chunks[--q.chunkCount]);
+      break;
+    }
     q.stored += got;
     length -= got;
     arrived += got;
@@ -399,7 +421,7 @@ int NetWorkReceiveQueueTake(NetWorkReceiveQueue* queue, void* out, int length, i
   // The blocks read through go back at once; an emptied queue keeps none.
   const int end = queue->readOffset + length;
   const int drop = queue->stored == 0 ? queue->chunkCount : end / kNetWorkReceiveChunk;
-  for (int i = 0; i < drop; ++i) MemFree(queue->chunks[i]);
+  for (int i = 0; i < drop; ++i) GiveBackChunk(queue->chunks[i]);
   queue->chunkCount -= drop;
   if (queue->chunkCount > 0)
     std::memmove(queue->chunks, queue->chunks + drop, sizeof(char*) * static_cast<size_t>(queue->chunkCount));
@@ -408,7 +430,7 @@ int NetWorkReceiveQueueTake(NetWorkReceiveQueue* queue, void* out, int length, i
 }
 
 void NetWorkReceiveQueueRelease(NetWorkReceiveQueue* queue) {
-  for (int i = 0; i < queue->chunkCount; ++i) MemFree(queue->chunks[i]);
+  for (int i = 0; i < queue->chunkCount; ++i) GiveBackChunk(queue->chunks[i]);
   MemFree(queue->chunks);
   *queue = {};
 }
@@ -669,6 +691,7 @@ int EndNetWork() {
     if (!ClosedHandles().empty()) platform::SleepMilliseconds(1);
   }
   FlushClosedHandles(true);
+  FreeSpareChunks();
   SocketIndex().clear();
   // The socket window is the engine's own window, which the window layer closes; only the socket messages still
   // queued for it are dropped (their sockets are gone).

@@ -24,6 +24,11 @@ inline constexpr int kMaxNetWorkFrameLength = 64 * 1024 * 1024;
 // The receive queue keeps its bytes in blocks of this size, taken as bytes arrive and given back as they are read,
 // so it grows without ever moving what it holds.
 inline constexpr int kNetWorkReceiveChunk = 64 * 1024;
+// Blocks the receive queues give back are kept by the layer for the next bytes to arrive, up to this many (4 MiB)
+// for all handles together, and freed when the layer ends. A handle read as fast as it fills then writes into memory
+// already in use: fresh blocks from the system cost a page fault per 4 KiB when first written, and blocks given back
+// to it cost the unmapping, which made single receive calls of a flooded handle take milliseconds.
+inline constexpr int kNetWorkSpareChunks = 64;
 // Received bytes the application has not read, per handle: at this many the engine takes nothing more from the
 // socket (the peer's sends then wait in the kernel's buffers) until the application reads. As large as the largest
 // frame, so a whole frame can always be waited for. A handle's receive queue never holds blocks of more than this
@@ -82,6 +87,8 @@ struct NetWorkState {
   int keepLostHandles; // engine-wide: new handles are not closed when lost
   int recvRunning;     // re-entry guards
   int sendRunning;
+  char* spareChunks[kNetWorkSpareChunks];  // receive queue blocks kept for reuse, the first spareChunkCount in use
+  int spareChunkCount;
 };
 extern NetWorkState g_NetWork;
 
@@ -113,6 +120,7 @@ int RingBufferAppend(RingBuffer* ring, const void* data, int length);
 int RingBufferTake(RingBuffer* ring, void* out, int length, int peek);
 
 // Receive queue operations. Take copies `length` stored bytes out (and, unless `peek`, drops them, giving back the
-// blocks read through); -1 when fewer are stored. Release gives back every block.
+// blocks read through); -1 when fewer are stored. Release gives back every block. Blocks given back while the layer
+// runs go to its spare blocks while there is room for them, otherwise to the allocator.
 int NetWorkReceiveQueueTake(NetWorkReceiveQueue* queue, void* out, int length, int peek);
 void NetWorkReceiveQueueRelease(NetWorkReceiveQueue* queue);

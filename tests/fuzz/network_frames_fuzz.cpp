@@ -83,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ProcessNetWorkMessages(1);
   CloseOthers(-1);
   g_NetWork.noRingBuffers = framed ? 0 : 1;
-  const int blocksBefore = g_MemAlloc.blockCount;
+  // The layer's spare receive blocks stay from one input to the next; every other block is given back.
+  const int blocksBefore = g_MemAlloc.blockCount - g_NetWork.spareChunkCount;
   const int socketsBefore = platform::OpenSocketCount();
 
   // A connection the system cannot make now (local ports all waiting after earlier closes) is no finding: the next
@@ -148,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ::close(peer);
   ProcessNetWorkMessages(1);
   CloseOthers(-1);
-  if (g_NetWork.handleCount != 0 || g_MemAlloc.blockCount != blocksBefore ||
+  if (g_NetWork.handleCount != 0 || g_MemAlloc.blockCount - g_NetWork.spareChunkCount != blocksBefore ||
       platform::OpenSocketCount() != socketsBefore)
     std::abort();
   return 0;

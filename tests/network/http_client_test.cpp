@@ -296,6 +296,55 @@ TEST_F(HttpTest, AServerThatTricklesIsStoppedAtTheJobsDeadline) {
   platform::SetClockMode(mode);
 }
 
+TEST_F(HttpTest, AServerThatNeverPausesCannotHoldAStep) {
+  // 6 MiB of body without a length, the server's buffers kept full: each step takes at most its share, and the body
+  // still arrives whole, into memory and into a file.
+  const std::string payload = Pattern(6 << 20, 11);
+  const std::string path = dir_ + "/stream.bin";
+  for (const int destination : {kHttpToMemory, kHttpToFile}) {
+    SCOPED_TRACE(destination);
+    platform::FileHandle file = platform::kInvalidFileHandle;
+    if (destination == kHttpToFile) {
+      file = platform::CreateNewFile(platform::ToEnginePath(path).c_str());
+      ASSERT_NE(file, platform::kInvalidFileHandle);
+    }
+    const int index = StartHttpJob(kHttpGet, "127.0.0.1", server_.port(), "/stream", nullptr, 0, destination, file,
+                                   &body_);
+    ASSERT_GE(index, 0);
+    conn_ = server_.Accept();
+    ReadRequest(1);
+    const int sendBuffer = 4 << 20;
+    setsockopt(conn_.fd(), SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
+    ASSERT_TRUE(conn_.SendAll("HTTP/1.0 200 OK\r\n\r\n"));
+    std::size_t sent = 0;
+    int longestStep = 0;
+    for (int round = 0; round < 100000 && Job(index).resultCode == -1; ++round) {
+      while (sent < payload.size()) {
+        const ssize_t n = ::send(conn_.fd(), payload.data() + sent, std::min<std::size_t>(payload.size() - sent, 65536),
+                                 MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += static_cast<std::size_t>(n);
+      }
+      if (sent == payload.size()) conn_.Close();  // the end of a body without a length
+      const int before = Job(index).received;
+      UpdateHttpJobs();
+      longestStep = std::max(longestStep, Job(index).received - before);
+    }
+    EXPECT_EQ(longestStep, kHttpBodyBytesPerStep) << "more than a step's share was waiting, and a step took its share";
+    EXPECT_EQ(Job(index).resultCode, 0);
+    ASSERT_EQ(Job(index).received, static_cast<int>(payload.size()));
+    if (destination == kHttpToMemory) {
+      EXPECT_TRUE(Body(index) == payload);
+    } else {
+      std::ifstream in(path, std::ios::binary);
+      EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()) == payload);
+    }
+    DeleteHttpJob(index);
+    MemFree(body_);
+    body_ = nullptr;
+  }
+}
+
 TEST_F(HttpTest, AnAnnouncedBodyLengthReservesNothingUntilTheBodyArrives) {
   const int index = Start(kHttpGet, "/announced");
   ASSERT_GE(index, 0);

@@ -1,6 +1,6 @@
 // What a peer can make the network layer spend: receive memory follows the bytes that arrived, not the lengths
-// announced; the send queue has a cap; a burst of connections is taken in one pass; closing waits for nobody and
-// still delivers what was queued.
+// announced, and the blocks read through are reused up to the layer's limit; the send queue has a cap; a burst of
+// connections is taken in one pass; closing waits for nobody and still delivers what was queued.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -45,6 +45,31 @@ TEST_F(NetWorkLimits, AnnouncedFrameLengthsReserveNothingUntilTheirBytesArrive) 
   std::string got(10 + more.size(), '\0');
   ASSERT_EQ(NetWorkRecv(h, got.data(), static_cast<int>(got.size())), 0);
   EXPECT_TRUE(got == start + more) << "nothing lost on the way";
+}
+
+TEST_F(NetWorkLimits, BlocksReadThroughAreReusedAndTheLayerKeepsNoMoreThanItsSpareLimit) {
+  Peer peer;
+  const int handle = AcceptPeer(&peer);
+  // One frame of `blocks` whole blocks arrives and is read.
+  const auto receiveAndRead = [&](int blocks, unsigned seed) {
+    const std::string payload = Pattern(static_cast<std::size_t>(blocks) * kNetWorkReceiveChunk, seed);
+    ASSERT_TRUE(peer.SendAll(Peer::Frame(payload), [&] { GetNetWorkDataLength(handle); }));
+    ASSERT_TRUE(PumpUntil([&] { return GetNetWorkDataLength(handle) == static_cast<int>(payload.size()); }));
+    std::string got(payload.size(), '\0');
+    ASSERT_EQ(NetWorkRecv(handle, got.data(), static_cast<int>(got.size())), 0);
+    EXPECT_TRUE(got == payload);
+    EXPECT_EQ(RecordOf(handle)->recvQueue.chunkCount, 0);
+  };
+  ASSERT_NO_FATAL_FAILURE(receiveAndRead(8, 1));
+  EXPECT_EQ(g_NetWork.spareChunkCount, 8) << "the blocks read through are kept";
+  const int blocks = g_MemAlloc.blockCount;
+  ASSERT_NO_FATAL_FAILURE(receiveAndRead(8, 2));
+  EXPECT_EQ(g_MemAlloc.blockCount, blocks) << "the next frame went into the kept blocks";
+  // More blocks than the layer keeps: the rest go back to the allocator (and the layer's end frees the kept ones,
+  // which the fixture's leak check sees).
+  ASSERT_NO_FATAL_FAILURE(receiveAndRead(kNetWorkSpareChunks + 16, 3));
+  EXPECT_EQ(g_NetWork.spareChunkCount, kNetWorkSpareChunks);
+  EXPECT_EQ(g_MemAlloc.blockCount, blocks - 8 + kNetWorkSpareChunks);
 }
 
 TEST_F(NetWorkLimits, AFrameArrivingSlowlyIsKeptWhole) {
