@@ -4,6 +4,7 @@
 
 #include "engine/core/public_api.h"
 #include "game/flow/resources.h"
+#include "game/game_constants.h"
 #include "game/stage/stage_object.h"
 #include "game/stage/stage_state.h"
 
@@ -66,7 +67,7 @@ inline void draw_cell(int x, int y, int cx, int cy, int w, int h, int sheet, int
 inline void draw_cell_blend(int mode, int param, int x, int y, int cx, int cy, int w, int h, int sheet, int mirror) {
   SetBlendMode(mode, param);
   DrawGraphPart(x, y, cx, cy, w, h, sheet, 1, mirror);
-  SetBlendMode(0, 255);
+  SetBlendMode(0, alpha_opaque);
 }
 
 inline void play_se(int slot) {

@@ -101,6 +101,6 @@ void update_enemies() {
     apply_hit_flash(i);
     EnemyRecord& e = enemy_pool[i];
     if (const Handler handler = handler_of(e.type)) handler(i, e);
-    SetBrightnessRGB(255, 255, 255);
+    SetBrightnessRGB(bright_full, bright_full, bright_full);
   }
 }

@@ -114,7 +114,7 @@ void burst_caster(int, EnemyRecord& e) {
       for (int k = 0; k < glows; ++k) {
         enemy_detail::draw_cell(ex(e) - 30, ey(e) - 40, 0, 0, 192, 192, effect_sheets[glow_sheet], e.facing);
       }
-      SetBlendMode(0, 255);
+      SetBlendMode(0, alpha_opaque);
       draw(e, cell_by(e.timer, {4, 9, 14, 19}, {0, 120, 240, 360}, 240), 120, 120, 120, e.facing);
       if (++e.timer >= 25) e.timer = 5;
       if (e.step > 50) {
@@ -123,7 +123,7 @@ void burst_caster(int, EnemyRecord& e) {
         for (int k = 0; k < 2; ++k) {
           DrawGraphStretched(ex(e) - t - 30, ey(e) - t - 50, ex(e) + 142 + t, ey(e) + t + 142, gallery_pics[0], 1);
         }
-        SetBlendMode(0, 255);
+        SetBlendMode(0, alpha_opaque);
       }
       if (++e.step == 50) {
         e.counter ^= 1;
@@ -136,7 +136,7 @@ void burst_caster(int, EnemyRecord& e) {
       }
     }
   } else if (e.state == enemy_dying) {
-    if (e.timer == 0) spawn_effect(e.x, e.y, 29);
+    if (e.timer == 0) spawn_effect(e.x, e.y, effect_glow_column);
     if (e.timer >= 30) draw_alpha(e, e.alpha, 240, 360, 120, 120, e.facing);
     if (e.timer < 70) {
       const int k = e.timer / 10;

@@ -243,7 +243,7 @@ void heavy_walker(int i, EnemyRecord& e) {
       enemy_detail::draw_cell(ex(e), ey(e), 480, 0, 120, 180, sheet, e.facing);
       if (e.timer < 50) enemy_detail::draw_cell(ex(e), e.vy + g_y, 120 * (e.timer / 10), 720, 120, 180, sheet, e.facing);
     }
-    SetBlendMode(0, 255);
+    SetBlendMode(0, alpha_opaque);
     if (e.timer >= 50) e.alpha -= 2;
     ++e.timer;
     fade_end(e, 1);

@@ -355,7 +355,7 @@ void escorted_walker(int i, EnemyRecord& e) {
     SetBlendMode(1, e.alpha);
     enemy_detail::draw_cell(ex(e), ey(e), 70 * (e.timer < 40 ? e.timer / 8 : 5), 60, 70, 70, enemy_images[e.type],
                             e.facing);
-    SetBlendMode(0, 255);
+    SetBlendMode(0, alpha_opaque);
     ++e.timer;
     e.y += 1;
     e.alpha -= 15;

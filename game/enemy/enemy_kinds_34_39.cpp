@@ -31,7 +31,7 @@ void glow(EnemyRecord& e) {
   for (int k = 0; k < n; ++k) {
     SetBlendMode(2, g);
     draw_picture(e);
-    SetBlendMode(0, 255);
+    SetBlendMode(0, alpha_opaque);
   }
   if (++e.step >= 40) e.step = 0;
 }
@@ -76,11 +76,11 @@ void collectible(int i, EnemyRecord& e) {
   if (e.state == enemy_active) {
     if (e.type == enemy_item) {
       draw_picture(e);
-      SetBlendMode(0, 255);
+      SetBlendMode(0, alpha_opaque);
     } else {
       SetBlendMode(1, 168);
       draw_picture(e);
-      SetBlendMode(0, 255);
+      SetBlendMode(0, alpha_opaque);
     }
     glow(e);
     if (e.type == enemy_item || e.type == enemy_skill_orb) halo(e);
@@ -93,7 +93,7 @@ void collectible(int i, EnemyRecord& e) {
   } else if (e.state == enemy_collected) {
     SetBlendMode(1, e.alpha);
     draw_picture(e);
-    SetBlendMode(0, 255);
+    SetBlendMode(0, alpha_opaque);
     if (e.alpha == 205 || e.alpha == 155 || e.alpha == 105 || e.alpha == 55) {
       const int dy = GetRandomUpTo(20);
       const int dx = GetRandomUpTo(20);

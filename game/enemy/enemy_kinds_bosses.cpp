@@ -397,7 +397,7 @@ void b27_choose(EnemyRecord& e) {
     e.mode = 6;
   } else {
     play_se(se_mb_rjump);
-    spawn_effect(e.x, e.y + 20, 10);
+    spawn_effect(e.x, e.y + 20, effect_flash_row);
     e.mode = 7;
   }
 }

@@ -58,7 +58,7 @@ void burst(int i, HazardRecord& h) {
   draw_cell(hx(h), hy(h), cx, 0, 133, 128, effect_sheets[sheet_all_02], h.direction);
   SetBlendMode(2, 48);
   for (int k = 0; k < 5; ++k) draw_cell(hx(h), hy(h), cx, 0, 133, 128, effect_sheets[sheet_all_02], h.direction);
-  SetBlendMode(0, 255);
+  SetBlendMode(0, alpha_opaque);
   if (++h.anim_counter > 24) free_record(h);
   check_hazard_contact(i);
 }
@@ -74,11 +74,11 @@ void magic_circle(int i, HazardRecord& h) {
     const int t = h.anim_frame;
     SetBrightnessRGB(128, 128, 255);
     for (int k = 0; k < 2; ++k) DrawGraphStretched(hx(h) - t, hy(h) - t, hx(h) + 192 + t, hy(h) + 192 + t, gallery_pics[0], 1);
-    SetBrightnessRGB(255, 255, 255);
+    SetBrightnessRGB(bright_full, bright_full, bright_full);
   }
   DrawGraphRotated(hx(h) + 96, hy(h) + 96, 1.0, h.counter_a * degrees_to_radians, gallery_pics[12], 1, 0);
   DrawGraphRotated(hx(h) + 96, hy(h) + 96, 1.0, h.counter_b * degrees_to_radians, gallery_pics[12], 1, 0);
-  SetBlendMode(0, 255);
+  SetBlendMode(0, alpha_opaque);
   if (++h.anim_frame > 60) free_record(h);
   if (h.anim_frame < 40) check_hazard_contact(i);
 }
@@ -177,7 +177,7 @@ void wide_beam(int i, HazardRecord& h) {
   const int glow_x = h.anim_frame % 2 == 0 ? 1 : 138;
   const int at_x = h.direction == 0 ? hx(h) - 50 : hx(h) - 1330;
   for (int k = 0; k < 5; ++k) draw_cell(at_x, hy(h) + 15, glow_x, 458, 130, 130, sheet, 0);
-  SetBlendMode(0, 255);
+  SetBlendMode(0, alpha_opaque);
   ++h.anim_frame;
   h.alpha -= 3;
   if (h.alpha < 4) free_record(h);
@@ -224,7 +224,7 @@ void pillar_decoration(int, HazardRecord& h) {
   SetBlendMode(2, 8);
   for (int k = 0; k < 10; ++k) draw_cell(hx(h), hy(h) - 170, 512, 0, 127, 484, effect_sheets[sheet_tr_all_07], 0);
   pillar_layers(hx(h), 386, 127, h.anim_counter, h.vx);
-  SetBlendMode(0, 255);
+  SetBlendMode(0, alpha_opaque);
   draw_cell(hx(h) - 30, hy(h) - 97, 512, 120, 128, 120, stage_background, 0);
   draw_cell(hx(h) + 98, hy(h) - 97, 512, 120, 128, 120, stage_background, 0);
   draw_cell(hx(h) - 30, hy(h) - 217, 256, 0, 128, 120, stage_background, 0);
@@ -244,7 +244,7 @@ void great_pillar(int i, HazardRecord& h) {
   SetBlendMode(2, blend);
   for (int k = 0; k < 10; ++k) draw_cell(hx(h), hy(h) - 240, 189, 0, 187, 484, sheet, 0);
   pillar_layers(hx(h), 0, 186, h.anim_counter, h.vx);
-  SetBlendMode(0, 255);
+  SetBlendMode(0, alpha_opaque);
   h.anim_counter += 20;
   h.vx += 10;
   wrap_479(h.anim_counter);
@@ -261,7 +261,7 @@ void great_pillar(int i, HazardRecord& h) {
     if (h.vy < 2) draw_cell(hx(h) - 45, hy(h) + 19, 64, 554, 278, 214, sheet, 0);
     else draw_cell(hx(h) - 111, hy(h) + 19, 345, 554, 385, 214, sheet, 0);
   }
-  SetBlendMode(0, 255);
+  SetBlendMode(0, alpha_opaque);
   if (++h.vy > 2) h.vy = 0;
   ++h.anim_frame;
   if (h.anim_frame > 80 && h.anim_frame % 5 == 0) ++h.counter_c;

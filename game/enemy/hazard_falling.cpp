@@ -40,7 +40,7 @@ void draw_flame(const HazardRecord& h, int x, int y, bool first, int alpha) {
 // The end of a ceiling spike or slab on the ground or on the player.
 void trap_lands(HazardRecord& h) {
   if (h.type == hazard_ceiling_spike) {
-    spawn_effect(h.x - 20, h.y - 20, 1);
+    spawn_effect(h.x - 20, h.y - 20, effect_explosion);
   } else {
     spawn_particle_group(6, h.x, h.y, h.direction);
   }
@@ -74,13 +74,13 @@ void stone(int i, HazardRecord& h) {
     h.toggle ^= 1;
     for (int g = obstacle(h, 12, 30, 3, 20); g >= 0; g = obstacle(h, 12, 30, 3, 20, g + 1)) {
       h.state = hazard_breaking;
-      h.alpha = 255;
+      h.alpha = alpha_opaque;
       spawn_hazard(hazard_dust, h.direction != 0 ? 1 : 0, h.x - 30, h.y - 30, 1);
     }
     check_hazard_contact(i);
     if (h.touched != 0 && h.state == hazard_live) {
       h.state = hazard_breaking;
-      h.alpha = 255;
+      h.alpha = alpha_opaque;
       h.fall_speed = 0;
     }
   } else if (h.state == hazard_breaking) {
@@ -99,7 +99,7 @@ void dust(int, HazardRecord& h) {
     free_record(h);
     return;
   }
-  if (h.alpha == 255) h.vx = 0;
+  if (h.alpha == alpha_opaque) h.vx = 0;
   if (h.alpha % 5 == 0) ++h.vx;
   h.alpha -= 2;
   draw_cell_blend(1, h.alpha, hx(h) + h.vx, hy(h), 0, 307, 80, 60, effect_sheets[sheet_all_01], 0);
@@ -128,7 +128,7 @@ void skull(int i, HazardRecord& h) {
   if (++h.anim_frame == 20) play_if_audible(h, enemy_se::drop);
   h.toggle ^= 1;
   if (++h.counter_a > 200) {
-    spawn_effect(h.x - 20, h.y - 20, 1);
+    spawn_effect(h.x - 20, h.y - 20, effect_explosion);
     free_record(h);
     return;
   }
@@ -162,7 +162,7 @@ void drop(int i, HazardRecord& h) {
   for (int g = obstacle(h, 12, 27, 7, 41); g >= 0; g = obstacle(h, 12, 27, 7, 41, g + 1)) {
     free_record(h);
     play_if_audible(h, enemy_se::ep1);
-    spawn_effect(h.x - 20, h.y - 20, 1);
+    spawn_effect(h.x - 20, h.y - 20, effect_explosion);
   }
   if (hy(h) > 700) free_record(h);
   check_hazard_contact(i);
@@ -232,7 +232,7 @@ void fire_drop(int i, HazardRecord& h) {
   SetBlendMode(2, 125);
   draw_cell(x, y, 579, 44, 61, 60, effect_sheets[sheet_tr_all_01], 0);
   if (h.anim_counter % 2 == 1) draw_cell(x, y, 579, 44, 61, 60, effect_sheets[sheet_tr_all_01], 0);  // flicker
-  SetBlendMode(0, 255);
+  SetBlendMode(0, alpha_opaque);
   if (++h.anim_counter > 7) h.anim_counter = 0;
   if (h.type == hazard_fire_drop_drifting) h.x += 4 * side(h);
   if (h.counter_a == 0) {
@@ -242,7 +242,7 @@ void fire_drop(int i, HazardRecord& h) {
   h.counter_a ^= 1;
   for (int g = obstacle(h, 12, 27, 7, 41); g >= 0; g = obstacle(h, 12, 27, 7, 41, g + 1)) {
     free_record(h);
-    spawn_effect(h.x - 20, h.y - 20, 1);
+    spawn_effect(h.x - 20, h.y - 20, effect_explosion);
   }
   if (off_box(h)) free_record(h);
   check_hazard_contact(i);
@@ -273,7 +273,7 @@ void bouncing_debris(int, HazardRecord& h) {
   }
   SetBlendMode(1, h.alpha);
   DrawGraphRotated(hx(h), hy(h), 1.0, h.counter_a * degrees_to_radians, gallery_pics[h.type == hazard_bouncing_debris ? 9 : 10], 1, 0);
-  SetBlendMode(0, 255);
+  SetBlendMode(0, alpha_opaque);
   toss(h, 6);
   h.x += h.direction == 0 ? 4 - h.counter_b : h.counter_b - 4;
   if (obstacle(h, 0, 36, 0, 36) >= 0) h.fall_speed = 0;
@@ -329,7 +329,7 @@ void flame_blob(int i, HazardRecord& h) {
   const int alpha = 255 - 2 * h.anim_frame;
   SetBrightnessRGB(128, 255, 128);
   draw_cell_blend(1, alpha, hx(h), hy(h), 120 * (h.anim_counter / 10), 0, 120, 120, enemy_images[23], h.direction);
-  SetBrightnessRGB(255, 255, 255);
+  SetBrightnessRGB(bright_full, bright_full, bright_full);
   ++h.anim_frame;
   if (++h.anim_counter > 39) h.anim_counter = 0;
   h.y += h.fall_speed;

@@ -87,8 +87,8 @@ void glow_break(HazardRecord& h, int r, int g, int b, int inset, int extent, boo
     SetBlendMode(2, 128);
     DrawGraphStretched(x1, y1, x2, y2, gallery_pics[6], 1);
   }
-  SetBlendMode(0, 255);
-  SetBrightnessRGB(255, 255, 255);
+  SetBlendMode(0, alpha_opaque);
+  SetBrightnessRGB(bright_full, bright_full, bright_full);
   if (t >= 40) free_record(h);
 }
 
@@ -131,7 +131,7 @@ void aimed_orb(int i, HazardRecord& h) {
   DrawGraphAt(hx(h), hy(h), gallery_pics[4], 1);
   SetBlendMode(2, 32);
   DrawGraphAt(hx(h), hy(h), gallery_pics[4], 1);
-  SetBlendMode(0, 255);
+  SetBlendMode(0, alpha_opaque);
   spin_angle(h, 8);
   h.x += h.vx;
   h.y += h.vy;
@@ -153,7 +153,7 @@ void fireball(int i, HazardRecord& h) {
   }
   SetBlendMode(2, 48);
   for (int k = 0; k < 5; ++k) draw_cell(hx(h), hy(h), 91, src_y, 102, 68, effect_sheets[sheet_all_01], h.direction == 0);
-  SetBlendMode(0, 255);
+  SetBlendMode(0, alpha_opaque);
   h.x += 7 * side(h);
   if (++h.anim_counter > 11) h.anim_counter = 0;
   if (off_horizontal(h)) free_record(h);
@@ -169,7 +169,7 @@ void star(int i, HazardRecord& h) {
   const int image = gallery_pics[h.toggle <= 4 ? 1 : 2];
   SetBlendMode(2, 64);
   for (int k = 0; k < 5; ++k) DrawGraphRotated(hx(h), hy(h), 1.0, h.counter_a * degrees_to_radians, image, 1, 0);
-  SetBlendMode(0, 255);
+  SetBlendMode(0, alpha_opaque);
   spin_angle(h, 8);
   if (++h.toggle > 9) h.toggle = 0;
   constexpr int moves[9][2] = {{0, 0}, {0, -5}, {4, -4}, {5, 0}, {4, 4}, {0, 5}, {-4, 4}, {-5, 0}, {-4, -4}};
@@ -259,7 +259,7 @@ void rising_skull(int i, HazardRecord& h) {
 
 void fire_wave(int i, HazardRecord& h) {
   if (h.state == hazard_breaking) {
-    spawn_effect(h.x - 20, h.y + 50, 36);
+    spawn_effect(h.x - 20, h.y + 50, effect_blue_burst);
     free_record(h);
     return;
   }
@@ -326,7 +326,7 @@ void blade_wave(int i, HazardRecord& h) {
   if (passes == 2) {
     enemy_detail::draw_cell_blend(1, 64, hx(h) - 150, hy(h) - 120, 367, 13, 310, 317, effect_sheets[sheet_tr_all_04], 0);
   }
-  SetBrightnessRGB(255, 255, 255);
+  SetBrightnessRGB(bright_full, bright_full, bright_full);
   ++h.anim_counter;
   shift_trail(h);
   h.x += 8 * side(h);
@@ -383,9 +383,9 @@ void card(int i, HazardRecord& h) {
   if (h.state != hazard_live) return;
   if (h.anim_counter % 2 == 0) {
     if (h.direction == 0) {
-      spawn_effect(h.x, h.y, 32);
+      spawn_effect(h.x, h.y, effect_shard);
     } else {
-      spawn_effect(h.x - 20, h.y, 33);
+      spawn_effect(h.x - 20, h.y, effect_shard_mirrored);
     }
   }
   draw_cell(hx(h), hy(h), 871, 0, 29, 12, enemy_images[28], h.direction);

@@ -71,7 +71,7 @@ int solid_gimmick_at(const HitBox& box, int from) {
 
 bool roll_critical() {
   const int r = GetRandomUpTo(100);
-  return r <= CRI + (accessory == 0 ? 10 : 0);
+  return r <= CRI + (accessory == accessory_keen ? 10 : 0);
 }
 
 bool apply_enemy_damage(EnemyRecord& e, int damage, ArmourHit armour, std::int32_t& kill_counter) {
@@ -114,7 +114,7 @@ void damage_gimmick(int index, int amount) {
 
 int roll_table_pickup(int kind) {
   const DropRow row = kind >= 0 && kind <= 40 ? drop_table[kind] : DropRow{0, 0};
-  const int n = GetRandomUpTo(accessory == 3 ? 70 : 100);
+  const int n = GetRandomUpTo(accessory == accessory_fortune ? 70 : 100);
   return n < row.chance ? row.pickup : 0;
 }
 

@@ -83,7 +83,7 @@ void ring_and_burst(EffectRecord& e) {
     DrawGraphStretched(sx(e) - grow, sy(e) - grow, sx(e) + 152 + grow, sy(e) + 152 + grow, gallery_pics[0], 1);
   }
   burst(blend_alpha, 168, 1, sx(e), sy(e), e.age);
-  SetBrightnessRGB(255, 255, 255);
+  SetBrightnessRGB(bright_full, bright_full, bright_full);
   if (e.age > 16) e.active = 0;
 }
 
@@ -169,49 +169,49 @@ void fire_spirit(EffectRecord& e) {
 void run_effect(EffectRecord& e) {
   const int x = sx(e), y = sy(e);
   switch (e.type) {
-    case 1:
+    case effect_explosion:
       stacked(blend_none, 0, 1, sheet(sheet_ex01), x, y,
               e.age < 10 ? Cell{64 * e.age, 0, 64, 64} : Cell{64 * (e.age - 10), 64, 64, 64}, 0);
       if (e.age > 20) e.active = 0;
       break;
-    case 2: {
+    case effect_puff: {
       const Cell cell{90 * e.half_age, 131, 90, 90};
       stacked(blend_none, 0, 1, sheet(sheet_all_02), x, y, cell, 0);
       stacked(blend_add, 48, 10, sheet(sheet_all_02), x, y, cell, 0);
       if (e.half_age > 7) e.active = 0;
       break;
     }
-    case 3:
+    case effect_flash_pair:
       SetBlendMode(blend_add, 13);
       if (e.age > 0) stack(10 - e.age, sheet(sheet_tr_04), x, y, Cell{0, 780, 110, 120}, 1);
       if (e.age > 5) stack(10 - e.age, sheet(sheet_tr_04), x, y, Cell{110, 780, 110, 120}, 1);
       SetBlendMode(blend_none, 0);
       if (e.age >= 10) e.active = 0;
       break;
-    case 5:
+    case effect_critical:
       burst(blend_add, 24, 30 - e.age, x, y, e.age);
       if (e.age > 16) e.active = 0;
       break;
-    case 6:
-    case 7:
+    case effect_dash_trail_left:
+    case effect_dash_trail_right:
       SetBlendMode(blend_add, 10);
       for (int i = 0; i < 30 - e.age; ++i) {
-        if (e.type == 6) {
+        if (e.type == effect_dash_trail_left) {
           DrawGraphAt(x, y, projectile_sheets[proj_ds], 1);
         } else {
           DrawGraphMirrored(x, y, projectile_sheets[proj_ds], 1);
         }
       }
       SetBlendMode(blend_none, 0);
-      e.x += e.type == 6 ? -1 : 1;
+      e.x += e.type == effect_dash_trail_left ? -1 : 1;
       if (e.age > 30) e.active = 0;
       break;
-    case 8:
-    case 9:
-      stacked(blend_add, 15, 15 - e.age, sheet(sheet_tr_04), x, y, Cell{0, 710, 58, 58}, e.type == 9 ? 1 : 0);
+    case effect_spark:
+    case effect_spark_mirrored:
+      stacked(blend_add, 15, 15 - e.age, sheet(sheet_tr_04), x, y, Cell{0, 710, 58, 58}, e.type == effect_spark_mirrored ? 1 : 0);
       if (e.age > 14) e.active = 0;
       break;
-    case 10:
+    case effect_flash_row:
       SetBlendMode(blend_add, 10);
       for (int i = 0; i < 4; ++i) {
         if (e.age > 2 * i) stack(15 - e.age, sheet(sheet_tr_04), x, y, Cell{110 * i, 780, 110, 120}, 1);
@@ -219,47 +219,47 @@ void run_effect(EffectRecord& e) {
       SetBlendMode(blend_none, 0);
       if (e.age > 14) e.active = 0;
       break;
-    case 11:
-    case 12:
-    case 13:
-    case 14:
+    case effect_cut_right:
+    case effect_cut_left:
+    case effect_cut_low_right:
+    case effect_cut_low_left:
       tint_by_weapon(255, 255, 255, false);
       stacked(blend_add, 32, 16 - e.age, sheet(sheet_tr_03), x, y, Cell{429, 281, 211, 200},
-              e.type == 12 || e.type == 13 ? 1 : 0);
-      SetBrightnessRGB(255, 255, 255);
+              e.type == effect_cut_left || e.type == effect_cut_low_right ? 1 : 0);
+      SetBrightnessRGB(bright_full, bright_full, bright_full);
       if (e.age > 16) e.active = 0;
       break;
-    case 15:
-    case 24: ring_and_burst(e); break;
-    case 16: {
+    case effect_ring_burst:
+    case effect_ring_burst_2: ring_and_burst(e); break;
+    case effect_sword_slash: {
       const int dy = walk_attack != 0 ? -10 : crouching != 0 ? 2 : -20;
       const bool close = walk_attack != 0 || crouching != 0;
       hero_slash(e, Cell{450, 752, 141, 142}, close ? -70 : -65, close ? -10 : -15, dy);
       break;
     }
-    case 17: hero_slash(e, Cell{628, 731, 173, 150}, -100, -10, -40); break;
-    case 18: hero_slash(e, Cell{500, 606, 86, 144}, -40, 15, -30); break;
-    case 19: staged_aura(e); break;
-    case 20:
+    case effect_sword_slash_wide: hero_slash(e, Cell{628, 731, 173, 150}, -100, -10, -40); break;
+    case effect_swing_slash: hero_slash(e, Cell{500, 606, 86, 144}, -40, 15, -30); break;
+    case effect_aura: staged_aura(e); break;
+    case effect_glint:
       fading_glint(e, sheet(sheet_tr_01), x - 24, y - 20, Cell{579, 108, 61, 60}, 0, e.odd == 1 ? 2 : 1, 20, 20);
       break;
-    case 22:
-    case 23:
-      if (e.alpha == 255) e.alpha = 160;
-      fading_glint(e, sheet(sheet_tr_01), x - 24, y - 20, Cell{579, e.type == 22 ? 44 : 108, 61, 60}, 0,
+    case effect_glint_small:
+    case effect_glint_small_2:
+      if (e.alpha == alpha_opaque) e.alpha = 160;
+      fading_glint(e, sheet(sheet_tr_01), x - 24, y - 20, Cell{579, e.type == effect_glint_small ? 44 : 108, 61, 60}, 0,
                    e.odd == 1 ? 2 : 1, 10, 10);
       break;
-    case 25:
-    case 26:
-    case 27: fire_spirit(e); break;
-    case 28:
+    case effect_fire_spirit:
+    case effect_fire_spirit_2:
+    case effect_fire_spirit_3: fire_spirit(e); break;
+    case effect_swirl:
       if (e.age < 20) {
         stacked(blend_none, 0, 1, projectile_sheets[proj_km], x, y,
                 Cell{128 * (e.age % 5), 128 * (e.age / 5), 128, 128}, 0);
       }
       if (e.age > 20) e.active = 0;
       break;
-    case 29: {
+    case effect_glow_column: {
       const int column = e.phase < 8 ? 0 : e.phase < 16 ? 120 : 240;
       stacked(blend_add, 64 - e.age, 8, sheet(sheet_tr_05), x, y, Cell{column, 520, 120, 120}, 0);
       e.phase += 1;
@@ -267,17 +267,17 @@ void run_effect(EffectRecord& e) {
       if (e.age > 50) e.active = 0;
       break;
     }
-    case 30:
-    case 31:
+    case effect_blood:
+    case effect_blood_mirrored:
       if (e.age < 21) {
         stacked(blend_add, 96, 5, projectile_sheets[proj_blood], x - 24, y - 20, Cell{100 * (e.age / 3), 0, 100, 160},
-                e.type == 31 ? 1 : 0);
+                e.type == effect_blood_mirrored ? 1 : 0);
       }
       if (e.age == 21) e.active = 0;
       break;
-    case 32:
-    case 33: fading_glint(e, enemy_images[28], x, y, Cell{840, 0, 30, 12}, e.type == 33 ? 1 : 0, 1, 20, 20); break;
-    case 34:
+    case effect_shard:
+    case effect_shard_mirrored: fading_glint(e, enemy_images[28], x, y, Cell{840, 0, 30, 12}, e.type == effect_shard_mirrored ? 1 : 0, 1, 20, 20); break;
+    case effect_bubble:
       if (e.age == 1) e.angle = GetRandomUpTo(355);
       e.angle += 5;
       if (e.angle >= 360) e.angle = 0;
@@ -285,23 +285,23 @@ void run_effect(EffectRecord& e) {
       e.y -= 3;
       fading_glint(e, sheet(sheet_tr_01), sx(e), sy(e), Cell{607, 0, 33, 33}, 0, 1, 4, 5);
       break;
-    case 35:
+    case effect_rising_streak:
       stacked(blend_add, 32, 5, sheet(sheet_tr_07), x, y, Cell{8, 567, 19, 109}, 0);
       e.y -= 20;
       if (e.y < -200) e.active = 0;
       break;
-    case 36:
+    case effect_blue_burst:
       SetBrightnessRGB(32, 32, 255);
       burst(blend_add, 128, 30 - e.age, x - 40, y - 60, e.age);
-      SetBrightnessRGB(255, 255, 255);
+      SetBrightnessRGB(bright_full, bright_full, bright_full);
       if (e.age > 16) e.active = 0;
       break;
-    case 37:
-    case 38:
-      fading_glint(e, sheet(sheet_all_01), x, y, e.type == 37 ? Cell{719, 447, 28, 30} : Cell{755, 455, 42, 20}, 0, 5,
+    case effect_sparkle:
+    case effect_sparkle_2:
+      fading_glint(e, sheet(sheet_all_01), x, y, e.type == effect_sparkle ? Cell{719, 447, 28, 30} : Cell{755, 455, 42, 20}, 0, 5,
                    10, 9);
       break;
-    case 39: staged_strike(e); break;
+    case effect_strike_column: staged_strike(e); break;
     default: break;  // types 4 and 21 and any other stay without effect
   }
 }
@@ -320,9 +320,9 @@ void spawn_effect(int x, int y, int type) {
     e.y = y;
     e.phase = e.anim = e.age = e.half_age = e.odd = 0;
     for (std::int32_t& c : e.stage_count) c = 0;
-    e.alpha = 255;
-    if (type == 5) PlaySoundHandle(sound_table[se_critical], 1, 1);
-    if (type == 15) PlaySoundHandle(sound_table[se_k_zc0], 1, 1);
+    e.alpha = alpha_opaque;
+    if (type == effect_critical) PlaySoundHandle(sound_table[se_critical], 1, 1);
+    if (type == effect_ring_burst) PlaySoundHandle(sound_table[se_k_zc0], 1, 1);
     return;
   }
 }

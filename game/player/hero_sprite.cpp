@@ -30,7 +30,7 @@ struct Cell {
 };
 
 int left() { return pose >= 0 && pose <= 8 ? 0 : 1; }
-bool alternate_costume() { return hero == 1 && accessory == 14; }
+bool alternate_costume() { return hero == 1 && accessory == accessory_costume; }
 bool shooting_pose() { return shot_pose != 0 || release_pose != 0; }
 int walk_value() {
   if (pose >= 1 && pose <= 8) return pose;
@@ -121,7 +121,7 @@ void tea_idle() {
     const bool fade = (t >= 2200 && t <= 2299) || (t >= 2940 && t <= 2989);
     if (fade) SetBlendMode(1, tea_overlay_alpha);
     body(3, {side, 108, 57, 108}, mx + tea_overlay_offset, my - 2, left());
-    if (fade) SetBlendMode(0, 255);
+    if (fade) SetBlendMode(0, alpha_opaque);
   }
   if (t == 3059) tea = 0;
 }
@@ -216,7 +216,7 @@ bool casting_pose() {
         for (int i = 0; i < 10; ++i) {
           DrawGraphPart(mx - 63, my - 45, glow.x, glow.y, glow.w, glow.h, effect_sheets[19], 1, 0);
         }
-        SetBlendMode(0, 255);
+        SetBlendMode(0, alpha_opaque);
       }
       return true;
     }
@@ -238,7 +238,7 @@ bool casting_pose() {
         const int k = (c - 30) / 5;
         SetBlendMode(1, 128);
         DrawGraphPart(mx - 40, my - 15, 128 * (c - 30 - 5 * k), 128 * k, 128, 128, projectile_sheets[1], 1, 0);
-        SetBlendMode(0, 255);
+        SetBlendMode(0, alpha_opaque);
       }
       return true;
     }

@@ -37,14 +37,14 @@ std::int32_t& sword_kill_counter() {
 }  // namespace
 
 int mace_base_damage() {
-  if (accessory != 8 || max_hp <= 0) return 40;
+  if (accessory != accessory_desperation || max_hp <= 0) return 40;
   const long long p = static_cast<long long>(hp) * 100 / max_hp;
   return p < 10 ? 80 : p < 20 ? 70 : p < 30 ? 60 : p < 40 ? 50 : p < 50 ? 45 : 40;
 }
 
 int sword_base_damage(int state) {
   int damage = 500;
-  if (accessory == 11 && sp > 10) {
+  if (accessory == accessory_sp_strike && sp > 10) {
     sp -= 10;
     damage = 1000;
   }
@@ -69,7 +69,7 @@ void melee_hit_gimmicks() {
       damage *= 2;
     }
     if (buff_flags[buff_a] != 0) damage += 8;
-    if (accessory == 2) damage += 10;
+    if (accessory == accessory_swift) damage += 10;
     apply_enemy_damage(e, damage, ArmourHit::second, kill_2);
   }
 }
@@ -101,9 +101,9 @@ void melee_hit_enemies() {
     if (e.hit_flag != 0 || !hero_can_hit(e) || !boxes_meet(box, enemy_hit_box(e))) continue;
     if (e.type == enemy_slammer) {
       if (mirror == 0) {
-        spawn_effect(e.x + 70, e.y + 20, 30);
+        spawn_effect(e.x + 70, e.y + 20, effect_blood);
       } else {
-        spawn_effect(e.x + 20, e.y + 20, 31);
+        spawn_effect(e.x + 20, e.y + 20, effect_blood_mirrored);
       }
     }
     e.hit_flag = 1;
@@ -117,6 +117,6 @@ void melee_hit_enemies() {
     }
     const bool died = apply_enemy_damage(e, damage, state == player_attack_1 ? ArmourHit::first : ArmourHit::second,
                                    sword_kill_counter());
-    if (died && accessory == 12 && sp < max_sp) sp += 2;
+    if (died && accessory == accessory_sp_drain && sp < max_sp) sp += 2;
   }
 }

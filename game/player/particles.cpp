@@ -167,7 +167,7 @@ void update_particles() {
     DrawGraphStretched(static_cast<int>(cx - p.size) + dx, static_cast<int>(cy - p.size) + dy,
                        static_cast<int>(cx + p.size) + dx, static_cast<int>(cy + p.size) + dy,
                        gallery_pics[particle_picture], 0);
-    if (p.type == 13) SetBrightnessRGB(255, 255, 255);
+    if (p.type == 13) SetBrightnessRGB(bright_full, bright_full, bright_full);
     SetBlendMode(blend_none, 0);
   }
 }
@@ -182,7 +182,7 @@ void spawn_particle_group(int type, int x, int y, int param) {
     for (int k = 0; k < piece_count(type); ++k) {
       group.px[k] = type == 6 ? x + 50 * k : x;
       group.py[k] = y;
-      group.palpha[k] = 255;
+      group.palpha[k] = alpha_opaque;
       group.fall[k] = 0;
       if (type == 0) {
         group.rise[k] = GetRandomUpTo(3) + 5;

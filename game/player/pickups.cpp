@@ -90,9 +90,9 @@ void gem_scene_motion(Pickup& p) {
       SetBlendMode(1, 8);
       DrawGraphPart(sx - 154, sy - 150, 367, 13, 310, 317, effect_sheets[effect_sheet_tr_all_04], 1, 0);
     }
-    SetBrightnessRGB(255, 255, 255);
+    SetBrightnessRGB(bright_full, bright_full, bright_full);
   }
-  SetBlendMode(0, 255);
+  SetBlendMode(0, alpha_opaque);
   p.glow_step = p.glow_step + 1 >= 8 ? 0 : p.glow_step + 1;
 }
 
@@ -117,7 +117,7 @@ void move(Pickup& p) {
       } else if (p.kind == pickup_goal_a) {
         p.x += 1;
       }
-      if (p.vy % 2 == 0) spawn_effect(p.x - 10, p.y - 10, 20);
+      if (p.vy % 2 == 0) spawn_effect(p.x - 10, p.y - 10, effect_glint);
     }
   } else if (in_gem_scene()) {
     gem_scene_motion(p);
@@ -133,21 +133,21 @@ void draw(const Pickup& p) {
   if (is_money(p.kind)) {
     SetBlendMode(2, 24);
     for (int i = 0; i < 10; ++i) draw_cell(p, cell);
-    SetBlendMode(0, 255);
+    SetBlendMode(0, alpha_opaque);
   } else if (p.kind == pickup_goal_a || p.kind == pickup_goal_b || p.kind >= pickup_gem_first) {
     draw_cell(p, cell);
   } else {
     draw_cell(p, cell);
     SetBlendMode(2, 128);
     for (int i = 0; i < 3; ++i) draw_cell(p, cell);
-    SetBlendMode(0, 255);
+    SetBlendMode(0, alpha_opaque);
   }
   if (in_gem_scene() && scene_state.step == 16 && (scene_state.step_frames == 80 || scene_state.step_frames == 110)) {
     if (p.kind == pickup_goal_a) {
-      spawn_effect(p.x - 10, p.y - 10, 37);
+      spawn_effect(p.x - 10, p.y - 10, effect_sparkle);
       play(se_chime_2);
     } else if (p.kind == pickup_goal_b) {
-      spawn_effect(p.x - 10, p.y - 10, 38);
+      spawn_effect(p.x - 10, p.y - 10, effect_sparkle_2);
     }
   }
 }
@@ -158,7 +158,7 @@ void set_stage_flag() {
 }
 
 void collect_recovery(int kind) {
-  const int m = accessory == 4 ? 2 : 1;
+  const int m = accessory == accessory_double_pickup ? 2 : 1;
   switch (kind) {
     case pickup_heal_10: hp += 10 * m; break;
     case pickup_heal_20: hp += 20 * m; break;
@@ -202,22 +202,22 @@ void collect_treasure(const Pickup& p) {
   int code = 0;
   if (p.kind <= pickup_gem_last) {
     set_stage_flag();
-    if (p.kind == pickup_gem_first) accessory_owned[5] = 1;
+    if (p.kind == pickup_gem_first) accessory_owned[accessory_quick_charge] = 1;
     const int skill = stage + 2;  // the skill the stage's gem teaches hero 0
     if (skill >= 0 && skill < static_cast<int>(sizeof learned[0] / sizeof learned[0][0])) learned[0][skill] = 1;
     code = 9000;
   } else if (p.kind == pickup_equipment_6) {
-    accessory_owned[6] = 1;
+    accessory_owned[accessory_darts] = 1;
     code = 4007;
   } else if (p.kind == pickup_equipment_10) {
-    accessory_owned[10] = 1;
+    accessory_owned[accessory_blood_pact] = 1;
     code = 4003;
   } else if (p.kind == pickup_equipment_11) {
-    accessory_owned[11] = 1;
+    accessory_owned[accessory_sp_strike] = 1;
     code = 4008;
   }
   play(se_gem);
-  for (int i = 0; i < 4; ++i) spawn_effect(p.x - 10 + GetRandomUpTo(20), p.y - 10 + GetRandomUpTo(20), 23);
+  for (int i = 0; i < 4; ++i) spawn_effect(p.x - 10 + GetRandomUpTo(20), p.y - 10 + GetRandomUpTo(20), effect_glint_small_2);
   if (code != 0) raise_caption(code);
 }
 

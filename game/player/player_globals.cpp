@@ -111,7 +111,7 @@ void compute_critical_chance() {
     case 2: CRI = 30; break;
     default: CRI = 5; break;
   }
-  if (accessory == 13 || buff_flags[buff_d] != 0) CRI += 20;
+  if (accessory == accessory_keen_2 || buff_flags[buff_d] != 0) CRI += 20;
   if (buff_kind == 1 && Mimic_c > 0) CRI = 100;
 }
 

@@ -117,7 +117,7 @@ void run_buffs() {
     Mimic_c -= 1;
     if (Mimic_c == 0) buff_kind = 0;
   }
-  if (accessory == 2) {
+  if (accessory == accessory_swift) {
     walk_speed = 4;
   } else if (buff_flags[buff_b] == 0) {
     walk_speed = 3;
@@ -160,7 +160,7 @@ void run_timers() {
 }
 
 void run_drain() {
-  if (hero != 1 || accessory != 10 || hp <= 0) return;
+  if (hero != 1 || accessory != accessory_blood_pact || hp <= 0) return;
   if (drain_count == 0) {
     hp -= 1;
     drain_count = 40;
@@ -378,7 +378,7 @@ void hero0_main() {
   const bool main = action_held(action_main);
   if (main_form == 1 && main && ladder_move == 0 && PlayerState == player_free && on_ladder == 0) {
     if (main_latch == 0) {
-      if (accessory == 6 && skill_effect == 0) {
+      if (accessory == accessory_darts && skill_effect == 0) {
         activate_skill(20, 0);
       } else {
         spawn_light_shot(g_x + mx, my - g_y + (crouching != 0 ? 57 : 35), facing_right() ? 1 : 0);
@@ -392,7 +392,7 @@ void hero0_main() {
     charge_glow_step();
   } else {
     main_latch = 0;
-    if ((charge > 99 || (charge > 74 && accessory == 5)) && PlayerState != player_leaving_right &&
+    if ((charge > 99 || (charge > 74 && accessory == accessory_quick_charge)) && PlayerState != player_leaving_right &&
         PlayerState != 6) {
       play(se_shot_r);
       shot_request = 1;
@@ -428,12 +428,12 @@ void hero1_main(int pad) {
           clear_enemy_hit_flags();
           PlayerState = player_attack_2;
           attack_count = 0;
-          if (buff_flags[buff_f] != 0) spawn_effect(mx, my, 17);
+          if (buff_flags[buff_f] != 0) spawn_effect(mx, my, effect_sword_slash_wide);
         }
       } else if (PlayerState == player_free) {
         PlayerState = player_attack_1;
         attack_count = 0;
-        if (buff_flags[buff_f] != 0) spawn_effect(mx, my, 16);
+        if (buff_flags[buff_f] != 0) spawn_effect(mx, my, effect_sword_slash);
         if (moved != 0) walk_attack = 1;
       }
     }
@@ -556,9 +556,9 @@ void jump_button() {
     play(se_jump);
     if (dashing != 0) {
       dash_jump = 1;
-      spawn_effect(g_x + mx - 30, my - g_y - 30, 10);
+      spawn_effect(g_x + mx - 30, my - g_y - 30, effect_flash_row);
     } else {
-      spawn_effect(g_x + mx - 35, my - g_y - 30, 3);
+      spawn_effect(g_x + mx - 35, my - g_y - 30, effect_flash_pair);
     }
   }
   if (on_ladder != 0) {

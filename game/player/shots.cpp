@@ -59,12 +59,12 @@ void draw_light_shot(LightShot& s) {
 bool off_screen(int screen_pos) { return screen_pos > 680 || screen_pos < -40; }
 
 void hit_with_light_shot(LightShot& s, EnemyRecord& e) {
-  spawn_effect(s.x - 35, s.y - 35, 2);
+  spawn_effect(s.x - 35, s.y - 35, effect_puff);
   s.active = 0;
   spawn_hit_spark(s.x, s.y);
   int damage = light_shot_base_damage();
   if (roll_critical()) {
-    spawn_effect(s.x - 85, s.y - 80, 5);
+    spawn_effect(s.x - 85, s.y - 80, effect_critical);
     damage *= 2;
   }
   if (buff_flags[buff_a] != 0) damage += 2;
@@ -88,7 +88,7 @@ void update_light_shot(LightShot& s) {
   const int g = solid_gimmick_at(bolt);
   if (g >= 0) {
     s.active = 0;
-    spawn_effect(s.x - 35, s.y - 35, 2);
+    spawn_effect(s.x - 35, s.y - 35, effect_puff);
     damage_gimmick(g, 10);
   }
   for (int i = 0; i < enemy_loop_end(); ++i) {
@@ -109,7 +109,7 @@ void draw_glow(int alpha) {
   SetBlendMode(blend_alpha, alpha);
   DrawGraphPart(first.x - g_x - 150, first.y - 120 + g_y, 367, 13, 310, 317, sheet(sheet_tr_all_04), 1, 0);
   SetBlendMode(blend_none, 0);
-  SetBrightnessRGB(255, 255, 255);
+  SetBrightnessRGB(bright_full, bright_full, bright_full);
 }
 
 }  // namespace
@@ -128,7 +128,7 @@ void spawn_light_shot(int x, int y, int direction) {
     s.x = direction == 1 ? x + 55 : x - 20;
     s.flash_x = direction == 1 ? x + 52 : x - 14;
     if (in_water != 0) {
-      spawn_effect(s.x - 35, s.y - 35, 2);
+      spawn_effect(s.x - 35, s.y - 35, effect_puff);
       s.active = 0;
     }
     return;
@@ -160,7 +160,7 @@ void update_main_shot() {
   bool ends = s.x - g_x > 680 || s.x - g_x < -100;
   const int g = solid_gimmick_at({s.x, s.y, s.x + 60, s.y + 40});
   if (g >= 0) {
-    spawn_effect(s.x - 20, s.y, 36);
+    spawn_effect(s.x - 20, s.y, effect_blue_burst);
     if (gimmicks[g].breakable == 0) ends = true;
     damage_gimmick(g, 50);
   }
@@ -168,7 +168,7 @@ void update_main_shot() {
   for (int i = 0; i < enemy_loop_end(); ++i) {
     EnemyRecord& e = enemy_pool[i];
     if (e.hit_flag != 0 || !hero_can_hit(e) || !boxes_meet(box, enemy_hit_box(e))) continue;
-    spawn_effect(s.x, s.y, 36);
+    spawn_effect(s.x, s.y, effect_blue_burst);
     e.hit_flag = 1;
     int damage = buff_kind == 2 && Mimic_c > 0 ? 25 : 50;
     if (buff_flags[buff_a] != 0) damage += 10;

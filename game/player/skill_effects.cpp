@@ -109,26 +109,26 @@ void damage_gimmicks_in(const HitBox& box, int amount) {
 
 void draw_skill_effect() {
   switch (skill_id) {
-    case 0: {
+    case skill_heal: {
       const int x = skill_pos_x - g_x;
       const int y = skill_pos_y + g_y;
       const int glow = effect_sheets[sheet_tr_all_02];
-      SetBlendMode(blend_add, 255);
+      SetBlendMode(blend_add, alpha_opaque);
       draw_cell(x, y, 0, 0, 130, 110, glow, 0);
       SetBlendMode(blend_add, 128);
       const int layers = skill_effect < 25 ? skill_effect : 50 - skill_effect;
       for (int i = 0; i < layers; ++i) draw_cell(x, y, 0, 0, 130, 110, glow, 0);
-      SetBlendMode(blend_none, 255);
+      SetBlendMode(blend_none, alpha_opaque);
       break;
     }
-    case 1:
-    case 8:
-    case 11:
+    case skill_power:
+    case skill_aura:
+    case skill_reach:
       if (skill_effect % 5 == 0) spawn_sparkle();
       update_sparkles();
       break;
-    case 2:
-    case 9: draw_cell(mx - 8, my + skill_effect + 15, 0, 216, 74, 20, effect_sheets[sheet_all_01], 0); break;
+    case skill_haste:
+    case skill_haste_2: draw_cell(mx - 8, my + skill_effect + 15, 0, 216, 74, 20, effect_sheets[sheet_all_01], 0); break;
     default: break;
   }
   skill_effect -= 1;
@@ -140,12 +140,12 @@ void draw_skill_effect() {
 
 void draw_skill_aura() {
   const int c = skill_effect;
-  if (skill_id == 1) {
+  if (skill_id == skill_power) {
     SetBlendMode(blend_add, 2 * c + 100);
     const int column = c >= 44 ? 0 : c >= 37 ? 1 : c >= 30 ? 2 : c >= 23 ? 3 : 4;
     draw_cell(mx - 32, my + c - 80, 120 * column, 0, 120, 120, effect_sheets[sheet_aura], 0);
-    SetBlendMode(blend_none, 255);
-  } else if (skill_id == 8) {
+    SetBlendMode(blend_none, alpha_opaque);
+  } else if (skill_id == skill_aura) {
     SetBlendMode(blend_add, 48);
     const int m = c % 10;
     const int cell_x = m < 4 ? 265 : m < 7 ? 201 : 137;
@@ -155,7 +155,7 @@ void draw_skill_aura() {
       DrawGraphStretched(mx + 2 * c - 170, my + 2 * c - 150, mx - 2 * c + 222, my - 2 * c + 242,
                          gallery_pics[ring_picture], 1);
     }
-    SetBlendMode(blend_none, 255);
+    SetBlendMode(blend_none, alpha_opaque);
   }
 }
 
@@ -187,7 +187,7 @@ void update_sparkles() {
       draw_cell(s.x, s.y + s.drop + trail_offsets[k], 220, 0, 32, 32, sheet, 0);
       s.trail_alpha -= 3;
     }
-    SetBlendMode(blend_none, 255);
+    SetBlendMode(blend_none, alpha_opaque);
     s.drop += 1;
     s.age += 1;
     if (s.alpha < 3) s.in_use = 0;
@@ -285,7 +285,7 @@ void bomb_flies(SkillBomb& b) {
   b.anim = b.anim + 1 >= 20 ? 0 : b.anim + 1;
   SetBlendMode(blend_add, 200);
   draw_cell(b.x - g_x, b.y + g_y, 260 + 26 * (b.anim / 7), 0, 26, 28, effect_sheets[sheet_tr_all_01], 0);
-  SetBlendMode(blend_none, 255);
+  SetBlendMode(blend_none, alpha_opaque);
   if (b.up != 0) {
     b.y += b.vy;
     b.half_rate ^= 1;
@@ -307,7 +307,7 @@ void bomb_explodes(SkillBomb& b) {
     const int f = b.anim - k;
     draw_cell(b.x - g_x, b.y + g_y, 104 * (f % 5), 104 * (f / 5), 104, 104, effect_sheets[sheet_explosion], 0);
   }
-  SetBlendMode(blend_none, 255);
+  SetBlendMode(blend_none, alpha_opaque);
   damage_gimmicks_in({b.x, b.y + 15, b.x + 90, b.y + 90}, bomb_damage);
   // The blast is wide at first, then shrinks to its core; the enemy's box is taken narrower from the left with it.
   const bool wide = b.anim < 2;
@@ -360,7 +360,7 @@ void update_skill_shots_c() {
     draw_cell(d.x - g_x, d.y + g_y, 100, 119, 32, 23, sheet, d.direction);
     SetBlendMode(blend_add, 30);
     for (int k = 0; k < 10; ++k) draw_cell(d.x - g_x, d.y + g_y, 100, 119, 32, 23, sheet, d.direction);
-    SetBlendMode(blend_none, 255);
+    SetBlendMode(blend_none, alpha_opaque);
     d.x += d.direction == 1 ? 10 : -10;
     if (off_screen(d.x)) {
       d.in_use = 0;
@@ -408,7 +408,7 @@ void update_skill_shots_d() {
   } else {
     draw_cell(w.x - g_x, w.y + g_y + 60, 150, 220, 158, 126, sheet, w.direction);
   }
-  SetBlendMode(blend_none, 255);
+  SetBlendMode(blend_none, alpha_opaque);
   w.x += w.direction == 1 ? 2 : -2;
   if (w.age >= 20) w.in_use = 0;
 }
@@ -418,23 +418,23 @@ void update_skill_shots_d() {
 void damage_enemy(int index, int amount, int kind) {
   if (index < 0 || index >= enemy_pool_size) return;
   switch (kind) {
-    case 3:
-    case 6: play(se_mace_hit); break;
-    case 12:
-    case 13:
-    case 15: play(se_k_z2); break;
-    case 14: play(se_k_zc); break;
+    case skill_sweep:
+    case skill_blast: play(se_mace_hit); break;
+    case skill_rising_cut:
+    case skill_upper_cut:
+    case skill_dive: play(se_k_z2); break;
+    case skill_dash_shot: play(se_k_zc); break;
     default: break;
   }
   EnemyRecord& e = enemy_pool[index];
   e.hit_flag = 1;
   int d = amount;
-  if (accessory == 11 && sp > 10) {
+  if (accessory == accessory_sp_strike && sp > 10) {
     sp -= 10;
     d = 2 * amount;
   }
   if (buff_flags[buff_a] != 0) d += amount / 5;
-  if (accessory == 0) d += amount / 4;
+  if (accessory == accessory_keen) d += amount / 4;
   // Hero 0 counts its skill kills as mace kills; hero 1 by the sword it carries.
   std::int32_t no_counter = 0;
   std::int32_t* const sword_counters[4] = {&kill_1, &kill_2, &kill_3, &kill_4};

@@ -50,23 +50,23 @@ struct SkillRow {
 };
 
 constexpr SkillRow skill_table[] = {
-    {0, 25, 17, false, player_skill, 50, se_heal, 50, true, false, -1, 0},
-    {1, 50, 34, false, player_skill, 70, se_buff, 30, false, false, -1, 0},
-    {2, 35, 24, false, player_casting, 50, se_cast, 30, false, false, -1, 0},
-    {3, 20, 14, false, player_skill, 0, se_charge3, 60, true, true, -1, 0},
-    {4, 3, 2, false, 0, 0, no_sound, 0, true, false, -1, 0},
-    {5, 5, 4, false, 0, 0, no_sound, 0, true, false, -1, 0},
-    {6, 15, 10, false, player_skill, 0, no_sound, 70, true, true, -1, 0},
-    {7, 20, 14, false, player_skill, 0, no_sound, 70, true, false, buff_c, buff_duration_both},
-    {8, 20, 14, false, player_skill, 50, se_aura, 50, false, false, buff_d, buff_duration_hero1},
-    {9, 35, 24, false, player_casting, 50, se_cast, 30, false, false, -1, 0},
-    {10, 100, 67, false, player_skill, 50, no_sound, 50, false, false, -1, 0},
-    {11, 20, 14, true, player_skill, 50, se_buff, 50, false, false, buff_f, buff_duration_hero1},
-    {12, 15, 10, true, player_skill, 0, no_sound, 50, true, true, -1, 0},
-    {13, 15, 10, true, player_skill, 0, no_sound, 36, true, true, -1, 0},
-    {14, 15, 10, true, player_skill, 0, no_sound, 24, true, true, -1, 0},
-    {15, 15, 10, true, player_skill, 0, no_sound, 0, false, false, -1, 0},
-    {20, 0, 0, false, player_skill, 0, no_sound, 40, false, false, -1, 0},
+    {skill_heal, 25, 17, false, player_skill, 50, se_heal, 50, true, false, -1, 0},
+    {skill_power, 50, 34, false, player_skill, 70, se_buff, 30, false, false, -1, 0},
+    {skill_haste, 35, 24, false, player_casting, 50, se_cast, 30, false, false, -1, 0},
+    {skill_sweep, 20, 14, false, player_skill, 0, se_charge3, 60, true, true, -1, 0},
+    {skill_throw, 3, 2, false, 0, 0, no_sound, 0, true, false, -1, 0},
+    {skill_bomb_throw, 5, 4, false, 0, 0, no_sound, 0, true, false, -1, 0},
+    {skill_blast, 15, 10, false, player_skill, 0, no_sound, 70, true, true, -1, 0},
+    {skill_ring, 20, 14, false, player_skill, 0, no_sound, 70, true, false, buff_c, buff_duration_both},
+    {skill_aura, 20, 14, false, player_skill, 50, se_aura, 50, false, false, buff_d, buff_duration_hero1},
+    {skill_haste_2, 35, 24, false, player_casting, 50, se_cast, 30, false, false, -1, 0},
+    {skill_spirits, 100, 67, false, player_skill, 50, no_sound, 50, false, false, -1, 0},
+    {skill_reach, 20, 14, true, player_skill, 50, se_buff, 50, false, false, buff_f, buff_duration_hero1},
+    {skill_rising_cut, 15, 10, true, player_skill, 0, no_sound, 50, true, true, -1, 0},
+    {skill_upper_cut, 15, 10, true, player_skill, 0, no_sound, 36, true, true, -1, 0},
+    {skill_dash_shot, 15, 10, true, player_skill, 0, no_sound, 24, true, true, -1, 0},
+    {skill_dive, 15, 10, true, player_skill, 0, no_sound, 0, false, false, -1, 0},
+    {skill_dart_shot, 0, 0, false, player_skill, 0, no_sound, 40, false, false, -1, 0},
 };
 
 const SkillRow* find_skill(int id) {
@@ -88,18 +88,18 @@ struct SweepRow {
 };
 
 constexpr SweepRow sweep_rows[] = {
-    {3, 31, 32, 70, 120, -90, -40, 70, 100, 0},     {3, 33, 35, 70, 130, -90, -30, 60, 100, 0},
-    {3, 36, 41, 70, 150, -90, -10, 40, 100, 0},     {3, 42, 59, 70, 150, -90, -10, 10, 100, 0},
-    {6, 31, 35, -5, 75, -5, 75, 40, 90, 0},         {6, 36, 41, -25, 95, -25, 95, 20, 90, 0},
-    {6, 42, 69, -50, 120, -50, 120, 0, 90, 0},      {12, 1, 15, 50, 50, 50, 50, 12, 12, 0},
-    {12, 16, 17, 74, 177, -92, -89, 34, 52, 0},     {12, 18, 18, 50, 50, 50, 50, 12, 12, 0},
-    {12, 19, 20, 65, 250, -165, -16, 34, 57, 0},    {12, 21, 49, 65, 275, -201, 9, 34, 62, 0},
-    {13, 1, 6, 95, 115, -50, -30, 62, 97, -25},     {13, 7, 35, 95, 115, -50, -30, -88, 97, 0},
-    {14, 1, 14, 70, 140, -70, 0, 32, 77, 0},        {14, 15, 24, 50, 50, 50, 50, 12, 12, 0},
-    {15, 1, 39, 40, 60, 0, 20, 60, 130, 0},
+    {skill_sweep, 31, 32, 70, 120, -90, -40, 70, 100, 0},     {skill_sweep, 33, 35, 70, 130, -90, -30, 60, 100, 0},
+    {skill_sweep, 36, 41, 70, 150, -90, -10, 40, 100, 0},     {skill_sweep, 42, 59, 70, 150, -90, -10, 10, 100, 0},
+    {skill_blast, 31, 35, -5, 75, -5, 75, 40, 90, 0},         {skill_blast, 36, 41, -25, 95, -25, 95, 20, 90, 0},
+    {skill_blast, 42, 69, -50, 120, -50, 120, 0, 90, 0},      {skill_rising_cut, 1, 15, 50, 50, 50, 50, 12, 12, 0},
+    {skill_rising_cut, 16, 17, 74, 177, -92, -89, 34, 52, 0},     {skill_rising_cut, 18, 18, 50, 50, 50, 50, 12, 12, 0},
+    {skill_rising_cut, 19, 20, 65, 250, -165, -16, 34, 57, 0},    {skill_rising_cut, 21, 49, 65, 275, -201, 9, 34, 62, 0},
+    {skill_upper_cut, 1, 6, 95, 115, -50, -30, 62, 97, -25},     {skill_upper_cut, 7, 35, 95, 115, -50, -30, -88, 97, 0},
+    {skill_dash_shot, 1, 14, 70, 140, -70, 0, 32, 77, 0},        {skill_dash_shot, 15, 24, 50, 50, 50, 50, 12, 12, 0},
+    {skill_dive, 1, 39, 40, 60, 0, 20, 60, 130, 0},
 };
 
-int sweep_damage(int skill) { return skill == 3 ? 100 : skill == 6 ? 7 : 1000; }
+int sweep_damage(int skill) { return skill == skill_sweep ? 100 : skill == skill_blast ? 7 : 1000; }
 
 void play(int slot) {
   if (slot != no_sound) PlaySoundHandle(sound_table[slot], 1, 1);
@@ -147,7 +147,7 @@ void sweep(int skill, int step) {
       if (boxes_meet(box, enemy_hit_box(e))) damage_enemy(i, damage, skill);
     }
     if (skill != 3) damage_gimmicks_in(box, damage);
-    if (skill == 6) break_hazard_in(box);
+    if (skill == skill_blast) break_hazard_in(box);
     return;
   }
 }
@@ -167,7 +167,7 @@ void draw_skill_3(int step) {
   draw_part(x, my, 82 * column, 0, 82, 112, image, right ? 0 : 1);
   SetBlendMode(blend_add, 128);
   draw_part(right ? x + 10 : x - 10, my, 82 * column, 0, 82, 112, image, right ? 0 : 1);
-  SetBlendMode(blend_none, 255);
+  SetBlendMode(blend_none, alpha_opaque);
 }
 
 // Four blast layers appear at steps 31, 34, 37 and 40 and a large one at 43; each fades by its own alpha.
@@ -187,7 +187,7 @@ void draw_skill_6(int step) {
     skill_fade[k] -= large ? 10 : 50;
     if (skill_fade[k] < 0) skill_fade[k] = 0;
   }
-  SetBlendMode(blend_none, 255);
+  SetBlendMode(blend_none, alpha_opaque);
 }
 
 void draw_skill_7(int step) {
@@ -196,7 +196,7 @@ void draw_skill_7(int step) {
   for (int k = 0; k < 2; ++k) {
     DrawGraphStretched(mx - 60 - step, my - 60 - step, mx + 33 + step, my + 132 + step, gallery_pics[ring_picture], 1);
   }
-  SetBlendMode(blend_none, 255);
+  SetBlendMode(blend_none, alpha_opaque);
 }
 
 void draw_skill_12(int step) {
@@ -223,7 +223,7 @@ void draw_skill_12(int step) {
       draw_part(mx + 140 + shift, my + 12, 204, 154, 216, 50, image, mirrored);
     }
   }
-  SetBlendMode(blend_none, 255);
+  SetBlendMode(blend_none, alpha_opaque);
 }
 
 void draw_skill_15(int step) {
@@ -234,7 +234,7 @@ void draw_skill_15(int step) {
   for (int k = 0; k < 10; ++k) {
     draw_part(x, my, even ? 0 : 54, 455, even ? 54 : 50, 133, effect_sheets[sheet_tr_all_04], right ? 0 : 1);
   }
-  SetBlendMode(blend_none, 255);
+  SetBlendMode(blend_none, alpha_opaque);
 }
 
 // ---- Running a skill ----
@@ -242,58 +242,58 @@ void draw_skill_15(int step) {
 // What the skill does at this step besides its sweep.
 void step_actions(int id, int step) {
   switch (id) {
-    case 0:
+    case skill_heal:
       if (step == 1) heal();
       break;
-    case 1:
+    case skill_power:
       if (step == 1) {
         clear_sparkles();
         start_buff(buff_a, buff_duration_both);
       }
       break;
-    case 2:
-    case 9:
+    case skill_haste:
+    case skill_haste_2:
       if (step == 1) {
         walk_speed = 4;
         start_buff(buff_b, buff_duration_both);
       }
       break;
-    case 3:
+    case skill_sweep:
       if (step == 30) play(se_strike);
       draw_skill_3(step);
       break;
-    case 6:
+    case skill_blast:
       if (step == 40) play(se_blast);
       draw_skill_6(step);
       break;
-    case 7:
+    case skill_ring:
       if (step == 30) play(se_ring);
       draw_skill_7(step);
       break;
-    case 8:
-    case 11:
+    case skill_aura:
+    case skill_reach:
       if (step == 1) clear_sparkles();
       break;
-    case 10:
+    case skill_spirits:
       if (step == 3 && spirit_barrier == 0) {
         spirit_barrier = 1;
         for (int type = 25; type <= 27; ++type) spawn_effect(0, 0, type);
       }
       if (step == 10) play(se_summon);
       break;
-    case 12: draw_skill_12(step); break;
-    case 13:
+    case skill_rising_cut: draw_skill_12(step); break;
+    case skill_upper_cut:
       if (step == 1) {
         const int dx = facing_right() ? 50 : -100;
-        spawn_effect(mx + dx, my - 123, 39);
-        spawn_effect(g_x + mx + dx, my - g_y - 25, 3);
+        spawn_effect(mx + dx, my - 123, effect_strike_column);
+        spawn_effect(g_x + mx + dx, my - g_y - 25, effect_flash_pair);
       }
       break;
-    case 14:
+    case skill_dash_shot:
       if (step == 4) spawn_skill_shot_d(g_x + mx + (facing_right() ? 25 : -90), my - g_y, facing_right() ? 0 : 1);
       break;
-    case 15: draw_skill_15(step); break;
-    case 20:
+    case skill_dive: draw_skill_15(step); break;
+    case skill_dart_shot:
       // The shot of accessory 6 fires five darts; it marks no progress of any kind.
       if (step <= 25 && (step - 1) % 6 == 0) {
         spawn_skill_shot_c(g_x + mx, my - g_y + 32 + GetRandomUpTo(15), facing_dir());
@@ -316,7 +316,7 @@ void end_skill(const SkillRow& row) {
 void throw_projectile(int id) {
   const int x = g_x + mx;
   const int y = my - g_y + (crouching != 0 ? 54 : 32);
-  if (id == 4) {
+  if (id == skill_throw) {
     spawn_skill_shot_a(x, y, facing_dir());
   } else {
     detonate_skill_bomb();
@@ -332,8 +332,8 @@ void throw_projectile(int id) {
 int skill_cost(int id) {
   const SkillRow* row = find_skill(id);
   if (row == nullptr) return -1;
-  if (accessory == 10 && row->free_with_10) return 0;
-  return accessory == 1 ? row->reduced_cost : row->cost;
+  if (accessory == accessory_blood_pact && row->free_with_10) return 0;
+  return accessory == accessory_thrift ? row->reduced_cost : row->cost;
 }
 
 void activate_skill(int id, int phase) {
@@ -352,16 +352,16 @@ void activate_skill(int id, int phase) {
   skill_active = 1;
   skill_id = id;
   if (row->state != 0) PlayerState = row->state;
-  const bool takes_delay = id == 0 || id == 1 || id == 8 || id == 10 || id == 11;
+  const bool takes_delay = id == skill_heal || id == skill_power || id == skill_aura || id == skill_spirits || id == skill_reach;
   skill_phase = row->state == player_casting ? casting_delay : takes_delay && phase > 0 ? phase : 0;
   // A new skill replaces the casting effect of the last one, which would otherwise reset skill_id under it.
   skill_effect = row->effect;
   play(row->start_sound);
-  if (id == 0) {
+  if (id == skill_heal) {
     skill_pos_x = g_x + mx - 28;
     skill_pos_y = my - g_y - 5;
   }
-  if (id == 4 || id == 5) throw_projectile(id);
+  if (id == skill_throw || id == skill_bomb_throw) throw_projectile(id);
 }
 
 void update_skill() {
@@ -370,7 +370,7 @@ void update_skill() {
     skill_phase -= 1;
     if (skill_phase == 0) {
       PlayerState = player_skill;
-      if (skill_id == 2 || skill_id == 9) play(se_cast_end);
+      if (skill_id == skill_haste || skill_id == skill_haste_2) play(se_cast_end);
     }
     return;
   }
@@ -383,10 +383,10 @@ void update_skill() {
   }
   skill_step += 1;
   // Skill 15 runs until the hero lands: its steps cycle through 10..39.
-  if (row->id == 15 && skill_step > 39) skill_step = 10;
+  if (row->id == skill_dive && skill_step > 39) skill_step = 10;
   const int step = skill_step;
   step_actions(row->id, step);
   sweep(row->id, step);
-  if (row->id == 15) return;
-  if (step >= row->end_step || (row->id == 14 && dashing == 0)) end_skill(*row);
+  if (row->id == skill_dive) return;
+  if (step >= row->end_step || (row->id == skill_dash_shot && dashing == 0)) end_skill(*row);
 }
