@@ -224,3 +224,33 @@ enum EffectKind : int {
   effect_sparkle_2,
   effect_strike_column,
 };
+
+// SetBlendMode's modes.
+enum BlendMode : int { blend_none = 0, blend_alpha, blend_add };
+
+// Indices into effect_sheets ("gsx/ef/...", in the load order of resources.cpp).
+enum EffectSheet : int {
+  sheet_shot_1 = 0,
+  sheet_shot_2,
+  sheet_spark_1,
+  sheet_spark_2,
+  sheet_spark_3,
+  sheet_ex01,
+  sheet_all_01,
+  sheet_all_02,
+  sheet_explosion,  // EXPL3_3
+  sheet_tr_all_01,
+  sheet_tr_all_02,
+  sheet_tr_all_03,
+  sheet_tr_all_04,
+  sheet_tr_all_05,
+  sheet_tr_all_06,
+  sheet_tr_all_07,
+  sheet_aura,
+  sheet_strike,
+  sheet_ch_01,
+  sheet_charge_01,
+};
+
+// Indices into projectile_sheets ("gsx/ep/...").
+enum ProjectileSheet : int { proj_gr = 0, proj_bk, proj_ds, proj_km, proj_burst /* clt_01 */, proj_oni, proj_blood };

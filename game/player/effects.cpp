@@ -30,18 +30,12 @@ const TrigTables& trig() {
   return tables;
 }
 
-constexpr int blend_none = 0;
-constexpr int blend_alpha = 1;
-constexpr int blend_add = 2;
 
 struct Cell {
   int x, y, w, h;
 };
 
 int sheet(int index) { return effect_sheets[index]; }
-constexpr int sheet_ex01 = 5, sheet_all_01 = 6, sheet_all_02 = 7, sheet_tr_01 = 9, sheet_tr_03 = 11,
-              sheet_tr_04 = 12, sheet_tr_05 = 13, sheet_tr_07 = 15, sheet_strike = 17;
-constexpr int proj_ds = 2, proj_km = 3, proj_burst = 4, proj_oni = 5, proj_blood = 6;
 
 // Draws `cell` n times at screen (x, y) under the blend already set (n of 0 or less draws nothing).
 void stack(int n, int image, int x, int y, Cell cell, int mirrored) {
@@ -97,7 +91,7 @@ void fading_glint(EffectRecord& e, int image, int x, int y, Cell cell, int mirro
 
 // Hero-anchored slash of types 16 to 18: the cell at (mx + dx, my + dy), fading over 16 updates.
 void hero_slash(EffectRecord& e, Cell cell, int dx_left, int dx_right, int dy) {
-  stacked(blend_add, 36, 16 - e.age, sheet(sheet_tr_04), mx + (facing_left() ? dx_left : dx_right), my + dy, cell,
+  stacked(blend_add, 36, 16 - e.age, sheet(sheet_tr_all_04), mx + (facing_left() ? dx_left : dx_right), my + dy, cell,
           facing_left());
   if (e.age > 16) e.active = 0;
 }
@@ -123,7 +117,7 @@ void staged_aura(EffectRecord& e) {
       cell = Cell{400, 308, 200, 100};
       param = 18;
     }
-    stacked(blend_add, param, length - e.stage_count[k], sheet(sheet_tr_05), x, y, cell, 0);
+    stacked(blend_add, param, length - e.stage_count[k], sheet(sheet_tr_all_05), x, y, cell, 0);
     e.stage_count[k] += 1;
   }
   if (e.stage_count[9] >= 20) e.active = 0;
@@ -183,8 +177,8 @@ void run_effect(EffectRecord& e) {
     }
     case effect_flash_pair:
       SetBlendMode(blend_add, 13);
-      if (e.age > 0) stack(10 - e.age, sheet(sheet_tr_04), x, y, Cell{0, 780, 110, 120}, 1);
-      if (e.age > 5) stack(10 - e.age, sheet(sheet_tr_04), x, y, Cell{110, 780, 110, 120}, 1);
+      if (e.age > 0) stack(10 - e.age, sheet(sheet_tr_all_04), x, y, Cell{0, 780, 110, 120}, 1);
+      if (e.age > 5) stack(10 - e.age, sheet(sheet_tr_all_04), x, y, Cell{110, 780, 110, 120}, 1);
       SetBlendMode(blend_none, 0);
       if (e.age >= 10) e.active = 0;
       break;
@@ -208,13 +202,13 @@ void run_effect(EffectRecord& e) {
       break;
     case effect_spark:
     case effect_spark_mirrored:
-      stacked(blend_add, 15, 15 - e.age, sheet(sheet_tr_04), x, y, Cell{0, 710, 58, 58}, e.type == effect_spark_mirrored ? 1 : 0);
+      stacked(blend_add, 15, 15 - e.age, sheet(sheet_tr_all_04), x, y, Cell{0, 710, 58, 58}, e.type == effect_spark_mirrored ? 1 : 0);
       if (e.age > 14) e.active = 0;
       break;
     case effect_flash_row:
       SetBlendMode(blend_add, 10);
       for (int i = 0; i < 4; ++i) {
-        if (e.age > 2 * i) stack(15 - e.age, sheet(sheet_tr_04), x, y, Cell{110 * i, 780, 110, 120}, 1);
+        if (e.age > 2 * i) stack(15 - e.age, sheet(sheet_tr_all_04), x, y, Cell{110 * i, 780, 110, 120}, 1);
       }
       SetBlendMode(blend_none, 0);
       if (e.age > 14) e.active = 0;
@@ -224,7 +218,7 @@ void run_effect(EffectRecord& e) {
     case effect_cut_low_right:
     case effect_cut_low_left:
       tint_by_weapon(255, 255, 255, false);
-      stacked(blend_add, 32, 16 - e.age, sheet(sheet_tr_03), x, y, Cell{429, 281, 211, 200},
+      stacked(blend_add, 32, 16 - e.age, sheet(sheet_tr_all_03), x, y, Cell{429, 281, 211, 200},
               e.type == effect_cut_left || e.type == effect_cut_low_right ? 1 : 0);
       SetBrightnessRGB(bright_full, bright_full, bright_full);
       if (e.age > 16) e.active = 0;
@@ -241,12 +235,12 @@ void run_effect(EffectRecord& e) {
     case effect_swing_slash: hero_slash(e, Cell{500, 606, 86, 144}, -40, 15, -30); break;
     case effect_aura: staged_aura(e); break;
     case effect_glint:
-      fading_glint(e, sheet(sheet_tr_01), x - 24, y - 20, Cell{579, 108, 61, 60}, 0, e.odd == 1 ? 2 : 1, 20, 20);
+      fading_glint(e, sheet(sheet_tr_all_01), x - 24, y - 20, Cell{579, 108, 61, 60}, 0, e.odd == 1 ? 2 : 1, 20, 20);
       break;
     case effect_glint_small:
     case effect_glint_small_2:
       if (e.alpha == alpha_opaque) e.alpha = 160;
-      fading_glint(e, sheet(sheet_tr_01), x - 24, y - 20, Cell{579, e.type == effect_glint_small ? 44 : 108, 61, 60}, 0,
+      fading_glint(e, sheet(sheet_tr_all_01), x - 24, y - 20, Cell{579, e.type == effect_glint_small ? 44 : 108, 61, 60}, 0,
                    e.odd == 1 ? 2 : 1, 10, 10);
       break;
     case effect_fire_spirit:
@@ -261,7 +255,7 @@ void run_effect(EffectRecord& e) {
       break;
     case effect_glow_column: {
       const int column = e.phase < 8 ? 0 : e.phase < 16 ? 120 : 240;
-      stacked(blend_add, 64 - e.age, 8, sheet(sheet_tr_05), x, y, Cell{column, 520, 120, 120}, 0);
+      stacked(blend_add, 64 - e.age, 8, sheet(sheet_tr_all_05), x, y, Cell{column, 520, 120, 120}, 0);
       e.phase += 1;
       if (e.phase == 24) e.phase = 0;
       if (e.age > 50) e.active = 0;
@@ -283,10 +277,10 @@ void run_effect(EffectRecord& e) {
       if (e.angle >= 360) e.angle = 0;
       e.x += sin_table[e.angle] / 200;
       e.y -= 3;
-      fading_glint(e, sheet(sheet_tr_01), sx(e), sy(e), Cell{607, 0, 33, 33}, 0, 1, 4, 5);
+      fading_glint(e, sheet(sheet_tr_all_01), sx(e), sy(e), Cell{607, 0, 33, 33}, 0, 1, 4, 5);
       break;
     case effect_rising_streak:
-      stacked(blend_add, 32, 5, sheet(sheet_tr_07), x, y, Cell{8, 567, 19, 109}, 0);
+      stacked(blend_add, 32, 5, sheet(sheet_tr_all_07), x, y, Cell{8, 567, 19, 109}, 0);
       e.y -= 20;
       if (e.y < -200) e.active = 0;
       break;

@@ -14,11 +14,7 @@ HitSpark hit_sparks[hit_spark_pool_size];
 
 namespace {
 
-constexpr int blend_none = 0;
-constexpr int blend_alpha = 1;
-constexpr int blend_add = 2;
 constexpr int particle_picture = 3;  // "gsx/smg/03.png"
-constexpr int spark_sheet_first = 2;  // spark1..spark3 among the effect sheets
 
 struct Cell {
   int x, y, w, h;
@@ -218,6 +214,6 @@ void update_hit_sparks() {
     spark.age += 1;
     if (spark.age > 8) spark.active = 0;
     const int frame = spark.age < 3 ? 0 : spark.age < 6 ? 1 : 2;
-    DrawGraphAt(spark.x - g_x, spark.y + g_y, effect_sheets[spark_sheet_first + frame], 1);
+    DrawGraphAt(spark.x - g_x, spark.y + g_y, effect_sheets[sheet_spark_1 + frame], 1);
   }
 }

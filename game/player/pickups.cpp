@@ -15,9 +15,6 @@ int pickup_count;
 
 namespace {
 
-constexpr int effect_sheet_all_01 = 6;
-constexpr int effect_sheet_tr_all_01 = 9;
-constexpr int effect_sheet_tr_all_04 = 12;
 
 // The story event whose scene steps 14..16 move, glint and light up the skill gems.
 constexpr int gem_scene_event = 17;
@@ -43,8 +40,8 @@ bool is_recovery_range(int kind) { return kind >= pickup_heal_10 && kind <= pick
 
 Cell icon_cell(int kind) {
   if (is_money(kind)) return money_cells[kind - 1];
-  if (kind == pickup_goal_a) return {effect_sheet_all_01, 638, 449, 40, 28, 5};
-  if (kind == pickup_goal_b) return {effect_sheet_all_01, 683, 455, 33, 21, 5};
+  if (kind == pickup_goal_a) return {sheet_all_01, 638, 449, 40, 28, 5};
+  if (kind == pickup_goal_b) return {sheet_all_01, 683, 455, 33, 21, 5};
   if (kind == pickup_equipment_6) return {item_sheet, 58, 181, 34, 31, 0};
   if (kind == pickup_equipment_10) return {item_sheet, 104, 185, 20, 26, 0};
   if (kind == pickup_equipment_11) return {item_sheet, 135, 188, 22, 22, 0};
@@ -80,15 +77,15 @@ void gem_scene_motion(Pickup& p) {
   const int sx = p.x - g_x, sy = p.y + g_y;
   SetBlendMode(2, 125);
   for (int i = p.glow_step == 1 ? 2 : 1; i > 0; --i) {
-    DrawGraphPart(sx - 24, sy - 30, 579, 44, 61, 60, effect_sheets[effect_sheet_tr_all_01], 1, 0);
+    DrawGraphPart(sx - 24, sy - 30, 579, 44, 61, 60, effect_sheets[sheet_tr_all_01], 1, 0);
   }
   if (step >= 15) {
     SetBrightnessRGB(255, 255, 196);
     SetBlendMode(1, 16);
-    DrawGraphPart(sx - 154, sy - 150, 367, 13, 310, 317, effect_sheets[effect_sheet_tr_all_04], 1, 0);
+    DrawGraphPart(sx - 154, sy - 150, 367, 13, 310, 317, effect_sheets[sheet_tr_all_04], 1, 0);
     if (p.glow_step == 1) {
       SetBlendMode(1, 8);
-      DrawGraphPart(sx - 154, sy - 150, 367, 13, 310, 317, effect_sheets[effect_sheet_tr_all_04], 1, 0);
+      DrawGraphPart(sx - 154, sy - 150, 367, 13, 310, 317, effect_sheets[sheet_tr_all_04], 1, 0);
     }
     SetBrightnessRGB(bright_full, bright_full, bright_full);
   }

@@ -15,10 +15,6 @@ ShotTrail shot_trails[shot_trail_count];
 
 namespace {
 
-constexpr int blend_none = 0;
-constexpr int blend_alpha = 1;
-constexpr int blend_add = 2;
-constexpr int sheet_shot_1 = 0, sheet_shot_2 = 1, sheet_all_01 = 6, sheet_tr_all_04 = 12;
 constexpr double quarter_turn = 1.570796012878418;
 
 int sheet(int index) { return effect_sheets[index]; }

@@ -18,20 +18,9 @@ SkillWave skill_wave;
 
 namespace {
 
-// effect_sheets entries drawn here.
-constexpr int sheet_all_01 = 6;
-constexpr int sheet_explosion = 8;  // "gsx/ef/EXPL3_3.png"
-constexpr int sheet_tr_all_01 = 9;
-constexpr int sheet_tr_all_02 = 10;
-constexpr int sheet_tr_all_03 = 11;
-constexpr int sheet_tr_all_04 = 12;
-constexpr int sheet_aura = 16;
 constexpr int ring_picture = 8;  // gallery_pics: "gsx/smg/08.png"
 
-constexpr int blend_none = 0;
-constexpr int blend_add = 2;
-
-constexpr int effect_impact = 2;
+constexpr EffectKind effect_impact = effect_puff;
 constexpr int bolt_damage = 8;
 constexpr int bomb_damage = 12;
 constexpr int dart_damage = 10;

@@ -24,13 +24,6 @@ namespace {
 constexpr int no_sound = -1;
 constexpr int casting_delay = 40;
 constexpr int sp_caption = 9999;
-
-constexpr int blend_none = 0;
-constexpr int blend_add = 2;
-
-constexpr int sheet_tr_all_02 = 10;  // effect_sheets entries
-constexpr int sheet_tr_all_03 = 11;
-constexpr int sheet_tr_all_04 = 12;
 constexpr int sweep_sheet = 0;  // projectile_sheets: skill 3's sweep
 constexpr int ring_picture = 0;  // gallery_pics: "gsx/smg/00.png"
 
