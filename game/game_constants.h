@@ -159,8 +159,8 @@ enum SkillId : int {
   skill_dash_shot,
   skill_dive,         // runs until the hero lands
   skill_dart_shot = 20,   // the dart accessory's shot
-  skill_none = 99,
 };
+inline constexpr int skill_none = 99;
 
 // Accessory ids (accessory, accessory_owned[]); 99 is none.
 enum AccessoryId : int {
@@ -179,8 +179,8 @@ enum AccessoryId : int {
   accessory_sp_drain,         // SP back for each kill
   accessory_keen_2,            // critical chance +20
   accessory_costume,          // hero 1's other costume
-  accessory_none = 99,
 };
+inline constexpr int accessory_none = 99;
 
 // Effect types (spawn_effect), named after how they look.
 enum EffectKind : int {

@@ -59,7 +59,7 @@ void k13_active(int i, EnemyRecord& e) {
     case 3:
       k13_attack_cell(e);
       ++e.timer;
-      if (e.timer >= 36 && e.timer <= 99) spawn_particle(e.facing == 0 ? e.x + 20 : e.x + 110, e.y + 70, 13);
+      if (e.timer >= 36 && e.timer <= 99) spawn_particle(e.facing == 0 ? e.x + 20 : e.x + 110, e.y + 70, particle_at_point);
       if (e.timer == 130) spawn_hazard(hazard_blade_wave, e.facing, e.facing == 0 ? e.x : e.x + 60, e.y + 50, 1);
       if (e.timer >= 200) {
         e.timer = 0;

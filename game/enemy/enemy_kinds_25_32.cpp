@@ -320,7 +320,7 @@ void leaping_ambusher(int i, EnemyRecord& e) {
     }
     check_enemy_contact(i);
   } else if (e.state == enemy_dying) {
-    burst_death(e, 2);
+    burst_death(e, debris_leaping_ambusher);
   }
   if (e.state != enemy_free && abs_i(e.x - mx - g_x) > 900) e.state = enemy_defeated;
 }
@@ -330,7 +330,7 @@ void diving_flyer(int i, EnemyRecord& e) {
     k30_active(e);
     check_enemy_contact(i);
   } else if (e.state == enemy_dying) {
-    burst_death(e, 3);
+    burst_death(e, debris_diving_flyer);
   }
 }
 

@@ -288,7 +288,7 @@ void splitting_caster(int i, EnemyRecord& e) {
     if (e.param == 1) {
       k24_split(e);
     } else {
-      spawn_particle_group(5, e.x, e.y, e.facing);
+      spawn_particle_group(debris_splitting_caster, e.x, e.y, e.facing);
       e.state = enemy_defeated;
     }
   }

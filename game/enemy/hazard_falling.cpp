@@ -42,7 +42,7 @@ void trap_lands(HazardRecord& h) {
   if (h.type == hazard_ceiling_spike) {
     spawn_effect(h.x - 20, h.y - 20, effect_explosion);
   } else {
-    spawn_particle_group(6, h.x, h.y, h.direction);
+    spawn_particle_group(debris_stones, h.x, h.y, h.direction);
   }
   play_se(enemy_se::ep1);
   free_record(h);
@@ -110,7 +110,7 @@ void dust(int, HazardRecord& h) {
 
 void skull(int i, HazardRecord& h) {
   if (h.state == hazard_breaking) {
-    spawn_particle_group(10, h.x, h.y, h.direction);
+    spawn_particle_group(debris_hanging_shooter, h.x, h.y, h.direction);
     free_record(h);
     return;
   }

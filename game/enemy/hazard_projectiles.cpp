@@ -278,7 +278,7 @@ void fire_wave(int i, HazardRecord& h) {
 
 void circling_ghost(int i, HazardRecord& h) {
   if (h.state == hazard_breaking) {
-    spawn_particle_group(4, h.x, h.y, h.direction);
+    spawn_particle_group(debris_armoured_walker, h.x, h.y, h.direction);
     free_record(h);
     return;
   }
@@ -336,7 +336,7 @@ void blade_wave(int i, HazardRecord& h) {
 
 void arrow(int i, HazardRecord& h) {
   if (h.state == hazard_breaking) {
-    spawn_particle_group(9, h.x, h.y, h.direction);
+    spawn_particle_group(debris_arm_shooter, h.x, h.y, h.direction);
     free_record(h);
     return;
   }
@@ -350,7 +350,7 @@ void arrow(int i, HazardRecord& h) {
 void escort(int i, HazardRecord& h) {
   const int sheet = enemy_images[2];
   if (h.state == hazard_breaking) {
-    spawn_particle_group(7, h.x, h.y, h.direction);
+    spawn_particle_group(debris_flyer, h.x, h.y, h.direction);
     free_record(h);
     return;
   }
@@ -376,7 +376,7 @@ void escort(int i, HazardRecord& h) {
 
 void card(int i, HazardRecord& h) {
   if (h.state == hazard_breaking) {
-    spawn_particle_group(8, h.x, h.y, h.direction);
+    spawn_particle_group(debris_card_caster, h.x, h.y, h.direction);
     free_record(h);
     return;
   }

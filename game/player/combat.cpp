@@ -108,7 +108,7 @@ void damage_gimmick(int index, int amount) {
   g.hit_points -= amount;
   if (g.hit_points >= 1) return;
   g.in_use = 0;
-  spawn_particle_group(0, g.x, g.y, 0);
+  spawn_particle_group(debris_block, g.x, g.y, 0);
   play(se_box);
 }
 
