@@ -12,12 +12,15 @@ namespace {
 using enemy_detail::play_se;
 
 // ---- Kind 13 -----------------------------------------------------------------------------------------------------
+constexpr CellSize k13_cell{120, 150};
+constexpr CellSize k13_wide_cell{130, 150};
+
 void k13_walk_cycle(EnemyRecord& e) {
-  draw(e, cell_by(e.timer, {9, 19, 29}, {0, 130, 260}, 130), 0, 130, 150, e.facing);
+  draw(e, k13_wide_cell, cell_by(e.timer, {9, 19, 29}, {0, 130, 260}, 130), 0, e.facing);
   if (++e.timer >= 40) e.timer = 0;
 }
 void k13_attack_cell(const EnemyRecord& e) {
-  draw(e, cell_by(e.timer, {6, 13, 20}, {0, 130, 260}, 390), 150, 130, 150, e.facing);
+  draw(e, k13_wide_cell, cell_by(e.timer, {6, 13, 20}, {0, 130, 260}, 390), 150, e.facing);
 }
 
 void k13_active(int i, EnemyRecord& e) {
@@ -72,9 +75,11 @@ void k13_active(int i, EnemyRecord& e) {
 }
 
 // ---- Kind 14 -----------------------------------------------------------------------------------------------------
-void k14_draw(const EnemyRecord& e, int cx, int cy, int shift) { draw(e, cx, cy, 120, 150, e.facing, shift); }
+constexpr CellSize k14_cell{120, 150};
+
+void k14_draw(const EnemyRecord& e, int cx, int cy, int shift) { draw(e, k14_cell, cx, cy, e.facing, shift); }
 void k14_draw_alpha(const EnemyRecord& e, int alpha, int cx, int cy, int shift) {
-  draw_alpha(e, alpha, cx, cy, 120, 150, e.facing, shift);
+  draw_alpha(e, alpha, k14_cell, cx, cy, e.facing, shift);
 }
 int k14_watch_cell(int t) { return cell_by(t, {10, 20, 30}, {0, 120, 240}, 120); }
 
@@ -135,8 +140,10 @@ void k14_dying(EnemyRecord& e) {
 }
 
 // ---- Kind 15 -----------------------------------------------------------------------------------------------------
+constexpr CellSize k15_cell{120, 150};
+
 void k15_watch_cell(const EnemyRecord& e) {
-  draw(e, cell_by(e.timer, {10, 20, 30, 40}, {0, 120, 240, 360}, 480), 0, 120, 150, e.facing);
+  draw(e, k15_cell, cell_by(e.timer, {10, 20, 30, 40}, {0, 120, 240, 360}, 480), 0, e.facing);
 }
 
 void k15_active(int i, EnemyRecord& e) {
@@ -152,13 +159,13 @@ void k15_active(int i, EnemyRecord& e) {
     const int t = e.timer;
     const int sheet = enemy_images[e.type];
     if (t <= 10) {
-      draw(e, 0, 150, 120, 150, e.facing);
+      draw(e, k15_cell, 0, 150, e.facing);
       enemy_detail::draw_cell(ex(e) + (e.facing == 0 ? -20 : 55), ey(e) + 25, 365, 214, 90, 43, sheet, e.facing);
     } else if (t <= 40) {
-      draw(e, 120, 150, 120, 150, e.facing);
+      draw(e, k15_cell, 120, 150, e.facing);
       enemy_detail::draw_cell(ex(e) + (e.facing == 0 ? -35 : 30), ey(e) + 50, 364, 162, 126, 15, sheet, e.facing);
     } else {
-      draw(e, 240, 150, 120, 150, e.facing);
+      draw(e, k15_cell, 240, 150, e.facing);
     }
     if (t == 41) spawn_hazard(hazard_arrow, e.facing, e.facing == 0 ? e.x - 35 : e.x + 60, e.y + 50, 1);
     if (++e.timer >= 60) {
@@ -178,11 +185,11 @@ void k15_active(int i, EnemyRecord& e) {
 void k15_dying(EnemyRecord& e) {
   const int t = e.timer;
   if (t <= 35) {
-    draw(e, cell_by(t, {7, 14, 21, 28}, {0, 120, 240, 360}, 480), 300, 120, 150, e.facing);
+    draw(e, k15_cell, cell_by(t, {7, 14, 21, 28}, {0, 120, 240, 360}, 480), 300, e.facing);
   } else if (t <= 63) {
-    draw(e, cell_by(t, {42, 49, 56}, {0, 120, 240}, 360), 450, 120, 150, e.facing);
+    draw(e, k15_cell, cell_by(t, {42, 49, 56}, {0, 120, 240}, 360), 450, e.facing);
   } else {
-    draw_alpha(e, e.alpha, 480, 450, 120, 150, e.facing);
+    draw_alpha(e, e.alpha, k15_cell, 480, 450, e.facing);
     e.alpha -= 4;
   }
   ++e.timer;

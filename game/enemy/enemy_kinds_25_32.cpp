@@ -36,11 +36,13 @@ void patrol_toward_player(EnemyRecord& e, int speed, int span, int face_offset) 
 }
 
 // ---- Kind 25 -----------------------------------------------------------------------------------------------------
+constexpr CellSize k25_cell{60, 60};
+
 bool k25_ground(const EnemyRecord& e) { return obstacle(e, 46, 63, 60, 63) >= 0; }
 
 void k25_active(int i, EnemyRecord& e) {
   if (e.mode == 0) {
-    draw(e, e.timer <= 29 ? 120 + 60 * (e.timer / 10) : 0, e.timer <= 29 ? 0 : 60, 60, 60, e.facing);
+    draw(e, k25_cell, e.timer <= 29 ? 120 + 60 * (e.timer / 10) : 0, e.timer <= 29 ? 0 : 60, e.facing);
     if (++e.timer >= 40) e.timer = 0;
     if (sight_x(e, 120) < 350 && dist_y(e) < 200) {
       e.mode = 1;
@@ -48,7 +50,7 @@ void k25_active(int i, EnemyRecord& e) {
       e.facing = mx < ex(e) + 30 ? 0 : 1;
     }
   } else {
-    draw(e, e.timer <= 9 ? 0 : 60, 0, 60, 60, e.facing);
+    draw(e, k25_cell, e.timer <= 9 ? 0 : 60, 0, e.facing);
     if (++e.timer >= 20) e.timer = 0;
     e.x += 5 * dir(e);
     if (dist_x(e) > 800) e.state = enemy_defeated;
@@ -76,12 +78,14 @@ void k25_dying(EnemyRecord& e) {
     e.alpha -= 5;
   }
   const bool landed_cell = e.jump_power - e.fall < -1 || e.fall == 0;
-  draw_alpha(e, e.alpha, landed_cell ? 120 : 60, 60, 60, 60, e.facing);
+  draw_alpha(e, e.alpha, k25_cell, landed_cell ? 120 : 60, 60, e.facing);
   if (e.fall > e.jump_power && k25_ground(e)) e.fall = 0;
   fade_end(e, 5);
 }
 
 // ---- Kind 28 -----------------------------------------------------------------------------------------------------
+constexpr CellSize k28_cell{150, 210};
+
 struct CardVolley {
   int frames[6];
   int count;
@@ -97,7 +101,7 @@ constexpr CardVolley card_volleys[4] = {
 
 void k28_active(int i, EnemyRecord& e) {
   if (e.mode == 0) {
-    draw(e, cell_by(e.timer, {10, 20, 30}, {0, 150, 300}, 150), 0, 150, 210, e.facing);
+    draw(e, k28_cell, cell_by(e.timer, {10, 20, 30}, {0, 150, 300}, 150), 0, e.facing);
     if (++e.timer >= 40) e.timer = 0;
     if (e.flag < 50) ++e.flag;
     e.facing = mx + 35 < ex(e) + 50 ? 0 : 1;
@@ -108,7 +112,7 @@ void k28_active(int i, EnemyRecord& e) {
       e.flag = 0;
     }
   } else {
-    draw(e, e.timer <= 20 ? 450 : 600, 0, 150, 210, e.facing);
+    draw(e, k28_cell, e.timer <= 20 ? 450 : 600, 0, e.facing);
     const CardVolley& v = card_volleys[(e.mode - 1) & 3];
     for (int k = 0; k < v.count; ++k) {
       if (e.timer != v.frames[k]) continue;
@@ -137,6 +141,8 @@ void burst_death(EnemyRecord& e, int group) {
 }
 
 // ---- Kind 29 -----------------------------------------------------------------------------------------------------
+constexpr CellSize k29_cell{60, 60};
+
 void k29_active(EnemyRecord& e) {
   if (e.mode == 0) {
     cycle4(e, 0, 60, 120, 0, 60, 60, 10, e.timer);
@@ -154,19 +160,21 @@ void k29_active(EnemyRecord& e) {
     }
   } else if (e.mode == 1) {
     if (e.timer < 15) {
-      draw(e, 180, 0, 60, 60, e.facing);
+      draw(e, k29_cell, 180, 0, e.facing);
     } else {
-      draw(e, 240, 0, 60, 60, e.facing);
+      draw(e, k29_cell, 240, 0, e.facing);
       e.y -= e.jump_power;
     }
     ++e.timer;
   } else {
-    draw(e, 300, 0, 60, 60, e.facing);
+    draw(e, k29_cell, 300, 0, e.facing);
     e.x += 6 * dir(e);
   }
 }
 
 // ---- Kind 30 -----------------------------------------------------------------------------------------------------
+constexpr CellSize k30_cell{60, 50};
+
 void k30_active(EnemyRecord& e) {
   if (e.mode == 0) {
     if (e.param <= 10) e.facing = mx < ex(e) + 20 ? 0 : 1;
@@ -186,7 +194,7 @@ void k30_active(EnemyRecord& e) {
       e.vy = s.vy;
     }
   } else {
-    draw(e, 180, 0, 60, 50, e.facing);
+    draw(e, k30_cell, 180, 0, e.facing);
     e.x += e.vx;
     e.y += e.vy;
     if (dist_x(e) > 500 || dist_y(e) > 500) e.state = enemy_defeated;
@@ -194,10 +202,13 @@ void k30_active(EnemyRecord& e) {
 }
 
 // ---- Kind 31 -----------------------------------------------------------------------------------------------------
+constexpr CellSize k31_cell{198, 293};
+constexpr CellSize k31_wide_cell{350, 293};
+
 constexpr int great_walker_clear_count = 2;
 
 void k31_big_cell(const EnemyRecord& e, int cx, int cy) {
-  draw(e, cx, cy, 350, 293, e.facing, e.facing == 0 ? -54 : -98);
+  draw(e, k31_wide_cell, cx, cy, e.facing, e.facing == 0 ? -54 : -98);
 }
 
 void k31_active(EnemyRecord& e) {
@@ -218,14 +229,14 @@ void k31_active(EnemyRecord& e) {
       if (ex(e) - 200 < mx + 30 && mx + 30 < ex(e) + 400 && dist_y(e) < 300) e.mode = 1;
       break;
     case 3:
-      draw(e, 792 + 198 * (e.timer / 10), 0, 198, 293, e.facing);
+      draw(e, k31_cell, 792 + 198 * (e.timer / 10), 0, e.facing);
       if (++e.timer >= 30) {
         e.timer = 0;
         e.mode = 0;
       }
       break;
     case 1:
-      draw(e, 198 * (e.timer / 10), 293, 198, 293, e.facing);
+      draw(e, k31_cell, 198 * (e.timer / 10), 293, e.facing);
       if (++e.timer >= 80) e.timer = 0;
       patrol_toward_player(e, 2, 100, 70);
       if (ex(e) - 60 < mx + 30 && mx + 30 < ex(e) + 260 && dist_y(e) < 250) {
@@ -239,7 +250,7 @@ void k31_active(EnemyRecord& e) {
         const int k = t / 8;
         k31_big_cell(e, 350 * (k % 4), k < 4 ? 586 : 879);
       } else {
-        draw(e, 198 * ((t - 56) / 8), 0, 198, 293, e.facing);
+        draw(e, k31_cell, 198 * ((t - 56) / 8), 0, e.facing);
       }
       if (t == 30) {
         play_se(se_mb_bk);

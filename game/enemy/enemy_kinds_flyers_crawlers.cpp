@@ -26,6 +26,8 @@ void bounce_and_contact(int i, EnemyRecord& e) {
 }
 
 // ---- Kind 17 -----------------------------------------------------------------------------------------------------
+constexpr CellSize k17_cell{50, 50};
+
 void k17_hover(int i, EnemyRecord& e) {
   if (e.mode == 0) {
     if (sight_x(e, 75) < 400 && dist_y(e) < 350) {
@@ -73,9 +75,12 @@ void k17_dive(int i, EnemyRecord& e) {
 }
 
 // ---- Kind 24 -----------------------------------------------------------------------------------------------------
+constexpr CellSize k24_cell{100, 80};
+constexpr CellSize k24_small_cell{60, 80};
+
 void k24_active(int i, EnemyRecord& e) {
   if (e.mode == 0) {
-    draw(e, cell_by(e.timer, {9, 19, 29}, {0, 100, 200}, 100), e.param == 1 ? 0 : 320, 100, 80, e.facing);
+    draw(e, k24_cell, cell_by(e.timer, {9, 19, 29}, {0, 100, 200}, 100), e.param == 1 ? 0 : 320, e.facing);
     if (++e.timer >= 40) e.timer = 0;
     if (ex(e) - 200 < mx + 30 && mx + 30 < ex(e) + 300 && dist_y(e) < 250) {
       if (e.param == 1) {
@@ -89,7 +94,7 @@ void k24_active(int i, EnemyRecord& e) {
     }
     check_enemy_contact(i);
   } else if (e.mode == 1) {
-    draw(e, cell_by(e.timer, {9, 19, 29}, {300, 400, 500}, 400), 0, 100, 80, e.facing);
+    draw(e, k24_cell, cell_by(e.timer, {9, 19, 29}, {300, 400, 500}, 400), 0, e.facing);
     if (++e.timer >= 40) {
       e.timer = 0;
       ++e.step;
@@ -103,7 +108,7 @@ void k24_active(int i, EnemyRecord& e) {
     }
     check_enemy_contact(i);
   } else if (e.mode == 3) {
-    draw(e, cell_by(e.timer, {5, 11, 17}, {0, 100, 200}, 100), 320, 100, 80, e.facing);
+    draw(e, k24_cell, cell_by(e.timer, {5, 11, 17}, {0, 100, 200}, 100), 320, e.facing);
     if (++e.timer >= 24) e.timer = 0;
     if (e.facing == 0 && e.vx > -8 && e.counter == 0) e.vx -= 2;
     if (e.facing == 1 && e.vx < 8 && e.counter == 0) e.vx += 2;
@@ -146,7 +151,7 @@ void k24_split(EnemyRecord& e) {
     }
     e.counter ^= 1;
   }
-  draw_alpha(e, e.alpha, 100, 80, 100, 80, e.facing);
+  draw_alpha(e, e.alpha, k24_cell, 100, 80, e.facing);
   enemy_detail::draw_cell_blend(1, e.alpha, e.vx - g_x, e.vy + g_y, 200, 80, 100, 80, enemy_images[e.type], e.facing);
   fade_end(e, 5);
 }
@@ -178,11 +183,13 @@ void k21_crawl(EnemyRecord& e) {
 }
 
 // ---- Kind 22 -----------------------------------------------------------------------------------------------------
+constexpr CellSize k22_cell{60, 80};
+
 // Rising from the line: up by the jump power less the fall, which grows every other frame.
 void k22_rise(EnemyRecord& e, int mirror) {
   e.y -= e.jump_power;
   e.y += e.fall;
-  draw(e, e.timer <= 10 ? 300 : 360, 0, 60, 80, mirror);
+  draw(e, k22_cell, e.timer <= 10 ? 300 : 360, 0, mirror);
   if (e.toggle == 1) ++e.fall;
   e.toggle ^= 1;
   if (++e.timer >= 20) e.timer = 0;
@@ -226,7 +233,7 @@ void k22_spit(EnemyRecord& e) {
       }
       break;
     case 2:
-      draw(e, cell_by(e.step, {4, 9, 14, 19, 24, 39}, {0, 60, 0, 60, 120, 180}, 240), 0, 60, 80, e.facing);
+      draw(e, k22_cell, cell_by(e.step, {4, 9, 14, 19, 24, 39}, {0, 60, 0, 60, 120, 180}, 240), 0, e.facing);
       ++e.step;
       if (e.step == 40) spawn_hazard(hazard_fire_drop_drifting, e.facing, e.x, e.y + 20, 1);
       if (e.step == 70) {
@@ -237,7 +244,7 @@ void k22_spit(EnemyRecord& e) {
       break;
     default:
       e.y += e.fall;
-      draw(e, e.timer <= 9 ? 300 : 360, 0, 60, 80, e.facing);
+      draw(e, k22_cell, e.timer <= 9 ? 300 : 360, 0, e.facing);
       if (++e.timer >= 20) e.timer = 0;
       if (e.toggle == 1) {
         e.toggle = 0;
@@ -255,7 +262,7 @@ void k22_spit(EnemyRecord& e) {
 }
 
 void k22_bob(EnemyRecord& e) {
-  draw(e, e.step <= 7 ? 0 : 60, 0, 60, 80, e.facing);
+  draw(e, k22_cell, e.step <= 7 ? 0 : 60, 0, e.facing);
   if (++e.step >= 16) e.step = 0;
   if (++e.timer >= 180) e.timer = 0;
   e.y += 4 * enemy_detail::sin_deg(2 * e.timer) / 1000;
