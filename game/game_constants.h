@@ -135,6 +135,9 @@ inline constexpr int gimmick_lift = 14;
 inline constexpr int gimmick_tile_wall = 50;
 inline constexpr int gimmick_invisible = 99;
 
+// Degrees of a full turn: the size of the sine and cosine tables.
+inline constexpr int full_turn = 360;
+
 // Full alpha of SetBlendMode's parameter and full brightness of SetBrightnessRGB's channels.
 inline constexpr int alpha_opaque = 255;
 inline constexpr int bright_full = 255;

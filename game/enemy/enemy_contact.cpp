@@ -122,7 +122,7 @@ void apply_hit_flash(int index) {
   if (index < 0 || index >= enemy_pool_size) return;
   EnemyRecord& e = enemy_pool[index];
   if (e.flash == 0) return;
-  SetBrightnessRGB(158, 158, 255);
+  SetBrightnessRGB(158, 158, bright_full);
   if (++e.flash >= 5) e.flash = 0;
 }
 

@@ -7,14 +7,14 @@
 
 namespace enemy_detail {
 
-short sin_table[360];
-short cos_table[360];
+short sin_table[full_turn];
+short cos_table[full_turn];
 
 namespace {
 
 struct TrigTables {
   TrigTables() {
-    for (int d = 0; d < 360; ++d) {
+    for (int d = 0; d < full_turn; ++d) {
       const double r = d * 3.14159265358979323846 / 180.0;
       sin_table[d] = static_cast<short>(std::lround(1000.0 * std::sin(r)));
       cos_table[d] = static_cast<short>(std::lround(1000.0 * std::cos(r)));

@@ -19,9 +19,9 @@ void draw_picture(const EnemyRecord& e) {
   switch (e.type) {
     case 34: enemy_detail::draw_cell(x, y, 23 * clamp_i(e.param, 1, 6) - 23, 174, 23, 62, item_icons, e.facing); break;
     case 35: enemy_detail::draw_cell(x, y, 24 * clamp_i(e.param, 0, 5), 120, 24, 24, item_icons, e.facing); break;
-    case 37: enemy_detail::draw_cell(x, y, 0, 0, 24, 30, enemy_images[37], e.facing); break;
-    case 38: enemy_detail::draw_cell(x, y, 24, 0, 24, 30, enemy_images[37], e.facing); break;
-    default: enemy_detail::draw_cell(x, y, 1, 32, 52, 40, enemy_images[37], e.facing); break;
+    case 37: enemy_detail::draw_cell(x, y, 0, 0, 24, 30, enemy_images[enemy_coin_small], e.facing); break;
+    case 38: enemy_detail::draw_cell(x, y, 24, 0, 24, 30, enemy_images[enemy_coin_small], e.facing); break;
+    default: enemy_detail::draw_cell(x, y, 1, 32, 52, 40, enemy_images[enemy_coin_small], e.facing); break;
   }
 }
 

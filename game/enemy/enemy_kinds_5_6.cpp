@@ -13,7 +13,7 @@ using enemy_detail::sin_deg;
 // Kinds 5 and 6 keep their wave angle in jump_power.
 void advance_wave(EnemyRecord& e) {
   e.jump_power += 5;
-  if (e.jump_power >= 360) e.jump_power = 0;
+  if (e.jump_power >= full_turn) e.jump_power = 0;
 }
 
 void small_cycle(const EnemyRecord& e, bool moving) {

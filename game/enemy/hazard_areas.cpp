@@ -66,13 +66,13 @@ void burst(int i, HazardRecord& h) {
 void magic_circle(int i, HazardRecord& h) {
   if (h.state != hazard_live) return;
   h.counter_a += 30;
-  if (h.counter_a >= 360) h.counter_a = 0;
+  if (h.counter_a >= full_turn) h.counter_a = 0;
   h.counter_b -= 30;
-  if (h.counter_b <= -360) h.counter_b = 0;
-  SetBlendMode(2, 255 - 4 * h.anim_frame);
+  if (h.counter_b <= -full_turn) h.counter_b = 0;
+  SetBlendMode(2, alpha_opaque - 4 * h.anim_frame);
   if (h.anim_frame % 2 == 0) {
     const int t = h.anim_frame;
-    SetBrightnessRGB(128, 128, 255);
+    SetBrightnessRGB(128, 128, bright_full);
     for (int k = 0; k < 2; ++k) DrawGraphStretched(hx(h) - t, hy(h) - t, hx(h) + 192 + t, hy(h) + 192 + t, gallery_pics[0], 1);
     SetBrightnessRGB(bright_full, bright_full, bright_full);
   }
@@ -155,7 +155,7 @@ void light_column(int i, HazardRecord& h) {
   DrawEllipse(bx + 40, by + 60, 30 * h.anim_counter, 30 * h.anim_counter, MakeColorValue(255, 255, 255), 0);
   draw_cell_blend(1, 255, hx(h) + 40 + h.vx, hy(h), 439, 196, 174, 284, sheet, 0);
   const int cx = h.anim_frame <= 7 ? 240 : (h.anim_frame >= 16 && h.anim_frame <= 23) ? 400 : 320;
-  draw_cell(bx, by, cx, 240, 80, 120, enemy_images[26], boss->facing);
+  draw_cell(bx, by, cx, 240, 80, 120, enemy_images[enemy_hovering_caster], boss->facing);
   if (++h.anim_frame > 31) h.anim_frame = 0;
   if (h.anim_counter % 4 == 0 || h.anim_counter % 7 == 0) flash_request = 1;
   if (++h.anim_counter > 119) free_record(h);
@@ -281,10 +281,10 @@ void ending_object(int, HazardRecord& h) {
   const bool sways = h.type == hazard_ending_object || h.type == hazard_ending_object_2;
   if (sways) {
     h.rise_speed += 5;
-    if (h.rise_speed >= 360) h.rise_speed = 0;
+    if (h.rise_speed >= full_turn) h.rise_speed = 0;
     h.x += enemy_detail::sin_deg(h.rise_speed) / 200 - 1;
   }
-  int alpha = 255 - h.y / 2;
+  int alpha = alpha_opaque - h.y / 2;
   alpha = alpha < 0 ? 0 : alpha > 255 ? 255 : alpha;
   const int mirror = sways && enemy_detail::sin_deg(h.rise_speed) / 200 < 1 ? 1 : 0;
   switch (h.type) {

@@ -26,7 +26,7 @@ void snap_onto(HazardRecord& h, int g) { h.y = gimmicks[g].y - abs_i(gimmicks[g]
 
 // The ghost fire's two cells.
 void draw_flame(const HazardRecord& h, int x, int y, bool first, int alpha) {
-  const int sheet = enemy_images[9];
+  const int sheet = enemy_images[enemy_caster];
   if (alpha >= 255) {
     if (first) draw_cell(x, y, 416, 352, 34, 34, sheet, h.direction);
     else draw_cell(x, y, 517, 350, 34, 36, sheet, h.direction);
@@ -53,7 +53,7 @@ void trap_lands(HazardRecord& h) {
 void toss(HazardRecord& h, int spin) {
   if (h.anim_counter == 0) h.counter_b = GetRandomUpTo(3) + 5;
   h.counter_a += spin;
-  if (h.counter_a >= 360) h.counter_a = 0;
+  if (h.counter_a >= full_turn) h.counter_a = 0;
   ++h.anim_counter;
   if (h.toggle == 0) {
     h.y -= h.counter_b;
@@ -64,7 +64,7 @@ void toss(HazardRecord& h, int spin) {
 }
 
 void stone(int i, HazardRecord& h) {
-  const int sheet = enemy_images[3];
+  const int sheet = enemy_images[enemy_jumper];
   if (h.state == hazard_live) {
     draw_cell(hx(h), hy(h), 205, 137, 19, 20, sheet, 0);
     h.y -= h.rise_speed;
@@ -115,7 +115,7 @@ void skull(int i, HazardRecord& h) {
     return;
   }
   if (h.state != hazard_live) return;
-  const int sheet = enemy_images[14];
+  const int sheet = enemy_images[enemy_hanging_shooter];
   draw_cell(hx(h), hy(h), 440, 0, 40, 40, sheet, 0);
   if (h.anim_frame < 21) {
     draw_cell_blend(1, 201 - 10 * h.anim_frame, hx(h), hy(h), 440, 40, 40, 40, sheet, 0);
@@ -326,9 +326,9 @@ void flame_blob(int i, HazardRecord& h) {
     free_record(h);
     return;
   }
-  const int alpha = 255 - 2 * h.anim_frame;
-  SetBrightnessRGB(128, 255, 128);
-  draw_cell_blend(1, alpha, hx(h), hy(h), 120 * (h.anim_counter / 10), 0, 120, 120, enemy_images[23], h.direction);
+  const int alpha = alpha_opaque - 2 * h.anim_frame;
+  SetBrightnessRGB(128, bright_full, 128);
+  draw_cell_blend(1, alpha, hx(h), hy(h), 120 * (h.anim_counter / 10), 0, 120, 120, enemy_images[enemy_glow_runner], h.direction);
   SetBrightnessRGB(bright_full, bright_full, bright_full);
   ++h.anim_frame;
   if (++h.anim_counter > 39) h.anim_counter = 0;

@@ -20,7 +20,7 @@ namespace {
 
 void spin_angle(HazardRecord& h, int step) {
   h.counter_a += step;
-  if (h.counter_a >= 360) h.counter_a = 0;
+  if (h.counter_a >= full_turn) h.counter_a = 0;
 }
 
 // Draws a cell at each of the three earlier positions with alphas 32, 64 and 128 (oldest first).
@@ -81,7 +81,7 @@ void glow_break(HazardRecord& h, int r, int g, int b, int inset, int extent, boo
   const int x2 = hx(h) + extent + t / 2;
   const int y2 = hy(h) + extent + t / 2;
   SetBrightnessRGB(r, g, b);
-  SetBlendMode(1, 255 - 6 * t);
+  SetBlendMode(1, alpha_opaque - 6 * t);
   DrawGraphStretched(x1, y1, x2, y2, gallery_pics[6], 1);
   if (additive_pass) {
     SetBlendMode(2, 128);
@@ -126,7 +126,7 @@ void aimed_orb(int i, HazardRecord& h) {
   SetBlendMode(1, 64);
   DrawGraphRotated(hx(h) + 46, hy(h) + 46, 1.0, h.counter_a * degrees_to_radians, gallery_pics[5], 1, 0);
   SetBlendMode(1, 48);
-  DrawGraphRotated(hx(h) + 46, hy(h) + 46, 1.0, (360 - h.counter_a) * degrees_to_radians, gallery_pics[5], 1, 0);
+  DrawGraphRotated(hx(h) + 46, hy(h) + 46, 1.0, (full_turn - h.counter_a) * degrees_to_radians, gallery_pics[5], 1, 0);
   SetBlendMode(1, 128);
   DrawGraphAt(hx(h), hy(h), gallery_pics[4], 1);
   SetBlendMode(2, 32);
@@ -186,7 +186,7 @@ void bolt(int i, HazardRecord& h) {
     free_record(h);
     return;
   }
-  const int sheet = enemy_images[27];
+  const int sheet = enemy_images[enemy_brawler];
   if (h.type == hazard_bolt) {
     draw_cell(hx(h), hy(h), 842, 0, 60, 20, sheet, h.direction);
     h.x += 10 * side(h);
@@ -205,7 +205,7 @@ void bolt(int i, HazardRecord& h) {
 }
 
 void rising_skull(int i, HazardRecord& h) {
-  const int sheet = enemy_images[24];
+  const int sheet = enemy_images[enemy_splitting_caster];
   if (h.state == hazard_breaking) {
     if (h.anim_frame == 0) {
       const int r1 = GetRandomUpTo(3);
@@ -283,7 +283,7 @@ void circling_ghost(int i, HazardRecord& h) {
     return;
   }
   if (h.state != hazard_live) return;
-  const int sheet = enemy_images[13];
+  const int sheet = enemy_images[enemy_armoured_walker];
   const int cx = h.anim_counter <= 7 ? 0 : h.anim_counter <= 15 ? 40 : 80;
   shift_trail(h);
   if (h.phase == 0) {
@@ -314,7 +314,7 @@ void blade_wave(int i, HazardRecord& h) {
   }
   if (h.state != hazard_live) return;
   const int sheet = effect_sheets[sheet_all_01];
-  SetBrightnessRGB(255, 32, 32);
+  SetBrightnessRGB(bright_full, 32, 32);
   const int passes = h.anim_counter % 3 == 0 ? 2 : 1;
   for (int p = 0; p < passes; ++p) {
     const int xs[4] = {h.prev3_x, h.prev2_x, h.prev1_x, h.x};
@@ -341,14 +341,14 @@ void arrow(int i, HazardRecord& h) {
     return;
   }
   if (h.state != hazard_live) return;
-  draw_cell(hx(h), hy(h), 364, 162, 126, 15, enemy_images[15], h.direction);
+  draw_cell(hx(h), hy(h), 364, 162, 126, 15, enemy_images[enemy_arm_shooter], h.direction);
   h.x += 30 * side(h);
   if (hx(h) < -100 || hx(h) > 740) free_record(h);
   check_hazard_contact(i);
 }
 
 void escort(int i, HazardRecord& h) {
-  const int sheet = enemy_images[2];
+  const int sheet = enemy_images[enemy_flyer];
   if (h.state == hazard_breaking) {
     spawn_particle_group(debris_flyer, h.x, h.y, h.direction);
     free_record(h);
@@ -388,7 +388,7 @@ void card(int i, HazardRecord& h) {
       spawn_effect(h.x - 20, h.y, effect_shard_mirrored);
     }
   }
-  draw_cell(hx(h), hy(h), 871, 0, 29, 12, enemy_images[28], h.direction);
+  draw_cell(hx(h), hy(h), 871, 0, 29, 12, enemy_images[enemy_card_caster], h.direction);
   if (++h.anim_counter > 9) h.anim_counter = 0;
   if (h.param >= 0 && h.param < 10) {
     h.x += h.param * side(h);

@@ -13,14 +13,14 @@ EffectRecord effects[effect_pool_size];
 namespace {
 
 struct TrigTables {
-  std::int16_t sin[360];
-  std::int16_t cos[360];
+  std::int16_t sin[full_turn];
+  std::int16_t cos[full_turn];
 };
 
 const TrigTables& trig() {
   static const TrigTables tables = [] {
     TrigTables t{};
-    for (int d = 0; d < 360; ++d) {
+    for (int d = 0; d < full_turn; ++d) {
       const double r = d * 3.14159265358979323846 / 180.0;
       t.sin[d] = static_cast<std::int16_t>(std::lround(1000.0 * std::sin(r)));
       t.cos[d] = static_cast<std::int16_t>(std::lround(1000.0 * std::cos(r)));
@@ -60,9 +60,9 @@ void burst(int blend, int param, int n, int x, int y, int f) {
 
 void tint_by_weapon(int w0r, int w0g, int w0b, bool tint_zero) {
   if (weapon == 2) {
-    SetBrightnessRGB(255, tint_zero ? 96 : 108, tint_zero ? 96 : 108);
+    SetBrightnessRGB(bright_full, tint_zero ? 96 : 108, tint_zero ? 96 : 108);
   } else if (weapon == 1) {
-    SetBrightnessRGB(255, 255, tint_zero ? 128 : 96);
+    SetBrightnessRGB(bright_full, bright_full, tint_zero ? 128 : 96);
   } else if (weapon == 0 && tint_zero) {
     SetBrightnessRGB(w0r, w0g, w0b);
   }
@@ -143,7 +143,7 @@ void fire_spirit(EffectRecord& e) {
     e.step_x = cos_table[e.angle] * 3 / 1000;
     e.step_y = sin_table[e.angle] * e.radius / 1000;
     e.angle += 3;
-    if (e.angle >= 360) e.angle = 0;
+    if (e.angle >= full_turn) e.angle = 0;
     e.x += e.step_x;
     e.y += e.step_y;
   }
@@ -270,11 +270,11 @@ void run_effect(EffectRecord& e) {
       if (e.age == 21) e.active = 0;
       break;
     case effect_shard:
-    case effect_shard_mirrored: fading_glint(e, enemy_images[28], x, y, Cell{840, 0, 30, 12}, e.type == effect_shard_mirrored ? 1 : 0, 1, 20, 20); break;
+    case effect_shard_mirrored: fading_glint(e, enemy_images[enemy_card_caster], x, y, Cell{840, 0, 30, 12}, e.type == effect_shard_mirrored ? 1 : 0, 1, 20, 20); break;
     case effect_bubble:
       if (e.age == 1) e.angle = GetRandomUpTo(355);
       e.angle += 5;
-      if (e.angle >= 360) e.angle = 0;
+      if (e.angle >= full_turn) e.angle = 0;
       e.x += sin_table[e.angle] / 200;
       e.y -= 3;
       fading_glint(e, sheet(sheet_tr_all_01), sx(e), sy(e), Cell{607, 0, 33, 33}, 0, 1, 4, 5);
@@ -285,7 +285,7 @@ void run_effect(EffectRecord& e) {
       if (e.y < -200) e.active = 0;
       break;
     case effect_blue_burst:
-      SetBrightnessRGB(32, 32, 255);
+      SetBrightnessRGB(32, 32, bright_full);
       burst(blend_add, 128, 30 - e.age, x - 40, y - 60, e.age);
       SetBrightnessRGB(bright_full, bright_full, bright_full);
       if (e.age > 16) e.active = 0;
@@ -302,8 +302,8 @@ void run_effect(EffectRecord& e) {
 
 }  // namespace
 
-const std::int16_t (&sin_table)[360] = trig().sin;
-const std::int16_t (&cos_table)[360] = trig().cos;
+const std::int16_t (&sin_table)[full_turn] = trig().sin;
+const std::int16_t (&cos_table)[full_turn] = trig().cos;
 
 void spawn_effect(int x, int y, int type) {
   for (EffectRecord& e : effects) {

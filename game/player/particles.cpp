@@ -156,7 +156,7 @@ void update_particles() {
       cy = static_cast<float>(p.y) + p.dir_sin * p.dist;
       dx = -g_x;
       dy = g_y;
-      SetBrightnessRGB(255, 64, 64);
+      SetBrightnessRGB(bright_full, 64, 64);
     } else {
       cx = static_cast<float>(mx + 30) + p.dir_cos * p.dist;
       cy = static_cast<float>(my + (crouching != 0 ? 75 : 50)) + p.dir_sin * p.dist;

@@ -80,7 +80,7 @@ void gem_scene_motion(Pickup& p) {
     DrawGraphPart(sx - 24, sy - 30, 579, 44, 61, 60, effect_sheets[sheet_tr_all_01], 1, 0);
   }
   if (step >= 15) {
-    SetBrightnessRGB(255, 255, 196);
+    SetBrightnessRGB(bright_full, bright_full, 196);
     SetBlendMode(1, 16);
     DrawGraphPart(sx - 154, sy - 150, 367, 13, 310, 317, effect_sheets[sheet_tr_all_04], 1, 0);
     if (p.glow_step == 1) {

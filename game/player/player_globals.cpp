@@ -96,7 +96,7 @@ void reset_player_stats() {
   release_pose = 0;
   melee_count = 0;
 
-  walk_speed = 3;
+  walk_speed = walk_speed_normal;
   for (int b : {buff_a, buff_b, buff_c, buff_d, buff_f}) buff_flags[b] = 0;
   buff_kind = 0;
   Mimic_c = 0;

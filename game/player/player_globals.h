@@ -162,6 +162,8 @@ inline constexpr auto& hp_trail_to = player_globals.hp_trail_to;
 inline constexpr auto& CRI = player_globals.CRI;
 inline constexpr auto& mirror = player_globals.mirror;
 inline constexpr auto& walk_speed = player_globals.walk_speed;
+// Pixels a frame of the hero's walk, and of the faster walk of buff B and the swift accessory.
+inline constexpr int walk_speed_normal = 3, walk_speed_fast = 4;
 inline constexpr auto& learned = player_globals.learned;
 inline constexpr auto& accessory_owned = player_globals.accessory_owned;
 inline constexpr auto& item_count = player_globals.item_count;

@@ -101,7 +101,7 @@ void end_main_shot() {
 
 void draw_glow(int alpha) {
   const ShotTrail& first = shot_trails[0];
-  SetBrightnessRGB(64, 54, 255);
+  SetBrightnessRGB(64, 54, bright_full);
   SetBlendMode(blend_alpha, alpha);
   DrawGraphPart(first.x - g_x - 150, first.y - 120 + g_y, 367, 13, 310, 317, sheet(sheet_tr_all_04), 1, 0);
   SetBlendMode(blend_none, 0);
@@ -189,7 +189,7 @@ void spawn_shot_trail(int x, int y, int flip) {
 void draw_shot_trail() {
   for (ShotTrail& t : shot_trails) {
     if (t.active != 1) continue;
-    SetBlendMode(blend_add, 255 - t.fade);
+    SetBlendMode(blend_add, alpha_opaque - t.fade);
     DrawGraphPart(t.x - g_x, t.y + g_y, 0, 119, 66, 36, sheet(sheet_all_01), 1, t.flip == 1 ? 1 : 0);
     SetBlendMode(blend_none, 0);
     t.fade += 30;

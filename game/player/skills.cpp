@@ -247,7 +247,7 @@ void step_actions(int id, int step) {
     case skill_haste:
     case skill_haste_2:
       if (step == 1) {
-        walk_speed = 4;
+        walk_speed = walk_speed_fast;
         start_buff(buff_b, buff_duration_both);
       }
       break;
