@@ -62,6 +62,7 @@ int hy(const HazardRecord& h);
 // Off-screen ends.
 bool off_horizontal(const HazardRecord& h);  // sx < -100 or sx > 750
 bool off_box(const HazardRecord& h);         // sx < -100, sx > 740, sy < -100 or sy > 580
+bool off_sides(const HazardRecord& h);       // sx < -100 or sx > 740
 // The hazard box x + a .. x + b, y + c .. y + d against the solid gimmicks: the first hit from `from`, or -1.
 int obstacle(const HazardRecord& h, int a, int b, int c, int d, int from = 0);
 // The player's world position.
