@@ -65,6 +65,13 @@ bool off_box(const HazardRecord& h);         // sx < -100, sx > 740, sy < -100 o
 bool off_sides(const HazardRecord& h);       // sx < -100 or sx > 740
 // The hazard box x + a .. x + b, y + c .. y + d against the solid gimmicks: the first hit from `from`, or -1.
 int obstacle(const HazardRecord& h, int a, int b, int c, int d, int from = 0);
+// A gimmick test box: x offsets x0..x1 and y offsets y0..y1 from the record.
+struct TestBox {
+  int x0, x1, y0, y1;
+};
+inline int obstacle(const HazardRecord& h, const TestBox& b, int from = 0) {
+  return obstacle(h, b.x0, b.x1, b.y0, b.y1, from);
+}
 // The player's world position.
 int player_world_x();
 int player_world_y();
