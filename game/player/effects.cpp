@@ -52,10 +52,14 @@ int sx(const EffectRecord& e) { return e.x - g_x; }
 int sy(const EffectRecord& e) { return e.y + g_y; }
 int facing_left() { return mirror != 0 ? 1 : 0; }
 
+// The burst grid: 4 x 4 cells of 160 pixels, one an update; effects built on it end after its last frame.
+constexpr int burst_columns = 4, burst_cell = 160, burst_frames = 16;
+
 // Frame f (0..15) of the 4 x 4 burst grid; nothing from 16 on.
 void burst(int blend, int param, int n, int x, int y, int f) {
-  if (f >= 16) return;
-  stacked(blend, param, n, projectile_sheets[proj_burst], x, y, Cell{160 * (f % 4), 160 * (f / 4), 160, 160}, 0);
+  if (f >= burst_frames) return;
+  const Cell cell{burst_cell * (f % burst_columns), burst_cell * (f / burst_columns), burst_cell, burst_cell};
+  stacked(blend, param, n, projectile_sheets[proj_burst], x, y, cell, 0);
 }
 
 void tint_by_weapon(int w0r, int w0g, int w0b, bool tint_zero) {
@@ -69,16 +73,20 @@ void tint_by_weapon(int w0r, int w0g, int w0b, bool tint_zero) {
 }
 
 void ring_and_burst(EffectRecord& e) {
-  e.phase += 5;
-  const int grow = 2 * e.phase + 20;
-  tint_by_weapon(192, 192, 255, true);
-  SetBlendMode(blend_alpha, (85 - e.phase) * 3);
+  // The ring grows by 10 an update from 20 and fades from 255, over the burst.
+  constexpr int phase_step = 5, first_grow = 20, ring_size = 152, ring_fade_end = 85, ring_fade = 3;
+  constexpr int tint = 192, burst_strength = 168;
+  e.phase += phase_step;
+  const int grow = 2 * e.phase + first_grow;
+  tint_by_weapon(tint, tint, bright_full, true);
+  SetBlendMode(blend_alpha, (ring_fade_end - e.phase) * ring_fade);
   for (int i = 0; i < 2; ++i) {
-    DrawGraphStretched(sx(e) - grow, sy(e) - grow, sx(e) + 152 + grow, sy(e) + 152 + grow, gallery_pics[0], 1);
+    DrawGraphStretched(sx(e) - grow, sy(e) - grow, sx(e) + ring_size + grow, sy(e) + ring_size + grow,
+                       gallery_pics[0], 1);
   }
-  burst(blend_alpha, 168, 1, sx(e), sy(e), e.age);
+  burst(blend_alpha, burst_strength, 1, sx(e), sy(e), e.age);
   SetBrightnessRGB(bright_full, bright_full, bright_full);
-  if (e.age > 16) e.active = 0;
+  if (e.age > burst_frames) e.active = 0;
 }
 
 // A glint or sparkle that fades by `fade` per update under additive blend at its alpha.
@@ -91,9 +99,10 @@ void fading_glint(EffectRecord& e, int image, int x, int y, Cell cell, int mirro
 
 // Hero-anchored slash of types 16 to 18: the cell at (mx + dx, my + dy), fading over 16 updates.
 void hero_slash(EffectRecord& e, Cell cell, int dx_left, int dx_right, int dy) {
-  stacked(blend_add, 36, 16 - e.age, sheet(sheet_tr_all_04), mx + (facing_left() ? dx_left : dx_right), my + dy, cell,
-          facing_left());
-  if (e.age > 16) e.active = 0;
+  constexpr int strength = 36, frames = 16;
+  stacked(blend_add, strength, frames - e.age, sheet(sheet_tr_all_04), mx + (facing_left() ? dx_left : dx_right),
+          my + dy, cell, facing_left());
+  if (e.age > frames) e.active = 0;
 }
 
 void staged_aura(EffectRecord& e) {
@@ -135,7 +144,8 @@ void staged_strike(EffectRecord& e) {
 
 void fire_spirit(EffectRecord& e) {
   if (e.phase == 0) {
-    e.angle = (e.type - 25) * 120;
+    constexpr int spirits = 3;
+    e.angle = (e.type - effect_fire_spirit) * (full_turn / spirits);
     e.phase = 1;
   }
   if (e.anim >= 52) {
@@ -150,7 +160,7 @@ void fire_spirit(EffectRecord& e) {
   const Cell cell = e.anim < 40 ? Cell{54 * (e.anim / 4), 0, 54, 54} : Cell{54 * ((e.anim - 40) / 4), 54, 54, 54};
   static constexpr int dx[3] = {-10, 30, -45};
   static constexpr int dy[3] = {-22, 35, 35};
-  const int k = e.type - 25;
+  const int k = e.type - effect_fire_spirit;
   stacked(blend_alpha, 180, 1, projectile_sheets[proj_oni], e.x + mx + dx[k], e.y + my + dy[k], cell, 0);
   e.anim += 1;
   if (e.anim == 76) e.anim = 52;
@@ -160,14 +170,21 @@ void fire_spirit(EffectRecord& e) {
   }
 }
 
+// The explosion's cells: ten a row.
+constexpr int explosion_frames = 10;
+
 void run_effect(EffectRecord& e) {
   const int x = sx(e), y = sy(e);
   switch (e.type) {
-    case effect_explosion:
-      stacked(blend_none, 0, 1, sheet(sheet_ex01), x, y,
-              e.age < 10 ? Cell{64 * e.age, 0, 64, 64} : Cell{64 * (e.age - 10), 64, 64, 64}, 0);
-      if (e.age > 20) e.active = 0;
+    case effect_explosion: {
+      // Two rows of ten 64-pixel cells.
+      constexpr int cell = 64;
+      const Cell c = e.age < explosion_frames ? Cell{cell * e.age, 0, cell, cell}
+                                              : Cell{cell * (e.age - explosion_frames), cell, cell, cell};
+      stacked(blend_none, 0, 1, sheet(sheet_ex01), x, y, c, 0);
+      if (e.age > 2 * explosion_frames) e.active = 0;
       break;
+    }
     case effect_puff: {
       const Cell cell{90 * e.half_age, 131, 90, 90};
       stacked(blend_none, 0, 1, sheet(sheet_all_02), x, y, cell, 0);
@@ -184,7 +201,7 @@ void run_effect(EffectRecord& e) {
       break;
     case effect_critical:
       burst(blend_add, 24, 30 - e.age, x, y, e.age);
-      if (e.age > 16) e.active = 0;
+      if (e.age > burst_frames) e.active = 0;
       break;
     case effect_dash_trail_left:
     case effect_dash_trail_right:
@@ -221,7 +238,7 @@ void run_effect(EffectRecord& e) {
       stacked(blend_add, 32, 16 - e.age, sheet(sheet_tr_all_03), x, y, Cell{429, 281, 211, 200},
               e.type == effect_cut_left || e.type == effect_cut_low_right ? 1 : 0);
       SetBrightnessRGB(bright_full, bright_full, bright_full);
-      if (e.age > 16) e.active = 0;
+      if (e.age > burst_frames) e.active = 0;
       break;
     case effect_ring_burst:
     case effect_ring_burst_2: ring_and_burst(e); break;
@@ -288,7 +305,7 @@ void run_effect(EffectRecord& e) {
       SetBrightnessRGB(32, 32, bright_full);
       burst(blend_add, 128, 30 - e.age, x - 40, y - 60, e.age);
       SetBrightnessRGB(bright_full, bright_full, bright_full);
-      if (e.age > 16) e.active = 0;
+      if (e.age > burst_frames) e.active = 0;
       break;
     case effect_sparkle:
     case effect_sparkle_2:
