@@ -21,6 +21,11 @@ namespace {
 constexpr int ring_picture = 8;  // gallery_pics: "gsx/smg/08.png"
 
 constexpr EffectKind effect_impact = effect_puff;
+// The puff of a projectile's hit, centred on the projectile.
+void impact_at(int x, int y) {
+  constexpr int half_puff = 35;
+  spawn_effect(x - half_puff, y - half_puff, effect_impact);
+}
 constexpr int bolt_damage = 8;
 constexpr int bomb_damage = 12;
 constexpr int dart_damage = 10;
@@ -32,10 +37,12 @@ void draw_cell(int x, int y, int cx, int cy, int w, int h, int image, int mirror
 }
 
 // A projectile off the screen: more than 680 right of or 40 left of its left edge.
-bool off_screen(int x) { return x - g_x > 680 || x - g_x < -40; }
+constexpr int off_right = 680, off_left = -40;
+bool off_screen(int x) { return x - g_x > off_right || x - g_x < off_left; }
 
 // The 30 x 20 box of a bolt, the bomb and a dart.
-HitBox shot_box(int x, int y) { return {x, y, x + 30, y + 20}; }
+constexpr int shot_w = 30, shot_h = 20;
+HitBox shot_box(int x, int y) { return {x, y, x + shot_w, y + shot_h}; }
 
 int first_enemy_in(const HitBox& box) {
   for (int i = 0; i < enemy_loop_end(); ++i) {
@@ -228,11 +235,11 @@ void update_skill_shots_a() {
       const HitBox box = shot_box(set.x[k], set.y[k]);
       if (const int g = breakable_gimmick_at(box); g >= 0) {
         set.alive[k] = 0;
-        spawn_effect(set.x[k] - 35, set.y[k] - 35, effect_impact);
+        impact_at(set.x[k], set.y[k]);
         damage_gimmick(g, bolt_damage);
       } else if (const int i = first_enemy_in(box); i >= 0) {
         set.alive[k] = 0;
-        spawn_effect(set.x[k] - 35, set.y[k] - 35, effect_impact);
+        impact_at(set.x[k], set.y[k]);
         projectile_hit(enemy_pool[i], bolt_damage);
       } else if (off_screen(set.x[k])) {
         set.alive[k] = 0;
@@ -358,7 +365,7 @@ void update_skill_shots_c() {
     const HitBox box = shot_box(d.x, d.y);
     if (const int g = breakable_gimmick_at(box); g >= 0) {
       d.in_use = 0;
-      spawn_effect(d.x - 35, d.y - 35, effect_impact);
+      impact_at(d.x, d.y);
       damage_gimmick(g, dart_damage);
     }
     // Every enemy the dart meets in this frame is hit, even after the first has stopped it.
@@ -366,7 +373,7 @@ void update_skill_shots_c() {
     for (int i = 0; i < enemy_loop_end(); ++i) {
       EnemyRecord& e = enemy_pool[i];
       if (!skill_can_hit(e) || !boxes_meet(box, enemy_hit_box(e))) continue;
-      spawn_effect(d.x - 35, d.y - 35, effect_impact);
+      impact_at(d.x, d.y);
       d.in_use = 0;
       projectile_hit(e, damage);
     }

@@ -136,7 +136,7 @@ void sweep(int skill, int step) {
     const int damage = sweep_damage(skill);
     for (int i = 0; i < enemy_loop_end(); ++i) {
       const EnemyRecord& e = enemy_pool[i];
-      if (!(skill < 12 ? skill_can_hit(e) : hero_can_hit(e)) || (skill != 6 && e.hit_flag != 0)) continue;
+      if (!(skill < skill_rising_cut ? skill_can_hit(e) : hero_can_hit(e)) || (skill != skill_blast && e.hit_flag != 0)) continue;
       if (boxes_meet(box, enemy_hit_box(e))) damage_enemy(i, damage, skill);
     }
     if (skill != 3) damage_gimmicks_in(box, damage);
@@ -270,7 +270,7 @@ void step_actions(int id, int step) {
     case skill_spirits:
       if (step == 3 && spirit_barrier == 0) {
         spirit_barrier = 1;
-        for (int type = 25; type <= 27; ++type) spawn_effect(0, 0, type);
+        for (int type = effect_fire_spirit; type <= effect_fire_spirit_3; ++type) spawn_effect(0, 0, type);
       }
       if (step == 10) play(se_summon);
       break;
@@ -376,7 +376,8 @@ void update_skill() {
   }
   skill_step += 1;
   // Skill 15 runs until the hero lands: its steps cycle through 10..39.
-  if (row->id == skill_dive && skill_step > 39) skill_step = 10;
+  constexpr int dive_loop_start = 10, dive_loop_end = 39;
+  if (row->id == skill_dive && skill_step > dive_loop_end) skill_step = dive_loop_start;
   const int step = skill_step;
   step_actions(row->id, step);
   sweep(row->id, step);
