@@ -139,7 +139,7 @@ void sweep(int skill, int step) {
       if (!(skill < skill_rising_cut ? skill_can_hit(e) : hero_can_hit(e)) || (skill != skill_blast && e.hit_flag != 0)) continue;
       if (boxes_meet(box, enemy_hit_box(e))) damage_enemy(i, damage, skill);
     }
-    if (skill != 3) damage_gimmicks_in(box, damage);
+    if (skill != skill_sweep) damage_gimmicks_in(box, damage);
     if (skill == skill_blast) break_hazard_in(box);
     return;
   }
@@ -151,41 +151,49 @@ void draw_part(int x, int y, int cx, int cy, int w, int h, int image, int mirror
   DrawGraphPart(x, y, cx, cy, w, h, image, 1, mirrored);
 }
 
+// The hero 0 skills' strikes start at this step.
+constexpr int strike_step = 31;
+
+// The sweep: eight 82 x 112 cells of three steps, with a glow 10 pixels ahead.
 void draw_skill_3(int step) {
-  if (step < 31 || step > 53) return;
+  constexpr int last_step = 53, steps_per_cell = 3, w = 82, h = 112, glow = 128, glow_ahead = 10;
+  if (step < strike_step || step > last_step) return;
   const int right = facing_right();
-  const int column = (step - 30) / 3;
+  const int column = (step - strike_step + 1) / steps_per_cell;
   const int x = right ? mx + 70 : mx - 90;
   const int image = projectile_sheets[sweep_sheet];
-  draw_part(x, my, 82 * column, 0, 82, 112, image, right ? 0 : 1);
-  SetBlendMode(blend_add, 128);
-  draw_part(right ? x + 10 : x - 10, my, 82 * column, 0, 82, 112, image, right ? 0 : 1);
+  draw_part(x, my, w * column, 0, w, h, image, right ? 0 : 1);
+  SetBlendMode(blend_add, glow);
+  draw_part(right ? x + glow_ahead : x - glow_ahead, my, w * column, 0, w, h, image, right ? 0 : 1);
   SetBlendMode(blend_none, alpha_opaque);
 }
 
 // Four blast layers appear at steps 31, 34, 37 and 40 and a large one at 43; each fades by its own alpha.
 void draw_skill_6(int step) {
-  if (step < 31) return;
+  constexpr int layers = 5, large_layer = 4, steps_apart = 3, large_step = 43, small_fade = 50, large_fade = 10;
+  if (step < strike_step) return;
   const int mirrored = facing_right() ? 0 : 1;
   const int image = effect_sheets[sheet_tr_all_02];
-  for (int k = 0; k < 5; ++k) {
-    const bool large = k == 4;
-    if (step < (large ? 43 : 31 + 3 * k) || skill_fade[k] <= 0) continue;
+  for (int k = 0; k < layers; ++k) {
+    const bool large = k == large_layer;
+    if (step < (large ? large_step : strike_step + steps_apart * k) || skill_fade[k] <= 0) continue;
     SetBlendMode(blend_add, skill_fade[k]);
     if (large) {
       draw_part(mx - 90, my - 110, 0, 240, 250, 200, image, mirrored);
     } else {
       draw_part(mx - 45, my - 40, 160 * k, 110, 160, 130, image, mirrored);
     }
-    skill_fade[k] -= large ? 10 : 50;
+    skill_fade[k] -= large ? large_fade : small_fade;
     if (skill_fade[k] < 0) skill_fade[k] = 0;
   }
   SetBlendMode(blend_none, alpha_opaque);
 }
 
+// The ring grows a pixel each way a step and fades to nothing at step 85.
 void draw_skill_7(int step) {
-  if (step < 31) return;
-  SetBlendMode(blend_add, (85 - step) * 3);
+  constexpr int fade_end = 85, fade = 3;
+  if (step < strike_step) return;
+  SetBlendMode(blend_add, (fade_end - step) * fade);
   for (int k = 0; k < 2; ++k) {
     DrawGraphStretched(mx - 60 - step, my - 60 - step, mx + 33 + step, my + 132 + step, gallery_pics[ring_picture], 1);
   }
@@ -206,8 +214,9 @@ void draw_skill_12(int step) {
     draw_part(mx + 50 + shift, my + 30, 204, 97, 216, 57, image, mirrored);
     return;
   }
-  SetBlendMode(blend_add, 32);
-  for (int k = 0; k < 25 - step / 2; ++k) {
+  constexpr int strength = 32, layers_at_start = 25;
+  SetBlendMode(blend_add, strength);
+  for (int k = 0; k < layers_at_start - step / 2; ++k) {
     if (step <= 43) {
       draw_part(mx + 50 + shift, my + 30, 210, 20, 247, 47, image, mirrored);
     } else if (step <= 45) {
@@ -223,8 +232,9 @@ void draw_skill_15(int step) {
   const bool right = facing_right();
   const bool even = step % 2 == 0;
   const int x = even ? (right ? mx + 20 : mx - 20) : (right ? mx + 17 : mx - 17);
-  SetBlendMode(blend_add, 32);
-  for (int k = 0; k < 10; ++k) {
+  constexpr int strength = 32, layers = 10;
+  SetBlendMode(blend_add, strength);
+  for (int k = 0; k < layers; ++k) {
     draw_part(x, my, even ? 0 : 54, 455, even ? 54 : 50, 133, effect_sheets[sheet_tr_all_04], right ? 0 : 1);
   }
   SetBlendMode(blend_none, alpha_opaque);
