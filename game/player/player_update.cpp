@@ -380,7 +380,7 @@ void hero0_main() {
   if (main_form == 1 && main && ladder_move == 0 && PlayerState == player_free && on_ladder == 0) {
     if (main_latch == 0) {
       if (accessory == accessory_darts && skill_effect == 0) {
-        activate_skill(20, 0);
+        activate_skill(skill_dart_shot, 0);
       } else {
         spawn_light_shot(g_x + mx, my - g_y + (crouching != 0 ? 57 : 35), facing_right() ? 1 : 0);
       }
@@ -416,12 +416,12 @@ void hero1_main(int pad) {
       (PlayerState == player_free || PlayerState == player_attack_1)) {
     tea = 0;
     if (action_held(action_dash) && skill_active == 0 && on_ground() && on_ladder == 0 && learned_1(skill_dash_shot)) {
-      activate_skill(14, 0);
+      activate_skill(skill_dash_shot, 0);
     } else if (on_ladder == 0 && on_ground() && learned_1(skill_upper_cut) && (IsKeyDown(key_up) != 0 || (pad & pad_up) != 0)) {
-      activate_skill(13, 0);
+      activate_skill(skill_upper_cut, 0);
     } else if (!on_ground() && on_ladder == 0 && learned_1(skill_dive) &&
                (IsKeyDown(key_down) != 0 || (pad & pad_down) != 0)) {
-      activate_skill(15, 0);
+      activate_skill(skill_dive, 0);
       if (skill_running(skill_dive)) fall_speed = 0;
     } else if (on_ladder == 0) {
       if ((PlayerState == player_free && weapon == 3) || (PlayerState == player_attack_1 && crouching == 0)) {
@@ -453,7 +453,7 @@ void hero1_main(int pad) {
   } else {
     main_latch_1 = 0;
     if (charge > (weapon == 1 ? 79 : 99) && on_ground() && on_ladder == 0 && PlayerState == player_free) {
-      activate_skill(12, 0);
+      activate_skill(skill_rising_cut, 0);
     }
     charge = 0;
   }
@@ -468,7 +468,7 @@ void skill_button() {
   if (skill_latch != 0) return;
   const int selected = hero == 0 ? skill_sel_0 : skill_sel_1;
   if (selected == skill_none) return;
-  const bool anywhere = hero == 0 && (selected == 4 || selected == 5);
+  const bool anywhere = hero == 0 && (selected == skill_throw || selected == skill_bomb_throw);
   if (on_ladder != 0 || (!anywhere && !on_ground())) return;
   activate_skill(selected, 0);
   skill_latch = 1;
@@ -485,7 +485,7 @@ void select_skill() {
   if (PlayerState != player_free || q_latch != 0) return;
   q_latch = 1;
   std::int32_t& selected = hero == 0 ? skill_sel_0 : skill_sel_1;
-  const int first = hero == 0 ? 0 : 8, last = hero == 0 ? 7 : 11;
+  const int first = hero == 0 ? skill_heal : skill_aura, last = hero == 0 ? skill_ring : skill_reach;
   if (next) {
     if (selected == skill_none) {
       selected = first;
