@@ -19,10 +19,18 @@ void draw_picture(const EnemyRecord& e) {
   const int x = ex(e);
   const int y = ey(e);
   switch (e.type) {
-    case enemy_item: enemy_detail::draw_cell(x, y, 23 * clamp_i(e.param, 1, 6) - 23, 174, 23, 62, item_icons, e.facing); break;
-    case enemy_skill_orb: enemy_detail::draw_cell(x, y, 24 * clamp_i(e.param, 0, 5), 120, 24, 24, item_icons, e.facing); break;
-    case enemy_coin_small: enemy_detail::draw_cell(x, y, 0, 0, 24, 30, enemy_images[enemy_coin_small], e.facing); break;
-    case enemy_coin_large: enemy_detail::draw_cell(x, y, 24, 0, 24, 30, enemy_images[enemy_coin_small], e.facing); break;
+    case enemy_item:
+      enemy_detail::draw_cell(x, y, 23 * clamp_i(e.param, 1, 6) - 23, 174, 23, 62, item_icons, e.facing);
+      break;
+    case enemy_skill_orb:
+      enemy_detail::draw_cell(x, y, 24 * clamp_i(e.param, 0, 5), 120, 24, 24, item_icons, e.facing);
+      break;
+    case enemy_coin_small:
+      enemy_detail::draw_cell(x, y, 0, 0, 24, 30, enemy_images[enemy_coin_small], e.facing);
+      break;
+    case enemy_coin_large:
+      enemy_detail::draw_cell(x, y, 24, 0, 24, 30, enemy_images[enemy_coin_small], e.facing);
+      break;
     default: enemy_detail::draw_cell(x, y, 1, 32, 52, 40, enemy_images[enemy_coin_small], e.facing); break;
   }
 }

@@ -18,7 +18,8 @@ using enemy_detail::play_se;
 namespace {
 
 // The gimmick tests: the small hazards' floor box and side box, the stone's box, the ceiling traps' floor box.
-constexpr TestBox floor_box{12, 27, 7, 41}, side_box{4, 36, 8, 26}, stone_box{12, 30, 3, 20}, trap_floor_box{12, 27, 20, 41};
+constexpr TestBox floor_box{12, 27, 7, 41}, side_box{4, 36, 8, 26};
+constexpr TestBox stone_box{12, 30, 3, 20}, trap_floor_box{12, 27, 20, 41};
 // Freed once this far below the screen's top.
 constexpr int fallen_out = 700;
 

@@ -202,7 +202,8 @@ void star(int i, HazardRecord& h) {
   SetBlendMode(blend_none, alpha_opaque);
   spin_angle(h, spin);
   if (++h.toggle >= cycle) h.toggle = 0;
-  constexpr int moves[directions + 1][2] = {{0, 0}, {0, -5}, {4, -4}, {5, 0}, {4, 4}, {0, 5}, {-4, 4}, {-5, 0}, {-4, -4}};
+  constexpr int moves[directions + 1][2] = {{0, 0},  {0, -5}, {4, -4},  {5, 0}, {4, 4},
+                                            {0, 5},  {-4, 4}, {-5, 0}, {-4, -4}};
   if (h.direction >= 1 && h.direction <= directions) {
     h.x += moves[h.direction][0];
     h.y += moves[h.direction][1];

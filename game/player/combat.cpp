@@ -60,7 +60,9 @@ HitBox hazard_hit_box(const HazardRecord& h) {
 
 bool skill_can_hit(const EnemyRecord& e) { return e.state == enemy_active && e.type < enemy_coin_small; }
 
-bool hero_can_hit(const EnemyRecord& e) { return skill_can_hit(e) && e.type != enemy_item && e.type != enemy_skill_orb; }
+bool hero_can_hit(const EnemyRecord& e) {
+  return skill_can_hit(e) && e.type != enemy_item && e.type != enemy_skill_orb;
+}
 
 int solid_gimmick_at(const HitBox& box, int from) {
   for (int i = from < 0 ? 0 : from; i < gimmick_pool_size; ++i) {

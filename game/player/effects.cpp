@@ -219,7 +219,8 @@ void run_effect(EffectRecord& e) {
       break;
     case effect_spark:
     case effect_spark_mirrored:
-      stacked(blend_add, 15, 15 - e.age, sheet(sheet_tr_all_04), x, y, Cell{0, 710, 58, 58}, e.type == effect_spark_mirrored ? 1 : 0);
+      stacked(blend_add, 15, 15 - e.age, sheet(sheet_tr_all_04), x, y, Cell{0, 710, 58, 58},
+              e.type == effect_spark_mirrored ? 1 : 0);
       if (e.age > 14) e.active = 0;
       break;
     case effect_flash_row:
@@ -257,8 +258,8 @@ void run_effect(EffectRecord& e) {
     case effect_glint_small:
     case effect_glint_small_2:
       if (e.alpha == alpha_opaque) e.alpha = 160;
-      fading_glint(e, sheet(sheet_tr_all_01), x - 24, y - 20, Cell{579, e.type == effect_glint_small ? 44 : 108, 61, 60}, 0,
-                   e.odd == 1 ? 2 : 1, 10, 10);
+      fading_glint(e, sheet(sheet_tr_all_01), x - 24, y - 20,
+                   Cell{579, e.type == effect_glint_small ? 44 : 108, 61, 60}, 0, e.odd == 1 ? 2 : 1, 10, 10);
       break;
     case effect_fire_spirit:
     case effect_fire_spirit_2:
@@ -287,7 +288,10 @@ void run_effect(EffectRecord& e) {
       if (e.age == 21) e.active = 0;
       break;
     case effect_shard:
-    case effect_shard_mirrored: fading_glint(e, enemy_images[enemy_card_caster], x, y, Cell{840, 0, 30, 12}, e.type == effect_shard_mirrored ? 1 : 0, 1, 20, 20); break;
+    case effect_shard_mirrored:
+      fading_glint(e, enemy_images[enemy_card_caster], x, y, Cell{840, 0, 30, 12},
+                   e.type == effect_shard_mirrored ? 1 : 0, 1, 20, 20);
+      break;
     case effect_bubble:
       if (e.age == 1) e.angle = GetRandomUpTo(355);
       e.angle += 5;
@@ -309,7 +313,8 @@ void run_effect(EffectRecord& e) {
       break;
     case effect_sparkle:
     case effect_sparkle_2:
-      fading_glint(e, sheet(sheet_all_01), x, y, e.type == effect_sparkle ? Cell{719, 447, 28, 30} : Cell{755, 455, 42, 20}, 0, 5,
+      fading_glint(e, sheet(sheet_all_01), x, y,
+                   e.type == effect_sparkle ? Cell{719, 447, 28, 30} : Cell{755, 455, 42, 20}, 0, 5,
                    10, 9);
       break;
     case effect_strike_column: staged_strike(e); break;

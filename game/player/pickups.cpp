@@ -230,7 +230,9 @@ void collect_treasure(const Pickup& p) {
     code = 4008;
   }
   play(se_gem);
-  for (int i = 0; i < 4; ++i) spawn_effect(p.x - 10 + GetRandomUpTo(20), p.y - 10 + GetRandomUpTo(20), effect_glint_small_2);
+  for (int i = 0; i < 4; ++i) {
+    spawn_effect(p.x - 10 + GetRandomUpTo(20), p.y - 10 + GetRandomUpTo(20), effect_glint_small_2);
+  }
   if (code != 0) raise_caption(code);
 }
 

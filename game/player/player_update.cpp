@@ -344,7 +344,8 @@ void walk(int dir, bool scripted) {
 
 // Nothing holds the hero in place: not crouching, climbing, diving (skill 15) or dead.
 bool free_to_walk() {
-  return crouching == 0 && on_ladder == 0 && ladder_move == 0 && !skill_running(skill_dive) && PlayerState != player_dead;
+  return crouching == 0 && on_ladder == 0 && ladder_move == 0 && !skill_running(skill_dive) &&
+         PlayerState != player_dead;
 }
 
 // The states in which the pad walks the hero.
@@ -417,7 +418,8 @@ void hero1_main(int pad) {
     tea = 0;
     if (action_held(action_dash) && skill_active == 0 && on_ground() && on_ladder == 0 && learned_1(skill_dash_shot)) {
       activate_skill(skill_dash_shot, 0);
-    } else if (on_ladder == 0 && on_ground() && learned_1(skill_upper_cut) && (IsKeyDown(key_up) != 0 || (pad & pad_up) != 0)) {
+    } else if (on_ladder == 0 && on_ground() && learned_1(skill_upper_cut) &&
+               (IsKeyDown(key_up) != 0 || (pad & pad_up) != 0)) {
       activate_skill(skill_upper_cut, 0);
     } else if (!on_ground() && on_ladder == 0 && learned_1(skill_dive) &&
                (IsKeyDown(key_down) != 0 || (pad & pad_down) != 0)) {

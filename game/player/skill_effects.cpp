@@ -125,7 +125,9 @@ void draw_skill_effect() {
       update_sparkles();
       break;
     case skill_haste:
-    case skill_haste_2: draw_cell(mx - 8, my + skill_effect + 15, 0, 216, 74, 20, effect_sheets[sheet_all_01], 0); break;
+    case skill_haste_2:
+      draw_cell(mx - 8, my + skill_effect + 15, 0, 216, 74, 20, effect_sheets[sheet_all_01], 0);
+      break;
     default: break;
   }
   skill_effect -= 1;

@@ -81,14 +81,22 @@ struct SweepRow {
 };
 
 constexpr SweepRow sweep_rows[] = {
-    {skill_sweep, 31, 32, 70, 120, -90, -40, 70, 100, 0},     {skill_sweep, 33, 35, 70, 130, -90, -30, 60, 100, 0},
-    {skill_sweep, 36, 41, 70, 150, -90, -10, 40, 100, 0},     {skill_sweep, 42, 59, 70, 150, -90, -10, 10, 100, 0},
-    {skill_blast, 31, 35, -5, 75, -5, 75, 40, 90, 0},         {skill_blast, 36, 41, -25, 95, -25, 95, 20, 90, 0},
-    {skill_blast, 42, 69, -50, 120, -50, 120, 0, 90, 0},      {skill_rising_cut, 1, 15, 50, 50, 50, 50, 12, 12, 0},
-    {skill_rising_cut, 16, 17, 74, 177, -92, -89, 34, 52, 0},     {skill_rising_cut, 18, 18, 50, 50, 50, 50, 12, 12, 0},
-    {skill_rising_cut, 19, 20, 65, 250, -165, -16, 34, 57, 0},    {skill_rising_cut, 21, 49, 65, 275, -201, 9, 34, 62, 0},
-    {skill_upper_cut, 1, 6, 95, 115, -50, -30, 62, 97, -25},     {skill_upper_cut, 7, 35, 95, 115, -50, -30, -88, 97, 0},
-    {skill_dash_shot, 1, 14, 70, 140, -70, 0, 32, 77, 0},        {skill_dash_shot, 15, 24, 50, 50, 50, 50, 12, 12, 0},
+    {skill_sweep, 31, 32, 70, 120, -90, -40, 70, 100, 0},
+    {skill_sweep, 33, 35, 70, 130, -90, -30, 60, 100, 0},
+    {skill_sweep, 36, 41, 70, 150, -90, -10, 40, 100, 0},
+    {skill_sweep, 42, 59, 70, 150, -90, -10, 10, 100, 0},
+    {skill_blast, 31, 35, -5, 75, -5, 75, 40, 90, 0},
+    {skill_blast, 36, 41, -25, 95, -25, 95, 20, 90, 0},
+    {skill_blast, 42, 69, -50, 120, -50, 120, 0, 90, 0},
+    {skill_rising_cut, 1, 15, 50, 50, 50, 50, 12, 12, 0},
+    {skill_rising_cut, 16, 17, 74, 177, -92, -89, 34, 52, 0},
+    {skill_rising_cut, 18, 18, 50, 50, 50, 50, 12, 12, 0},
+    {skill_rising_cut, 19, 20, 65, 250, -165, -16, 34, 57, 0},
+    {skill_rising_cut, 21, 49, 65, 275, -201, 9, 34, 62, 0},
+    {skill_upper_cut, 1, 6, 95, 115, -50, -30, 62, 97, -25},
+    {skill_upper_cut, 7, 35, 95, 115, -50, -30, -88, 97, 0},
+    {skill_dash_shot, 1, 14, 70, 140, -70, 0, 32, 77, 0},
+    {skill_dash_shot, 15, 24, 50, 50, 50, 50, 12, 12, 0},
     {skill_dive, 1, 39, 40, 60, 0, 20, 60, 130, 0},
 };
 
@@ -136,7 +144,8 @@ void sweep(int skill, int step) {
     const int damage = sweep_damage(skill);
     for (int i = 0; i < enemy_loop_end(); ++i) {
       const EnemyRecord& e = enemy_pool[i];
-      if (!(skill < skill_rising_cut ? skill_can_hit(e) : hero_can_hit(e)) || (skill != skill_blast && e.hit_flag != 0)) continue;
+      const bool can_hit = skill < skill_rising_cut ? skill_can_hit(e) : hero_can_hit(e);
+      if (!can_hit || (skill != skill_blast && e.hit_flag != 0)) continue;
       if (boxes_meet(box, enemy_hit_box(e))) damage_enemy(i, damage, skill);
     }
     if (skill != skill_sweep) damage_gimmicks_in(box, damage);
@@ -355,7 +364,8 @@ void activate_skill(int id, int phase) {
   skill_active = 1;
   skill_id = id;
   if (row->state != 0) PlayerState = row->state;
-  const bool takes_delay = id == skill_heal || id == skill_power || id == skill_aura || id == skill_spirits || id == skill_reach;
+  const bool takes_delay =
+      id == skill_heal || id == skill_power || id == skill_aura || id == skill_spirits || id == skill_reach;
   skill_phase = row->state == player_casting ? casting_delay : takes_delay && phase > 0 ? phase : 0;
   // A new skill replaces the casting effect of the last one, which would otherwise reset skill_id under it.
   skill_effect = row->effect;
