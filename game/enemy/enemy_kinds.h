@@ -87,6 +87,11 @@ inline int body_obstacle(const EnemyRecord& e) {
 // -1 for a record looking left (facing 0), +1 for one looking right.
 inline int dir(const EnemyRecord& e) { return e.facing == 1 ? 1 : -1; }
 
+// A cell's size in its sheet.
+struct CellSize {
+  int w, h;
+};
+
 // Draws a cell of the kind's own sheet at the record's screen position plus an offset.
 inline void draw(const EnemyRecord& e, int cx, int cy, int w, int h, int mirror, int dx = 0, int dy = 0) {
   enemy_detail::draw_cell(ex(e) + dx, ey(e) + dy, cx, cy, w, h, enemy_images[e.type], mirror);
@@ -94,6 +99,14 @@ inline void draw(const EnemyRecord& e, int cx, int cy, int w, int h, int mirror,
 inline void draw_alpha(const EnemyRecord& e, int alpha, int cx, int cy, int w, int h, int mirror, int dx = 0,
                        int dy = 0) {
   enemy_detail::draw_cell_blend(1, alpha, ex(e) + dx, ey(e) + dy, cx, cy, w, h, enemy_images[e.type], mirror);
+}
+
+inline void draw(const EnemyRecord& e, CellSize size, int cx, int cy, int mirror, int dx = 0, int dy = 0) {
+  draw(e, cx, cy, size.w, size.h, mirror, dx, dy);
+}
+inline void draw_alpha(const EnemyRecord& e, int alpha, CellSize size, int cx, int cy, int mirror, int dx = 0,
+                       int dy = 0) {
+  draw_alpha(e, alpha, cx, cy, size.w, size.h, mirror, dx, dy);
 }
 
 // Cell x chosen from a timer by inclusive upper thresholds: the first i with t <= upper[i] gives cells[i]; past the

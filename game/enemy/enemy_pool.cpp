@@ -44,7 +44,7 @@ namespace {
 
 // The fields that spawning and resetting both set.
 void start_over(EnemyRecord& e) {
-  e.alpha = 255;
+  e.alpha = alpha_opaque;
   e.fall = 0;
   e.jump_power = enemy_type_row(e.type).jump_power;
   e.toggle = e.counter = e.counter2 = e.timer = 0;

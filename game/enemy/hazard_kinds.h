@@ -46,14 +46,7 @@ void pillar_decoration(int i, HazardRecord& h);  // 46
 void ending_object(int i, HazardRecord& h);      // 47..50
 
 // Shared pieces.
-// Sheets by their index in effect_sheets and field_images.
-inline constexpr int sheet_all_01 = 6;     // "gsx/ef/all_01.png"
-inline constexpr int sheet_all_02 = 7;     // "gsx/ef/all_02.png"
-inline constexpr int sheet_tr_all_01 = 9;  // "gsx/ef/tr_all_01.png"
-inline constexpr int sheet_tr_all_04 = 12; // "gsx/ef/tr_all_04.png"
-inline constexpr int sheet_tr_all_05 = 13; // "gsx/ef/tr_all_05.png"
-inline constexpr int sheet_tr_all_06 = 14; // "gsx/ef/tr_all_06.png"
-inline constexpr int sheet_tr_all_07 = 15; // "gsx/ef/tr_all_07.png"
+// Sheets by their index in field_images.
 inline constexpr int field_s_03 = 3;       // "gsx/fld/s_03.png"
 // -1 for a hazard moving left (direction 0), +1 for one moving right.
 inline int side(const HazardRecord& h) { return h.direction == 0 ? -1 : 1; }
@@ -69,8 +62,16 @@ int hy(const HazardRecord& h);
 // Off-screen ends.
 bool off_horizontal(const HazardRecord& h);  // sx < -100 or sx > 750
 bool off_box(const HazardRecord& h);         // sx < -100, sx > 740, sy < -100 or sy > 580
+bool off_sides(const HazardRecord& h);       // sx < -100 or sx > 740
 // The hazard box x + a .. x + b, y + c .. y + d against the solid gimmicks: the first hit from `from`, or -1.
 int obstacle(const HazardRecord& h, int a, int b, int c, int d, int from = 0);
+// A gimmick test box: x offsets x0..x1 and y offsets y0..y1 from the record.
+struct TestBox {
+  int x0, x1, y0, y1;
+};
+inline int obstacle(const HazardRecord& h, const TestBox& b, int from = 0) {
+  return obstacle(h, b.x0, b.x1, b.y0, b.y1, from);
+}
 // The player's world position.
 int player_world_x();
 int player_world_y();

@@ -86,7 +86,7 @@ void spawn_hazard(int type, int direction, int x, int y, int param) {
     h.x = h.prev1_x = h.prev2_x = h.prev3_x = x;
     h.y = h.prev1_y = h.prev2_y = h.prev3_y = y;
     h.toggle = 1;
-    h.alpha = 255;
+    h.alpha = alpha_opaque;
     h.breakable = hazard_type_row(type).breakable;
     h.rise_speed = hazard_type_row(type).rise_speed;
     if (hazard_audible(x, y)) play_hazard_sound(type);

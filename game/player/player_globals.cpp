@@ -96,7 +96,7 @@ void reset_player_stats() {
   release_pose = 0;
   melee_count = 0;
 
-  walk_speed = 3;
+  walk_speed = walk_speed_normal;
   for (int b : {buff_a, buff_b, buff_c, buff_d, buff_f}) buff_flags[b] = 0;
   buff_kind = 0;
   Mimic_c = 0;
@@ -111,7 +111,7 @@ void compute_critical_chance() {
     case 2: CRI = 30; break;
     default: CRI = 5; break;
   }
-  if (accessory == 13 || buff_flags[buff_d] != 0) CRI += 20;
+  if (accessory == accessory_keen_2 || buff_flags[buff_d] != 0) CRI += 20;
   if (buff_kind == 1 && Mimic_c > 0) CRI = 100;
 }
 

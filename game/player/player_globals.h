@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "game/game_constants.h"
+
 // Indices of buff_flags: the skill buffs A..F and the fire spirits' barrier; entries 7..9 are kept for the save file.
 enum BuffFlag : int { buff_a = 0, buff_b = 1, buff_c = 2, buff_d = 3, buff_e = 4, buff_f = 5, buff_spirit = 6 };
 inline constexpr int buff_flag_count = 10;
@@ -29,9 +31,6 @@ enum PlayerStateNumber : int {
   player_stage_clear_2 = 21,
   player_story_scene = 22,
 };
-
-inline constexpr int accessory_none = 99;
-inline constexpr int skill_none = 99;
 
 struct PlayerGlobals {
   std::uint16_t boss_phase_a;
@@ -163,6 +162,8 @@ inline constexpr auto& hp_trail_to = player_globals.hp_trail_to;
 inline constexpr auto& CRI = player_globals.CRI;
 inline constexpr auto& mirror = player_globals.mirror;
 inline constexpr auto& walk_speed = player_globals.walk_speed;
+// Pixels a frame of the hero's walk, and of the faster walk of buff B and the swift accessory.
+inline constexpr int walk_speed_normal = 3, walk_speed_fast = 4;
 inline constexpr auto& learned = player_globals.learned;
 inline constexpr auto& accessory_owned = player_globals.accessory_owned;
 inline constexpr auto& item_count = player_globals.item_count;

@@ -31,7 +31,7 @@ namespace {
 
 constexpr int kKeyPause = key_d;
 constexpr int kKeyNextSkill = key_q;
-constexpr int kHealSkill = 0;      // the first hero's healing skill
+constexpr int kHealSkill = skill_heal;
 // Frames the hero walks towards a recovery item before it gives up on it.
 constexpr int kPickupPatience = 150;
 
