@@ -11,7 +11,7 @@
 #include "engine/core/mem_alloc.h"
 #include "engine/core/string_util.h"
 #include "engine/core/system_record.h"
-#include "engine/core/window.h"
+#include "engine/core/window/window.h"
 #include "engine/graphics/color_data.h"
 #include "engine/graphics/ddraw_device.h"
 #include "engine/graphics/font.h"

@@ -4,12 +4,12 @@
 #include <memory>
 
 #include "engine/core/log.h"
-#include "engine/core/message.h"
-#include "engine/core/pending_subsystems.h"
+#include "engine/core/window/message.h"
+#include "engine/core/subsystem_headers.h"
 #include "engine/core/start_engine.h"
 #include "engine/core/system_record.h"
 #include "engine/core/timing.h"
-#include "engine/core/window.h"
+#include "engine/core/window/window.h"
 #include "engine/graphics/blend_tables.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/font.h"

@@ -24,4 +24,4 @@ int ClearCurrentDrawScreenBody();
 #include "engine/graphics/surface2d.h"
 
 // The Direct3D layer (InitDirect3D, TerminateDirect3D, IsDirect3DUp) is in d3d_state.h.
-#include "engine/graphics/d3d_state.h"
+#include "engine/graphics/d3d/d3d_state.h"

@@ -6,7 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/core/start_engine.h"
 #include "engine/core/system_record.h"
-#include "engine/core/window.h"
+#include "engine/core/window/window.h"
 #include "engine/graphics/color_data.h"
 #include "engine/graphics/convert_transfer.h"
 #include "engine/graphics/ddraw_device.h"
