@@ -1,45 +1,24 @@
-#include "platform/d3d/d3d.h"
-
+// The device's OpenGL implementation: textures and surface targets on the GPU, the stage programs, drawing, and the
+// transfers that keep memory and GPU copies in step.
 #include <epoxy/gl.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <string>
 
+#include "platform/d3d/d3d.h"
+#include "platform/d3d/device_internal.h"
 #include "platform/d3d/egl_context.h"
 #include "platform/d3d/gl_shaders.h"
 
 namespace platform::d3d {
 namespace {
 
-constexpr int kStages = 4;
-constexpr int kMaxTextureLength = 4096;
-
-int BytesOf(const PixelFormat& f) { return static_cast<int>((f.bitCount + 7) / 8); }
-
 int ShiftOf(std::uint32_t mask) {
   if (mask == 0) return 0;
   int s = 0;
   while (((mask >> s) & 1u) == 0) ++s;
   return s;
-}
-
-// The texture formats the device offers, in the order it lists them.
-const std::array<PixelFormat, 5>& TextureFormats() {
-  static const std::array<PixelFormat, 5> formats = {
-      PixelFormat{32, dd::kPfRgb, 0, 16, 0xF800, 0x07E0, 0x001F, 0},
-      PixelFormat{32, dd::kPfRgb, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0},
-      PixelFormat{32, dd::kPfRgb | dd::kPfAlphaPixels, 0, 16, 0x7C00, 0x03E0, 0x001F, 0x8000},
-      PixelFormat{32, dd::kPfRgb | dd::kPfAlphaPixels, 0, 16, 0x0F00, 0x00F0, 0x000F, 0xF000},
-      PixelFormat{32, dd::kPfRgb | dd::kPfAlphaPixels, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000},
-  };
-  return formats;
-}
-
-bool SameFormat(const PixelFormat& a, const PixelFormat& b) {
-  return a.bitCount == b.bitCount && a.maskR == b.maskR && a.maskG == b.maskG && a.maskB == b.maskB &&
-         a.maskA == b.maskA;
 }
 
 // Converts between a format's pixels and RGBA bytes. Channels widen with rounding (c * 255 / max) and narrow with
@@ -208,15 +187,6 @@ GLenum DepthFunc(std::uint32_t c) {
   }
 }
 
-// The 16-bit Z surface attached to a surface target, or null.
-dd::Surface* ZSurfaceOf(dd::Surface* target) {
-  dd::Surface* z = target != nullptr ? target->AttachedSurface() : nullptr;
-  if (z == nullptr || (z->Caps() & dd::kCapsZBuffer) == 0 || z->Format().bitCount != 16 ||
-      z->Width() != target->Width() || z->Height() != target->Height())
-    return nullptr;
-  return z;
-}
-
 GLenum BlendFactor(std::uint32_t b) {
   switch (b) {
     case kBlendZero: return GL_ZERO;
@@ -244,30 +214,7 @@ GLenum GlPrimitive(PrimitiveType type) {
   }
 }
 
-bool ValidPrimitiveCount(PrimitiveType type, int count) {
-  switch (type) {
-    case kPointList: return count >= 1;
-    case kLineList: return count >= 2 && count % 2 == 0;
-    case kLineStrip: return count >= 2;
-    case kTriangleList: return count >= 3 && count % 3 == 0;
-    case kTriangleStrip:
-    case kTriangleFan: return count >= 3;
-  }
-  return false;
-}
-
 }  // namespace
-
-int VertexSize(std::uint32_t fvf) {
-  if ((fvf & kFvfXyzRhw) == 0) return 0;
-  const std::uint32_t texCount = (fvf >> 8) & 0xF;
-  if (texCount > 2 || (fvf & ~0xFFFu) != 0 || (fvf & ~(kFvfXyzRhw | kFvfDiffuse | kFvfSpecular | 0xF00u)) != 0)
-    return 0;
-  int size = 16;
-  if ((fvf & kFvfDiffuse) != 0) size += 4;
-  if ((fvf & kFvfSpecular) != 0) size += 4;
-  return size + static_cast<int>(texCount) * 8;
-}
 
 // ---- Texture ----------------------------------------------------------------------------------------------------
 
@@ -277,119 +224,17 @@ Texture::~Texture() {
   if (glTexture_ != 0) glDeleteTextures(1, &glTexture_);
 }
 
-Result Texture::Lock(const Rect* rect, std::uint32_t, std::uint8_t** pixels, int* pitch) {
-  const GlScope gl;
-  if (lost_) return dd::kErrSurfaceLost;
-  const Rect r = rect != nullptr ? *rect : Rect{0, 0, width_, height_};
-  if (r.left < 0 || r.top < 0 || r.right > width_ || r.bottom > height_ || r.left > r.right || r.top > r.bottom)
-    return dd::kErrInvalidRect;
-  if (drawnOnGpu_ && owner_ != nullptr) {
-    for (auto& device : owner_->devices_) device->ReadBack(this);
-  }
-  ++lockCount_;
-  *pixels = pixels_.data() + static_cast<std::ptrdiff_t>(r.top) * pitch_ +
-            static_cast<std::ptrdiff_t>(r.left) * BytesOf(format_);
-  *pitch = pitch_;
-  return dd::kOk;
-}
-
-Result Texture::Unlock() {
-  if (lockCount_ == 0) return dd::kErrNotLocked;
-  --lockCount_;
-  uploadPending_ = true;
-  return dd::kOk;
-}
-
-Result Texture::Fill(const Rect* rect, std::uint32_t value) {
-  if (lost_) return dd::kErrSurfaceLost;
-  Rect r = rect != nullptr ? *rect : Rect{0, 0, width_, height_};
-  r.left = std::max(r.left, 0);
-  r.top = std::max(r.top, 0);
-  r.right = std::min(r.right, width_);
-  r.bottom = std::min(r.bottom, height_);
-  const int bytes = BytesOf(format_);
-  for (int y = r.top; y < r.bottom; ++y) {
-    std::uint8_t* row = pixels_.data() + static_cast<std::ptrdiff_t>(y) * pitch_;
-    for (int x = r.left; x < r.right; ++x) std::memcpy(row + static_cast<std::ptrdiff_t>(x) * bytes, &value, bytes);
-  }
-  uploadPending_ = true;
-  drawnOnGpu_ = false;
-  return dd::kOk;
-}
-
-Result Texture::BltFast(int x, int y, dd::Surface* source, const Rect& rect) {
-  const GlScope gl;
-  if (lost_) return dd::kErrSurfaceLost;
-  if (source == nullptr) return dd::kErrInvalidParams;
-  const PixelFormat& f = source->Format();
-  if (f.bitCount != format_.bitCount || f.maskR != format_.maskR || f.maskG != format_.maskG ||
-      f.maskB != format_.maskB)
-    return dd::kErrUnsupported;
-  const int w = rect.right - rect.left, h = rect.bottom - rect.top;
-  if (w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > width_ || y + h > height_) return dd::kErrInvalidRect;
-  std::uint8_t* src = nullptr;
-  int srcPitch = 0;
-  const Result locked = source->Lock(&rect, dd::kLockWait | dd::kLockReadOnly, &src, &srcPitch);
-  if (locked != dd::kOk) return locked;
-  if (drawnOnGpu_ && owner_ != nullptr) {
-    for (auto& device : owner_->devices_) device->ReadBack(this);
-  }
-  const int bytes = BytesOf(format_);
-  for (int row = 0; row < h; ++row) {
-    std::memcpy(pixels_.data() + static_cast<std::ptrdiff_t>(y + row) * pitch_ + static_cast<std::ptrdiff_t>(x) * bytes,
-                src + static_cast<std::ptrdiff_t>(row) * srcPitch, static_cast<std::size_t>(w) * bytes);
-  }
-  source->Unlock();
-  uploadPending_ = true;
-  return dd::kOk;
-}
-
-Result Texture::SetColorKey(std::uint32_t low, std::uint32_t) {
-  hasKey_ = true;
-  key_ = low;
-  return dd::kOk;
-}
-
-Result Texture::ClearColorKey() {
-  hasKey_ = false;
-  return dd::kOk;
-}
-
-Result Texture::IsLost() const { return lost_ ? dd::kErrSurfaceLost : dd::kOk; }
-
-Result Texture::Restore() {
-  if (lost_) {
-    std::fill(pixels_.begin(), pixels_.end(), std::uint8_t{0});
-    lost_ = false;
-    uploadPending_ = true;
-    drawnOnGpu_ = false;
-  }
-  return dd::kOk;
-}
-
 // ---- Device -----------------------------------------------------------------------------------------------------
 
-// Uniform locations of one program.
-struct ProgramUniforms {
-  GLint targetSize, key, factor, alphaRef;
-  void Find(GLuint program) {
-    targetSize = glGetUniformLocation(program, "uTargetSize");
-    key = glGetUniformLocation(program, "uKey");
-    factor = glGetUniformLocation(program, "uFactor");
-    alphaRef = glGetUniformLocation(program, "uAlphaRef");
-    glUseProgram(program);
-    const char* samplerNames[4] = {"uTex0", "uTex1", "uTex2", "uTex3"};
-    for (int i = 0; i < 4; ++i) glUniform1i(glGetUniformLocation(program, samplerNames[i]), i);
-  }
-};
-
-// The stage program and the tests compiled into a fragment shader.
-struct ProgramKey {
-  std::int32_t flat;
-  std::int32_t values[9][4];  // has texture, coordinate set, key on, colour op/arg1/arg2, alpha op/arg1/arg2
-  std::int32_t alphaTest, alphaFunc;
-  bool operator==(const ProgramKey&) const = default;
-};
+void ProgramUniforms::Find(std::uint32_t program) {
+  targetSize = glGetUniformLocation(program, "uTargetSize");
+  key = glGetUniformLocation(program, "uKey");
+  factor = glGetUniformLocation(program, "uFactor");
+  alphaRef = glGetUniformLocation(program, "uAlphaRef");
+  glUseProgram(program);
+  const char* samplerNames[4] = {"uTex0", "uTex1", "uTex2", "uTex3"};
+  for (int i = 0; i < 4; ++i) glUniform1i(glGetUniformLocation(program, samplerNames[i]), i);
+}
 
 std::string ProgramConstants(const ProgramKey& k) {
   static const char* const names[9] = {"uHasTex",    "uCoordIndex", "uKeyOn",     "uColorOp",  "uColorArg1",
@@ -404,87 +249,43 @@ std::string ProgramConstants(const ProgramKey& k) {
   return out;
 }
 
-struct Device::Impl {
-  struct Program {
-    ProgramKey key;
-    GLuint program;
-    ProgramUniforms uniforms;
-  };
-  std::vector<Program> programs;  // made on first use of each stage program
-  // The program for a key, compiled when new; null when it does not compile.
-  const Program* ProgramFor(const ProgramKey& key) {
-    for (const Program& p : programs) {
-      if (p.key == key) return &p;
-    }
-    const GLuint program = CompileProgram(key.flat != 0, ProgramConstants(key));
-    if (program == 0) return nullptr;
-    Program p{key, program, {}};
-    p.uniforms.Find(program);
-    programs.push_back(p);
-    return &programs.back();
+const Device::Impl::Program* Device::Impl::ProgramFor(const ProgramKey& key) {
+  for (const Program& p : programs) {
+    if (p.key == key) return &p;
   }
-  GLuint vao = 0, vbo = 0, ibo = 0;
-  GLuint samplers[kStages] = {0, 0, 0, 0};
-  // The surface targets' framebuffers, made on first use of each surface.
-  // Which side is newer: `onGpu` the GPU holds drawing memory lacks, `stale` memory changed since it went up.
-  struct SurfaceTarget {
-    dd::Surface* surface;
-    int width, height;
-    GLuint texture, framebuffer;
-    dd::Surface* zSurface;  // the attached Z surface its depth texture stands for, or null
-    GLuint depth;
-    bool colourOnGpu = false, colourStale = true;
-    bool depthOnGpu = false, depthStale = true;
-  };
-  std::vector<SurfaceTarget> surfaceTargets;
-  SurfaceTarget* Find(const dd::Surface* surface) {
-    for (auto& t : surfaceTargets) {
-      if (t.surface == surface) return &t;
-    }
-    return nullptr;
-  }
-  // A new surface target: its colour texture and framebuffer, nothing on the GPU yet.
-  SurfaceTarget& Add(dd::Surface* surface) {
-    SurfaceTarget t{surface, surface->Width(), surface->Height(), 0, 0, nullptr, 0};
-    glGenTextures(1, &t.texture);
-    glBindTexture(GL_TEXTURE_2D, t.texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glGenFramebuffers(1, &t.framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.texture, 0);
-    surfaceTargets.push_back(t);
-    return surfaceTargets.back();
-  }
-  static void Delete(SurfaceTarget& t) {
-    glDeleteFramebuffers(1, &t.framebuffer);
-    glDeleteTextures(1, &t.texture);
-    glDeleteTextures(1, &t.depth);
-  }
-  // Device states.
-  std::uint32_t renderStates[256] = {};
-  std::uint32_t stageStates[kStages][32] = {};
-  Texture* textures[kStages] = {nullptr, nullptr, nullptr, nullptr};
-  Viewport viewport{0, 0, 0, 0, 0.0f, 1.0f};
-  Matrix transforms[4] = {};
-  int targetWidth = 0, targetHeight = 0;
-  GLuint targetFramebuffer = 0;
-  // The bound target's Z surface, when it has one, and its depth texture: brought to the GPU by the first draw that
-  // tests depth after the Z surface changed in memory, read back only when a draw wrote depth.
-  dd::Surface* targetZ = nullptr;
-  GLuint targetDepth = 0;
+  const GLuint program = CompileProgram(key.flat != 0, ProgramConstants(key));
+  if (program == 0) return nullptr;
+  Program p{key, program, {}};
+  p.uniforms.Find(program);
+  programs.push_back(p);
+  return &programs.back();
+}
 
-  ~Impl() {
-    for (auto& t : surfaceTargets) Delete(t);
-    glDeleteSamplers(kStages, samplers);
-    glDeleteBuffers(1, &vbo);
-    glDeleteBuffers(1, &ibo);
-    glDeleteVertexArrays(1, &vao);
-    for (const Program& p : programs) glDeleteProgram(p.program);
-  }
-};
+Device::Impl::SurfaceTarget& Device::Impl::Add(dd::Surface* surface) {
+  SurfaceTarget t{surface, surface->Width(), surface->Height(), 0, 0, nullptr, 0};
+  glGenTextures(1, &t.texture);
+  glBindTexture(GL_TEXTURE_2D, t.texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glGenFramebuffers(1, &t.framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.texture, 0);
+  surfaceTargets.push_back(t);
+  return surfaceTargets.back();
+}
 
-Device::~Device() {
-  if (inScene_) GlScope::SceneClosed();
+void Device::Impl::Delete(SurfaceTarget& t) {
+  glDeleteFramebuffers(1, &t.framebuffer);
+  glDeleteTextures(1, &t.texture);
+  glDeleteTextures(1, &t.depth);
+}
+
+Device::Impl::~Impl() {
+  for (auto& t : surfaceTargets) Delete(t);
+  glDeleteSamplers(kStages, samplers);
+  glDeleteBuffers(1, &vbo);
+  glDeleteBuffers(1, &ibo);
+  glDeleteVertexArrays(1, &vao);
+  for (const Program& p : programs) glDeleteProgram(p.program);
 }
 
 void Device::SyncSurface(dd::Surface* surface, dd::Access access, std::uint32_t fillValue) {
@@ -603,23 +404,6 @@ void Device::Flip(dd::Surface* const* ring, int count) {
   }
 }
 
-Result Device::EnumTextureFormats(const std::function<bool(const PixelFormat&)>& callback) const {
-  for (const auto& f : TextureFormats()) {
-    if (!callback(f)) break;
-  }
-  return dd::kOk;
-}
-
-Result Device::SetRenderTarget(RenderTarget target) {
-  const GlScope gl;
-  if (target.surface == nullptr && target.texture == nullptr) return dd::kErrInvalidParams;
-  if (target == target_) return dd::kOk;
-  if (inScene_) ReadBackTarget();
-  target_ = target;
-  targetUploaded_ = false;
-  return dd::kOk;
-}
-
 // Makes the target's framebuffer current, bringing the target's memory pixels to the GPU the first time in a scene.
 Result Device::BindTarget() {
   Impl& s = *impl_;
@@ -700,105 +484,39 @@ void Device::ReadBack(Texture* texture) {
   if (target_.texture == texture) targetUploaded_ = true;
 }
 
-Result Device::BeginScene() {
-  if (inScene_) return kErrSceneInScene;
-  inScene_ = true;
-  GlScope::SceneOpened();
-  targetUploaded_ = false;
-  return dd::kOk;
-}
-
-Result Device::EndScene() {
-  const GlScope gl;
-  if (!inScene_) return kErrSceneNotInScene;
-  ReadBackTarget();
-  inScene_ = false;
-  GlScope::SceneClosed();
-  return dd::kOk;
-}
-
-Result Device::SetRenderState(RenderState state, std::uint32_t value) {
-  if (state >= 256) return dd::kErrInvalidParams;
-  impl_->renderStates[state] = value;
-  return dd::kOk;
-}
-
-std::uint32_t Device::GetRenderState(RenderState state) const { return state < 256 ? impl_->renderStates[state] : 0; }
-
-Result Device::SetTextureStageState(int stage, StageState state, std::uint32_t value) {
-  if (stage < 0 || stage >= kStages || state >= 32) return dd::kErrInvalidParams;
-  impl_->stageStates[stage][state] = value;
-  return dd::kOk;
-}
-
-std::uint32_t Device::GetTextureStageState(int stage, StageState state) const {
-  if (stage < 0 || stage >= kStages || state >= 32) return 0;
-  return impl_->stageStates[stage][state];
-}
-
-Result Device::SetTexture(int stage, Texture* texture) {
-  if (stage < 0 || stage >= kStages) return dd::kErrInvalidParams;
-  impl_->textures[stage] = texture;
-  return dd::kOk;
-}
-
-Texture* Device::GetTexture(int stage) const { return stage >= 0 && stage < kStages ? impl_->textures[stage] : nullptr; }
-
-Result Device::SetViewport(const Viewport& viewport) {
-  if (viewport.width == 0 || viewport.height == 0) return dd::kErrInvalidParams;
-  impl_->viewport = viewport;
-  return dd::kOk;
-}
-
-Result Device::GetViewport(Viewport* viewport) const {
-  *viewport = impl_->viewport;
-  return dd::kOk;
-}
-
-Result Device::SetTransform(TransformType type, const Matrix& matrix) {
-  if (type < 1 || type > 3) return dd::kErrInvalidParams;
-  impl_->transforms[type] = matrix;
-  return dd::kOk;
-}
-
-Result Device::GetTransform(TransformType type, Matrix* matrix) const {
-  if (type < 1 || type > 3) return dd::kErrInvalidParams;
-  *matrix = impl_->transforms[type];
-  return dd::kOk;
-}
-
-Result Device::DrawPrimitive(PrimitiveType type, std::uint32_t fvf, const void* vertices, int count, std::uint32_t) {
-  return Draw(type, fvf, vertices, count, nullptr, 0);
-}
-
-Result Device::DrawIndexedPrimitive(PrimitiveType type, std::uint32_t fvf, const void* vertices, int vertexCount,
-                                    const std::uint16_t* indices, int indexCount, std::uint32_t) {
-  if (indices == nullptr) return dd::kErrInvalidParams;
-  for (int i = 0; i < indexCount; ++i) {
-    if (indices[i] >= vertexCount) return dd::kErrInvalidParams;
-  }
-  return Draw(type, fvf, vertices, vertexCount, indices, indexCount);
-}
+// What one draw call sets up on the way: the stage program it needs, the colour keys of its stages, and the surface
+// target it draws into (null for a texture target).
+struct Device::DrawSetup {
+  ProgramKey key{};
+  GLfloat colourKeys[kStages * 3] = {};
+  Impl::SurfaceTarget* surfaceTarget = nullptr;
+};
 
 Result Device::Draw(PrimitiveType type, std::uint32_t fvf, const void* vertices, int vertexCount,
                     const std::uint16_t* indices, int indexCount) {
   const GlScope gl;
-  if (!inScene_) return kErrSceneNotInScene;
-  if (owner_->lost_) return dd::kErrSurfaceLost;
-  if (target_.surface == nullptr && target_.texture == nullptr) return dd::kErrInvalidParams;
-  const int stride = VertexSize(fvf);
-  if (stride == 0 || vertices == nullptr || vertexCount <= 0) return dd::kErrInvalidParams;
-  if (!ValidPrimitiveCount(type, indices != nullptr ? indexCount : vertexCount)) return dd::kErrInvalidParams;
+  const Result valid = CheckDraw(type, fvf, vertices, vertexCount, indices, indexCount);
+  if (valid != dd::kOk) return valid;
   const BusyScope busy(owner_);
   const Result bound = BindTarget();
   if (bound != dd::kOk) return bound;
+  DrawSetup setup;
+  BindStages(&setup);
+  if (!UseStageProgram(setup)) return kErrInvalidDevice;
+  SetBlending();
+  SetDepthTest(&setup);
+  SetScissor();
+  BindVertices(fvf, vertices, vertexCount);
+  Submit(type, vertexCount, indices, indexCount, setup);
+  return dd::kOk;
+}
+
+// Stages: textures, samplers, operations. The cascade ends at the first disabled colour operation.
+void Device::BindStages(DrawSetup* setup) {
   Impl& s = *impl_;
   const std::uint32_t* rs = s.renderStates;
-
-  // Stages: textures, samplers, operations. The cascade ends at the first disabled colour operation.
-  ProgramKey key{};
+  ProgramKey& key = setup->key;
   key.flat = rs[kRsShadeMode] == kShadeGouraud ? 0 : 1;
-  GLfloat keys[kStages * 3] = {};
   for (int i = 0; i < kStages; ++i) {
     Texture* t = s.textures[i];
     const std::uint32_t* st = s.stageStates[i];
@@ -829,7 +547,7 @@ Result Device::Draw(PrimitiveType type, std::uint32_t fvf, const void* vertices,
         std::uint8_t raw[4] = {};
         std::memcpy(raw, &t->key_, static_cast<std::size_t>(BytesOf(t->format_)));
         Converter(t->format_).ToRgba(raw, 1, rgba);
-        for (int k = 0; k < 3; ++k) keys[i * 3 + k] = rgba[k] / 255.0f;
+        for (int k = 0; k < 3; ++k) setup->colourKeys[i * 3 + k] = rgba[k] / 255.0f;
       }
     } else {
       glBindTexture(GL_TEXTURE_2D, 0);
@@ -837,26 +555,41 @@ Result Device::Draw(PrimitiveType type, std::uint32_t fvf, const void* vertices,
   }
   key.alphaTest = rs[kRsAlphaTestEnable] != 0 ? 1 : 0;
   key.alphaFunc = key.alphaTest != 0 ? static_cast<std::int32_t>(rs[kRsAlphaFunc]) : 0;
-  const Impl::Program* program = s.ProgramFor(key);
-  if (program == nullptr) return kErrInvalidDevice;
+}
+
+// The stage program of the draw, with its uniforms; false when it does not compile.
+bool Device::UseStageProgram(const DrawSetup& setup) {
+  Impl& s = *impl_;
+  const std::uint32_t* rs = s.renderStates;
+  const Impl::Program* program = s.ProgramFor(setup.key);
+  if (program == nullptr) return false;
   const ProgramUniforms& u = program->uniforms;
   glUseProgram(program->program);
   glUniform2f(u.targetSize, static_cast<float>(s.targetWidth), static_cast<float>(s.targetHeight));
-  glUniform3fv(u.key, kStages, keys);
+  glUniform3fv(u.key, kStages, setup.colourKeys);
   const std::uint32_t f = rs[kRsTextureFactor];
   glUniform4f(u.factor, ((f >> 16) & 0xFF) / 255.0f, ((f >> 8) & 0xFF) / 255.0f, (f & 0xFF) / 255.0f,
               ((f >> 24) & 0xFF) / 255.0f);
   glUniform1f(u.alphaRef, static_cast<float>(rs[kRsAlphaRef] & 0xFF));
+  return true;
+}
 
-  // Blending and the viewport, which clips pre-transformed vertices.
+void Device::SetBlending() {
+  const std::uint32_t* rs = impl_->renderStates;
   if (rs[kRsAlphaBlendEnable] != 0) {
     glEnable(GL_BLEND);
     glBlendFunc(BlendFactor(rs[kRsSrcBlend]), BlendFactor(rs[kRsDestBlend]));
   } else {
     glDisable(GL_BLEND);
   }
-  // The depth test, on a target with a Z surface.
+}
+
+// The depth test, on a target with a Z surface: the Z surface's memory goes up first when it changed there.
+void Device::SetDepthTest(DrawSetup* setup) {
+  Impl& s = *impl_;
+  const std::uint32_t* rs = s.renderStates;
   Impl::SurfaceTarget* surfaceTarget = target_.texture == nullptr ? s.Find(target_.surface) : nullptr;
+  setup->surfaceTarget = surfaceTarget;
   if (s.targetZ != nullptr && surfaceTarget != nullptr && rs[kRsZEnable] != 0) {
     std::uint8_t* depth = nullptr;
     int pitch = 0;
@@ -877,6 +610,11 @@ Result Device::Draw(PrimitiveType type, std::uint32_t fvf, const void* vertices,
   } else {
     glDisable(GL_DEPTH_TEST);
   }
+}
+
+// The viewport clips pre-transformed vertices.
+void Device::SetScissor() {
+  const Impl& s = *impl_;
   glEnable(GL_SCISSOR_TEST);
   const Viewport& vp = s.viewport;
   if (vp.width != 0 && vp.height != 0) {
@@ -885,8 +623,13 @@ Result Device::Draw(PrimitiveType type, std::uint32_t fvf, const void* vertices,
   } else {
     glScissor(0, 0, s.targetWidth, s.targetHeight);
   }
+}
 
-  // Vertices.
+// The vertices into the vertex buffer, and the attributes of the format: position, diffuse and specular colours
+// (white and black when the format has none), up to two texture coordinate sets.
+void Device::BindVertices(std::uint32_t fvf, const void* vertices, int vertexCount) {
+  const Impl& s = *impl_;
+  const int stride = VertexSize(fvf);
   glBindVertexArray(s.vao);
   glBindBuffer(GL_ARRAY_BUFFER, s.vbo);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount) * stride, vertices, GL_STREAM_DRAW);
@@ -917,42 +660,21 @@ Result Device::Draw(PrimitiveType type, std::uint32_t fvf, const void* vertices,
       glVertexAttrib4f(3 + k, 0.0f, 0.0f, 0.0f, 1.0f);
     }
   }
+}
+
+// The draw itself; the target's GPU copy is then the newer one.
+void Device::Submit(PrimitiveType type, int vertexCount, const std::uint16_t* indices, int indexCount,
+                    const DrawSetup& setup) {
   if (indices != nullptr) {
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, impl_->ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexCount) * 2, indices, GL_STREAM_DRAW);
     glDrawElements(GlPrimitive(type), indexCount, GL_UNSIGNED_SHORT, nullptr);
   } else {
     glDrawArrays(GlPrimitive(type), 0, vertexCount);
   }
   if (target_.texture != nullptr) target_.texture->drawnOnGpu_ = true;
-  if (surfaceTarget != nullptr) surfaceTarget->colourOnGpu = true;
+  if (setup.surfaceTarget != nullptr) setup.surfaceTarget->colourOnGpu = true;
   ++drawCalls_;
-  return dd::kOk;
-}
-
-Result Device::Load(Texture* destination, int x, int y, Texture* source, const Rect* rect, std::uint32_t) {
-  const GlScope gl;
-  if (destination == nullptr || source == nullptr) return dd::kErrInvalidParams;
-  if (destination->lost_ || source->lost_) return dd::kErrSurfaceLost;
-  if (destination->lockCount_ != 0 || source->lockCount_ != 0) return dd::kErrSurfaceBusy;
-  if (!SameFormat(destination->format_, source->format_)) return dd::kErrInvalidParams;
-  const Rect r = rect != nullptr ? *rect : Rect{0, 0, source->width_, source->height_};
-  const int w = r.right - r.left, h = r.bottom - r.top;
-  if (r.left < 0 || r.top < 0 || w <= 0 || h <= 0 || r.right > source->width_ || r.bottom > source->height_ ||
-      x < 0 || y < 0 || x + w > destination->width_ || y + h > destination->height_)
-    return dd::kErrInvalidRect;
-  ReadBack(source);
-  ReadBack(destination);
-  const int bytes = BytesOf(source->format_);
-  for (int row = 0; row < h; ++row) {
-    std::memcpy(destination->pixels_.data() + static_cast<std::ptrdiff_t>(y + row) * destination->pitch_ +
-                    static_cast<std::ptrdiff_t>(x) * bytes,
-                source->pixels_.data() + static_cast<std::ptrdiff_t>(r.top + row) * source->pitch_ +
-                    static_cast<std::ptrdiff_t>(r.left) * bytes,
-                static_cast<std::size_t>(w) * bytes);
-  }
-  destination->uploadPending_ = true;
-  return dd::kOk;
 }
 
 // ---- Direct3D ---------------------------------------------------------------------------------------------------
@@ -1009,29 +731,6 @@ Direct3D::~Direct3D() {
   textures_.clear();
 }
 
-Result Direct3D::EnumDevices(
-    const std::function<bool(const std::string&, const std::string&, const DeviceDesc&)>& callback) const {
-  // A rasteriser device and the hardware devices, as a display driver lists them.
-  const std::uint32_t depths = kBitDepth16 | kBitDepth32;
-  const DeviceDesc rgb{DeviceGuid::kRgb, depths, 0x400, kTextureCapsPow2, 1, 1, 2048, 2048};
-  const DeviceDesc hal{DeviceGuid::kHal, depths, 0x400, kTextureCapsPow2, 1, 1, kMaxTextureLength, kMaxTextureLength};
-  DeviceDesc tnl = hal;
-  tnl.guid = DeviceGuid::kTnLHal;
-  if (!callback("RGB Emulation", "RGB Emulation", rgb)) return dd::kOk;
-  if (!callback("Direct3D HAL", "Direct3D HAL", hal)) return dd::kOk;
-  callback("Direct3D T&L HAL", "Direct3D T&L HAL", tnl);
-  return dd::kOk;
-}
-
-Result Direct3D::EnumZBufferFormats(DeviceGuid, const std::function<bool(const PixelFormat*)>& callback) const {
-  const PixelFormat formats[2] = {dd::ZBufferFormat16(), PixelFormat{32, dd::kPfZBuffer, 0, 32, 0xFFFFFF, 0, 0, 0}};
-  for (const auto& f : formats) {
-    if (!callback(&f)) return dd::kOk;
-  }
-  callback(nullptr);
-  return dd::kOk;
-}
-
 Result Direct3D::CreateDevice(DeviceGuid guid, dd::Surface* target, Device** out) {
   const GlScope gl;
   if (guid != DeviceGuid::kHal && guid != DeviceGuid::kTnLHal) return dd::kErrInvalidParams;
@@ -1050,48 +749,11 @@ Result Direct3D::CreateDevice(DeviceGuid guid, dd::Surface* target, Device** out
   glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
-  // The device's defaults.
-  s.renderStates[kRsShadeMode] = kShadeGouraud;
-  s.renderStates[kRsZEnable] = 1;
-  s.renderStates[kRsZWriteEnable] = 1;
-  s.renderStates[kRsZFunc] = kCmpLessEqual;
-  s.renderStates[kRsSrcBlend] = kBlendOne;
-  s.renderStates[kRsDestBlend] = kBlendZero;
-  s.renderStates[kRsAlphaFunc] = kCmpAlways;
-  s.renderStates[kRsTextureFactor] = 0xFFFFFFFF;
-  s.renderStates[kRsCullMode] = 3;
-  s.renderStates[kRsLighting] = 1;
-  s.renderStates[kRsTexturePerspective] = 1;
-  for (int i = 0; i < kStages; ++i) {
-    std::uint32_t* st = s.stageStates[i];
-    st[kTssColorOp] = i == 0 ? kOpModulate : kOpDisable;
-    st[kTssColorArg1] = kTaTexture;
-    st[kTssColorArg2] = kTaCurrent;
-    st[kTssAlphaOp] = i == 0 ? kOpSelectArg1 : kOpDisable;
-    st[kTssAlphaArg1] = kTaTexture;
-    st[kTssAlphaArg2] = kTaCurrent;
-    st[kTssTexCoordIndex] = static_cast<std::uint32_t>(i);
-    st[kTssAddress] = kAddressWrap;
-    st[kTssMagFilter] = kFilterPoint;
-    st[kTssMinFilter] = kFilterPoint;
-  }
-  s.viewport = Viewport{0, 0, static_cast<std::uint32_t>(target->Width()), static_cast<std::uint32_t>(target->Height()),
-                        0.0f, 1.0f};
+  s.SetDefaultStates(*target);
   device->target_ = RenderTarget{target, nullptr};
   *out = device.get();
   devices_.push_back(std::move(device));
   return dd::kOk;
-}
-
-void Direct3D::ReleaseDevice(Device* device) {
-  const GlScope gl;
-  if (device == nullptr) return;
-  // What it drew and memory lacks would go with it.
-  {
-    const BusyScope busy(this);
-    device->ReadBackSurfaces();
-  }
-  std::erase_if(devices_, [&](const std::unique_ptr<Device>& d) { return d.get() == device; });
 }
 
 Result Direct3D::CreateTexture(int width, int height, const PixelFormat& format, Texture** out) {
@@ -1118,21 +780,6 @@ Result Direct3D::CreateTexture(int width, int height, const PixelFormat& format,
   textures_.push_back(std::move(t));
   return dd::kOk;
 }
-
-void Direct3D::ReleaseTexture(Texture* texture) {
-  const GlScope gl;
-  if (texture == nullptr) return;
-  for (auto& device : devices_) {
-    for (auto& bound : device->impl_->textures) {
-      if (bound == texture) bound = nullptr;
-    }
-    if (device->target_.texture == texture) device->target_ = RenderTarget{};
-  }
-  std::erase_if(textures_, [&](const std::unique_ptr<Texture>& t) { return t.get() == texture; });
-}
-
-BusyScope::BusyScope(Direct3D* owner) : owner_(owner), was_(owner->busy_) { owner_->busy_ = true; }
-BusyScope::~BusyScope() { owner_->busy_ = was_; }
 
 bool Direct3D::FlushDrawsInto(const dd::Surface* surface) {
   auto drawsInto = [&](const std::unique_ptr<Device>& d) {
@@ -1251,44 +898,6 @@ void Direct3D::Flip(dd::Surface* const* ring, int count) {
       }
     }
   }
-}
-
-std::string Direct3D::RendererName() const {
-  const GlScope gl;
-  return GlRendererName();
-}
-
-void Direct3D::SimulateDeviceLoss() {
-  {
-    const GlScope gl;
-    const BusyScope busy(this);
-    for (auto& device : devices_) device->ReadBackSurfaces();
-  }
-  lost_ = true;
-  for (auto& t : textures_) {
-    t->lost_ = true;
-    t->drawnOnGpu_ = false;
-  }
-}
-
-Result CreateDirect3D(dd::DirectDraw* directDraw, std::unique_ptr<Direct3D>* out) {
-  if (directDraw == nullptr || out == nullptr) return dd::kErrInvalidParams;
-  if (!EnsureGlContext()) return dd::kErrNoInterface;
-  std::unique_ptr<Direct3D> object(new Direct3D());
-  object->directDraw_ = directDraw;
-  object->alive_ = std::make_shared<bool>(true);
-  // A surface the device drew into and that is read or changed in memory (locked, blitted) gets the drawing first,
-  // scene or not; one that is shown is shown from the GPU where the window's context can.
-  Direct3D* self = object.get();
-  dd::SetBeforeReadHook([self](dd::Surface* surface, dd::Access access, std::uint32_t fillValue) {
-    self->ReadBackDrawnSurface(surface, access, fillValue);
-  });
-  dd::SetHoldHook([self](dd::Surface* source, const Rect& rect, bool lasting) {
-    return self->HoldShown(source, rect, lasting);
-  });
-  dd::SetFlipHook([self](dd::Surface* const* ring, int count) { self->Flip(ring, count); });
-  *out = std::move(object);
-  return dd::kOk;
 }
 
 }  // namespace platform::d3d
