@@ -370,6 +370,18 @@ int QueryScreenSizeBody(int* width, int* height) {
   return 0;
 }
 
+int ScreenWidth() {
+  int w = 0;
+  QueryScreenSizeBody(&w, nullptr);
+  return w;
+}
+
+int ScreenHeight() {
+  int h = 0;
+  QueryScreenSizeBody(nullptr, &h);
+  return h;
+}
+
 const DDPixelFormat* QueryScreenPixelFormatBody() { return &g_ScreenFormat.pixelFormat; }
 
 // ---- Accessors --------------------------------------------------------------------------------------------------

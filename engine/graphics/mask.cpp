@@ -22,18 +22,6 @@ MaskScreenState g_MaskScreen{};
 
 namespace {
 
-int ScreenWidth() {
-  int w = 0;
-  QueryScreenSizeBody(&w, nullptr);
-  return w;
-}
-
-int ScreenHeight() {
-  int h = 0;
-  QueryScreenSizeBody(nullptr, &h);
-  return h;
-}
-
 // Bytes per screen pixel: 1, 2 or 4 (16 bits while unset).
 int ScreenPixelBytes() {
   const int bits = g_DisplayDevice.screenBits == 0 ? 16 : static_cast<int>(g_DisplayDevice.screenBits);

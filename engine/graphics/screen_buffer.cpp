@@ -114,18 +114,6 @@ void ConvertBackToScreen() {
   __builtin_unreachable();
 }
 
-int ScreenWidth() {
-  int w = 0;
-  QueryScreenSizeBody(&w, nullptr);
-  return w;
-}
-
-int ScreenHeight() {
-  int h = 0;
-  QueryScreenSizeBody(nullptr, &h);
-  return h;
-}
-
 dd::Surface* MakeSurface(std::uint32_t caps, int width, int height, const char* failure) {
   dd::Surface* s = nullptr;
   dd::SurfaceDesc desc{caps, width, height, 0, {}};

@@ -86,18 +86,6 @@ void ResetSystemRecordKeepingSettings() {
 #undef ENGINE_RESTORE_FIELD
 }
 
-int ScreenWidth() {
-  int w = 0;
-  QueryScreenSizeBody(&w, nullptr);
-  return w;
-}
-
-int ScreenHeight() {
-  int h = 0;
-  QueryScreenSizeBody(nullptr, &h);
-  return h;
-}
-
 void RecordClientRect() {
   platform::Rect r{};
   platform::GetClientRect(g_System.mainWindow, &r);

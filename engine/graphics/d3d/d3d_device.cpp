@@ -38,21 +38,6 @@ void PrefillBuffers(Direct3DDeviceRecord* r) {
   for (int i = 0; i < kBatchCapacity[2]; ++i) std::memcpy(r->buffer2 + i * 40, &blend, 40);
 }
 
-// The fixed device states: addressing, coordinate sets and the render states the layer never changes.
-void SendFixedStates(Direct3DDeviceRecord* r) {
-  static const std::uint32_t coordIndex[4] = {0, 1, 1, 0};
-  for (int i = 0; i < 4; ++i) {
-    r->device->SetTextureStageState(i, d3d::kTssAddress, static_cast<std::uint32_t>(r->addressMode));
-    r->device->SetTextureStageState(i, d3d::kTssTexCoordIndex, coordIndex[i]);
-  }
-  r->device->SetRenderState(d3d::kRsTexturePerspective, static_cast<std::uint32_t>(r->perspective));
-  r->device->SetRenderState(d3d::kRsShadeMode, static_cast<std::uint32_t>(r->shadeMode));
-  r->device->SetRenderState(d3d::kRsColorKeyEnable, static_cast<std::uint32_t>(r->colorKeyEnable));
-  r->device->SetRenderState(d3d::kRsLighting, static_cast<std::uint32_t>(r->lighting));
-  r->device->SetRenderState(d3d::kRsCullMode, 1);
-  r->device->SetRenderState(d3d::kRsDitherEnable, 0);
-}
-
 void LogCapabilities() {
   IncreaseLogIndent();
   LogPrintf("テクスチャ最大幅:%u 最小幅:%u ", static_cast<unsigned>(g_D3D.maxTextureLength),

@@ -401,6 +401,11 @@ int G_D3D_ApplyDefaultStates(int device) {
   Direct3DDeviceRecord* r = D3DRecord(device);
   if (r == nullptr || r->device == nullptr) return -1;
   G_D3D_FlushDeviceBatch(device);
+  SendFixedStates(r);
+  return 0;
+}
+
+void SendFixedStates(Direct3DDeviceRecord* r) {
   static const std::uint32_t coordIndex[4] = {0, 1, 1, 0};
   for (int i = 0; i < 4; ++i) {
     r->device->SetTextureStageState(i, d3d::kTssAddress, static_cast<std::uint32_t>(r->addressMode));
@@ -412,7 +417,6 @@ int G_D3D_ApplyDefaultStates(int device) {
   r->device->SetRenderState(d3d::kRsLighting, static_cast<std::uint32_t>(r->lighting));
   r->device->SetRenderState(d3d::kRsCullMode, 1);
   r->device->SetRenderState(d3d::kRsDitherEnable, 0);
-  return 0;
 }
 
 int G_D3D_CopyDrawStates(int from, int to) {
