@@ -1,7 +1,7 @@
 // The archive reader: opens an archive file, finds members by path and reads them. Every byte of an archive is
 // scrambled with a 12-byte key by its file position; members of version 2 and later may be LZ-compressed
-// (engine/core/archive_lz.h). Tables, offsets and sizes are checked against the file and the table block, so a
-// damaged archive fails to open or its members are not found.
+// (engine/core/archive/archive_lz.h). Tables, offsets and sizes are checked against the file and the table block, so
+// a damaged archive fails to open or its members are not found.
 #pragma once
 
 #include <cstdint>
