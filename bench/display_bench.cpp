@@ -13,7 +13,7 @@
 
 #include "bench/ratio_reporter.h"
 #include "engine/core/api_lock.h"
-#include "engine/core/pending_subsystems.h"
+#include "engine/core/subsystem_headers.h"
 #include "engine/core/public_api.h"
 #include "engine/graphics/ddraw_device.h"
 #include "engine/graphics/memimg.h"

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/network.h"
+#include "engine/core/net/network.h"
 #include "platform/base/backend.h"
 #include "platform/window/window.h"
 

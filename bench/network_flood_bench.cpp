@@ -40,7 +40,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/network.h"
+#include "engine/core/net/network.h"
 #include "platform/base/backend.h"
 #include "platform/window/window.h"
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/core/file_functions.h"
+#include "engine/core/files/file_functions.h"
 
 void CopyString(char* dst, const char* src) { std::memcpy(dst, src, std::strlen(src) + 1); }
 

@@ -56,6 +56,9 @@ void ResetDisplaySettings();
 // graphic first in every case.
 int SelectScreenModeBody(int width, int height, int bits, int refresh);
 int QueryScreenSizeBody(int* width, int* height);  // 640 x 480 while unset; either pointer may be null
+// The screen size QueryScreenSizeBody gives, one side at a time.
+int ScreenWidth();
+int ScreenHeight();
 const DDPixelFormat* QueryScreenPixelFormatBody();
 
 // ---- Accessors and setters -------------------------------------------------------------------------------------

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/graphics/color_data.h"
-#include "engine/graphics/graph_image.h"
+#include "engine/graphics/image/graph_image.h"
 
 struct DibSection {
   BitmapInfoHeader header;  // top-down (negative height); compression 3 carries the masks below

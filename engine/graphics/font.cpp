@@ -6,11 +6,11 @@
 #include "engine/core/log.h"
 #include "engine/core/mem_alloc.h"
 #include "engine/graphics/color_data.h"
-#include "engine/graphics/d3d_state.h"
+#include "engine/graphics/d3d/d3d_state.h"
 #include "engine/graphics/ddraw_device.h"
 #include "engine/graphics/draw_ops.h"
 #include "engine/graphics/graph_handle.h"
-#include "engine/graphics/graph_image.h"
+#include "engine/graphics/image/graph_image.h"
 #include "engine/graphics/graph_load.h"
 #include "platform/text/font.h"
 

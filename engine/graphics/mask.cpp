@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "engine/core/mem_alloc.h"
-#include "engine/core/message.h"
+#include "engine/core/window/message.h"
 #include "engine/core/start_engine.h"
 #include "engine/core/system_record.h"
-#include "engine/core/window.h"
+#include "engine/core/window/window.h"
 #include "engine/graphics/color_data.h"
 #include "engine/graphics/convert_transfer.h"
-#include "engine/graphics/d3d_state.h"
+#include "engine/graphics/d3d/d3d_state.h"
 #include "engine/graphics/ddraw_device.h"
 #include "engine/graphics/screen_buffer.h"
 #include "engine/graphics/surface_data.h"
@@ -21,18 +21,6 @@ namespace dd = platform::dd;
 MaskScreenState g_MaskScreen{};
 
 namespace {
-
-int ScreenWidth() {
-  int w = 0;
-  QueryScreenSizeBody(&w, nullptr);
-  return w;
-}
-
-int ScreenHeight() {
-  int h = 0;
-  QueryScreenSizeBody(nullptr, &h);
-  return h;
-}
 
 // Bytes per screen pixel: 1, 2 or 4 (16 bits while unset).
 int ScreenPixelBytes() {

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/file_functions.h"
+#include "engine/core/files/file_functions.h"
 #include "engine/core/log.h"
-#include "engine/core/temp_file.h"
-#include "engine/core/window.h"
+#include "engine/core/files/temp_file.h"
+#include "engine/core/window/window.h"
 #include "engine/graphics/color_data.h"
 #include "engine/graphics/convert_transfer.h"
-#include "engine/graphics/d3d_state.h"
+#include "engine/graphics/d3d/d3d_state.h"
 #include "engine/graphics/ddraw_device.h"
 #include "engine/graphics/graph_handle.h"
-#include "engine/graphics/graph_image.h"
+#include "engine/graphics/image/graph_image.h"
 #include "engine/graphics/present.h"
 #include "engine/graphics/screen_buffer.h"
 #include "engine/graphics/surface2d.h"

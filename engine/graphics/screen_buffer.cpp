@@ -6,7 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/core/start_engine.h"
 #include "engine/core/system_record.h"
-#include "engine/core/window.h"
+#include "engine/core/window/window.h"
 #include "engine/graphics/color_data.h"
 #include "engine/graphics/convert_transfer.h"
 #include "engine/graphics/ddraw_device.h"
@@ -123,18 +123,6 @@ void ConvertBackToScreen() {
 [[noreturn]] void Fatal(const char* message) {
   FatalExit(message);
   __builtin_unreachable();
-}
-
-int ScreenWidth() {
-  int w = 0;
-  QueryScreenSizeBody(&w, nullptr);
-  return w;
-}
-
-int ScreenHeight() {
-  int h = 0;
-  QueryScreenSizeBody(nullptr, &h);
-  return h;
 }
 
 dd::Surface* MakeSurface(std::uint32_t caps, int width, int height, const char* failure) {

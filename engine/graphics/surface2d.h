@@ -7,7 +7,7 @@
 
 #include "engine/graphics/convert_transfer.h"
 #include "engine/graphics/graph_handle.h"
-#include "engine/graphics/graph_image.h"
+#include "engine/graphics/image/graph_image.h"
 #include "engine/graphics/memimg.h"
 
 struct LineRecord;

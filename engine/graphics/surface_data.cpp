@@ -4,7 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/graphics/color_data.h"
-#include "engine/graphics/d3d_state.h"
+#include "engine/graphics/d3d/d3d_state.h"
 #include "engine/graphics/ddraw_device.h"
 #include "engine/graphics/screen_buffer.h"
 #include "engine/graphics/screen_format.h"

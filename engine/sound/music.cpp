@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "engine/core/file_functions.h"
+#include "engine/core/files/file_functions.h"
 #include "engine/core/log.h"
 #include "engine/core/mem_alloc.h"
-#include "engine/core/message.h"
+#include "engine/core/window/message.h"
 #include "engine/core/system_record.h"
-#include "engine/core/temp_file.h"
+#include "engine/core/files/temp_file.h"
 #include "engine/sound/sound.h"
 #include "platform/audio/audio.h"
 #include "platform/files/file.h"

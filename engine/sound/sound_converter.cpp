@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstring>
 
-#include "engine/core/file_functions.h"
+#include "engine/core/files/file_functions.h"
 #include "engine/core/log.h"
 #include "engine/core/mem_alloc.h"
 #include "engine/sound/acm.h"

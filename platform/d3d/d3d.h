@@ -268,8 +268,20 @@ class Device {
   friend class Texture;
   Device() = default;
   struct Impl;
+  struct DrawSetup;
   Result Draw(PrimitiveType type, std::uint32_t fvf, const void* vertices, int vertexCount,
               const std::uint16_t* indices, int indexCount);
+  // Draw's steps, in its order.
+  Result CheckDraw(PrimitiveType type, std::uint32_t fvf, const void* vertices, int vertexCount,
+                   const std::uint16_t* indices, int indexCount) const;
+  void BindStages(DrawSetup* setup);
+  bool UseStageProgram(const DrawSetup& setup);
+  void SetBlending();
+  void SetDepthTest(DrawSetup* setup);
+  void SetScissor();
+  void BindVertices(std::uint32_t fvf, const void* vertices, int vertexCount);
+  void Submit(PrimitiveType type, int vertexCount, const std::uint16_t* indices, int indexCount,
+              const DrawSetup& setup);
   Result BindTarget();
   void ReadBackTarget();
   void ReadBack(Texture* texture);

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/core/api_lock.h"
-#include "engine/core/pending_subsystems.h"
+#include "engine/core/subsystem_headers.h"
 #include "engine/core/public_api.h"
 #include "engine/core/system_record.h"
 #include "engine/softrender/fill_memimg_rect.h"

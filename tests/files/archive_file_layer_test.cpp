@@ -1,4 +1,4 @@
-#include "engine/core/archive_file_layer.h"
+#include "engine/core/archive/archive_file_layer.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <map>
 #include <memory>
 
-#include "engine/core/archive_writer.h"
-#include "engine/core/file_functions.h"
+#include "engine/core/archive/archive_writer.h"
+#include "engine/core/files/file_functions.h"
 #include "engine/core/log.h"
-#include "engine/core/plain_file.h"
+#include "engine/core/files/plain_file.h"
 #include "engine/core/public_api.h"
 #include "engine/core/string_util.h"
 #include "files_test_util.h"

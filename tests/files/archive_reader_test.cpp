@@ -1,10 +1,10 @@
-#include "engine/core/archive_reader.h"
+#include "engine/core/archive/archive_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "engine/core/archive_writer.h"
+#include "engine/core/archive/archive_writer.h"
 #include "files_test_util.h"
 
 namespace {

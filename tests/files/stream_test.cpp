@@ -10,9 +10,9 @@
 #include <cstring>
 #include <thread>
 
-#include "engine/core/file_functions.h"
+#include "engine/core/files/file_functions.h"
 #include "engine/core/mem_stream.h"
-#include "engine/core/plain_file.h"
+#include "engine/core/files/plain_file.h"
 #include "engine/core/string_util.h"
 #include "files_test_util.h"
 

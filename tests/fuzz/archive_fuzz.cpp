@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/archive_reader.h"
+#include "engine/core/archive/archive_reader.h"
 #include "engine/core/mem_alloc.h"
 #include "platform/files/path.h"
 

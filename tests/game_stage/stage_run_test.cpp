@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/graphics/graph_image.h"
-#include "engine/graphics/image_decode.h"
+#include "engine/graphics/image/graph_image.h"
+#include "engine/graphics/image/image_decode.h"
 #include "game/flow/game_modes.h"
 #include "game/flow/hud.h"
 #include "game/flow/main_loop.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/graphics/d3d_state.h"
+#include "engine/graphics/d3d/d3d_state.h"
 #include "engine/graphics/draw_ops.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/font.h"

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <vector>
 
-#include "engine/core/pending_subsystems.h"
-#include "engine/graphics/d3d_state.h"
+#include "engine/core/subsystem_headers.h"
+#include "engine/graphics/d3d/d3d_state.h"
 #include "engine/graphics/dib_section.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/font.h"

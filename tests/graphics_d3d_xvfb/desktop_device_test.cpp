@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "engine/core/public_api.h"
-#include "engine/core/window.h"
-#include "engine/graphics/d3d_state.h"
+#include "engine/core/window/window.h"
+#include "engine/graphics/d3d/d3d_state.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/screen_buffer.h"
 #include "platform/base/backend.h"

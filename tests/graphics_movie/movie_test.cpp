@@ -9,7 +9,7 @@
 #include "../engine_start/engine_fixture.h"
 #include "../support/movie_writer.h"
 #include "engine/core/api_lock.h"
-#include "engine/core/archive_writer.h"
+#include "engine/core/archive/archive_writer.h"
 #include "engine/core/public_api.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/movie.h"

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/graphics/jpeg_loader.h"
-#include "engine/graphics/png_loader.h"
-#include "engine/core/file_functions.h"
+#include "engine/graphics/image/jpeg_loader.h"
+#include "engine/graphics/image/png_loader.h"
+#include "engine/core/files/file_functions.h"
 #include "tests/images/image_writers.h"
 
 // Fixtures name only the fields they set.

@@ -10,8 +10,8 @@
 
 #include "engine/core/mem_alloc.h"
 #include "engine/core/stream.h"
-#include "engine/graphics/graph_image.h"
-#include "engine/graphics/image_decode.h"
+#include "engine/graphics/image/graph_image.h"
+#include "engine/graphics/image/image_decode.h"
 
 namespace testimg {
 

@@ -3,8 +3,8 @@
 
 #include <random>
 
-#include "engine/graphics/jpeg_loader.h"
-#include "engine/graphics/png_loader.h"
+#include "engine/graphics/image/jpeg_loader.h"
+#include "engine/graphics/image/png_loader.h"
 #include "tests/images/image_writers.h"
 
 // Fixtures name only the fields they set.

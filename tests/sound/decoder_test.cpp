@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "engine/core/file_functions.h"
+#include "engine/core/files/file_functions.h"
 #include "engine/core/mem_stream.h"
 #include "tests/sound/sound_fixtures.h"
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/char_input.h"
-#include "engine/core/key_input.h"
+#include "engine/core/window/char_input.h"
+#include "engine/core/window/key_input.h"
 #include "engine/core/system_record.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "../engine_start/engine_fixture.h"
-#include "engine/core/char_input.h"
-#include "engine/core/cursor_ime.h"
-#include "engine/core/window.h"
+#include "engine/core/window/char_input.h"
+#include "engine/core/window/cursor_ime.h"
+#include "engine/core/window/window.h"
 #include "platform/window/window.h"
 
 namespace engine_test {

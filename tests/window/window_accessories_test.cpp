@@ -8,9 +8,9 @@
 
 #include "../engine_start/engine_fixture.h"
 #include "engine/core/api_lock.h"
-#include "engine/core/cursor_ime.h"
+#include "engine/core/window/cursor_ime.h"
 #include "engine/core/public_api.h"
-#include "engine/core/window.h"
+#include "engine/core/window/window.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/screen_buffer.h"

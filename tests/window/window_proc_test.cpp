@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "../engine_start/engine_fixture.h"
-#include "engine/core/char_input.h"
-#include "engine/core/window.h"
+#include "engine/core/window/char_input.h"
+#include "engine/core/window/window.h"
 #include "engine/graphics/present.h"
 #include "engine/input/input.h"
 #include "platform/window/window.h"

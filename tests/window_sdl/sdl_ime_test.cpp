@@ -11,8 +11,8 @@
 #include <string>
 
 #include "engine/core/api_lock.h"
-#include "engine/core/char_input.h"
-#include "engine/core/cursor_ime.h"
+#include "engine/core/window/char_input.h"
+#include "engine/core/window/cursor_ime.h"
 #include "engine/core/public_api.h"
 #include "platform/base/backend.h"
 #include "tests/support/xvfb_server.h"
