@@ -58,6 +58,7 @@ int SignedHighWord(platform::LParam v) { return static_cast<std::int16_t>((v >> 
 
 // The fields the window set-up keeps over its reset of the system record: the settings, the texts, the system
 // information and the log's start time and stamp-off flag.
+// clang-format off
 #define ENGINE_KEPT_SYSTEM_FIELDS(X)                                                                                 \
   X(osText) X(osVersionCode) X(mmxFlag) X(cpuClockKnown) X(cpuClock) X(cpuSpeedMhz) X(cpuName) X(logOff)              \
   X(logDatedName) X(logStampOff) X(logFileName) X(logStartTime) X(userWindowMode) X(startupDirectory) X(windowMode) \
@@ -65,8 +66,9 @@ int SignedHighWord(platform::LParam v) { return static_cast<std::int16_t>((v >> 
   X(windowX) X(windowY) X(windowPositionSet) X(hiddenWindow) X(resizable) X(visibleStyle) X(windowScale)           \
   X(windowRegion) X(doubleStartAllowed) X(windowModeSwitchAllowed) X(modeChangeCallback) X(modeChangeData)          \
   X(acceleratorTable) X(messageHook) X(keepWindowOnClose) X(noQuitMessage) X(keptImageFlag) X(keptImageGraph)       \
-  X(keptImage) X(systemKeyFlag) X(activationCallback) X(activationData) X(menuHandle) X(menuInUse) X(menuCommandCallback) X(menuItemCallback)      \
-  X(menuAlwaysShown) X(comStarted)
+  X(keptImage) X(systemKeyFlag) X(activationCallback) X(activationData) X(menuHandle) X(menuInUse)                  \
+  X(menuCommandCallback) X(menuItemCallback) X(menuAlwaysShown) X(comStarted)
+// clang-format on
 
 struct KeptSystemFields {
 #define ENGINE_DECLARE_FIELD(f) decltype(SystemWindowRecord::f) f;
