@@ -35,6 +35,7 @@ struct ListDesign {
   std::vector<KindCount> kinds;
 };
 
+// clang-format off
 const ListDesign kLists[] = {
     {1, 0, 1, 64, 0, 14, 0, 2, {{4, 3, {0}}, {5, 21, {1, 2, 3}}, {6, 2, {1}}, {7, 4, {2, 4, 5}}, {10, 1, {1}}, {37, 33, {1}}}},
     {1, 0, 2, 66, 1, 15, 1, 2, {{4, 4, {0}}, {5, 19, {1, 2, 3}}, {6, 7, {1, 2}}, {7, 4, {2, 3}}, {37, 32, {1}}}},
@@ -82,6 +83,7 @@ const ListDesign kLists[] = {
     {6, 1, 2, 93, 0, 17, 0, 3, {{15, 11, {1}}, {16, 14, {1}}, {18, 6, {1}}, {24, 6, {1, 2}}, {28, 8, {1}},
      {31, 2, {1}}, {34, 1, {1}}, {37, 18, {1}}, {38, 21, {1}}, {39, 6, {1}}}},
 };
+// clang-format on
 
 TEST_F(Enemies, ListsMatchTheirKindsCountsParametersAndSpans) {
   for (const ListDesign& design : kLists) {
