@@ -238,6 +238,27 @@ bool ReadTimed(CallTimes* times, int handle, int length, std::vector<unsigned ch
   return true;
 }
 
+// Reads the flood to its end, a pass, a length call and a read each round, every call timed; returns the bytes read.
+std::uint64_t ReadAll(benchmark::State& state, CallTimes* times, int handle, std::uint64_t total, const Flood& flood,
+                      std::vector<unsigned char>* buffer, std::chrono::steady_clock::time_point start) {
+  std::uint64_t read = 0;
+  while (read < total && !flood.failed()) {
+    TimeControl(times);
+    times->Time("pass", [] { return ProcessNetWorkMessages(1); });
+    const int length = times->Time("length", [&] { return GetNetWorkDataLength(handle); });
+    if (length < 0 || !ReadTimed(times, handle, length, buffer, &read)) {
+      state.SkipWithError("a read failed or its data differs from what was sent");
+      break;
+    }
+    if (length == 0) usleep(20);
+    if (std::chrono::steady_clock::now() - start > std::chrono::minutes(10)) {
+      state.SkipWithError("no end after ten minutes");
+      break;
+    }
+  }
+  return read;
+}
+
 void BM_NetWorkFloodReadEveryPass(benchmark::State& state) {
   const std::uint64_t total = static_cast<std::uint64_t>(state.range(0)) << 20;
   cpu_set_t others;
@@ -248,22 +269,8 @@ void BM_NetWorkFloodReadEveryPass(benchmark::State& state) {
     const int handle = StartFlood(state, total, pinned ? &others : nullptr, &flood);
     if (handle < 0) break;
     CallTimes times;
-    std::uint64_t read = 0;
     const auto start = std::chrono::steady_clock::now();
-    while (read < total && !flood->failed()) {
-      TimeControl(&times);
-      times.Time("pass", [] { return ProcessNetWorkMessages(1); });
-      const int length = times.Time("length", [&] { return GetNetWorkDataLength(handle); });
-      if (length < 0 || !ReadTimed(&times, handle, length, &buffer, &read)) {
-        state.SkipWithError("a read failed or its data differs from what was sent");
-        break;
-      }
-      if (length == 0) usleep(20);
-      if (std::chrono::steady_clock::now() - start > std::chrono::minutes(10)) {
-        state.SkipWithError("no end after ten minutes");
-        break;
-      }
-    }
+    const std::uint64_t read = ReadAll(state, &times, handle, total, *flood, &buffer, start);
     if (read == total) times.Report(state);
     flood.reset();
     EndNetWork();
@@ -289,21 +296,7 @@ void BM_NetWorkFloodUnreadThenRead(benchmark::State& state) {
       usleep(20);
       if (std::chrono::steady_clock::now() - start > std::chrono::minutes(10)) break;
     }
-    std::uint64_t read = 0;
-    while (read < total && !flood->failed()) {
-      TimeControl(&times);
-      times.Time("pass", [] { return ProcessNetWorkMessages(1); });
-      const int length = times.Time("length", [&] { return GetNetWorkDataLength(handle); });
-      if (length < 0 || !ReadTimed(&times, handle, length, &buffer, &read)) {
-        state.SkipWithError("a read failed or its data differs from what was sent");
-        break;
-      }
-      if (length == 0) usleep(20);
-      if (std::chrono::steady_clock::now() - start > std::chrono::minutes(10)) {
-        state.SkipWithError("no end after ten minutes");
-        break;
-      }
-    }
+    const std::uint64_t read = ReadAll(state, &times, handle, total, *flood, &buffer, start);
     if (read == total) times.Report(state);
     flood.reset();
     EndNetWork();
