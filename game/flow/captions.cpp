@@ -8,6 +8,7 @@
 #include "game/flow/item_texts.h"
 #include "game/flow/main_loop.h"
 #include "game/flow/game_parts.h"
+#include "game/flow/screen_helpers.h"
 #include "game/player/pickups.h"
 
 namespace {
@@ -127,10 +128,10 @@ void draw_caption() {
   // 64-bit so that a start time far from now cannot overflow the difference.
   if (static_cast<std::int64_t>(now) - caption_start < caption_duration(code)) {
     const Box& box = box_of(code);
-    SetBlendMode(1, 168);
-    DrawRectangle(box.x1, box.y1, box.x2, box.y2, MakeColorValue(255, 255, 255), 1);
+    SetBlendMode(blend_alpha, 168);
+    DrawRectangle(box.x1, box.y1, box.x2, box.y2, white_value(), 1);
     DrawRectangle(box.x1 + 2, box.y1 + 2, box.x2 - 2, box.y2 - 2, MakeColorValue(122, 143, 231), 0);
-    SetBlendMode(0, 255);
+    SetBlendMode(blend_none, full_level);
     ChangeDefaultFontSize(12);
     ChangeDefaultFontThickness(2);
     DrawTextFormatted(text_x(code), 59, MakeColorValue(0, 0, 0), "%s", text);

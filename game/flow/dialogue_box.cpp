@@ -7,6 +7,7 @@
 #include "game/flow/game_modes.h"
 #include "game/flow/game_parts.h"
 #include "game/flow/resources.h"
+#include "game/flow/screen_helpers.h"
 #include "game/flow/settings.h"
 
 SceneState scene_state;
@@ -44,27 +45,27 @@ void draw_tag(int event, int row, std::uint16_t speaker) {
   int r = 0, g = 0, b = 0;
   if (speaker == speaker_hero) {
     if (hero == 0) {
-      tag = "【ガレオ】", r = 196, g = 196, b = 255;
+      tag = "【ガレオ】", r = 196, g = 196, b = full_level;
     } else {
-      tag = "【リセル】", r = 255, g = 168, b = 168;
+      tag = "【リセル】", r = full_level, g = 168, b = 168;
     }
   } else if (speaker == speaker_other) {
     if (game_mode == mode_shop) {
       if (hero == 0) {
-        tag = "【ヌベト】", r = 255, g = 128, b = 255;
+        tag = "【ヌベト】", r = full_level, g = 128, b = full_level;
       } else {
-        tag = "【ブラム】", r = 255, g = 128, b = 0;
+        tag = "【ブラム】", r = full_level, g = 128, b = 0;
       }
     } else if (game_mode == mode_cathedral) {
       // Hero 1's cathedral resident is the priest.
       if (hero == 1) {
         tag = "【 神父 】", r = g = b = 196;
       } else {
-        tag = "【ソフネ】", r = 128, g = 128, b = 255;
+        tag = "【ソフネ】", r = 128, g = 128, b = full_level;
       }
     } else {
       tag = (event == 14 && row < 20) ? "【？？？】" : "【 ザミ 】";
-      r = 180, g = 104, b = 255;
+      r = 180, g = 104, b = full_level;
     }
   }
   if (tag != nullptr) DrawTextFormatted(90, 391, MakeColorValue(r, g, b), "%s", tag);
@@ -91,9 +92,9 @@ void draw_portrait_pair(int row) {
 }
 
 void draw_window() {
-  SetBlendMode(1, 190);
+  SetBlendMode(blend_alpha, 190);
   DrawGraphPart(37, scene_state.window_y, 0, 0, 566, 83, menu_pics[menu_pic_menu_05], 1, 0);
-  SetBlendMode(0, 255);
+  SetBlendMode(blend_none, full_level);
 }
 
 }  // namespace
@@ -140,16 +141,12 @@ void dialogue_box(int event, int pad) {
   }
 
   draw_tag(event, s.row, row.speaker);
-  const int white = MakeColorValue(255, 255, 255);
+  const int white = white_value();
   DrawTextFormatted(100, 413, white, "%s", s.line1);
   DrawTextFormatted(100, 435, white, "%s", s.line2);
   if (s.tick == typing_frames) s.tick = 0;
 
-  if (!action_held(action_main)) {
-    key_latch = 0;
-    return;
-  }
-  if (key_latch != 0) return;
+  if (!latch_keys(action_held(action_main))) return;
   if (s.phase == 3) {
     ++s.row;
     s.phase = 1;
@@ -168,7 +165,6 @@ void dialogue_box(int event, int pad) {
     show_whole(s.line2, row.line2);
     s.phase = 3;
   }
-  key_latch = 1;
 }
 
 void draw_portraits() {
@@ -240,13 +236,34 @@ void reset_scene_state() {
   s.actor_frames = 0;
 }
 
+void open_scene_step() {
+  SceneState& s = scene_state;
+  if (s.step_frames == 0) s.window_state = s.portrait_state = 0;
+  ++s.step_frames;
+  draw_portraits();
+  if (s.window_state == 1 && s.portrait_state == 1) next_scene_step();
+}
+
+void talk_scene_step(int event, int pad) {
+  draw_portraits();
+  dialogue_box(event, pad);
+}
+
+bool close_scene_step() {
+  SceneState& s = scene_state;
+  if (s.step_frames == 0) s.window_state = s.portrait_state = 2;
+  ++s.step_frames;
+  draw_portraits();
+  return s.window_state == 3 && s.portrait_state == 3;
+}
+
 void next_scene_step() {
   ++scene_state.step;
   scene_state.step_frames = 0;
 }
 
 void draw_screen_box(int r, int g, int b, int alpha) {
-  SetBlendMode(1, alpha);
-  DrawRectangle(0, 0, 640, 480, MakeColorValue(r, g, b), 1);
-  SetBlendMode(0, 255);
+  SetBlendMode(blend_alpha, alpha);
+  DrawRectangle(0, 0, screen_w, screen_h, MakeColorValue(r, g, b), 1);
+  SetBlendMode(blend_none, full_level);
 }

@@ -9,6 +9,7 @@
 #include "game/flow/main_loop.h"
 #include "game/flow/game_parts.h"
 #include "game/flow/resources.h"
+#include "game/flow/screen_helpers.h"
 #include "game/flow/settings.h"
 #include "game/player/player_globals.h"
 #include "game/game_constants.h"
@@ -26,23 +27,22 @@ constexpr int effect_tr_all_04 = 12;
 constexpr const char* hero0_profile[2] = {"町の修道院に仕える修道女。", "メイスと魔法で戦う。"};
 constexpr const char* hero1_profile[2] = {"城に招かれた流浪の剣士。", "四振りの刀を使い分ける。"};
 
-void play_se(int slot) { PlaySoundHandle(sound_table[slot], 1, 1); }
 
-int white() { return MakeColorValue(255, 255, 255); }
+int white() { return white_value(); }
 int black() { return MakeColorValue(0, 0, 0); }
 
 int hero_row() { return hero == 0 ? 0 : 1; }
 
 void full_screen(int r, int g, int b, int alpha, int passes) {
-  SetBlendMode(1, alpha < 0 ? 0 : (alpha > 255 ? 255 : alpha));
-  for (int i = 0; i < passes; ++i) DrawRectangle(0, 0, 640, 480, MakeColorValue(r, g, b), 1);
-  SetBlendMode(0, 255);
+  SetBlendMode(blend_alpha, alpha < 0 ? 0 : (alpha > full_level ? full_level : alpha));
+  for (int i = 0; i < passes; ++i) DrawRectangle(0, 0, screen_w, screen_h, MakeColorValue(r, g, b), 1);
+  SetBlendMode(blend_none, full_level);
 }
 
 void grey_box(int x1, int y1, int x2, int y2, int alpha) {
-  SetBlendMode(1, alpha < 0 ? 0 : (alpha > 255 ? 255 : alpha));
+  SetBlendMode(blend_alpha, alpha < 0 ? 0 : (alpha > full_level ? full_level : alpha));
   DrawRectangle(x1, y1, x2, y2, MakeColorValue(64, 64, 64), 1);
-  SetBlendMode(0, 255);
+  SetBlendMode(blend_none, full_level);
 }
 
 const char* skill_row(int row, int column) { return menu_text[menu_row_skill + 8 * hero_row() + row][column]; }
@@ -58,9 +58,9 @@ void draw_bar(int y_box, int y_line, int value, int maximum, const int (*colours
   for (int i = 0; i < 10; ++i) {
     const int k = i < 6 ? i : 9 - i;  // the gradient and back: 0..5, then 3..0 mirrored through the two whites
     const int c = k < 4 ? k : 4;
-    const int r = c == 4 ? 255 : colours[c][0];
-    const int g = c == 4 ? 255 : colours[c][1];
-    const int b = c == 4 ? 255 : colours[c][2];
+    const int r = c == 4 ? full_level : colours[c][0];
+    const int g = c == 4 ? full_level : colours[c][1];
+    const int b = c == 4 ? full_level : colours[c][2];
     DrawLineSegment(432, y_line + i, 432 + value, y_line + i, MakeColorValue(r, g, b));
   }
 }
@@ -128,12 +128,12 @@ void draw_equipment() {
 void draw_stage_marks() {
   const int last = hero == 0 ? 5 : 6;
   for (int pass = 0; pass < (hero == 0 ? 1 : 7); ++pass) {
-    if (pass == 1) SetBlendMode(2, 32);
+    if (pass == 1) SetBlendMode(blend_add, 32);
     for (int k = 1; k <= last; ++k) {
       if (stage_flags[k] != 0) DrawGraphPart(420 + 28 * (k - 1), 290, 24 * (k - 1), 0, 24, 24, item_icons, 1, 0);
     }
   }
-  SetBlendMode(0, 255);
+  SetBlendMode(blend_none, full_level);
 }
 
 void draw_money_and_continues() {
@@ -154,7 +154,7 @@ void draw_money_and_continues() {
 void help(const char* text) { DrawTextFormatted(30, 448, white(), "%s", text); }
 
 void help_named(const char* name, int desc_x, const char* description) {
-  DrawTextFormatted(30, 448, MakeColorValue(255, 255, 128), "%s", name);
+  DrawTextFormatted(30, 448, MakeColorValue(full_level, full_level, 128), "%s", name);
   DrawTextFormatted(desc_x, 448, white(), ": %s", description);
 }
 
@@ -244,9 +244,9 @@ void draw_glow() {
       return;
   }
   const int times = frame_counter < 20 ? frame_counter : 40 - frame_counter;
-  SetBlendMode(2, 32);
+  SetBlendMode(blend_add, 32);
   for (int i = 0; i < times; ++i) DrawGraphPart(x, y, 7, 596, 25, 25, effect_sheets[effect_tr_all_04], 1, 0);
-  SetBlendMode(0, 255);
+  SetBlendMode(blend_none, full_level);
 }
 
 void draw_top_cursor() {
@@ -333,7 +333,7 @@ void accessory_input(int pad, bool main) {
   if (main) {
     if (menu_counter_b == 2) {
       menu_phase = 3;
-      menu_anim = 255;
+      menu_anim = full_level;
       return;
     }
     const int column = menu_counter_a;
@@ -363,8 +363,8 @@ void item_leave_to_hub() {
   frame_counter = 0;
   menu_counter_a = menu_counter_b = 0;
   menu_phase = 0;
-  SetBrightnessRGB(255, 255, 255);
-  play_bgm(hero == 0 ? "bgm/menu1.mp3" : "bgm/menu2.mp3", 3);
+  SetBrightnessRGB(full_level, full_level, full_level);
+  play_bgm(hero == 0 ? "bgm/menu1.mp3" : "bgm/menu2.mp3", play_loop);
   PlayerState = player_free;
   reset_player_stats();
 }
@@ -468,15 +468,15 @@ void item_page() {
   switch (menu_phase) {
     case 3: {
       const int column = menu_counter_a;
-      if (column == 0) full_screen(0, 255, 0, fade_counter / 5, 5);
-      if (column == 1) full_screen(0, 0, 255, fade_counter / 5, 5);
-      if (column == 3) full_screen(255, 0, 255, fade_counter / 5, 5);
+      if (column == 0) full_screen(0, full_level, 0, fade_counter / 5, 5);
+      if (column == 1) full_screen(0, 0, full_level, fade_counter / 5, 5);
+      if (column == 3) full_screen(full_level, 0, full_level, fade_counter / 5, 5);
       fade_counter -= 10;
       if (fade_counter <= 10) menu_phase = 1;
       break;
     }
     case 4:
-      full_screen(255, 255, 255, fade_counter, 5);
+      full_screen(full_level, full_level, full_level, fade_counter, 5);
       fade_counter += 2;
       if (fade_counter >= 254) item_leave_to_hub();
       break;
@@ -523,7 +523,7 @@ void use_item(int column) {
     menu_phase = 4;
     return;
   }
-  fade_counter = 255;
+  fade_counter = full_level;
   play_se(se_heal);
   menu_phase = column == 4 ? 6 : 3;
 }
@@ -538,7 +538,7 @@ void item_input(int pad, bool main) {
     if (menu_counter_a == 5) {
       play_se(se_menu_confirm);
       menu_phase = 2;
-      menu_anim = 255;
+      menu_anim = full_level;
     } else if (menu_counter_a >= 0 && menu_counter_a < 5) {
       use_item(menu_counter_a);
     }
@@ -600,9 +600,9 @@ void sword_icon(int x, int y, int sword) {
 }
 
 void sword_page() {
-  SetBlendMode(1, 96);
+  SetBlendMode(blend_alpha, 96);
   DrawRectangle(413, 92, 461, 140, black(), 1);
-  SetBlendMode(0, 255);
+  SetBlendMode(blend_none, full_level);
   const int current = weapon_valid() ? weapon : 0;
   switch (menu_phase) {
     case 0:
@@ -870,12 +870,7 @@ void game_menu_screen(int pad) {
 
   const bool main = action_held(action_main);
   const bool direction = (pad & (pad_up | pad_down | pad_left | pad_right)) != 0;
-  if (!main && !direction) {
-    key_latch = 0;
-    return;
-  }
-  if (key_latch != 0) return;
-  key_latch = 1;
+  if (!latch_keys(main || direction)) return;
   frame_counter = 0;
   switch (game_menu_page) {
     case 0:
@@ -891,7 +886,7 @@ void game_menu_screen(int pad) {
       if (main && menu_phase == 1) {
         play_se(se_menu_confirm);
         menu_phase = 2;
-        menu_anim = 255;
+        menu_anim = full_level;
       }
       break;
     case 4:

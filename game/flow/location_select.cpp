@@ -6,6 +6,7 @@
 #include "game/flow/logo_screen.h"
 #include "game/flow/game_parts.h"
 #include "game/flow/resources.h"
+#include "game/flow/screen_helpers.h"
 #include "game/flow/save_file.h"
 #include "game/flow/stage_play.h"
 #include "game/flow/settings.h"
@@ -77,7 +78,6 @@ const Caption& stage_caption(int entry) {
   return altar;
 }
 
-void play_se(int slot) { PlaySoundHandle(sound_table[slot], 1, 1); }
 
 bool stage_flags_set(int last) {
   for (int s = 1; s <= last; ++s) {
@@ -144,7 +144,7 @@ void draw_screen() {
   for (int i = 0; i < 6; ++i) DrawGraphPart(70 + 90 * i, 358, 45 * i, 390, 45, 45, icons, 1, 0);
 
   const int marker = effect_sheets[effect_tr_all_04];
-  SetBlendMode(2, 128);
+  SetBlendMode(blend_add, 128);
   if (level == level_places) {
     for (int k = 0; k < frame_counter; ++k) {
       DrawGraphPart(55 + 90 * place, 343, 10, 395, 74, 74, effect_sheets[effect_ch_01], 1, 0);
@@ -161,24 +161,24 @@ void draw_screen() {
     }
     for (int k = 0; k < frame_counter; ++k) {
       if (list_grown()) {
-        SetBrightnessRGB(255, 0, 0);
+        SetBrightnessRGB(full_level, 0, 0);
         DrawGraphPart(370, 65, 7, 596, 25, 25, marker, 1, 0);
-        SetBrightnessRGB(255, 255, 255);
+        SetBrightnessRGB(full_level, full_level, full_level);
       }
       DrawGraphPart(x, y, 7, 596, 25, 25, marker, 1, 0);
     }
   }
-  SetBlendMode(0, 255);
+  SetBlendMode(blend_none, full_level);
 
   const bool stage_line = level == level_stages || (level == level_leaving && place == place_castle);
-  DrawTextFormatted(40, 445, MakeColorValue(255, 255, 255), "%s", stage_line ? stage_help : place_help[place]);
+  DrawTextFormatted(40, 445, white_value(), "%s", stage_line ? stage_help : place_help[place]);
 }
 
 // The chosen stage: field image, StageId and area, the final boss override, the enemy sheets and how it opens.
 void choose_stage() {
   const int entry = screen_cursor[5];
   area = 1;
-  SetTransparentColor(255, 0, 255);
+  SetTransparentColor(full_level, 0, full_level);
   reload(stage_background, field_paths[entry]);
   static constexpr int stage_by_entry[7] = {1, 2, 3, 4, 5, 6, 8};
   stage = entry == 5 && hero == 0 ? 7 : stage_by_entry[entry];
@@ -211,8 +211,7 @@ void choose_stage() {
 void input(int pad) {
   const int level = screen_cursor[0];
   if (action_held(action_main)) {
-    if (key_latch != 0) return;
-    key_latch = 1;
+    if (!latch_keys(true)) return;
     play_se(se_decide);
     if (level == level_places) {
       switch (screen_cursor[1]) {
@@ -245,8 +244,7 @@ void input(int pad) {
     return;
   }
   if (action_held(action_jump)) {
-    if (key_latch != 0) return;
-    key_latch = 1;
+    if (!latch_keys(true)) return;
     play_se(se_refuse);
     if (level == level_stages) screen_cursor[0] = level_places;
     restart_highlight();
@@ -254,12 +252,7 @@ void input(int pad) {
   }
   const bool left = (pad & pad_left) != 0;
   const bool right = (pad & pad_right) != 0;
-  if (!left && !right) {
-    key_latch = 0;
-    return;
-  }
-  if (key_latch != 0) return;
-  key_latch = 1;
+  if (!latch_keys(left || right)) return;
   const int step = right ? 1 : -1;
   if (level == level_places) {
     StopSoundHandle(sound_table[se_cursor]);
@@ -283,11 +276,11 @@ void enter_stage() {
   build_stage();
   load_stage_images(stage == 9 ? 7 : screen_cursor[5]);
   const char* music = stage_music[stage][hero == 0 ? 0 : 1];
-  if (music != nullptr) play_bgm(music, 3);
+  if (music != nullptr) play_bgm(music, play_loop);
   if (stage == 7) {
     reload(right_portrait_sheet, "gsx/system/stand_02.png");
     screen_phase = 0;
-    frame_counter = 255;
+    frame_counter = full_level;
     game_mode = mode_event_scene;
   } else if (stage == 9) {
     PlayerState = player_story_scene;
@@ -298,14 +291,14 @@ void enter_stage() {
     reset_scene_state();
     reload(right_portrait_sheet, "gsx/system/stand_06.png");
   }
-  if (stage == 3) PlaySoundHandle(sound_table[se_water], 3, 1);
+  if (stage == 3) PlaySoundHandle(sound_table[se_water], play_loop, 1);
 }
 
 void leave() {
   frame_counter += 3;
-  SetBlendMode(1, frame_counter > 255 ? 255 : frame_counter);
-  DrawRectangle(0, 0, 640, 480, MakeColorValue(0, 0, 0), 1);
-  SetBlendMode(0, 255);
+  SetBlendMode(blend_alpha, frame_counter > full_level ? full_level : frame_counter);
+  DrawRectangle(0, 0, screen_w, screen_h, MakeColorValue(0, 0, 0), 1);
+  SetBlendMode(blend_none, full_level);
   if (frame_counter > 246) DrawGraphAt(0, 0, loading_pic, 0);
   if (frame_counter <= 249) return;
   switch (screen_cursor[1]) {
@@ -317,12 +310,12 @@ void leave() {
       game_mode = screen_cursor[1] == place_cathedral ? mode_cathedral : mode_shop;
       StopMusicFile();
       screen_phase = 0;
-      frame_counter = 255;
+      frame_counter = full_level;
       break;
     case place_save:
       screen_phase = 0;
       game_mode = mode_save;
-      frame_counter = 255;
+      frame_counter = full_level;
       break;
     default:  // place_title
       game_mode = mode_title;

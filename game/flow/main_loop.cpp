@@ -12,6 +12,7 @@
 #include "game/flow/game_parts.h"
 #include "game/flow/resources.h"
 #include "game/flow/settings.h"
+#include "game/flow/screen_helpers.h"
 #include "game/game_constants.h"
 
 int frame_start_ms;
@@ -86,7 +87,7 @@ bool run_frame() {
 void set_frame_start_hook(void (*hook)()) { frame_start_hook = hook; }
 
 void draw_flash() {
-  int r = 255, g = 255, b = 255, alpha = 128;
+  int r = full_level, g = full_level, b = full_level, alpha = 128;
   switch (flash_request) {
     case 1:
       if (hero == 0) r = g = b = 0;
@@ -102,9 +103,9 @@ void draw_flash() {
     default:
       return;
   }
-  SetBlendMode(1, alpha);
-  DrawRectangle(0, 0, 640, 480, MakeColorValue(r, g, b), 1);
-  SetBlendMode(0, 255);
+  SetBlendMode(blend_alpha, alpha);
+  DrawRectangle(0, 0, screen_w, screen_h, MakeColorValue(r, g, b), 1);
+  SetBlendMode(blend_none, full_level);
 }
 
 int game_main() {

@@ -3,6 +3,7 @@
 #include "engine/core/public_api.h"
 #include "game/flow/game_modes.h"
 #include "game/flow/resources.h"
+#include "game/flow/screen_helpers.h"
 #include "game/flow/settings.h"
 #include "game/game_constants.h"
 
@@ -23,7 +24,6 @@ constexpr int digit_lit_x = 583;
 constexpr int digit_w = 20;
 constexpr int digit_h = 19;
 
-void play_se(int slot) { PlaySoundHandle(sound_table[slot], 1, 1); }
 
 // Times the highlight is stacked this frame: rising 0..20 and falling back over the 40 steps of the counter.
 int pulse_times(int counter) { return counter < 20 ? counter : 40 - counter; }
@@ -74,7 +74,7 @@ void leave_sound_options() {
 void change_volume(bool up) {
   int& volume = menu_counter_b == row_music ? bgm_volume : se_volume;
   volume = step_volume(volume, up);
-  const int applied = !up && volume == 100 ? 255 : volume;
+  const int applied = !up && volume == 100 ? full_level : volume;
   if (menu_counter_b == row_music) {
     SetMusicVolume(applied);
   } else {
@@ -109,7 +109,7 @@ const ColourInitializer colour_initializer;
 
 int white_colour;
 
-void init_white_colour() { white_colour = MakeColorValue(255, 255, 255); }
+void init_white_colour() { white_colour = white_value(); }
 
 void run_colour_initializer() { init_white_colour(); }
 
@@ -127,12 +127,12 @@ void sound_options_screen(int pad) {
 
   const int row = menu_counter_b;
   for (int i = pulse_times(fade_counter); i > 0; --i) {
-    SetBlendMode(2, 32);
+    SetBlendMode(blend_add, 32);
     DrawGraphPart(144, 132 + 19 * row, 144, 132 + 19 * row, 356, 19, screen_pic_c, 1, 0);
     if (row == row_music) draw_volume(bgm_volume, 132, digit_lit_x);
     if (row == row_effects) draw_volume(se_volume, 151, digit_lit_x);
   }
-  SetBlendMode(0, 255);
+  SetBlendMode(blend_none, full_level);
   step_pulse(fade_counter);
 
   const bool main = action_held(action_main);
@@ -161,8 +161,7 @@ void sound_options_screen(int pad) {
   } else if (jump) {
     leave_sound_options();
   } else if (up || down || right || left) {
-    if (key_latch != 0) return;
-    key_latch = 1;
+    if (!latch_keys(true)) return;
     if (up) {
       play_se(se_cursor);
       menu_counter_b = row == 0 ? row_back : row == row_back ? row_buttons : row - 1;
@@ -192,11 +191,11 @@ void button_config_screen(int pad) {
   const int row = menu_counter_b;
   if (scene_timer == 0) {
     for (int i = pulse_times(fade_counter); i > 0; --i) {
-      SetBlendMode(2, 32);
+      SetBlendMode(blend_add, 32);
       DrawGraphPart(143, 113 + 19 * row, 143, 113 + 19 * row, 340, 19, screen_pic_c, 1, 0);
       if (row <= row_last_action) draw_button_number(row + 1, digit_lit_x);
     }
-    SetBlendMode(0, 255);
+    SetBlendMode(blend_none, full_level);
     step_pulse(fade_counter);
   }
 
@@ -220,8 +219,7 @@ void button_config_screen(int pad) {
     screen_pic_b = LoadGraphicFile("gsx/system/op.png");
     screen_pic_c = LoadGraphicFile("gsx/system/op2.png");
   } else if (up || down) {
-    if (key_latch != 0) return;
-    key_latch = 1;
+    if (!latch_keys(true)) return;
     play_se(se_cursor);
     if (up) {
       menu_counter_b = row == 0 ? row_save : row == row_save ? row_last_action : row - 1;
@@ -229,8 +227,7 @@ void button_config_screen(int pad) {
       menu_counter_b = row == row_save ? 0 : row == row_last_action ? row_save : row + 1;
     }
   } else if (held_button != 0) {
-    if (key_latch != 0 || row > row_last_action) return;
-    key_latch = 1;
+    if (!latch_keys(true, row <= row_last_action)) return;
     assign_button(held_button);
   } else {
     key_latch = 0;
@@ -240,7 +237,7 @@ void button_config_screen(int pad) {
 void input_test_screen(int pad) {
   static constexpr const char* names[8] = {"MAIN", "JUMP", "DASH", "SKILL", "MAIN_CHANGE", "PAUSE", "Q_R", "Q_L"};
   map_buttons(pad);
-  const int white = MakeColorValue(255, 255, 255);
+  const int white = white_value();
   for (int a = 1; a <= 8; ++a) {
     if (action_held(a)) DrawTextFormatted(50, 50, white, "%s", names[a - 1]);
   }

@@ -8,6 +8,7 @@
 #include "engine/core/public_api.h"
 #include "game/flow/atomic_file.h"
 #include "game/flow/game_modes.h"
+#include "game/flow/screen_helpers.h"
 #include "game/game_constants.h"
 
 std::uint8_t settings_record[settings_record_size];
@@ -88,7 +89,7 @@ void write_settings_file() {
 void show_settings_notice() {
   ChangeDefaultFontSize(12);
   ChangeDefaultFontThickness(2);
-  const int red = MakeColorValue(255, 0, 0);
+  const int red = MakeColorValue(full_level, 0, 0);
   // Text on the engine's default target does not reach the window by itself here: each pass draws the two lines on
   // the back screen and presents it, so the notice is seen while it waits.
   SelectDrawTarget(-2);

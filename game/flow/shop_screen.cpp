@@ -12,6 +12,7 @@
 #include "game/flow/main_loop.h"
 #include "game/flow/game_parts.h"
 #include "game/flow/resources.h"
+#include "game/flow/screen_helpers.h"
 #include "game/flow/settings.h"
 #include "game/game_constants.h"
 
@@ -60,18 +61,18 @@ void draw_cell(int x, int y, const Cell& c, int handle, int mirror = 0) {
 }
 
 void full_black(int alpha) {
-  SetBlendMode(1, alpha);
-  DrawRectangle(0, 0, 640, 480, MakeColorValue(0, 0, 0), 1);
-  SetBlendMode(0, 255);
+  SetBlendMode(blend_alpha, alpha);
+  DrawRectangle(0, 0, screen_w, screen_h, MakeColorValue(0, 0, 0), 1);
+  SetBlendMode(blend_none, full_level);
 }
 
 // The pulsing glow at the cursor: drawn additively up to 20 times over a 41-frame period.
 void draw_glow(int x, int y) {
   const int times = glow_counter < 20 ? glow_counter : 40 - glow_counter;
   for (int i = 0; i < times; ++i) {
-    SetBlendMode(2, 32);
+    SetBlendMode(blend_add, 32);
     draw_cell(x, y, glow, effect_sheets[glow_sheet]);
-    SetBlendMode(0, 255);
+    SetBlendMode(blend_none, full_level);
   }
   if (++glow_counter > 40) glow_counter = 0;
 }
@@ -92,38 +93,14 @@ void draw_standing_hero() {
   }
 }
 
-// Window and portraits slide in; the step moves on when both are shown.
-void open_step() {
-  SceneState& s = scene_state;
-  if (s.step_frames == 0) s.window_state = s.portrait_state = 0;
-  ++s.step_frames;
-  draw_portraits();
-  if (s.window_state == 1 && s.portrait_state == 1) next_scene_step();
-}
-
-// Window and portraits slide out; true on the frame both are hidden.
-bool close_step() {
-  SceneState& s = scene_state;
-  if (s.step_frames == 0) s.window_state = s.portrait_state = 2;
-  ++s.step_frames;
-  draw_portraits();
-  return s.window_state == 3 && s.portrait_state == 3;
-}
-
-// The talk of story_event: the box raises step once at the end of its single page.
-void talk_step(int event, int pad) {
-  draw_portraits();
-  dialogue_box(event, pad);
-}
-
 // A talk chosen from the menu starts afresh at its first row.
-void start_talk_step() {
+void start_talk_scene_step() {
   SceneState& s = scene_state;
   if (s.step_frames == 0) {
     s.phase = 1;
     s.row = s.chars = s.page = 0;
   }
-  open_step();
+  open_scene_step();
 }
 
 // The gift caption: raised on the step's first frame, the step moves on once it has run out.
@@ -196,7 +173,7 @@ void walk_out() {
   scene_state.step = 0;
   game_mode = mode_location_select;
   StopMusicFile();
-  play_bgm(is_hero_0() ? "bgm/menu1.mp3" : "bgm/menu2.mp3", 3);
+  play_bgm(is_hero_0() ? "bgm/menu1.mp3" : "bgm/menu2.mp3", play_loop);
   if (screen_pic_a != -1) DeleteGraphic(screen_pic_a, 0);
   screen_pic_a = -1;
 }
@@ -230,7 +207,7 @@ void draw_money() {
 void draw_list() {
   const int sheet = menu_pics[menu_pic_shop];
   const int icons = menu_pics[menu_pic_acce];
-  const int white = MakeColorValue(255, 255, 255);
+  const int white = white_value();
   draw_cell(130, 85, list_panel, sheet);
   draw_cell(205, 35, money_panel, sheet);
   draw_money();
@@ -241,9 +218,9 @@ void draw_list() {
       DrawGraphPart(x, y, 48 * column, 48 * row, 48, 48, icons, 1, 0);
       const bool covered = row == 0 ? accessory_sold_out(column) : consumable_at_limit(column);
       if (covered) {
-        SetBlendMode(1, 128);
+        SetBlendMode(blend_alpha, 128);
         DrawRectangle(x, y, x + 48, y + 48, MakeColorValue(0, 0, 0), 1);
-        SetBlendMode(0, 255);
+        SetBlendMode(blend_none, full_level);
         draw_cell(x, y, row == 0 ? sold_out_mark : limit_mark, sheet);
       }
     }
@@ -268,13 +245,13 @@ void draw_list() {
   DrawTextFormatted(115, 340, white, " %s", name != nullptr ? name : "");
   DrawTextFormatted(115, 358, white, " %s", description != nullptr ? description : "");
   DrawTextFormatted(115, 376, white, " %5d Plix", good_price(row, column));
-  const int blue = MakeColorValue(64, 64, 255);
+  const int blue = MakeColorValue(64, 64, full_level);
   if (row == 0 && accessory_sold_out(column)) {
     DrawTextFormatted(210, 376, blue, "%s", "(すでに持っています)");
   } else if (row == 1 && consumable_at_limit(column)) {
     DrawTextFormatted(210, 376, blue, "%s", "(これ以上持てません)");
   } else if (money < good_price(row, column)) {
-    DrawTextFormatted(210, 376, MakeColorValue(255, 64, 64), "%s", "(お金が足りません)");
+    DrawTextFormatted(210, 376, MakeColorValue(full_level, 64, 64), "%s", "(お金が足りません)");
   }
 }
 
@@ -287,7 +264,7 @@ void buy_selected() {
   } else {
     ++item_count[column];
   }
-  PlaySoundHandle(sound_table[se_purchase], 1, 1);
+  play_se(se_purchase);
 }
 
 void shop_main() {
@@ -330,12 +307,7 @@ void shop_input(int pad) {
   SceneState& s = scene_state;
   const bool main = action_held(action_main);
   const bool moved = (pad & (pad_down | pad_left | pad_right | pad_up)) != 0;
-  if (!main && !moved) {
-    key_latch = 0;
-    return;
-  }
-  if (key_latch != 0) return;
-  key_latch = 1;
+  if (!latch_keys(main || moved)) return;
   if (main) {
     shop_main();
     return;
@@ -369,13 +341,13 @@ void shop_stage(int pad) {
   switch (s.step) {
     case 0:
       story_event = is_hero_0() ? 20 : 22;
-      open_step();
+      open_scene_step();
       break;
     case 1:
-      talk_step(story_event, pad);
+      talk_scene_step(story_event, pad);
       break;
     case 2:
-      if (close_step()) next_scene_step();
+      if (close_scene_step()) next_scene_step();
       break;
     case 3:
       shop_command_menu();
@@ -389,18 +361,18 @@ void shop_stage(int pad) {
       }
       break;
     case 7:
-      start_talk_step();
+      start_talk_scene_step();
       break;
     case 8:
-      talk_step(story_event, pad);
+      talk_scene_step(story_event, pad);
       break;
     case 9:
-      if (close_step()) {
+      if (close_scene_step()) {
         s.step_frames = 0;
         const int e = story_event;
         if (e == 36 || e == 56 || e == 58 || e == 59) {
           s.step = 10;
-          PlaySoundHandle(sound_table[se_gem], 1, 1);
+          play_se(se_gem);
         } else {
           s.step = 3;
         }
@@ -415,13 +387,13 @@ void shop_stage(int pad) {
       wait_then_menu();
       break;
     case 20:
-      open_step();
+      open_scene_step();
       break;
     case 21:
-      talk_step(is_hero_0() ? 21 : 23, pad);
+      talk_scene_step(is_hero_0() ? 21 : 23, pad);
       break;
     case 22:
-      if (close_step()) next_scene_step();
+      if (close_scene_step()) next_scene_step();
       break;
     case 23:
       screen_phase = 3;
@@ -468,13 +440,13 @@ void cathedral_stage(int pad) {
   switch (s.step) {
     case 0:
       story_event = is_hero_0() ? 24 : 26;
-      open_step();
+      open_scene_step();
       break;
     case 1:
-      talk_step(story_event, pad);
+      talk_scene_step(story_event, pad);
       break;
     case 2:
-      if (close_step()) next_scene_step();
+      if (close_scene_step()) next_scene_step();
       break;
     case 3: {
       const int sheet = menu_pics[menu_pic_shop];
@@ -486,17 +458,17 @@ void cathedral_stage(int pad) {
       break;
     }
     case 5:
-      start_talk_step();
+      start_talk_scene_step();
       break;
     case 6:
-      talk_step(story_event, pad);
+      talk_scene_step(story_event, pad);
       break;
     case 7:
-      if (close_step()) {
+      if (close_scene_step()) {
         s.step_frames = 0;
         if (story_event == 29) {
           s.step = 10;
-          PlaySoundHandle(sound_table[se_gem], 1, 1);
+          play_se(se_gem);
         } else {
           s.step = 3;
         }
@@ -509,13 +481,13 @@ void cathedral_stage(int pad) {
       wait_then_menu();
       break;
     case 20:
-      open_step();
+      open_scene_step();
       break;
     case 21:
-      talk_step(is_hero_0() ? 25 : 27, pad);
+      talk_scene_step(is_hero_0() ? 25 : 27, pad);
       break;
     case 22:
-      if (close_step()) next_scene_step();
+      if (close_scene_step()) next_scene_step();
       break;
     case 23:
       screen_phase = 3;
@@ -544,7 +516,7 @@ void shop_screen(int pad) {
   switch (screen_phase) {
     case 0:
       entry_fade([] {
-        play_bgm(is_hero_0() ? "bgm/shop.mp3" : "bgm/shop2.mp3", 3);
+        play_bgm(is_hero_0() ? "bgm/shop.mp3" : "bgm/shop2.mp3", play_loop);
         load_portrait(is_hero_0() ? "gsx/system/stand_04.png" : "gsx/system/stand_05.png");
       });
       break;
@@ -616,7 +588,7 @@ void cathedral_screen(int pad) {
     case 0:
       entry_fade([] {
         ++talk_count;
-        play_bgm("bgm/church.mp3", 3);
+        play_bgm("bgm/church.mp3", play_loop);
         load_portrait(is_hero_0() ? "gsx/system/stand_02.png" : "gsx/system/stand_07.png");
       });
       break;
