@@ -19,6 +19,14 @@ namespace {
 constexpr int typing_frames = 5;
 constexpr int portrait_width = 350;
 constexpr int portrait_height = 500;
+// The window's top and the portraits' x when shown and hidden, and how far they slide a frame.
+constexpr int window_shown_y = 380;
+constexpr int window_hidden_y = 500;
+constexpr int window_slide_speed = 5;
+constexpr int left_portrait_shown_x = 10;
+constexpr int left_portrait_hidden_x = -300;
+constexpr int right_portrait_hidden_x = 700;
+constexpr int portrait_slide_speed = 7;
 
 bool cp932_lead_byte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
@@ -114,7 +122,7 @@ void dialogue_box(int event, int pad) {
   SceneState& s = scene_state;
   map_buttons(pad);
   if (s.box_ready == 0) {
-    s.phase = 1;
+    s.phase = typing_line1;
     s.row = 0;
     s.chars = 0;
     s.page = 0;
@@ -125,16 +133,16 @@ void dialogue_box(int event, int pad) {
 
   if (++s.tick == typing_frames) {
     ++s.chars;
-    if (s.phase == 1) {
+    if (s.phase == typing_line1) {
       type_into(s.line1, row.line1, s.chars);
       if (2 * s.chars >= line_length(row.line1)) {
-        s.phase = 2;
+        s.phase = typing_line2;
         s.chars = 0;
       }
-    } else if (s.phase == 2) {
+    } else if (s.phase == typing_line2) {
       type_into(s.line2, row.line2, s.chars);
       if (2 * s.chars >= line_length(row.line2)) {
-        s.phase = 3;
+        s.phase = row_complete;
         s.chars = 0;
       }
     }
@@ -147,9 +155,9 @@ void dialogue_box(int event, int pad) {
   if (s.tick == typing_frames) s.tick = 0;
 
   if (!latch_keys(action_held(action_main))) return;
-  if (s.phase == 3) {
+  if (s.phase == row_complete) {
     ++s.row;
-    s.phase = 1;
+    s.phase = typing_line1;
     s.chars = 0;
     std::memset(s.line1, 0, sizeof s.line1);
     std::memset(s.line2, 0, sizeof s.line2);
@@ -163,56 +171,56 @@ void dialogue_box(int event, int pad) {
   } else {
     show_whole(s.line1, row.line1);
     show_whole(s.line2, row.line2);
-    s.phase = 3;
+    s.phase = row_complete;
   }
 }
 
 void draw_portraits() {
   SceneState& s = scene_state;
   switch (s.portrait_state) {
-    case 0:
+    case slide_in:
       draw_portrait_pair(s.row);
-      if (s.left_x < 10) {
-        s.left_x += 7;
-        s.right_x -= 7;
+      if (s.left_x < left_portrait_shown_x) {
+        s.left_x += portrait_slide_speed;
+        s.right_x -= portrait_slide_speed;
       } else {
-        s.portrait_state = 1;
+        s.portrait_state = slide_shown;
       }
       break;
-    case 1:
+    case slide_shown:
       draw_portrait_pair(s.row);
       break;
-    case 2:
+    case slide_out:
       // The confirming press has already moved the row on: show the row that was just confirmed.
       draw_portrait_pair(s.row > 0 ? s.row - 1 : 0);
-      if (s.left_x > -300) {
-        s.left_x -= 7;
-        s.right_x += 7;
+      if (s.left_x > left_portrait_hidden_x) {
+        s.left_x -= portrait_slide_speed;
+        s.right_x += portrait_slide_speed;
       } else {
-        s.portrait_state = 3;
+        s.portrait_state = slide_hidden;
       }
       break;
     default:
       break;
   }
   switch (s.window_state) {
-    case 0:
+    case slide_in:
       draw_window();
-      if (s.window_y > 380) {
-        s.window_y -= 5;
+      if (s.window_y > window_shown_y) {
+        s.window_y -= window_slide_speed;
       } else {
-        s.window_state = 1;
+        s.window_state = slide_shown;
       }
       break;
-    case 1:
+    case slide_shown:
       draw_window();
       break;
-    case 2:
+    case slide_out:
       draw_window();
-      if (s.window_y < 500) {
-        s.window_y += 5;
+      if (s.window_y < window_hidden_y) {
+        s.window_y += window_slide_speed;
       } else {
-        s.window_state = 3;
+        s.window_state = slide_hidden;
       }
       break;
     default:
@@ -224,11 +232,11 @@ void reset_scene_state() {
   SceneState& s = scene_state;
   s.row = 0;
   s.initialised = 1;
-  s.window_state = 3;
-  s.window_y = 500;
-  s.portrait_state = 3;
-  s.left_x = -300;
-  s.right_x = 700;
+  s.window_state = slide_hidden;
+  s.window_y = window_hidden_y;
+  s.portrait_state = slide_hidden;
+  s.left_x = left_portrait_hidden_x;
+  s.right_x = right_portrait_hidden_x;
   s.box_ready = 0;
   s.step_frames = 0;
   s.tick = 0;
@@ -236,12 +244,14 @@ void reset_scene_state() {
   s.actor_frames = 0;
 }
 
-void open_scene_step() {
+bool open_scene_step() {
   SceneState& s = scene_state;
-  if (s.step_frames == 0) s.window_state = s.portrait_state = 0;
+  if (s.step_frames == 0) s.window_state = s.portrait_state = slide_in;
   ++s.step_frames;
   draw_portraits();
-  if (s.window_state == 1 && s.portrait_state == 1) next_scene_step();
+  if (s.window_state != slide_shown || s.portrait_state != slide_shown) return false;
+  next_scene_step();
+  return true;
 }
 
 void talk_scene_step(int event, int pad) {
@@ -251,10 +261,10 @@ void talk_scene_step(int event, int pad) {
 
 bool close_scene_step() {
   SceneState& s = scene_state;
-  if (s.step_frames == 0) s.window_state = s.portrait_state = 2;
+  if (s.step_frames == 0) s.window_state = s.portrait_state = slide_out;
   ++s.step_frames;
   draw_portraits();
-  return s.window_state == 3 && s.portrait_state == 3;
+  return s.window_state == slide_hidden && s.portrait_state == slide_hidden;
 }
 
 void next_scene_step() {

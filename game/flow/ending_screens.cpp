@@ -132,9 +132,9 @@ void first_ending_step() {
       break;
     case 5:
       picture(background(2), full_level);
-      frame_counter -= 3;
+      frame_counter -= fade_step;
       white(clamp_alpha(frame_counter));
-      if (frame_counter <= 3) next_step();
+      if (frame_counter <= fade_step) next_step();
       break;
     case 6:
       picture(background(2), full_level);
@@ -267,8 +267,8 @@ void standing_hero() {
 
 void walking_hero() {
   draw_menu_hero(1);
-  if (++frame_counter >= 32) frame_counter = 0;
-  mx -= 3;
+  if (++frame_counter >= walk_cycle_frames) frame_counter = 0;
+  mx -= scene_walk_speed;
 }
 
 }  // namespace
@@ -330,9 +330,9 @@ void second_ending_screen(int pad) {
       }
       break;
     case 2:
-      frame_counter -= 3;
+      frame_counter -= fade_step;
       white(clamp_alpha(frame_counter));
-      if (frame_counter <= 3) {
+      if (frame_counter <= fade_step) {
         mx = 650;
         my = 300;
         next_step();
@@ -348,22 +348,18 @@ void second_ending_screen(int pad) {
       break;
     case 5:
       standing_hero();
-      if (s.step_frames == 0) s.window_state = s.portrait_state = 0;
-      draw_portraits();
-      ++s.step_frames;
-      if (s.window_state == 1 && s.portrait_state == 1) next_step();
+      if (open_scene_step()) {
+        s.tick = 0;
+        scene_timer = 0;
+      }
       break;
     case 6:
       standing_hero();
-      draw_portraits();
-      dialogue_box(story_event, pad);
+      talk_scene_step(story_event, pad);
       break;
     case 7:
       standing_hero();
-      if (s.step_frames == 0) s.window_state = s.portrait_state = 2;
-      draw_portraits();
-      ++s.step_frames;
-      if (s.window_state == 3 && s.portrait_state == 3) next_step();
+      if (close_scene_step()) next_step();
       break;
     case 8:
       standing_hero();
@@ -377,7 +373,7 @@ void second_ending_screen(int pad) {
       if (mx < -200) next_step();  // the fade's alpha counts on from the walk's cycle counter
       break;
     case 10:
-      frame_counter += 3;
+      frame_counter += fade_step;
       white(clamp_alpha(frame_counter));
       if (frame_counter >= 252) {
         frame_counter = full_level;
@@ -389,9 +385,9 @@ void second_ending_screen(int pad) {
       if (++s.step_frames >= 101) next_step();
       break;
     case 12:
-      frame_counter -= 3;
+      frame_counter -= fade_step;
       white(clamp_alpha(frame_counter));
-      if (frame_counter <= 3) {
+      if (frame_counter <= fade_step) {
         reset_staff_counters();
         next_step();
       }

@@ -78,8 +78,8 @@ void partner_gesture() {
 
 void walk_hero() {
   draw_menu_hero(0);
-  if (++frame_counter >= 32) frame_counter = 0;
-  mx += 3;
+  if (++frame_counter >= walk_cycle_frames) frame_counter = 0;
+  mx += scene_walk_speed;
 }
 
 // Step 9: the consecration's three sub-phases (screen_cursor[0]) with the spare counter (tick).
@@ -195,7 +195,7 @@ void steps(int pad) {
         walk_hero();
         break;
       }
-      if (frame_counter >= 32) frame_counter = 0;
+      if (frame_counter >= walk_cycle_frames) frame_counter = 0;
       hero_kneeling();
       ++s.step_frames;
       if (s.step_frames >= 105 && s.step_frames <= 125 && s.step_frames % 5 == 0) draw_screen_box(full_level, full_level, full_level, 168);
@@ -269,7 +269,7 @@ void event_scene_screen(int pad) {
       s.door2_y = 140;
       story_event = altar_event;
     }
-    frame_counter -= 3;
+    frame_counter -= fade_step;
     draw_screen_box(0, 0, 0, frame_counter);
     if (frame_counter < 4) {
       if (right_portrait_sheet != -1) DeleteGraphic(right_portrait_sheet, 0);

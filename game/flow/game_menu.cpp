@@ -162,7 +162,7 @@ void draw_help() {
   const int column = menu_counter_a;
   const int row = menu_counter_b;
   switch (game_menu_page) {
-    case 0:
+    case page_top:
       if (column == 0) {
         if (row < 0 || row > 7) return;
         help(skill_learned(row) ? skill_row(row, 1) : "このスキルはまだ習得してません。");
@@ -188,7 +188,7 @@ void draw_help() {
         help("メニュー画面を終了します。");
       }
       return;
-    case 1: {
+    case page_accessories: {
       if (row > 1 || column < 0 || column > 4) return;
       const int a = row == 0 ? column : column + 5 + 5 * hero_row();
       if (accessory_owned[a] != 0) {
@@ -198,10 +198,10 @@ void draw_help() {
       }
       return;
     }
-    case 2:
+    case page_items:
       if (column >= 0 && column <= 4) help_named(menu_text[column][0], 140, menu_text[column][1]);
       return;
-    case 4:
+    case page_swords:
       if (row >= 0 && row < 4) help(sword_owned[row] == 1 ? menu_text[menu_row_sword + row][1] : "　---");
       return;
     default:
@@ -215,7 +215,7 @@ void draw_glow() {
   int x;
   int y;
   switch (game_menu_page) {
-    case 0:
+    case page_top:
       if (column == 0) {
         x = 17;
         y = 66 + 40 * row;
@@ -227,7 +227,7 @@ void draw_glow() {
         y = 150 + 52 * row;
       }
       break;
-    case 1:
+    case page_accessories:
       if (row == 2) {
         x = 278;
         y = 237;
@@ -236,7 +236,7 @@ void draw_glow() {
         y = 105 + 65 * row;
       }
       break;
-    case 2:
+    case page_items:
       x = 120 + 65 * column;
       y = 210;
       break;
@@ -297,7 +297,7 @@ void accessory_page() {
     case 4:
       draw_outline(menu_anim);
       if (--menu_anim < 0) {
-        game_menu_page = 0;
+        game_menu_page = page_top;
         menu_counter_a = 1;
         menu_counter_b = 1;
         menu_phase = 0;
@@ -355,9 +355,9 @@ void accessory_input(int pad, bool main) {
 // ---- Item page -------------------------------------------------------------------------------------------------
 
 void item_leave_to_hub() {
-  if (stage == 3) StopSoundHandle(sound_table[se_water]);
+  if (stage == water_stage) StopSoundHandle(sound_table[se_water]);
   StopMusicFile();
-  game_menu_page = 0;
+  game_menu_page = page_top;
   stage_phase = 1;
   game_mode = mode_location_select;
   frame_counter = 0;
@@ -448,7 +448,7 @@ void item_page() {
     } else {
       menu_anim -= 15;
       if (menu_anim <= 15) {
-        game_menu_page = 0;
+        game_menu_page = page_top;
         menu_counter_a = 1;
         menu_counter_b = 3;
         menu_phase = 0;
@@ -560,7 +560,7 @@ void status_page() {
     } else {
       menu_anim -= 15;
       if (menu_anim <= 15) {
-        game_menu_page = 0;
+        game_menu_page = page_top;
         menu_phase = 0;
       }
     }
@@ -631,7 +631,7 @@ void sword_page() {
         menu_counter_b = 0;
         menu_phase = 0;
         menu_anim = 0;
-        game_menu_page = 0;
+        game_menu_page = page_top;
       }
       return;
     default:
@@ -690,23 +690,23 @@ void top_main() {
         play_se(se_menu_confirm);
         main_form = main_form == 1 ? 0 : 1;
       } else {
-        open_page(4, false);
+        open_page(page_swords, false);
         menu_counter_a = 0;
       }
       return;
     case 1:
-      open_page(1, true);
+      open_page(page_accessories, true);
       return;
     case 2:
-      open_page(3, false);
+      open_page(page_status, false);
       return;
     case 3:
-      open_page(2, true);
+      open_page(page_items, true);
       return;
     case 4:
       play_se(se_menu_move);
       stage_phase = 1;
-      game_menu_page = 0;
+      game_menu_page = page_top;
       menu_counter_a = menu_counter_b = 0;
       return;
     default:
@@ -760,18 +760,18 @@ void clamp_cursor() {
   int columns = 1;
   int rows = 1;
   switch (game_menu_page) {
-    case 0:
+    case page_top:
       columns = 2;
       rows = menu_counter_a == 1 ? 5 : 8;
       break;
-    case 1:
+    case page_accessories:
       columns = 5;
       rows = 3;
       break;
-    case 2:
+    case page_items:
       columns = 6;
       break;
-    case 4:
+    case page_swords:
       rows = 4;
       break;
     default:
@@ -836,7 +836,8 @@ const char* status_title_text() {
 void game_menu_screen(int pad) {
   if (screen_phase == 0) {
     screen_phase = 1;
-    game_menu_page = menu_counter_a = menu_counter_b = menu_phase = 0;
+    game_menu_page = page_top;
+    menu_counter_a = menu_counter_b = menu_phase = 0;
   }
   clamp_cursor();
   frame_counter = frame_counter < 40 ? frame_counter + 1 : 0;
@@ -850,16 +851,16 @@ void game_menu_screen(int pad) {
   draw_money_and_continues();
   draw_help();
   switch (game_menu_page) {
-    case 1:
+    case page_accessories:
       accessory_page();
       break;
-    case 2:
+    case page_items:
       item_page();
       break;
-    case 3:
+    case page_status:
       status_page();
       break;
-    case 4:
+    case page_swords:
       sword_page();
       break;
     default:
@@ -873,23 +874,23 @@ void game_menu_screen(int pad) {
   if (!latch_keys(main || direction)) return;
   frame_counter = 0;
   switch (game_menu_page) {
-    case 0:
+    case page_top:
       top_input(pad, main);
       break;
-    case 1:
+    case page_accessories:
       accessory_input(pad, main);
       break;
-    case 2:
+    case page_items:
       item_input(pad, main);
       break;
-    case 3:
+    case page_status:
       if (main && menu_phase == 1) {
         play_se(se_menu_confirm);
         menu_phase = 2;
         menu_anim = full_level;
       }
       break;
-    case 4:
+    case page_swords:
       sword_input(pad, main);
       break;
     default:
@@ -898,5 +899,5 @@ void game_menu_screen(int pad) {
 }
 
 void run_game_menu(int pad) {
-  if (game_menu_page >= 0 && game_menu_page <= 4) game_menu_screen(pad);
+  if (game_menu_page >= page_top && game_menu_page <= page_swords) game_menu_screen(pad);
 }

@@ -291,11 +291,11 @@ void enter_stage() {
     reset_scene_state();
     reload(right_portrait_sheet, "gsx/system/stand_06.png");
   }
-  if (stage == 3) PlaySoundHandle(sound_table[se_water], play_loop, 1);
+  if (stage == water_stage) PlaySoundHandle(sound_table[se_water], play_loop, 1);
 }
 
 void leave() {
-  frame_counter += 3;
+  frame_counter += fade_step;
   SetBlendMode(blend_alpha, frame_counter > full_level ? full_level : frame_counter);
   DrawRectangle(0, 0, screen_w, screen_h, MakeColorValue(0, 0, 0), 1);
   SetBlendMode(blend_none, full_level);

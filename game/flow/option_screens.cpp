@@ -17,6 +17,8 @@ constexpr int row_back = 4;
 // Button assignment rows: 0..7 the actions, 9 back.
 constexpr int row_last_action = 7;
 constexpr int row_save = 9;
+// A volume moves by this much a press.
+constexpr int volume_step = 10;
 
 // Digit cells of the options sheet: 20 x 19, plain and highlighted columns.
 constexpr int digit_plain_x = 547;
@@ -38,7 +40,7 @@ void draw_digit(int x, int y, int src_x, int digit) {
 
 // A volume 0..100 right-aligned at x 430: "100", "d0" or "0".
 void draw_volume(int value, int y, int src_x) {
-  if (value >= 100) {
+  if (value >= max_volume) {
     draw_digit(390, y, src_x, 1);
     draw_digit(410, y, src_x, 0);
   } else if (value >= 10) {
@@ -49,8 +51,8 @@ void draw_volume(int value, int y, int src_x) {
 
 // One step of a volume: right goes up by 10 and wraps 100 -> 0, left goes down by 10 and wraps 0 -> 100.
 int step_volume(int value, bool up) {
-  if (up) return value >= 100 ? 0 : value + 10;
-  return value <= 0 ? 100 : value - 10;
+  if (up) return value >= max_volume ? 0 : value + volume_step;
+  return value <= 0 ? max_volume : value - volume_step;
 }
 
 void free_screen_pic(int& handle) {
@@ -74,7 +76,7 @@ void leave_sound_options() {
 void change_volume(bool up) {
   int& volume = menu_counter_b == row_music ? bgm_volume : se_volume;
   volume = step_volume(volume, up);
-  const int applied = !up && volume == 100 ? full_level : volume;
+  const int applied = !up && volume == max_volume ? full_level : volume;
   if (menu_counter_b == row_music) {
     SetMusicVolume(applied);
   } else {
@@ -86,7 +88,7 @@ void change_volume(bool up) {
 
 // The pad button (1..8) whose action in button_map_edit is `action`, or 0.
 int button_of_action(int action) {
-  for (int b = 1; b <= 8; ++b) {
+  for (int b = 1; b <= pad_button_count; ++b) {
     if (button_map_edit[b] == action) return b;
   }
   return 0;
@@ -182,11 +184,11 @@ void button_config_screen(int pad) {
   DrawGraphAt(0, 0, screen_pic_a, 0);
   DrawGraphAt(0, 0, screen_pic_b, 0);
   if (screen_phase == 0) {
-    for (int b = 1; b <= 8; ++b) button_map_edit[b] = button_map[b];
+    for (int b = 1; b <= pad_button_count; ++b) button_map_edit[b] = button_map[b];
     screen_phase = 1;
     WaitPumpingMessagesEntry(500);
   }
-  for (int a = 1; a <= 8; ++a) draw_button_number(a, digit_plain_x);
+  for (int a = 1; a <= action_count; ++a) draw_button_number(a, digit_plain_x);
 
   const int row = menu_counter_b;
   if (scene_timer == 0) {
@@ -202,8 +204,8 @@ void button_config_screen(int pad) {
   map_buttons(pad);
 
   int held_button = 0;
-  for (int b = 1; b <= 8 && held_button == 0; ++b) {
-    if ((pad & (0x10 << (b - 1))) != 0) held_button = b;
+  for (int b = 1; b <= pad_button_count && held_button == 0; ++b) {
+    if ((pad & pad_button(b)) != 0) held_button = b;
   }
   const bool up = (pad & pad_up) != 0;
   const bool down = (pad & pad_down) != 0;
@@ -212,7 +214,7 @@ void button_config_screen(int pad) {
     play_se(se_decide);
     menu_counter_b = 0;
     game_mode = mode_sound_options;
-    for (int b = 1; b <= 8; ++b) button_map[b] = button_map_edit[b];
+    for (int b = 1; b <= pad_button_count; ++b) button_map[b] = button_map_edit[b];
     save_settings();
     free_screen_pic(screen_pic_b);
     free_screen_pic(screen_pic_c);
@@ -238,7 +240,7 @@ void input_test_screen(int pad) {
   static constexpr const char* names[8] = {"MAIN", "JUMP", "DASH", "SKILL", "MAIN_CHANGE", "PAUSE", "Q_R", "Q_L"};
   map_buttons(pad);
   const int white = white_value();
-  for (int a = 1; a <= 8; ++a) {
+  for (int a = 1; a <= action_count; ++a) {
     if (action_held(a)) DrawTextFormatted(50, 50, white, "%s", names[a - 1]);
   }
 }

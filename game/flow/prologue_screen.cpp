@@ -62,7 +62,7 @@ void prologue_screen(int) {
       }
       break;
     case 2:
-      frame_counter -= 3;
+      frame_counter -= fade_step;
       black_box(frame_counter);
       if (frame_counter < 3) {
         frame_counter = 0;
@@ -98,7 +98,7 @@ void prologue_screen(int) {
       break;
     case 10:
       draw_strips(4);
-      s.step_frames += 3;
+      s.step_frames += fade_step;
       black_box(s.step_frames);
       if (s.step_frames >= 253) {
         next_scene_step();

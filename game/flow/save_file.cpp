@@ -214,7 +214,7 @@ void confirm_save(int pad) {
 }
 
 void leave_screen() {
-  frame_counter += 3;
+  frame_counter += fade_step;
   SetBlendMode(blend_alpha, frame_counter);
   DrawRectangle(0, 0, screen_w, screen_h, MakeColorValue(0, 0, 0), 1);
   SetBlendMode(blend_none, full_level);

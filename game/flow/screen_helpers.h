@@ -23,6 +23,14 @@ inline constexpr int full_level = 255;
 inline constexpr int screen_w = 640;
 inline constexpr int screen_h = 480;
 
+// A fade from or to black or white moves its counter this much a frame.
+inline constexpr int fade_step = 3;
+// A figure walking across a scene: eight cells of four frames, three pixels a frame.
+inline constexpr int walk_cycle_frames = 32;
+inline constexpr int scene_walk_speed = 3;
+// The stage whose running water loops while it is played.
+inline constexpr int water_stage = 3;
+
 // Opaque white in the screen's colour format.
 inline int white_value() { return MakeColorValue(full_level, full_level, full_level); }
 

@@ -161,9 +161,9 @@ void sound_room_screen(int pad) {
   draw_track_text();
 
   if (screen_phase == 0) {
-    frame_counter -= 3;
+    frame_counter -= fade_step;
     black_box(frame_counter);
-    if (frame_counter <= 3) {
+    if (frame_counter <= fade_step) {
       frame_counter = 0;
       screen_phase = 1;
     }

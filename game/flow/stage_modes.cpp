@@ -25,7 +25,7 @@ void reset_for_rebuild() {
   SetBrightnessRGB(full_level, full_level, full_level);
   g_x = g_y = 0;
   menu_counter_a = menu_counter_b = menu_counter_c = 0;
-  game_menu_page = 0;
+  game_menu_page = page_top;
   clear_object_pools();
 }
 

@@ -36,7 +36,7 @@ bool new_pause_press(bool allowed) {
 
 void close_game_menu() {
   stage_phase = 1;
-  game_menu_page = 0;
+  game_menu_page = page_top;
   menu_counter_a = menu_counter_b = 0;
 }
 
@@ -229,7 +229,7 @@ void stage_clear() {
   }
   draw_clear_letters();
   if (frame_counter < 700 || !fade_out_ended()) return;
-  if (stage == 3) StopSoundHandle(sound_table[se_water]);
+  if (stage == water_stage) StopSoundHandle(sound_table[se_water]);
   if (stage >= 1 && stage <= 10 && stage_flags[stage] != 0) story_flags[stage - 1] = 1;
   menu_music();
   game_mode = mode_location_select;
@@ -243,7 +243,7 @@ void stage_clear() {
 void death() {
   if (!fade_out_ended()) return;
   if (continues < 1) {
-    if (stage == 3) StopSoundHandle(sound_table[se_water]);
+    if (stage == water_stage) StopSoundHandle(sound_table[se_water]);
     game_mode = mode_game_over;
     if (screen_pic_a != -1) DeleteGraphic(screen_pic_a, 0);
     screen_pic_a = LoadGraphicFile("gsx/system/over.png");

@@ -103,8 +103,8 @@ void vanish_pickups() {
 void hero_walk() {
   DrawGraphPart(mx, my, hero_cell_w * (frame_counter / 4), hero_cell_h, hero_cell_w, hero_cell_h, hero_sheet(), 1,
                 0);
-  if (++frame_counter >= 32) frame_counter = 0;
-  mx += 3;
+  if (++frame_counter >= walk_cycle_frames) frame_counter = 0;
+  mx += scene_walk_speed;
 }
 
 void partner_walk(int y) {
@@ -322,7 +322,7 @@ void event_14(int pad) {
       next_scene_step();
       break;
     case 1:
-      frame_counter -= 3;
+      frame_counter -= fade_step;
       draw_screen_box(0, 0, 0, frame_counter);
       if (frame_counter < 4) {
         frame_counter = 0;
@@ -382,7 +382,7 @@ void event_14(int pad) {
       if (++s.step_frames == 30) {
         play_se(se_gem);
         accessory_owned[7] = 1;
-        caption_code = 4000;
+        caption_code = accessory_caption_base;
         caption_start = frame_start_ms;
       }
       if (caption_code != 0) {
@@ -766,5 +766,5 @@ void draw_scene_partner(int mirrored) {
   static constexpr int cells[4] = {120, 240, 360, 240};
   DrawGraphPart(s.actor_x, 300, cells[(frame_counter / 8) % 4], 216, partner_cell_w, partner_cell_h, partner_sheet(),
                 1, mirrored);
-  if (++frame_counter >= 32) frame_counter = 0;
+  if (++frame_counter >= walk_cycle_frames) frame_counter = 0;
 }
