@@ -12,7 +12,9 @@ inline constexpr int last_accessory_caption = 4008;
 inline constexpr int sacred_treasure_caption_code = 9000;
 inline constexpr int gemstone_power_caption_code = 9001;
 inline constexpr int hero0_skill_caption_base = 9002;  // + stage - 1, stages 1..5
-inline constexpr int hero1_skill_caption_base = 9010;  // 9010..9015
+inline constexpr int last_hero0_skill_caption = 9006;
+inline constexpr int hero1_skill_caption_base = 9010;
+inline constexpr int last_hero1_skill_caption = 9015;
 inline constexpr int sp_low_caption_code = 9999;
 
 // Captions of the save files' own: a save that could not be written, a save file that is there but cannot be read.

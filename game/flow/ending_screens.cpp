@@ -90,6 +90,11 @@ void fifties_decoration() {
   if (s.step_frames % 50 == 0) decoration(50, random_between(100, 550), random_between(-150, 100));
 }
 
+// Rows of the staff sheet holding the closing message: the one after the first clear and the one after both.
+constexpr int first_clear_message_y = 1000;
+constexpr int full_clear_message_y = 1100;
+int closing_message_y() { return clear_level > 1 ? full_clear_message_y : first_clear_message_y; }
+
 // The closing title and message fading in over white, then the wait for MAIN held.
 void closing_cells(int message_y, int alpha) {
   cell(120, 100, 0, 133, 400, 67, staff_sheet, alpha);
@@ -246,12 +251,12 @@ void first_ending_step() {
       if (++s.step_frames >= 200) next_step();
       break;
     case 22:
-      closing_wait(clear_level > 1 ? 1100 : 1000);
+      closing_wait(closing_message_y());
       break;
     case 23:
       white();
       ++s.step_frames;
-      closing_cells(clear_level > 1 ? 1100 : 1000, full_level - s.step_frames);
+      closing_cells(closing_message_y(), full_level - s.step_frames);
       if (s.step_frames >= full_level) leave_to_title();
       break;
     default:
@@ -401,12 +406,12 @@ void second_ending_screen(int pad) {
       if (s.step_frames >= 254) next_step();
       break;
     case 15:
-      closing_wait(1100);
+      closing_wait(full_clear_message_y);
       break;
     case 16:
       white();
       s.step_frames += 2;
-      closing_cells(1100, clamp_alpha(full_level - s.step_frames));
+      closing_cells(full_clear_message_y, clamp_alpha(full_level - s.step_frames));
       if (s.step_frames >= 254) leave_to_title();
       break;
     default:

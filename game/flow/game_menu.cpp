@@ -243,7 +243,7 @@ void draw_glow() {
     default:
       return;
   }
-  const int times = frame_counter < 20 ? frame_counter : 40 - frame_counter;
+  const int times = pulse_times(frame_counter);
   SetBlendMode(blend_add, 32);
   for (int i = 0; i < times; ++i) DrawGraphPart(x, y, 7, 596, 25, 25, effect_sheets[effect_tr_all_04], 1, 0);
   SetBlendMode(blend_none, full_level);
@@ -272,6 +272,18 @@ void draw_outline(int step) {
   DrawRectangle(r[0], r[1], r[2], r[3], MakeColorValue(64, 64, 64), 0);
 }
 
+// A page's grey panel fades in and out by menu_anim. True once it is fully in, or out.
+constexpr int panel_fade_step = 15;
+constexpr int panel_faded_in_level = 240;
+bool fade_panel_in() {
+  menu_anim += panel_fade_step;
+  return menu_anim >= panel_faded_in_level;
+}
+bool fade_panel_out() {
+  menu_anim -= panel_fade_step;
+  return menu_anim <= panel_fade_step;
+}
+
 void accessory_page() {
   switch (menu_phase) {
     case 0:
@@ -283,13 +295,11 @@ void accessory_page() {
       return;
     case 1:
       grey_box(146, 100, 494, 300, menu_anim);
-      menu_anim += 15;
-      if (menu_anim >= 240) menu_phase = 2;
+      if (fade_panel_in()) menu_phase = 2;
       return;
     case 3:
       grey_box(146, 100, 494, 300, menu_anim);
-      menu_anim -= 15;
-      if (menu_anim <= 15) {
+      if (fade_panel_out()) {
         menu_phase = 4;
         menu_anim = 6;
       }
@@ -424,8 +434,8 @@ void roll() {
 
 void result_flash() {
   const int kind = buff_kind;
-  if (kind == 3 && (fade_counter == 215 || fade_counter == 185)) flash_request = 4;
-  if (kind == 9 && (fade_counter == 215 || fade_counter == 185)) flash_request = 2;
+  if (kind == 3 && (fade_counter == 215 || fade_counter == 185)) flash_request = flash_yellow;
+  if (kind == 9 && (fade_counter == 215 || fade_counter == 185)) flash_request = flash_white;
   static constexpr int colours[10][3] = {{0, 0, 0},     {255, 255, 0}, {255, 128, 0},   {0, 0, 0},
                                          {0, 0, 0},     {0, 0, 255},   {128, 64, 64},   {255, 255, 0},
                                          {255, 255, 255}, {0, 0, 0}};
@@ -443,11 +453,9 @@ void item_page() {
   if (menu_phase == 0 || menu_phase == 2) {
     grey_box(100, 200, 545, 300, menu_anim);
     if (menu_phase == 0) {
-      menu_anim += 15;
-      if (menu_anim >= 240) menu_phase = 1;
+      if (fade_panel_in()) menu_phase = 1;
     } else {
-      menu_anim -= 15;
-      if (menu_anim <= 15) {
+      if (fade_panel_out()) {
         game_menu_page = page_top;
         menu_counter_a = 1;
         menu_counter_b = 3;
@@ -555,11 +563,9 @@ void status_page() {
   if (menu_phase != 1) {
     grey_box(130, 120, 511, 346, menu_anim);
     if (menu_phase == 0) {
-      menu_anim += 15;
-      if (menu_anim >= 240) menu_phase = 1;
+      if (fade_panel_in()) menu_phase = 1;
     } else {
-      menu_anim -= 15;
-      if (menu_anim <= 15) {
+      if (fade_panel_out()) {
         game_menu_page = page_top;
         menu_phase = 0;
       }
@@ -840,7 +846,7 @@ void game_menu_screen(int pad) {
     menu_counter_a = menu_counter_b = menu_phase = 0;
   }
   clamp_cursor();
-  frame_counter = frame_counter < 40 ? frame_counter + 1 : 0;
+  frame_counter = frame_counter < pulse_period ? frame_counter + 1 : 0;
 
   DrawGraphAt(0, 0, hero_menu_back, 0);
   DrawGraphPart(0, 0, 0, 0, 640, 60, menu_pics[menu_pic_menu_01], 1, 0);

@@ -95,13 +95,13 @@ void leave_title() {
 }  // namespace
 
 void draw_pulsing_part(int& counter, int x, int y, int src_x, int src_y, int width, int height, int handle) {
-  const int times = counter < 20 ? counter : 40 - counter;
+  const int times = pulse_times(counter);
   for (int i = 0; i < times; ++i) {
     SetBlendMode(blend_add, 48);
     DrawGraphPart(x, y, src_x, src_y, width, height, handle, 1, 0);
     SetBlendMode(blend_none, full_level);
   }
-  if (++counter >= 40) counter = 0;
+  step_pulse(counter);
 }
 
 void title_screen(int pad) {

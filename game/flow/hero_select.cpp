@@ -115,11 +115,11 @@ void draw_chosen_hero() {
   const int flip = menu_counter_a == 0 ? 1 : 0;
   DrawGraphPart(x, 104, 282, 196, 48, 51, sheet, 1, flip);
   if (menu_counter_b != 0) return;
-  const int times = fade_counter < 20 ? fade_counter : 40 - fade_counter;
+  const int times = pulse_times(fade_counter);
   SetBlendMode(blend_add, 48);
   for (int i = 0; i < times; ++i) DrawGraphPart(x, 104, 282, 196, 48, 51, sheet, 1, flip);
   SetBlendMode(blend_none, full_level);
-  if (++fade_counter >= 40) fade_counter = 0;
+  step_pulse(fade_counter);
 }
 
 void choose(int pad) {

@@ -25,7 +25,7 @@ void gauge(int x0, int value, const Rgb (&colours)[9]) {
 }
 
 void gloss(int x0, int top, int first_alpha, int step) {
-  const int white = MakeColorValue(255, 255, 255);
+  const int white = white_value();
   for (int i = 0; i < 14; ++i) {
     SetBlendMode(blend_alpha, first_alpha + step * i);
     DrawLineSegment(x0 + i, base_y + 1, x0 + i, base_y - top, white);

@@ -27,12 +27,6 @@ constexpr int digit_w = 20;
 constexpr int digit_h = 19;
 
 
-// Times the highlight is stacked this frame: rising 0..20 and falling back over the 40 steps of the counter.
-int pulse_times(int counter) { return counter < 20 ? counter : 40 - counter; }
-
-void step_pulse(int& counter) {
-  if (++counter >= 40) counter = 0;
-}
 
 void draw_digit(int x, int y, int src_x, int digit) {
   DrawGraphPart(x, y, src_x, 275 + digit_h * digit, digit_w, digit_h, screen_pic_c, 1, 0);

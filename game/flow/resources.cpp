@@ -10,21 +10,21 @@
 
 std::uint8_t assets_ok;
 int loading_pic = -1;
-int portrait_sheets[5];
+int portrait_sheets[portrait_sheet_count];
 int item_icons = -1;
-int field_images[10];
-int effect_sheets[20];
-int projectile_sheets[7];
-int menu_pics[12];
-int gallery_pics[13];
+int field_images[field_image_count];
+int effect_sheets[effect_sheet_count];
+int projectile_sheets[projectile_sheet_count];
+int menu_pics[menu_pic_count];
+int gallery_pics[gallery_pic_count];
 int logo_pic = -1;
 int sound_table[sound_slot_count];
-int background_slots[13];
-int wall_slots[17];
-int enemy_images[50];
-int enemy_death_sounds[40];
-int hero_body[4];
-int hero_weapon[3];
+int background_slots[background_slot_count];
+int wall_slots[wall_slot_count];
+int enemy_images[enemy_image_count];
+int enemy_death_sounds[enemy_death_sound_count];
+int hero_body[hero_body_count];
+int hero_weapon[hero_weapon_count];
 int hero_stand = -1;
 int hero_menu_back = -1;
 int hero_common = -1;
@@ -41,23 +41,22 @@ struct InitialHandles {
   InitialHandles() { clear_resource_handles(); }
 } initial_handles;
 
-constexpr const char* portrait_sheet_paths[5] = {"gsx/cr/zami.png", "gsx/cr/sofne.png", "gsx/cr/shop2.png",
-                                                 "gsx/cr/nuvet.png", "gsx/cr/shinpu.png"};
-constexpr const char* field_image_paths[10] = {"gsx/fld/s_01.png", "gsx/fld/wall1.png", "gsx/fld/s_02.bmp",
-                                               "gsx/fld/s_03.png", "gsx/fld/s_04.png", "gsx/fld/s_05.png",
-                                               "gsx/fld/s_06.png", "gsx/fld/s_07.png", "gsx/fld/s_08.png",
-                                               "gsx/fld/ladder_02.bmp"};
+constexpr const char* portrait_sheet_paths[portrait_sheet_count] = {
+    "gsx/cr/zami.png", "gsx/cr/sofne.png", "gsx/cr/shop2.png", "gsx/cr/nuvet.png", "gsx/cr/shinpu.png"};
+constexpr const char* field_image_paths[field_image_count] = {
+    "gsx/fld/s_01.png", "gsx/fld/wall1.png", "gsx/fld/s_02.bmp", "gsx/fld/s_03.png", "gsx/fld/s_04.png",
+    "gsx/fld/s_05.png", "gsx/fld/s_06.png", "gsx/fld/s_07.png", "gsx/fld/s_08.png", "gsx/fld/ladder_02.bmp"};
 constexpr int field_key_index = 8;  // s_08.png, the falling stage's shaft
-constexpr const char* effect_sheet_paths[20] = {
+constexpr const char* effect_sheet_paths[effect_sheet_count] = {
     "gsx/ef/shot1.png",     "gsx/ef/shot2.png",     "gsx/ef/spark1.png",    "gsx/ef/spark2.png",
     "gsx/ef/spark3.png",    "gsx/ef/ex01.png",      "gsx/ef/all_01.png",    "gsx/ef/all_02.png",
     "gsx/ef/EXPL3_3.png",   "gsx/ef/tr_all_01.png", "gsx/ef/tr_all_02.png", "gsx/ef/tr_all_03.png",
     "gsx/ef/tr_all_04.png", "gsx/ef/tr_all_05.png", "gsx/ef/tr_all_06.png", "gsx/ef/tr_all_07.png",
     "gsx/ef/aura.png",      "gsx/ef/strike.png",    "gsx/ef/ch_01.png",     "gsx/ef/charge_01.png"};
-constexpr const char* projectile_sheet_paths[7] = {"gsx/ep/gr.png",     "gsx/ep/bk.png",  "gsx/ep/ds.png",
-                                                   "gsx/ep/km.bmp",     "gsx/ep/clt_01.png", "gsx/ep/oni.png",
-                                                   "gsx/ep/blood01.png"};
-constexpr const char* menu_pic_paths[12] = {
+constexpr const char* projectile_sheet_paths[projectile_sheet_count] = {
+    "gsx/ep/gr.png", "gsx/ep/bk.png", "gsx/ep/ds.png", "gsx/ep/km.bmp", "gsx/ep/clt_01.png", "gsx/ep/oni.png",
+    "gsx/ep/blood01.png"};
+constexpr const char* menu_pic_paths[menu_pic_count] = {
     "gsx/system/menu_01.png", "gsx/system/shop.png",    "gsx/system/menu_02.png", "gsx/system/menu_back_02.jpg",
     "gsx/system/menu_03.png", "gsx/system/menu_04.png", "gsx/system/menu_05.png", "gsx/system/menu_06.png",
     "gsx/system/sv.jpg",      "gsx/system/title.png",   "gsx/system/title2.png",  "gsx/system/acce.png"};
@@ -258,15 +257,15 @@ void clear_resource_handles() {
 
 void load_common_images() {
   loading_pic = LoadGraphicFile("gsx/system/loading01.jpg");
-  for (int i = 0; i < 5; ++i) portrait_sheets[i] = LoadGraphicFile(portrait_sheet_paths[i]);
+  for (int i = 0; i < portrait_sheet_count; ++i) portrait_sheets[i] = LoadGraphicFile(portrait_sheet_paths[i]);
   if (portrait_sheets[0] == -1) assets_ok = 0;
   item_icons = LoadGraphicFile("gsx/system/item_01.png");
-  for (int i = 0; i < 10; ++i) field_images[i] = LoadGraphicFile(field_image_paths[i]);
+  for (int i = 0; i < field_image_count; ++i) field_images[i] = LoadGraphicFile(field_image_paths[i]);
   if (field_images[field_key_index] == -1) assets_ok = 0;
-  for (int i = 0; i < 20; ++i) effect_sheets[i] = LoadGraphicFile(effect_sheet_paths[i]);
-  for (int i = 0; i < 7; ++i) projectile_sheets[i] = LoadGraphicFile(projectile_sheet_paths[i]);
-  for (int i = 0; i < 12; ++i) menu_pics[i] = LoadGraphicFile(menu_pic_paths[i]);
-  for (int i = 0; i < 13; ++i) {
+  for (int i = 0; i < effect_sheet_count; ++i) effect_sheets[i] = LoadGraphicFile(effect_sheet_paths[i]);
+  for (int i = 0; i < projectile_sheet_count; ++i) projectile_sheets[i] = LoadGraphicFile(projectile_sheet_paths[i]);
+  for (int i = 0; i < menu_pic_count; ++i) menu_pics[i] = LoadGraphicFile(menu_pic_paths[i]);
+  for (int i = 0; i < gallery_pic_count; ++i) {
     char path[24];
     std::snprintf(path, sizeof path, "gsx/smg/%02d.png", i);
     gallery_pics[i] = LoadGraphicFile(path);
@@ -277,7 +276,7 @@ void load_common_images() {
 void load_sound_effects() {
   for (const SoundLoad& load : sound_loads) sound_table[load.slot] = LoadSoundFile(load.path, 3, -1);
   if (sound_table[se_main_shot] == -1) assets_ok = 0;
-  for (int kind = 0; kind < 40; ++kind) {
+  for (int kind = 0; kind < enemy_death_sound_count; ++kind) {
     const int slot = enemy_death_sound_slots[kind];
     enemy_death_sounds[kind] = slot < 0 ? -1 : sound_table[slot];
   }

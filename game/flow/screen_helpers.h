@@ -31,6 +31,14 @@ inline constexpr int scene_walk_speed = 3;
 // The stage whose running water loops while it is played.
 inline constexpr int water_stage = 3;
 
+// A pulsing highlight: drawn additively pulse_times(counter) times a frame, rising 0..20 and falling back over the
+// pulse_period steps of its counter.
+inline constexpr int pulse_period = 40;
+inline int pulse_times(int counter) { return counter < pulse_period / 2 ? counter : pulse_period - counter; }
+inline void step_pulse(int& counter) {
+  if (++counter >= pulse_period) counter = 0;
+}
+
 // Opaque white in the screen's colour format.
 inline int white_value() { return MakeColorValue(full_level, full_level, full_level); }
 

@@ -94,13 +94,13 @@ void full_black(int alpha) {
 
 // The pulsing glow at the cursor: drawn additively up to 20 times over a 41-frame period.
 void draw_glow(int x, int y) {
-  const int times = glow_counter < 20 ? glow_counter : 40 - glow_counter;
+  const int times = pulse_times(glow_counter);
   for (int i = 0; i < times; ++i) {
     SetBlendMode(blend_add, 32);
     draw_cell(x, y, glow, effect_sheets[glow_sheet]);
     SetBlendMode(blend_none, full_level);
   }
-  if (++glow_counter > 40) glow_counter = 0;
+  if (++glow_counter > pulse_period) glow_counter = 0;
 }
 
 // The resident's idle cell from fade_counter: the first cell most of the time, a short two-cell blink.

@@ -85,13 +85,13 @@ void draw_list() {
 
 void draw_cursor_glow() {
   const int x = 80 + 290 * menu_counter_a;
-  const int times = fade_counter < 20 ? fade_counter : 40 - fade_counter;
+  const int times = pulse_times(fade_counter);
   for (int i = 0; i < times; ++i) {
     SetBlendMode(blend_add, 32);
     DrawGraphPart(x, 23 * (menu_counter_b + 1), x, 23 * menu_counter_b + 25, 240, 24, screen_pic_c, 1, 0);
   }
   SetBlendMode(blend_none, full_level);
-  if (++fade_counter >= 40) fade_counter = 0;
+  step_pulse(fade_counter);
 }
 
 void draw_track_text() {

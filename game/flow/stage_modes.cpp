@@ -39,11 +39,11 @@ void full_black(int alpha) {
 
 void game_over_choice(int pad) {
   // The highlight pulses on a count that runs up to 40; at 40 a frame shows none and the count starts again.
-  if (frame_counter >= 40) {
+  if (frame_counter >= pulse_period) {
     frame_counter = 0;
   } else {
     const int sheet = menu_pics[menu_pic_system_sheet];
-    const int times = frame_counter < 20 ? frame_counter : 40 - frame_counter;
+    const int times = pulse_times(frame_counter);
     for (int i = 0; i < times; ++i) {
       SetBlendMode(blend_add, 48);
       if (screen_cursor[0] == 0) {

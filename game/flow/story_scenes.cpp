@@ -565,7 +565,7 @@ void event_17(int pad) {
       break;
     case 16: {
       const int f = s.step_frames;
-      if (f >= 62 && f <= 78 && f % 2 == 0) flash_request = 2;
+      if (f >= 62 && f <= 78 && f % 2 == 0) flash_request = flash_white;
       if (++s.step_frames >= 101) {
         vanish_pickups();
         next_scene_step();
@@ -576,7 +576,7 @@ void event_17(int pad) {
       wait_step(151);
       break;
     case 18:
-      flash_request = 3;
+      flash_request = flash_fading_white;
       if (s.step_frames % 5 == 0) spawn_effect(g_x + mx - 50, my - g_y - 40, 24);
       if (++s.step_frames >= full_level) start_ending();
       break;
@@ -640,7 +640,7 @@ void event_18(int pad) {
       break;
     case 10: {
       const int f = s.step_frames;
-      if (f >= 62 && f <= 78 && f % 2 == 0) flash_request = 2;
+      if (f >= 62 && f <= 78 && f % 2 == 0) flash_request = flash_white;
       if (++s.step_frames >= 101) {
         vanish_enemies(35);
         next_scene_step();
