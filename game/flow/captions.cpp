@@ -90,7 +90,8 @@ const Box& box_of(int code) {
   return medium_box;
 }
 
-// The follow-up of the sacred treasure and gemstone power captions: the skill the stage's treasure taught; 0 for stages without one.
+// The follow-up of the sacred treasure and gemstone power captions: the skill the stage's treasure taught; 0 for
+// stages without one.
 int chained_code() {
   if (hero == 0) return stage >= 1 && stage <= 5 ? hero0_skill_caption_base - 1 + stage : 0;
   if (hero == 1 && stage >= 1 && stage <= 6) return hero1_chain_codes[stage - 1];

@@ -198,7 +198,9 @@ void steps(int pad) {
       if (frame_counter >= walk_cycle_frames) frame_counter = 0;
       hero_kneeling();
       ++s.step_frames;
-      if (s.step_frames >= 105 && s.step_frames <= 125 && s.step_frames % 5 == 0) draw_screen_box(full_level, full_level, full_level, 168);
+      if (s.step_frames >= 105 && s.step_frames <= 125 && s.step_frames % 5 == 0) {
+        draw_screen_box(full_level, full_level, full_level, 168);
+      }
       if (s.step_frames > 250) {
         next_scene_step();
         play_se(se_door);

@@ -40,14 +40,14 @@ namespace {
 struct TitleEntry {
   int y, src_x, width;
 };
-constexpr TitleEntry title_entries[5] = {{244, 28, 105}, {280, 132, 105}, {316, 242, 125}, {353, 370, 125},
-                                         {388, 502, 88}};
+constexpr TitleEntry title_entries[title_quit + 1] = {
+    {244, 28, 105}, {280, 132, 105}, {316, 242, 125}, {353, 370, 125}, {388, 502, 88}};
 
 
 // The title's choice once its fade-out is complete.
 void leave_title() {
   switch (title_cursor) {
-    case 0:  // new game
+    case title_new_game:
       screen_phase = 0;
       clear_screen_counters();
       title_fade = 0;
@@ -59,14 +59,14 @@ void leave_title() {
       screen_pic_c = LoadGraphicFile("gsx/cr/common.png");
       if (clear_level >= 1) play_bgm("bgm/select.mp3", play_loop);
       break;
-    case 1:  // load
+    case title_load:
       game_mode = mode_load;
       screen_cursor[1] = 0;
       screen_phase = 0;
       title_fade = 0;
       SetBrightnessRGB(full_level, full_level, full_level);
       break;
-    case 2:  // sound room
+    case title_sound_room:
       StopMusicFile();
       game_mode = mode_sound_room;
       menu_counter_a = menu_counter_b = screen_cursor[1] = screen_phase = 0;
@@ -77,7 +77,7 @@ void leave_title() {
       screen_pic_c = LoadGraphicFile("gsx/system/slist2.png");
       SetBrightnessRGB(full_level, full_level, full_level);
       break;
-    case 3:  // options
+    case title_options:
       screen_phase = screen_cursor[1] = fade_counter = menu_counter_b = title_fade = 0;
       game_mode = mode_sound_options;
       SetBrightnessRGB(full_level, full_level, full_level);
@@ -127,9 +127,9 @@ void title_screen(int pad) {
   const bool down = (pad & pad_down) != 0;
   if (!latch_keys(main || up || down, screen_phase == 1)) return;
   if (main) {
-    if (title_cursor == 4) {
+    if (title_cursor == title_quit) {
       quit_requested = true;
-    } else if (title_cursor == 2 && clear_level < 1) {
+    } else if (title_cursor == title_sound_room && clear_level < 1) {
       play_se(se_refuse);
     } else {
       screen_phase = 2;
@@ -137,10 +137,10 @@ void title_screen(int pad) {
     }
   } else if (up) {
     play_se(se_cursor);
-    title_cursor = title_cursor == 0 ? 4 : title_cursor - 1;
+    title_cursor = title_cursor == title_new_game ? title_quit : title_cursor - 1;
   } else {
     play_se(se_cursor);
-    title_cursor = title_cursor == 4 ? 0 : title_cursor + 1;
+    title_cursor = title_cursor == title_quit ? title_new_game : title_cursor + 1;
   }
 }
 

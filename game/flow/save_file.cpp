@@ -126,7 +126,8 @@ void draw_slot(int i) {
   DrawGraphPart(47, y0, 0, saved_hero == 0 ? 0 : 57, 235, 55, menu, 1, 0);
   DrawGraphPart(320, y0, 0, 318, 283, 35, menu, 1, 0);
   for (int k = 0; k < 8; ++k) {
-    if (h[field_learned + k] == 1) DrawGraphPart(380 + 27 * k, y0 + 6, 27 * k, saved_hero == 0 ? 204 : 232, 24, 21, menu, 1, 0);
+    if (h[field_learned + k] != 1) continue;
+    DrawGraphPart(380 + 27 * k, y0 + 6, 27 * k, saved_hero == 0 ? 204 : 232, 24, 21, menu, 1, 0);
   }
   DrawGraphPart(320, y0 + 38, 0, 353, 227, 40, menu, 1, 0);
   for (int k = 0; k < 6; ++k) {

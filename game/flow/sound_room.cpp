@@ -175,7 +175,7 @@ void sound_room_screen(int pad) {
     if (leave_fade >= 252) {
       leave_fade = 0;
       screen_phase = 0;
-      title_cursor = 2;
+      title_cursor = title_sound_room;
       frame_counter = fade_counter = 0;
       game_mode = mode_title;
       delete_pic(screen_pic_a);
