@@ -4,6 +4,11 @@
 
 #include <cstdint>
 
+// States of the dialogue window and of the portraits (SceneState::window_state and portrait_state).
+enum SlideState : int { slide_in = 0, slide_shown = 1, slide_out = 2, slide_hidden = 3 };
+// Typing phases of the dialogue box (SceneState::phase).
+enum TypingPhase : int { typing_line1 = 1, typing_line2 = 2, row_complete = 3 };
+
 struct SceneState {
   int initialised;   // 0 makes the story director reset the block before its next frame
   int step;          // step of the running scene; raised by one when a page of the conversation ends
@@ -37,6 +42,12 @@ extern int right_portrait_sheet; // the other party's portrait sheet, loaded by 
 void dialogue_box(int event, int pad);
 // One frame of the portraits (of story_event) and of the dialogue window, moved by their states.
 void draw_portraits();
+// The three steps of a conversation in a scene. Open: window and portraits slide in; the step moves on when both are
+// shown (true on that frame). Talk: one frame of the conversation of `event` over the portraits. Close: window and
+// portraits slide out; true on the frame both are hidden (the caller moves the step on).
+bool open_scene_step();
+void talk_scene_step(int event, int pad);
+bool close_scene_step();
 // Moves the running scene to its next step, with the step's frame count back at 0.
 void next_scene_step();
 // A rectangle over the whole screen in the colour, blended by alpha; the blend mode is none again afterwards.

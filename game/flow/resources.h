@@ -8,9 +8,11 @@ extern std::uint8_t assets_ok;  // set to 1 by the entry code; cleared by a key 
 
 // Common images, loaded once at start-up.
 extern int loading_pic;            // "gsx/system/loading01.jpg"
-extern int portrait_sheets[5];     // zami, sofne, the shop owner of hero 1, nuvet, shinpu
+inline constexpr int portrait_sheet_count = 5;
+extern int portrait_sheets[portrait_sheet_count];  // zami, sofne, the shop owner of hero 1, nuvet, shinpu
 extern int item_icons;             // "gsx/system/item_01.png"
-extern int field_images[10];       // s_01, wall1, s_02, s_03..s_08, ladder_02
+inline constexpr int field_image_count = 10;
+extern int field_images[field_image_count];  // s_01, wall1, s_02, s_03..s_08, ladder_02
 enum FieldImage : int {
   field_s01 = 0,
   field_wall1 = 1,
@@ -23,10 +25,14 @@ enum FieldImage : int {
   field_s08 = 8,
   field_ladder = 9,
 };
-extern int effect_sheets[20];      // see effect_sheet_paths in resources.cpp
-extern int projectile_sheets[7];   // gr, bk, ds, km, clt_01, oni, blood01
-extern int menu_pics[12];          // see the indices below
-extern int gallery_pics[13];       // "gsx/smg/00.png" .. "12.png"
+inline constexpr int effect_sheet_count = 20;
+extern int effect_sheets[effect_sheet_count];  // see effect_sheet_paths in resources.cpp
+inline constexpr int projectile_sheet_count = 7;
+extern int projectile_sheets[projectile_sheet_count];  // gr, bk, ds, km, clt_01, oni, blood01
+inline constexpr int menu_pic_count = 12;
+extern int menu_pics[menu_pic_count];  // see the indices below
+inline constexpr int gallery_pic_count = 13;
+extern int gallery_pics[gallery_pic_count];  // "gsx/smg/00.png" .. "12.png"
 
 enum MenuPicture : int {
   menu_pic_menu_01 = 0,
@@ -174,22 +180,28 @@ extern const SoundLoad sound_loads[107];
 
 // Stage images: background slots 0 and 1 the far sky pair, slot n + 2 background layer n (1..10; slot 2 unused);
 // wall slots 1..16 (index 0 unused).
-extern int background_slots[13];
-extern int wall_slots[17];
+inline constexpr int background_slot_count = 13;
+extern int background_slots[background_slot_count];
+inline constexpr int wall_slot_count = 17;
+extern int wall_slots[wall_slot_count];
 // Enemy sheets by enemy kind.
-extern int enemy_images[50];
+inline constexpr int enemy_image_count = 50;
+extern int enemy_images[enemy_image_count];
+inline constexpr int enemy_death_sound_count = 40;
 // The sound-effect slot of each enemy kind's death cry, played when the hero's attacks kill it; -1 for none: kinds the
 // hero cannot kill (0, 34 and up) and kind 22, whose dying sequence plays its own.
-inline constexpr int enemy_death_sound_slots[40] = {
+inline constexpr int enemy_death_sound_slots[enemy_death_sound_count] = {
     -1,         se_mb_e08, se_mb_e08, se_mb_e08, se_mb_e08, se_mb_e08, se_mb_e09, se_mb_e09, se_mb_e09, se_mb_e09,
     se_mb_e09,  se_mb_e10, se_mb_e10, se_mb_e10, se_mb_e10, se_mb_e02, se_mb_e02, se_mb_e11, se_mb_e11, se_mb_e11,
     se_mb_e11,  se_mb_e11, -1,        se_mb_e12, se_mb_e12, se_mb_e12, se_mb_e12, se_mb_e12, se_mb_e10, se_mb_e10,
     se_mb_e10,  se_mb_e10, se_mb_e10, se_mb_e12, -1,        -1,        -1,        -1,        -1,        -1};
 // Each kind's death-sound handle, from the slots above once the sound effects are loaded.
-extern int enemy_death_sounds[40];
+extern int enemy_death_sounds[enemy_death_sound_count];
 // Hero images.
-extern int hero_body[4];
-extern int hero_weapon[3];
+inline constexpr int hero_body_count = 4;
+extern int hero_body[hero_body_count];
+inline constexpr int hero_weapon_count = 3;
+extern int hero_weapon[hero_weapon_count];
 extern int hero_stand;
 extern int hero_menu_back;
 extern int hero_common;

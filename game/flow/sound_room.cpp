@@ -3,6 +3,7 @@
 #include "engine/core/public_api.h"
 #include "game/flow/game_modes.h"
 #include "game/flow/logo_screen.h"
+#include "game/flow/screen_helpers.h"
 #include "game/flow/settings.h"
 #include "game/game_constants.h"
 
@@ -55,9 +56,9 @@ constexpr int last_row = 14;
 constexpr int back_row = 14;  // of column 1
 
 void black_box(int alpha) {
-  SetBlendMode(1, alpha);
-  DrawRectangle(0, 0, 640, 480, MakeColorValue(0, 0, 0), 1);
-  SetBlendMode(0, 255);
+  SetBlendMode(blend_alpha, alpha);
+  DrawRectangle(0, 0, screen_w, screen_h, MakeColorValue(0, 0, 0), 1);
+  SetBlendMode(blend_none, full_level);
 }
 
 void delete_pic(int& handle) {
@@ -84,19 +85,19 @@ void draw_list() {
 
 void draw_cursor_glow() {
   const int x = 80 + 290 * menu_counter_a;
-  const int times = fade_counter < 20 ? fade_counter : 40 - fade_counter;
+  const int times = pulse_times(fade_counter);
   for (int i = 0; i < times; ++i) {
-    SetBlendMode(2, 32);
+    SetBlendMode(blend_add, 32);
     DrawGraphPart(x, 23 * (menu_counter_b + 1), x, 23 * menu_counter_b + 25, 240, 24, screen_pic_c, 1, 0);
   }
-  SetBlendMode(0, 255);
-  if (++fade_counter >= 40) fade_counter = 0;
+  SetBlendMode(blend_none, full_level);
+  step_pulse(fade_counter);
 }
 
 void draw_track_text() {
   const SoundRoomText& text = sound_room_texts[sound_room_table_row(menu_counter_a, menu_counter_b)];
-  DrawTextFormatted(30, 413, MakeColorValue(198, 198, 255), "%s", text.title);
-  const int white = MakeColorValue(255, 255, 255);
+  DrawTextFormatted(30, 413, MakeColorValue(198, 198, full_level), "%s", text.title);
+  const int white = white_value();
   DrawTextFormatted(30, 428, white, "%s", text.lines[0]);
   DrawTextFormatted(30, 442, white, "%s", text.lines[1]);
   DrawTextFormatted(30, 456, white, "%s", text.lines[2]);
@@ -130,19 +131,14 @@ void handle_input(int pad) {
   const bool up = (pad & pad_up) != 0;
   const bool down = (pad & pad_down) != 0;
   const bool sideways = (pad & (pad_left | pad_right)) != 0;
-  if (!main && !up && !down && !sideways) {
-    key_latch = 0;
-    return;
-  }
-  if (key_latch != 0) return;
-  key_latch = 1;
+  if (!latch_keys(main || up || down || sideways)) return;
   if (main) {
     StopMusicFile();
     if (on_back_entry()) {
       leave_fade = 1;
     } else {
       const int track = sound_room_table_row(menu_counter_a, menu_counter_b);
-      if (track < sound_room_track_count) play_bgm(sound_room_files[track], 3);
+      if (track < sound_room_track_count) play_bgm(sound_room_files[track], play_loop);
     }
   } else if (up || down) {
     move_vertically(up);
@@ -165,9 +161,9 @@ void sound_room_screen(int pad) {
   draw_track_text();
 
   if (screen_phase == 0) {
-    frame_counter -= 3;
+    frame_counter -= fade_step;
     black_box(frame_counter);
-    if (frame_counter <= 3) {
+    if (frame_counter <= fade_step) {
       frame_counter = 0;
       screen_phase = 1;
     }
@@ -179,7 +175,7 @@ void sound_room_screen(int pad) {
     if (leave_fade >= 252) {
       leave_fade = 0;
       screen_phase = 0;
-      title_cursor = 2;
+      title_cursor = title_sound_room;
       frame_counter = fade_counter = 0;
       game_mode = mode_title;
       delete_pic(screen_pic_a);
