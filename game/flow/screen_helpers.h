@@ -1,19 +1,15 @@
 // Small pieces every menu and story screen uses: the menu key latch, the sound-effect call and the named values of
-// the engine's draw and sound calls.
+// the engine's draw and sound calls (blend modes are in game/game_constants.h).
 #pragma once
 
 #include "engine/core/public_api.h"
+#include "game/game_constants.h"
 #include "game/flow/game_modes.h"
 #include "game/flow/resources.h"
 
 // Play types of PlaySoundHandle and PlayMusicFile.
 inline constexpr int play_background = 1;
 inline constexpr int play_loop = 3;
-
-// Blend modes of SetBlendMode.
-inline constexpr int blend_none = 0;
-inline constexpr int blend_alpha = 1;
-inline constexpr int blend_add = 2;
 
 // The top of the engine's 0..255 levels: alpha, brightness, colour channels and volume. The screens' fade counters
 // run to it.
