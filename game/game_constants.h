@@ -65,13 +65,13 @@ enum EnemyKind : int {
   enemy_diving_flyer = 30,
   enemy_great_walker = 31,
   enemy_escorted_walker = 32,
-  enemy_giant = 33,            // boss
-  enemy_item = 34,             // a collectible item
+  enemy_giant = 33,  // boss
+  enemy_item = 34,   // a collectible item
   enemy_skill_orb = 35,
   enemy_chest = 36,
-  enemy_coin_small = 37,       // worth 10
-  enemy_coin_large = 38,       // worth 50
-  enemy_money_bag = 39,        // worth 500
+  enemy_coin_small = 37,  // worth 10
+  enemy_coin_large = 38,  // worth 50
+  enemy_money_bag = 39,   // worth 500
 };
 
 // Hazard kinds (HazardRecord::type), named after their handlers; a handler serving several kinds numbers them.
@@ -146,42 +146,42 @@ inline constexpr int bright_full = 255;
 // 12..15, and the dart shot of the dart accessory.
 enum SkillId : int {
   skill_heal = 0,
-  skill_power,        // buff A
-  skill_haste,        // buff B, after a casting delay
+  skill_power,  // buff A
+  skill_haste,  // buff B, after a casting delay
   skill_sweep,
-  skill_throw,        // a thrown projectile
-  skill_bomb_throw,         // a bomb; pressed again, it goes off
-  skill_blast,        // breaks hazards in its box
-  skill_ring,         // buff C at its end
-  skill_aura,         // hero 1: buff D
-  skill_haste_2,      // hero 1: buff B, after a casting delay
-  skill_spirits,      // hero 1: three circling fire spirits
-  skill_reach,        // hero 1: buff F
-  skill_rising_cut,   // hero 1's move skills from here
+  skill_throw,       // a thrown projectile
+  skill_bomb_throw,  // a bomb; pressed again, it goes off
+  skill_blast,       // breaks hazards in its box
+  skill_ring,        // buff C at its end
+  skill_aura,        // hero 1: buff D
+  skill_haste_2,     // hero 1: buff B, after a casting delay
+  skill_spirits,     // hero 1: three circling fire spirits
+  skill_reach,       // hero 1: buff F
+  skill_rising_cut,  // hero 1's move skills from here
   skill_upper_cut,
   skill_dash_shot,
-  skill_dive,         // runs until the hero lands
-  skill_dart_shot = 20,   // the dart accessory's shot
+  skill_dive,            // runs until the hero lands
+  skill_dart_shot = 20,  // the dart accessory's shot
 };
 inline constexpr int skill_none = 99;
 
 // Accessory ids (accessory, accessory_owned[]); 99 is none.
 enum AccessoryId : int {
-  accessory_keen = 0,         // critical chance +10, skill damage +1/4
-  accessory_thrift,           // skills cost less
-  accessory_swift,            // faster walk, sword damage +10
-  accessory_fortune,          // better drop odds
-  accessory_double_pickup,    // pickups count twice
-  accessory_quick_charge,     // the charged shot fills sooner
-  accessory_darts,            // the main button fires the dart skill
+  accessory_keen = 0,       // critical chance +10, skill damage +1/4
+  accessory_thrift,         // skills cost less
+  accessory_swift,          // faster walk, sword damage +10
+  accessory_fortune,        // better drop odds
+  accessory_double_pickup,  // pickups count twice
+  accessory_quick_charge,   // the charged shot fills sooner
+  accessory_darts,          // the main button fires the dart skill
   accessory_7,
-  accessory_desperation,      // the mace hits harder as HP runs low
-  accessory_guard,            // softens enemy contact
-  accessory_blood_pact,       // hero 1: HP drains away, move skills free
-  accessory_sp_strike,        // spends SP for heavier hits
-  accessory_sp_drain,         // SP back for each kill
-  accessory_keen_2,            // critical chance +20
-  accessory_costume,          // hero 1's other costume
+  accessory_desperation,  // the mace hits harder as HP runs low
+  accessory_guard,        // softens enemy contact
+  accessory_blood_pact,   // hero 1: HP drains away, move skills free
+  accessory_sp_strike,    // spends SP for heavier hits
+  accessory_sp_drain,     // SP back for each kill
+  accessory_keen_2,       // critical chance +20
+  accessory_costume,      // hero 1's other costume
 };
 inline constexpr int accessory_none = 99;
 
@@ -190,7 +190,7 @@ enum EffectKind : int {
   effect_explosion = 1,
   effect_puff,
   effect_flash_pair,
-  effect_kind_4,            // draws nothing
+  effect_kind_4,  // draws nothing
   effect_critical,
   effect_dash_trail_left,
   effect_dash_trail_right,
@@ -199,7 +199,7 @@ enum EffectKind : int {
   effect_flash_row,
   effect_cut_right,
   effect_cut_left,
-  effect_cut_low_right,     // drawn mirrored
+  effect_cut_low_right,  // drawn mirrored
   effect_cut_low_left,
   effect_ring_burst,
   effect_sword_slash,
@@ -207,11 +207,11 @@ enum EffectKind : int {
   effect_swing_slash,
   effect_aura,
   effect_glint,
-  effect_kind_21,           // draws nothing
+  effect_kind_21,  // draws nothing
   effect_glint_small,
   effect_glint_small_2,
   effect_ring_burst_2,
-  effect_fire_spirit,       // three spirits, 25..27
+  effect_fire_spirit,  // three spirits, 25..27
   effect_fire_spirit_2,
   effect_fire_spirit_3,
   effect_swirl,

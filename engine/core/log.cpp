@@ -116,8 +116,8 @@ int WriteLog(const char* text) {
     if (g_System.logMidLine == 0) {
       if (g_System.logStampOff != 1) {
         char stamp[16];
-        const int n = std::snprintf(stamp, sizeof stamp, "%d:",
-                                    static_cast<int>(platform::MillisecondClock() - g_System.logStartTime));
+        const int n = std::snprintf(stamp, sizeof stamp,
+                                    "%d:", static_cast<int>(platform::MillisecondClock() - g_System.logStartTime));
         WriteAll(fd, stamp, static_cast<size_t>(n));
       }
       if (g_System.logIndent > 0) {

@@ -25,9 +25,7 @@ const char* FindCharSjis(const char* text, char c) {
   return nullptr;
 }
 
-char* FindCharSjis(char* text, char c) {
-  return const_cast<char*>(FindCharSjis(static_cast<const char*>(text), c));
-}
+char* FindCharSjis(char* text, char c) { return const_cast<char*>(FindCharSjis(static_cast<const char*>(text), c)); }
 
 int StringDiffers(const char* a, const char* b) { return std::strcmp(a, b) == 0 ? 0 : 1; }
 

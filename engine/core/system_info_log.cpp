@@ -46,8 +46,7 @@ void DescribeOsVersion(const platform::OsVersion& v, char* name, int* code) {
         *code = 0x107;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   AppendString(name, part);
 }

@@ -148,9 +148,8 @@ int DrawGraphAtBody(int x, int y, int handle, int transparent) {
   }
   const auto dest = [&] { return RECT{x, y, Sum(x, g->Width), Sum(y, g->Height)}; };
   if (g->Flags.Texture != 0) {
-    return DrawOnDevice(dest, [&] {
-      return G_D3D_DrawGraphAt(static_cast<float>(x), static_cast<float>(y), g, transparent, 1);
-    });
+    return DrawOnDevice(
+        dest, [&] { return G_D3D_DrawGraphAt(static_cast<float>(x), static_cast<float>(y), g, transparent, 1); });
   }
   return Framed(dest, [&] { return DrawGraph2D(x, y, g, transparent, 1); });
 }

@@ -181,7 +181,9 @@ int SetDrawClipArea(int x1, int y1, int x2, int y2) {
   StoreDrawArea(RECT{clamp(x1, w), clamp(y1, h), clamp(x2, w), clamp(y2, h)});
   if (Use3D != 0 && g_GraphDrawState.DrawAreaEmpty == 0 && G_D3D_SetViewportRect(&g_GraphDrawState.DrawArea) < 0) {
     const int s = g_GraphDrawState.DrawScreen;
-    LogPrintf("ビューポートの設定に失敗しました %s", s == -4 ? "Front Buffer" : s == -2 ? "Back Buffer" : "Image Buffer");
+    LogPrintf("ビューポートの設定に失敗しました %s", s == -4   ? "Front Buffer"
+                                                     : s == -2 ? "Back Buffer"
+                                                               : "Image Buffer");
   }
   return 0;
 }

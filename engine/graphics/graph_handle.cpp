@@ -41,8 +41,8 @@ int AddGraphData(int width, int height, int wantTexture, GraphData** outRecord, 
   }
   const int screenBits = ScreenRequestedBits();
   if (g->Flags.Texture != 0) {
-    g->Flags.ColorBitDepth = static_cast<std::uint8_t>(st.ColorBitDepth != 0 ? st.ColorBitDepth
-                                                                             : (alphaFlag == 1 ? 32 : screenBits));
+    g->Flags.ColorBitDepth =
+        static_cast<std::uint8_t>(st.ColorBitDepth != 0 ? st.ColorBitDepth : (alphaFlag == 1 ? 32 : screenBits));
     if (g->CreateOption == 1) {
       g->Flags.ColorBitDepth = 32;
       g->Flags.AlphaTestFlag = 0;

@@ -176,8 +176,7 @@ int DeriveGraph(int x, int y, int width, int height, int source) {
   if (width > src->Width - x) width = src->Width - x;
   if (height > src->Height - y) height = src->Height - y;
   GraphData* g = nullptr;
-  const int handle = AddGraphData(width, height, src->Flags.Texture, &g, src->Flags.AlphaChFlag,
-                                  src->Flags.ExtraByte);
+  const int handle = AddGraphData(width, height, src->Flags.Texture, &g, src->Flags.AlphaChFlag, src->Flags.ExtraByte);
   src = GetGraphData(source);
   g->Movie = src->Movie;
   std::memcpy(g->FileName, src->FileName, sizeof(g->FileName));
@@ -229,8 +228,8 @@ void RestoreGraphFromFile() {
       ReleaseGraphImage(&alpha);
       FileSetCurrentDir(g->Directory);
       LogPrintf("パス:%s ファイル:%s をロードします", g->Directory, g->FileName);
-      held = DecodeImageWithAlpha(g->FileName, nullptr, 0, nullptr, 0, 0, static_cast<int>(g->FillOption), &image,
-                                  &alpha);
+      held =
+          DecodeImageWithAlpha(g->FileName, nullptr, 0, nullptr, 0, 0, static_cast<int>(g->FillOption), &image, &alpha);
       ++g_restoreDecodes;
       if (held < 0) {
         LogPrintf("パス:%s ファイル:%s がロードできませんでした", g->Directory, g->FileName);

@@ -36,13 +36,13 @@ struct LockState {
   dd::Surface* destSurface;    // the draw's destination: the target, or the mask's scratch
   dd::Surface* lockedSurface;  // what is locked for it: the destination, or the work surface
   int destLocked;
-  int throughWork;             // the destination rectangle is drawn in the work surface and copied back
-  dd::Rect destRect;           // the locked rectangle on the destination surface
-  RECT clipped;                // the same in the draw target's frame
-  std::uint8_t* workPixels;    // the locked memory (in-place conversion)
+  int throughWork;           // the destination rectangle is drawn in the work surface and copied back
+  dd::Rect destRect;         // the locked rectangle on the destination surface
+  RECT clipped;              // the same in the draw target's frame
+  std::uint8_t* workPixels;  // the locked memory (in-place conversion)
   int workPitch;
   int convertedInPlace;
-  int areaNarrowed;            // the draw area was narrowed to the work surface's rectangle
+  int areaNarrowed;  // the draw area was narrowed to the work surface's rectangle
   RECT savedArea;
   int sourceThroughWork2;
   dd::Surface* sourceSurface;
@@ -62,7 +62,8 @@ LockState g_lock{};
 
 bool NeedsConversion() {
   const int bits = GetScreenBits();
-  return bits == 8 || ((bits == 16 || bits == 32) && g_DisplayDevice.formatKind != 0 && g_DisplayDevice.formatKind != 2);
+  return bits == 8 ||
+         ((bits == 16 || bits == 32) && g_DisplayDevice.formatKind != 0 && g_DisplayDevice.formatKind != 2);
 }
 
 int WorkFormat() { return GetScreenBits() == 16 ? kFormat16 : kFormat32; }
@@ -171,7 +172,8 @@ int CreateScreenSurfaces() {
   ScreenBuffers& s = g_Screens;
   if (IsSoftwareScreenModel()) {
     s.mainImagesInUse = 1;
-    s.primary = MakeSurface(dd::kCapsPrimarySurface | dd::kCapsSystemMemory, 0, 0, "プライマリサーフェスの作成に失敗しました");
+    s.primary =
+        MakeSurface(dd::kCapsPrimarySurface | dd::kCapsSystemMemory, 0, 0, "プライマリサーフェスの作成に失敗しました");
     s.back = MakeSurface(dd::kCapsOffscreenPlain | dd::kCapsSystemMemory, w, h, "バックサーフェスの作成に失敗しました");
     s.back->Blt(nullptr, nullptr, nullptr, dd::kBltColorFill | dd::kBltWait, 0);
     if (MakeMemImg(&s.frontImage, w, h, ScreenRequestedBits() == 16 ? kFormat16 : kFormat32) != 0)
@@ -193,17 +195,20 @@ int CreateScreenSurfaces() {
     if (g_System.windowMode == 1 || GetFullScreenActiveFlag() == 0) {
       g_DisplayDevice.requestedBits = g_DisplayDevice.screenBits;
       g_ScreenFormat.requestedBits = g_DisplayDevice.screenBits;
-      s.primary = MakeSurface(dd::kCapsPrimarySurface | dd::kCaps3DDevice, 0, 0, "プライマリサーフェスの作成に失敗しました");
+      s.primary =
+          MakeSurface(dd::kCapsPrimarySurface | dd::kCaps3DDevice, 0, 0, "プライマリサーフェスの作成に失敗しました");
       s.back = MakeSurface(dd::kCapsOffscreenPlain | dd::kCaps3DDevice, w, h, "バックサーフェスの作成に失敗しました");
       s.back->Blt(nullptr, nullptr, nullptr, dd::kBltColorFill | dd::kBltWait, 0);
       s.backBufferCount = 0;
     } else {
-      const std::uint64_t need = 8ull * (GetScreenBits() / 8) * static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
+      const std::uint64_t need =
+          8ull * (GetScreenBits() / 8) * static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
       const std::uint32_t total = g_DisplayDevice.totalVideoMemory;
       s.backBufferCount = total >= 0x800000u && total >= need ? 2 : 1;
-      dd::SurfaceDesc desc{dd::kCapsPrimarySurface | dd::kCaps3DDevice | dd::kCapsFlip | dd::kCapsComplex, 0, 0,
-                           s.backBufferCount, {}};
-      if (DirectDrawDevice()->CreateSurface(desc, &s.primary) != dd::kOk) Fatal("プライマリサーフェスの作成に失敗しました");
+      dd::SurfaceDesc desc{
+          dd::kCapsPrimarySurface | dd::kCaps3DDevice | dd::kCapsFlip | dd::kCapsComplex, 0, 0, s.backBufferCount, {}};
+      if (DirectDrawDevice()->CreateSurface(desc, &s.primary) != dd::kOk)
+        Fatal("プライマリサーフェスの作成に失敗しました");
       s.back = s.primary->BackBuffer();
       if (s.back == nullptr) Fatal("バックバッファのポインタ取得に失敗しました");
       for (int i = 0; i < 3; ++i) {
@@ -213,7 +218,8 @@ int CreateScreenSurfaces() {
     }
     s.work = MakeSurface(dd::kCapsOffscreenPlain | dd::kCapsSystemMemory, w, h, "作業用サーフェスの作成に失敗しました");
     s.work->SetColorKey(0, 0);
-    s.work2 = MakeSurface(dd::kCapsOffscreenPlain | dd::kCapsSystemMemory, w, h, "作業用サーフェス２の作成に失敗しました");
+    s.work2 =
+        MakeSurface(dd::kCapsOffscreenPlain | dd::kCapsSystemMemory, w, h, "作業用サーフェス２の作成に失敗しました");
     s.work2->SetColorKey(0, 0);
     dd::Surface* z = nullptr;
     dd::SurfaceDesc zDesc{dd::kCapsZBuffer | dd::kCapsVideoMemory, w, h, 0, dd::ZBufferFormat16()};
@@ -457,11 +463,11 @@ bool ChooseHardwareBlt(Surface2D* tile, int bltAllowed, const RECT* srcRect, con
   if (data->Flags.SystemMemory != (DestinationSpecial() ? 0 : 1)) return false;
   int ox = 0, oy = 0;
   DestinationOrigin(&ox, &oy);
-  g_LockBlt = LockBltChoice{1, static_cast<dd::Surface*>(data->Surface),
-                            dd::Rect{srcRect->left + tile->SourceX, srcRect->top + tile->SourceY,
-                                     srcRect->right + tile->SourceX, srcRect->bottom + tile->SourceY},
-                            dest,
-                            dd::Rect{destRect->left + ox, destRect->top + oy, destRect->right + ox, destRect->bottom + oy}};
+  g_LockBlt = LockBltChoice{
+      1, static_cast<dd::Surface*>(data->Surface),
+      dd::Rect{srcRect->left + tile->SourceX, srcRect->top + tile->SourceY, srcRect->right + tile->SourceX,
+               srcRect->bottom + tile->SourceY},
+      dest, dd::Rect{destRect->left + ox, destRect->top + oy, destRect->right + ox, destRect->bottom + oy}};
   return true;
 }
 
@@ -474,8 +480,8 @@ void ConvertInPlace(std::uint8_t* pixels, int pitch, int w, int h, const ColorDa
     std::memcpy(copy.data() + static_cast<std::size_t>(y) * rowBytes, pixels + static_cast<std::ptrdiff_t>(y) * pitch,
                 static_cast<std::size_t>(rowBytes));
   const ImageRect all{0, 0, w, h};
-  ConvertTransferRect(pixels, pitch, to, copy.data(), rowBytes, from, nullptr, 0, nullptr, 0, 0, &all, 0, 0, 0, 0, 0,
-                      0, 0);
+  ConvertTransferRect(pixels, pitch, to, copy.data(), rowBytes, from, nullptr, 0, nullptr, 0, 0, &all, 0, 0, 0, 0, 0, 0,
+                      0);
 }
 
 int AttachLockSource(Surface2D* tile);
@@ -597,8 +603,8 @@ int AttachPaletteSource(const Surface2D* tile, const std::uint8_t* pixels, int p
   g_lock.sourceSurface->Unlock();
   g_lock.sourceLocked = 0;
   g_lock.sourceImage.Image = reinterpret_cast<std::uint8_t*>(g_lock.sourceRgb.data());
-  if (InitMemImg(&g_lock.sourceImage, tile->Width, tile->Height, tile->Width * 4, PaletteIndexToRgb(0), kFormat32, 0,
-                 0, 0) != 0) {
+  if (InitMemImg(&g_lock.sourceImage, tile->Width, tile->Height, tile->Width * 4, PaletteIndexToRgb(0), kFormat32, 0, 0,
+                 0) != 0) {
     UnlockDrawScreenBuffer();
     return -1;
   }
@@ -688,7 +694,8 @@ int UnlockDrawScreenBuffer() {
   g_lock.destLocked = g_lock.sourceLocked = g_lock.throughWork = g_lock.sourceThroughWork2 = 0;
   g_lock.destSurface = g_lock.lockedSurface = g_lock.sourceSurface = nullptr;
   // A source image over locked surface memory goes with the lock.
-  if (g_lock.sourceImage.Tag == kMemImgTag && g_lock.sourceImage.NotOwned == 1) std::memset(&g_lock.sourceImage, 0, sizeof(MEMIMG));
+  if (g_lock.sourceImage.Tag == kMemImgTag && g_lock.sourceImage.NotOwned == 1)
+    std::memset(&g_lock.sourceImage, 0, sizeof(MEMIMG));
   LockWorkMemImg = LockSourceMemImg = nullptr;
   return 0;
 }

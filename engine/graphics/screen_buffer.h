@@ -41,11 +41,11 @@ extern ScreenBuffers g_Screens;
 
 // Draw-screen surface state (SetDrawScreenSurface).
 struct DrawScreenSurfaceState {
-  int screen;                      // -4, -2 or a graphic handle
-  platform::dd::Surface* target;   // or null
-  int offsetX, offsetY;            // the target's position inside a shared surface
+  int screen;                     // -4, -2 or a graphic handle
+  platform::dd::Surface* target;  // or null
+  int offsetX, offsetY;           // the target's position inside a shared surface
   MEMIMG* zImage;
-  int width, height;               // size of the draw target
+  int width, height;  // size of the draw target
   int targetInVideoMemory;
 };
 extern DrawScreenSurfaceState g_DrawScreenSurface;

@@ -47,7 +47,8 @@ bool MemImgAllOpaque(const MEMIMG* image) {
   const bool alpha = image->UseAlpha == 1;
   // A pixel is opaque when (pixel AND mask) differs from key (colour key), or equals mask (alpha 255). Alpha kind 0
   // keeps its alpha in the third byte, kind 1 in the fourth.
-  const std::uint32_t mask = !alpha ? (bpp == 2 ? 0xFFFFu : 0xFFFFFFFFu) : (image->Format == kFormat16 ? 0xFF0000u : 0xFF000000u);
+  const std::uint32_t mask =
+      !alpha ? (bpp == 2 ? 0xFFFFu : 0xFFFFFFFFu) : (image->Format == kFormat16 ? 0xFF0000u : 0xFF000000u);
   const std::uint32_t key = !alpha ? (image->TransColor & mask) : mask;
   auto opaque = [&](std::uint32_t v) { return alpha ? (v & mask) == mask : (v & mask) != key; };
   const int perBlock = 16 / bpp;
@@ -201,7 +202,8 @@ int RestoreAllSurface2D() {
   if (GetDirectDrawObject() == nullptr) return -1;
   int result = RestoreMainSurfaces();
   for (int i = 0; i < g_Surface2DTable.highMark; ++i) {
-    if (g_Surface2DTable.slots[i] != nullptr) result |= RestoreSurfaceData(g_Surface2DTable.slots[i]->SurfaceDataHandle);
+    if (g_Surface2DTable.slots[i] != nullptr)
+      result |= RestoreSurfaceData(g_Surface2DTable.slots[i]->SurfaceDataHandle);
   }
   return result;
 }
@@ -419,7 +421,8 @@ int TransferToSurface2D(const GraphImage* image, const GraphImage* alpha, const 
   if (platform::dd::Surface* plane = PlaneOfTile(data); plane != nullptr) {
     // A tile held as a display surface: the rectangle locked and written converted to the screen's format.
     const int w = r.right - r.left, h = r.bottom - r.top;
-    const platform::dd::Rect lockRect{tile->SourceX + x, tile->SourceY + y, tile->SourceX + x + w, tile->SourceY + y + h};
+    const platform::dd::Rect lockRect{tile->SourceX + x, tile->SourceY + y, tile->SourceX + x + w,
+                                      tile->SourceY + y + h};
     if (GetScreenBits() == 8) return TransferThroughBitmap(image, r, plane, lockRect, fromBitmap);
     std::uint8_t* pixels = nullptr;
     int pitch = 0;
@@ -427,9 +430,9 @@ int TransferToSurface2D(const GraphImage* image, const GraphImage* alpha, const 
         platform::dd::kOk)
       return WriteLog(movieFrame ? "ムービーグラフィック転送先サーフェスのロックに失敗しました"
                                  : "２Ｄサーフェスのロックに失敗しました");
-    const int result = ConvertTransferRect(pixels, pitch, GetScreenColorData(), image->pixels, image->pitch,
-                                           &image->colorData, nullptr, 0, nullptr, 0, 0, &r, 0, 0, 0,
-                                           GetTransferOptionWord(), 0, 0, 0);
+    const int result =
+        ConvertTransferRect(pixels, pitch, GetScreenColorData(), image->pixels, image->pitch, &image->colorData,
+                            nullptr, 0, nullptr, 0, 0, &r, 0, 0, 0, GetTransferOptionWord(), 0, 0, 0);
     plane->Unlock();
     return result < 0 ? -1 : 0;
   }
@@ -622,7 +625,8 @@ int GetDrawScreenGraph2D(int x1, int y1, int x2, int y2, const GraphData* graph)
   const Surface2D* tile = GetSurface2D(graph->Tiles[0]);
   if (tile == nullptr) return -1;
   SurfaceData* data = GetSurfaceData(tile->SurfaceDataHandle);
-  if (platform::dd::Surface* plane = PlaneOfTile(data); plane != nullptr) return GetDrawScreenToPlane(x1, y1, x2, y2, tile, plane);
+  if (platform::dd::Surface* plane = PlaneOfTile(data); plane != nullptr)
+    return GetDrawScreenToPlane(x1, y1, x2, y2, tile, plane);
   if (data == nullptr || !MemImgHasPixels(&data->Image)) return -1;
   MEMIMG* dest = &data->Image;
   const int dx = tile->SourceX, dy = tile->SourceY;
@@ -631,9 +635,9 @@ int GetDrawScreenGraph2D(int x1, int y1, int x2, int y2, const GraphData* graph)
   if (DrawScreenMemImg != nullptr && MemImgHasPixels(DrawScreenMemImg)) {
     // The draw screen held as an image (every screen in the software model, graphic targets otherwise).
     const ImageRect src{x1, y1, x2, y2};
-    result = ConvertTransferRect(dest->Image, dest->Pitch, dest->ColorInfo, DrawScreenMemImg->Image,
-                                 DrawScreenMemImg->Pitch, DrawScreenMemImg->ColorInfo, nullptr, 0, nullptr, dx, dy,
-                                 &src, 0, 0, 0, 0, 0, 0, 0);
+    result =
+        ConvertTransferRect(dest->Image, dest->Pitch, dest->ColorInfo, DrawScreenMemImg->Image, DrawScreenMemImg->Pitch,
+                            DrawScreenMemImg->ColorInfo, nullptr, 0, nullptr, dx, dy, &src, 0, 0, 0, 0, 0, 0, 0);
   } else {
     platform::dd::Surface* surface = GetDrawTargetSurface();
     if (surface == nullptr) return -1;

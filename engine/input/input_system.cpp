@@ -108,8 +108,7 @@ int StartFallbackInput() {
   for (std::uint32_t id = 0; id < kMaxJoypads; ++id) {
     platform::JoyCaps caps{};
     if (platform::JoyGetDevCaps(id, &caps) != platform::kJoyNoError) break;
-    g_Input.pads[count].hasZAndR =
-        (caps.caps & platform::kJoyCapsHasZ) && (caps.caps & platform::kJoyCapsHasR) ? 1 : 0;
+    g_Input.pads[count].hasZAndR = (caps.caps & platform::kJoyCapsHasZ) && (caps.caps & platform::kJoyCapsHasR) ? 1 : 0;
     ++count;
   }
   g_Input.padCount = count;

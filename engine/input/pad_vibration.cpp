@@ -14,10 +14,8 @@ bool DirectInputStarted() { return g_Input.directInput != nullptr && !InputUsesF
 // Brings one effect in line with what is wanted.
 void SetEffectRunning(platform::InputEffect* effect, int* running, int wanted) {
   if (effect == nullptr || *running == wanted) return;
-  if (wanted)
-    effect->Start(1, 0);
-  else
-    effect->Stop();
+  if (wanted) effect->Start(1, 0);
+  else effect->Stop();
   *running = wanted;
 }
 

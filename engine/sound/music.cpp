@@ -122,7 +122,8 @@ int CreateMusicFromMemory(const void* data, int size) {
   std::memcpy(record->midiData, data, static_cast<std::size_t>(size));
   record->midiSize = static_cast<std::uint32_t>(size);
   if (g_Sound.musicMode == 1) {
-    if (!dmusic::Succeeded(g_Sound.loader->GetSegmentFromMemory(record->midiData, record->midiSize, &record->segment))) {
+    if (!dmusic::Succeeded(
+            g_Sound.loader->GetSegmentFromMemory(record->midiData, record->midiSize, &record->segment))) {
       record->segment = nullptr;
       WriteLog("ミュージックデータから DirectMusicSegment8 を取得する処理が失敗しました\n");
       DeleteMusicHandle(handle);
@@ -248,8 +249,7 @@ int DeleteAllMusic() {
   if (g_Sound.device == nullptr) return -1;
   for (int slot = 0; slot < kMaxMusicHandles; ++slot) {
     MusicRecord* record = g_Music.records[slot];
-    if (record != nullptr)
-      DeleteMusicHandle(MakeMusicHandle(record->serial, slot));
+    if (record != nullptr) DeleteMusicHandle(MakeMusicHandle(record->serial, slot));
   }
   return 0;
 }

@@ -92,8 +92,11 @@ void check_enemy_contact(int index) {
   if (debug_boxes != 0) outline_box(b);
   if (!boxes_meet(enemy_contact_box(), b) || hurt != 0) return;
   switch (e.type) {
-    case enemy_item: case enemy_skill_orb: collect_item(e); return;
-    case enemy_coin_small: case enemy_coin_large: case enemy_money_bag: collect_coin(e); return;
+    case enemy_item:
+    case enemy_skill_orb: collect_item(e); return;
+    case enemy_coin_small:
+    case enemy_coin_large:
+    case enemy_money_bag: collect_coin(e); return;
     default: break;
   }
   if (guard_takes_hit()) return;

@@ -54,13 +54,14 @@ using namespace enemy_kinds;
 
 // Handlers by kind (the kind's index); the collectibles share one.
 constexpr Handler handlers[enemy_kind_count] = {
-    nullptr,         hopper,           flyer,           jumper,          heavy_walker,     small_floater,
-    large_floater,   leaper,           thrower,         caster,          vertical_hopper,  small_flier,
-    burst_caster,    armoured_walker,  hanging_shooter, arm_shooter,     swinging_walker,  inertia_flyer,
-    scripted_walker, slammer,          runner,          crawler,         ambusher,         glow_runner,
-    splitting_caster, charging_walker, hovering_caster, brawler,         card_caster,      leaping_ambusher,
-    diving_flyer,    great_walker,     escorted_walker, giant,           collectible,      collectible,
-    chest,           collectible,      collectible,     collectible,
+    nullptr,         hopper,          flyer,           jumper,          heavy_walker,
+    small_floater,   large_floater,   leaper,          thrower,         caster,
+    vertical_hopper, small_flier,     burst_caster,    armoured_walker, hanging_shooter,
+    arm_shooter,     swinging_walker, inertia_flyer,   scripted_walker, slammer,
+    runner,          crawler,         ambusher,        glow_runner,     splitting_caster,
+    charging_walker, hovering_caster, brawler,         card_caster,     leaping_ambusher,
+    diving_flyer,    great_walker,    escorted_walker, giant,           collectible,
+    collectible,     chest,           collectible,     collectible,     collectible,
 };
 
 Handler handler_of(int kind) { return kind >= 0 && kind < enemy_kind_count ? handlers[kind] : nullptr; }

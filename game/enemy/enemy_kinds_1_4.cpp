@@ -185,8 +185,7 @@ void jumper(int i, EnemyRecord& e) {
           e.step = 0;
         }
         break;
-      default:
-        break;
+      default: break;
     }
     fall_step(e);
     if (++e.timer >= jumper_cycle) e.timer = 0;

@@ -25,9 +25,7 @@ void draw_picture(const EnemyRecord& e) {
     case enemy_skill_orb:
       enemy_detail::draw_cell(x, y, 24 * clamp_i(e.param, 0, 5), 120, 24, 24, item_icons, e.facing);
       break;
-    case enemy_coin_small:
-      enemy_detail::draw_cell(x, y, 0, 0, 24, 30, enemy_images[enemy_coin_small], e.facing);
-      break;
+    case enemy_coin_small: enemy_detail::draw_cell(x, y, 0, 0, 24, 30, enemy_images[enemy_coin_small], e.facing); break;
     case enemy_coin_large:
       enemy_detail::draw_cell(x, y, 24, 0, 24, 30, enemy_images[enemy_coin_small], e.facing);
       break;

@@ -106,8 +106,7 @@ bool small_floater_moves(EnemyRecord& e) {
       small_cycle(e, true);
       e.y += e.facing == 0 ? -2 : 2;
       break;
-    default:
-      return true;
+    default: return true;
   }
   if (ey(e) < off_top) {
     e.state = enemy_free;

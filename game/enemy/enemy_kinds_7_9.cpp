@@ -205,8 +205,7 @@ void caster(int i, EnemyRecord& e) {
         }
         break;
       }
-      default:
-        break;
+      default: break;
     }
     check_enemy_contact(i);
   } else if (e.state == enemy_dying) {

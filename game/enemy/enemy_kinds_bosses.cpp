@@ -30,8 +30,16 @@ void fight_end(int i) {
 constexpr int b26_w = 80, b26_h = 120;
 constexpr int b26_top = 611;  // the boss rises until its world y is above this
 // Its modes: waiting for the hero, choosing, then one of six moves until it chooses again.
-enum B26Mode : int { b26_waiting, b26_choosing, b26_raining, b26_volleying, b26_summoning, b26_striking, b26_pacing,
-                     b26_wandering };
+enum B26Mode : int {
+  b26_waiting,
+  b26_choosing,
+  b26_raining,
+  b26_volleying,
+  b26_summoning,
+  b26_striking,
+  b26_pacing,
+  b26_wandering
+};
 constexpr int b26_cycle = 40, b26_wake_x = 450, b26_pace_steps = 20;
 
 void b26_face(EnemyRecord& e) { e.facing = ex(e) + 40 <= mx + 30 ? 1 : 0; }
@@ -236,8 +244,16 @@ void b26_collapse(EnemyRecord& e) {
 // ---- Kind 33 -----------------------------------------------------------------------------------------------------
 constexpr int b33_w = 350, b33_h = 272;
 // Its modes: waiting for the hero, choosing, then one of five moves (4 is unused) until it idles again.
-enum B33Mode : int { b33_waiting, b33_choosing, b33_walking, b33_swinging, b33_unused, b33_striking, b33_beaming,
-                     b33_volleying };
+enum B33Mode : int {
+  b33_waiting,
+  b33_choosing,
+  b33_walking,
+  b33_swinging,
+  b33_unused,
+  b33_striking,
+  b33_beaming,
+  b33_volleying
+};
 
 void b33_face(EnemyRecord& e) { e.facing = mx + 35 < ex(e) + 175 ? 0 : 1; }
 void b33_cell(const EnemyRecord& e, int cx, int cy) { draw(e, cx, cy, b33_w, b33_h, e.facing); }
@@ -398,8 +414,16 @@ constexpr int b27_size = 150;
 constexpr int b27_left_edge = 30, b27_right_edge = 470;
 constexpr int b27_cycle = 32, b27_dash_speed = 8;
 // Its modes: starting, choosing, then one of six moves until it chooses again.
-enum B27Mode : int { b27_starting, b27_choosing, b27_walking, b27_thrusting, b27_thrusting_twice, b27_pulling,
-                     b27_charging, b27_leaping };
+enum B27Mode : int {
+  b27_starting,
+  b27_choosing,
+  b27_walking,
+  b27_thrusting,
+  b27_thrusting_twice,
+  b27_pulling,
+  b27_charging,
+  b27_leaping
+};
 
 void b27_cell(const EnemyRecord& e, int cx, int cy, int dx = 0, int dy = 0) {
   draw(e, cx, cy, b27_size, b27_size, e.facing, dx, dy);
@@ -437,8 +461,8 @@ void b27_choose(EnemyRecord& e) {
   struct Pick {
     int up_to, mode;
   };
-  constexpr Pick picks[] = {{4, b27_walking},  {24, b27_thrusting}, {39, b27_thrusting_twice},
-                            {59, b27_pulling}, {79, b27_charging}};
+  constexpr Pick picks[] = {
+      {4, b27_walking}, {24, b27_thrusting}, {39, b27_thrusting_twice}, {59, b27_pulling}, {79, b27_charging}};
   const int r = GetRandomUpTo(100);
   e.step = r;
   for (const Pick& p : picks) {

@@ -334,8 +334,7 @@ void k18_dying(EnemyRecord& e) {
 
 // ---- Kind 19 -----------------------------------------------------------------------------------------------------
 // Kind 19 waits, walks, then either leaps and slams a beam down from above (param 1) or strikes from the ground.
-enum K19Mode : int { k19_waiting, k19_walking, k19_leaping, k19_slamming, k19_landing, k19_resting,
-                     k19_striking = 10 };
+enum K19Mode : int { k19_waiting, k19_walking, k19_leaping, k19_slamming, k19_landing, k19_resting, k19_striking = 10 };
 constexpr int k19_size = 170;
 constexpr CellSize k19_cell{k19_size, k19_size};
 constexpr int k19_cycle = 40, k19_walk_cycle = 56, k19_turn_after = 64, k19_rise = 10, k19_slam = 10, k19_land = 15;

@@ -36,8 +36,8 @@ void draw_trail(const HazardRecord& h, int cx, int cy, int w, int hgt, int sheet
   constexpr int trail = 3;
   const int alphas[trail] = {32, 64, 128};
   for (int k = 0; k < trail; ++k) {
-    enemy_detail::draw_cell_blend(1, alphas[k], enemy_detail::screen_x(xs[k]), enemy_detail::screen_y(ys[k]), cx, cy,
-                                  w, hgt, sheet, mirror);
+    enemy_detail::draw_cell_blend(1, alphas[k], enemy_detail::screen_x(xs[k]), enemy_detail::screen_y(ys[k]), cx, cy, w,
+                                  hgt, sheet, mirror);
   }
 }
 
@@ -168,8 +168,10 @@ void fireball(int i, HazardRecord& h) {
   constexpr int row_0 = 259, row_h = 68, layers = 5, strength = 48, speed = 7, cycle = 11;
   int src_y;
   if (h.direction == 0) {
-    src_y = h.anim_counter <= 2 ? row_0 : h.anim_counter <= 5 ? row_0 + row_h : h.anim_counter <= 8 ? row_0 + 2 * row_h
-                                                                                                      : row_0 + row_h;
+    src_y = h.anim_counter <= 2   ? row_0
+            : h.anim_counter <= 5 ? row_0 + row_h
+            : h.anim_counter <= 8 ? row_0 + 2 * row_h
+                                  : row_0 + row_h;
   } else {
     src_y = h.anim_counter <= 4 ? row_0 + row_h : row_0;
   }
@@ -202,8 +204,8 @@ void star(int i, HazardRecord& h) {
   SetBlendMode(blend_none, alpha_opaque);
   spin_angle(h, spin);
   if (++h.toggle >= cycle) h.toggle = 0;
-  constexpr int moves[directions + 1][2] = {{0, 0},  {0, -5}, {4, -4},  {5, 0}, {4, 4},
-                                            {0, 5},  {-4, 4}, {-5, 0}, {-4, -4}};
+  constexpr int moves[directions + 1][2] = {{0, 0}, {0, -5}, {4, -4}, {5, 0},  {4, 4},
+                                            {0, 5}, {-4, 4}, {-5, 0}, {-4, -4}};
   if (h.direction >= 1 && h.direction <= directions) {
     h.x += moves[h.direction][0];
     h.y += moves[h.direction][1];
@@ -368,8 +370,7 @@ void blade_wave(int i, HazardRecord& h) {
     const int xs[places] = {h.prev3_x, h.prev2_x, h.prev1_x, h.x};
     const int ys[places] = {h.prev3_y, h.prev2_y, h.prev1_y, h.y};
     for (int k = 0; k < places; ++k) {
-      enemy_detail::draw_cell_blend(blend_add, strength, xs[k] - g_x, ys[k] + g_y, 0, 119, 66, 36, sheet,
-                                    h.direction);
+      enemy_detail::draw_cell_blend(blend_add, strength, xs[k] - g_x, ys[k] + g_y, 0, 119, 66, 36, sheet, h.direction);
     }
   }
   if (passes == 2) {
@@ -418,8 +419,7 @@ void escort(int i, HazardRecord& h) {
   if (h.state != hazard_live) return;
   h.toggle = GetRandomUpTo(jitter) - 2;
   h.counter_a = GetRandomUpTo(jitter) - 2;
-  draw_cell(hx(h) + h.toggle, hy(h) + h.counter_a, h.anim_counter < beat ? 0 : size, 0, size, size, sheet,
-            h.direction);
+  draw_cell(hx(h) + h.toggle, hy(h) + h.counter_a, h.anim_counter < beat ? 0 : size, 0, size, size, sheet, h.direction);
   // The parent must still be the walker that brought it; otherwise it fades like after the parent's defeat.
   const bool parent_ok = h.param >= 0 && h.param < enemy_pool_size && enemy_pool[h.param].type == enemy_escorted_walker;
   if (parent_ok) h.direction = enemy_pool[h.param].facing;

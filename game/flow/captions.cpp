@@ -66,7 +66,8 @@ const char* skill_caption(int code) {
   const char* name = skill_name(caption_skill(code));
   if (name == nullptr) return nullptr;
   char text[96];
-  std::snprintf(text, sizeof text, "スキル「%s」%s", name, code < hero1_skill_caption_base ? "を覚えた！" : "を会得した！");
+  std::snprintf(text, sizeof text, "スキル「%s」%s", name,
+                code < hero1_skill_caption_base ? "を覚えた！" : "を会得した！");
   const int length = static_cast<int>(std::strlen(text));
   std::snprintf(built_caption, sizeof built_caption, "%s%*s", text, length < skill_width ? skill_width - length : 0,
                 "");

@@ -90,8 +90,8 @@ void draw_portrait_pair(int row) {
   const int left = portrait_cell(r.left);
   const int right = portrait_cell(r.right);
   if (left >= 0) {
-    DrawGraphPart(scene_state.left_x - 50, 0, left * portrait_width, 0, portrait_width, portrait_height, hero_stand,
-                  1, 0);
+    DrawGraphPart(scene_state.left_x - 50, 0, left * portrait_width, 0, portrait_width, portrait_height, hero_stand, 1,
+                  0);
   }
   if (right >= 0) {
     DrawGraphPart(scene_state.right_x - 50, 0, right * portrait_width, 0, portrait_width, portrait_height,
@@ -187,9 +187,7 @@ void draw_portraits() {
         s.portrait_state = slide_shown;
       }
       break;
-    case slide_shown:
-      draw_portrait_pair(s.row);
-      break;
+    case slide_shown: draw_portrait_pair(s.row); break;
     case slide_out:
       // The confirming press has already moved the row on: show the row that was just confirmed.
       draw_portrait_pair(s.row > 0 ? s.row - 1 : 0);
@@ -200,8 +198,7 @@ void draw_portraits() {
         s.portrait_state = slide_hidden;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   switch (s.window_state) {
     case slide_in:
@@ -212,9 +209,7 @@ void draw_portraits() {
         s.window_state = slide_shown;
       }
       break;
-    case slide_shown:
-      draw_window();
-      break;
+    case slide_shown: draw_window(); break;
     case slide_out:
       draw_window();
       if (s.window_y < window_hidden_y) {
@@ -223,8 +218,7 @@ void draw_portraits() {
         s.window_state = slide_hidden;
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -23,20 +23,20 @@ struct SceneState {
   std::int16_t actor_y;
   std::int16_t door2_x;  // the altar scene's second door half (the first is actor_x, actor_y)
   std::int16_t door2_y;
-  int window_state;  // 0 sliding in, 1 shown, 2 sliding out, 3 hidden
-  int window_y;      // top of the dialogue window on screen
-  int box_ready;     // 0 makes the next dialogue_box call start the conversation afresh
-  char line1[80];    // visible part of line 1
-  char line2[80];    // visible part of line 2
-  int page;          // current page 0..9
+  int window_state;    // 0 sliding in, 1 shown, 2 sliding out, 3 hidden
+  int window_y;        // top of the dialogue window on screen
+  int box_ready;       // 0 makes the next dialogue_box call start the conversation afresh
+  char line1[80];      // visible part of line 1
+  char line2[80];      // visible part of line 2
+  int page;            // current page 0..9
   int portrait_state;  // 0 sliding in, 1 shown, 2 sliding out, 3 hidden
   int left_x;
   int right_x;
 };
 
 extern SceneState scene_state;
-extern int story_event;          // the story event in force
-extern int right_portrait_sheet; // the other party's portrait sheet, loaded by the screen holding the conversation
+extern int story_event;           // the story event in force
+extern int right_portrait_sheet;  // the other party's portrait sheet, loaded by the screen holding the conversation
 
 // One frame of the conversation of `event`: maps the pad word, types, draws the tag and both lines, handles MAIN.
 void dialogue_box(int event, int pad);

@@ -250,17 +250,14 @@ void first_ending_step() {
       white();
       if (++s.step_frames >= 200) next_step();
       break;
-    case 22:
-      closing_wait(closing_message_y());
-      break;
+    case 22: closing_wait(closing_message_y()); break;
     case 23:
       white();
       ++s.step_frames;
       closing_cells(closing_message_y(), full_level - s.step_frames);
       if (s.step_frames >= full_level) leave_to_title();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -405,16 +402,13 @@ void second_ending_screen(int pad) {
       white(clamp_alpha(s.step_frames));
       if (s.step_frames >= 254) next_step();
       break;
-    case 15:
-      closing_wait(full_clear_message_y);
-      break;
+    case 15: closing_wait(full_clear_message_y); break;
     case 16:
       white();
       s.step_frames += 2;
       closing_cells(full_clear_message_y, clamp_alpha(full_level - s.step_frames));
       if (s.step_frames >= 254) leave_to_title();
       break;
-    default:
-      break;
+    default: break;
   }
 }

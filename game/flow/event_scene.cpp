@@ -16,12 +16,11 @@ SceneState& s = scene_state;
 constexpr int altar_event = 28;
 constexpr int effect_all_01 = 6;
 constexpr int effect_tr_all_04 = 12;
-constexpr int light_picture = 8;     // "gsx/smg/08.png"
+constexpr int light_picture = 8;  // "gsx/smg/08.png"
 
 int hero_first_sheet() { return hero_body[0]; }
 int hero_third_sheet() { return hero_body[2]; }
 int partner_sheet() { return portrait_sheets[0]; }
-
 
 void hero_standing() { DrawGraphPart(mx, my, 0, 0, 57, 108, hero_first_sheet(), 1, 0); }
 void hero_facing() { DrawGraphPart(mx, my, 171, 0, 57, 108, hero_first_sheet(), 1, 0); }
@@ -52,8 +51,8 @@ void partner_gesture() {
     int cell_x, cell_y;
   };
   static constexpr Frame frames[] = {
-      {50, 420, 120, 216},  {58, 420, 0, 432},   {66, 420, 120, 432}, {74, 420, 240, 432}, {82, 420, 360, 432},
-      {90, 400, 480, 432},  {98, 400, 600, 432}, {106, 400, 600, 0},  {114, 400, 600, 432}, {122, 400, 480, 432},
+      {50, 420, 120, 216},  {58, 420, 0, 432},   {66, 420, 120, 432},  {74, 420, 240, 432},  {82, 420, 360, 432},
+      {90, 400, 480, 432},  {98, 400, 600, 432}, {106, 400, 600, 0},   {114, 400, 600, 432}, {122, 400, 480, 432},
       {130, 400, 600, 432}, {138, 400, 600, 0},  {146, 400, 600, 432}, {154, 420, 360, 432}, {162, 420, 240, 432},
       {170, 420, 120, 432}, {178, 420, 0, 432}};
   const int f = s.step_frames;
@@ -234,17 +233,10 @@ void steps(int pad) {
       hero_standing();
       ++s.step_frames;
       break;
-    case 9:
-      consecration();
-      break;
-    case 10:
-      rising();
-      break;
-    case 11:
-      fade_out();
-      break;
-    default:
-      break;
+    case 9: consecration(); break;
+    case 10: rising(); break;
+    case 11: fade_out(); break;
+    default: break;
   }
 }
 

@@ -27,7 +27,6 @@ constexpr int effect_tr_all_04 = 12;
 constexpr const char* hero0_profile[2] = {"町の修道院に仕える修道女。", "メイスと魔法で戦う。"};
 constexpr const char* hero1_profile[2] = {"城に招かれた流浪の剣士。", "四振りの刀を使い分ける。"};
 
-
 int white() { return white_value(); }
 int black() { return MakeColorValue(0, 0, 0); }
 
@@ -204,8 +203,7 @@ void draw_help() {
     case page_swords:
       if (row >= 0 && row < 4) help(sword_owned[row] == 1 ? menu_text[menu_row_sword + row][1] : "　---");
       return;
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -240,8 +238,7 @@ void draw_glow() {
       x = 120 + 65 * column;
       y = 210;
       break;
-    default:
-      return;
+    default: return;
   }
   const int times = pulse_times(frame_counter);
   SetBlendMode(blend_add, 32);
@@ -314,8 +311,7 @@ void accessory_page() {
         menu_anim = 0;
       }
       return;
-    default:
-      break;
+    default: break;
   }
   const int acce = menu_pics[menu_pic_acce];
   DrawGraphPart(138, 94, 0, 0, 364, 214, menu_pics[menu_pic_menu_05], 1, 0);
@@ -387,12 +383,8 @@ void set_buff(int n, bool on, int time) {
 void roll() {
   buff_kind = static_cast<std::uint16_t>(GetRandomUpTo(8) + 1);
   switch (buff_kind) {
-    case 5:
-      hp = max_hp;
-      break;
-    case 6:
-      sp = 0;
-      break;
+    case 5: hp = max_hp; break;
+    case 6: sp = 0; break;
     case 7:
       if (hero == 0) {
         set_buff(1, true, buff_duration_both);
@@ -422,12 +414,8 @@ void roll() {
       set_buff(2, false, 0);
       walk_speed = 3;
       break;
-    case 9:
-      hp = 5;
-      break;
-    default:
-      Mimic_c = static_cast<std::int16_t>(500 + GetRandomUpTo(1500));
-      break;
+    case 9: hp = 5; break;
+    default: Mimic_c = static_cast<std::int16_t>(500 + GetRandomUpTo(1500)); break;
   }
   menu_phase = 7;
 }
@@ -436,9 +424,8 @@ void result_flash() {
   const int kind = buff_kind;
   if (kind == 3 && (fade_counter == 215 || fade_counter == 185)) flash_request = flash_yellow;
   if (kind == 9 && (fade_counter == 215 || fade_counter == 185)) flash_request = flash_white;
-  static constexpr int colours[10][3] = {{0, 0, 0},     {255, 255, 0}, {255, 128, 0},   {0, 0, 0},
-                                         {0, 0, 0},     {0, 0, 255},   {128, 64, 64},   {255, 255, 0},
-                                         {255, 255, 255}, {0, 0, 0}};
+  static constexpr int colours[10][3] = {{0, 0, 0},   {255, 255, 0}, {255, 128, 0}, {0, 0, 0},       {0, 0, 0},
+                                         {0, 0, 255}, {128, 64, 64}, {255, 255, 0}, {255, 255, 255}, {0, 0, 0}};
   if (kind != 9 && kind != 3 && kind >= 1 && kind <= 8) {
     full_screen(colours[kind][0], colours[kind][1], colours[kind][2], fade_counter / 5, 5);
   }
@@ -488,17 +475,12 @@ void item_page() {
       fade_counter += 2;
       if (fade_counter >= 254) item_leave_to_hub();
       break;
-    case 6:
-      roll();
-      break;
+    case 6: roll(); break;
     case 7:
       if (buff_kind >= 1) DrawGraphPart(145, 231, 290, 40 * (buff_kind - 1), 350, 40, item_icons, 1, 0);
       break;
-    case 8:
-      result_flash();
-      break;
-    default:
-      break;
+    case 8: result_flash(); break;
+    default: break;
   }
 }
 
@@ -512,18 +494,13 @@ void use_item(int column) {
   }
   --item_count[column];
   switch (column) {
-    case 0:
-      hp = hp + 35 > max_hp ? max_hp : hp + 35;
-      break;
-    case 1:
-      sp = sp + 35 > max_sp ? max_sp : sp + 35;
-      break;
+    case 0: hp = hp + 35 > max_hp ? max_hp : hp + 35; break;
+    case 1: sp = sp + 35 > max_sp ? max_sp : sp + 35; break;
     case 3:
       hp = max_hp;
       sp = max_sp;
       break;
-    default:
-      break;
+    default: break;
   }
   if (column == 2) {
     fade_counter = 0;
@@ -640,8 +617,7 @@ void sword_page() {
         game_menu_page = page_top;
       }
       return;
-    default:
-      break;
+    default: break;
   }
   for (int i = 0; i < 4; ++i) sword_icon(461, 92 + 48 * i, i);
   DrawGraphPart(453, 85 + 48 * menu_counter_b, 500, 300, 56, 56, menu_pics[menu_pic_menu_01], 1, 0);
@@ -700,23 +676,16 @@ void top_main() {
         menu_counter_a = 0;
       }
       return;
-    case 1:
-      open_page(page_accessories, true);
-      return;
-    case 2:
-      open_page(page_status, false);
-      return;
-    case 3:
-      open_page(page_items, true);
-      return;
+    case 1: open_page(page_accessories, true); return;
+    case 2: open_page(page_status, false); return;
+    case 3: open_page(page_items, true); return;
     case 4:
       play_se(se_menu_move);
       stage_phase = 1;
       game_menu_page = page_top;
       menu_counter_a = menu_counter_b = 0;
       return;
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -774,14 +743,9 @@ void clamp_cursor() {
       columns = 5;
       rows = 3;
       break;
-    case page_items:
-      columns = 6;
-      break;
-    case page_swords:
-      rows = 4;
-      break;
-    default:
-      return;
+    case page_items: columns = 6; break;
+    case page_swords: rows = 4; break;
+    default: return;
   }
   if (menu_counter_a < 0 || menu_counter_a >= columns) menu_counter_a = 0;
   if (menu_counter_b < 0 || menu_counter_b >= rows) menu_counter_b = 0;
@@ -820,14 +784,25 @@ int status_title() {
 }
 
 const char* status_title_text() {
-  static constexpr const char* hero0_titles[9] = {"聖女の鉄槌",       "メイスの申し子", "メイス使い",
-                                                  "メイスが友達",     "バランス型",     "魔力への目覚め",
-                                                  "魔法使いの卵",     "大魔導師",       "悪霊退散！"};
-  static constexpr const char* hero1_titles[16] = {
-      "剣聖",           "鮮烈の一激",     "さらに磨かれた剣術", "基本に忠実",
-      "神々しい太刀筋", "見えない太刀筋", "避けがたい太刀筋",   "新たな太刀筋",
-      "黄泉を制する者", "呪いを制する者", "恐怖を制する者",     "怨念にかられた者",
-      "今こそ、こんにゃくを！", "一振りで建物さえも両断", "一振りで乗り物ですら両断", "一振りでモンスターを両断"};
+  static constexpr const char* hero0_titles[9] = {"聖女の鉄槌",   "メイスの申し子", "メイス使い",
+                                                  "メイスが友達", "バランス型",     "魔力への目覚め",
+                                                  "魔法使いの卵", "大魔導師",       "悪霊退散！"};
+  static constexpr const char* hero1_titles[16] = {"剣聖",
+                                                   "鮮烈の一激",
+                                                   "さらに磨かれた剣術",
+                                                   "基本に忠実",
+                                                   "神々しい太刀筋",
+                                                   "見えない太刀筋",
+                                                   "避けがたい太刀筋",
+                                                   "新たな太刀筋",
+                                                   "黄泉を制する者",
+                                                   "呪いを制する者",
+                                                   "恐怖を制する者",
+                                                   "怨念にかられた者",
+                                                   "今こそ、こんにゃくを！",
+                                                   "一振りで建物さえも両断",
+                                                   "一振りで乗り物ですら両断",
+                                                   "一振りでモンスターを両断"};
   const int t = status_title();
   const char* text = hero == 0 ? hero0_titles[t - 1] : hero1_titles[t - 1];
   const int width = hero == 0 ? 22 : 24;
@@ -857,21 +832,11 @@ void game_menu_screen(int pad) {
   draw_money_and_continues();
   draw_help();
   switch (game_menu_page) {
-    case page_accessories:
-      accessory_page();
-      break;
-    case page_items:
-      item_page();
-      break;
-    case page_status:
-      status_page();
-      break;
-    case page_swords:
-      sword_page();
-      break;
-    default:
-      draw_top_cursor();
-      break;
+    case page_accessories: accessory_page(); break;
+    case page_items: item_page(); break;
+    case page_status: status_page(); break;
+    case page_swords: sword_page(); break;
+    default: draw_top_cursor(); break;
   }
   draw_glow();
 
@@ -880,15 +845,9 @@ void game_menu_screen(int pad) {
   if (!latch_keys(main || direction)) return;
   frame_counter = 0;
   switch (game_menu_page) {
-    case page_top:
-      top_input(pad, main);
-      break;
-    case page_accessories:
-      accessory_input(pad, main);
-      break;
-    case page_items:
-      item_input(pad, main);
-      break;
+    case page_top: top_input(pad, main); break;
+    case page_accessories: accessory_input(pad, main); break;
+    case page_items: item_input(pad, main); break;
     case page_status:
       if (main && menu_phase == 1) {
         play_se(se_menu_confirm);
@@ -896,11 +855,8 @@ void game_menu_screen(int pad) {
         menu_anim = full_level;
       }
       break;
-    case page_swords:
-      sword_input(pad, main);
-      break;
-    default:
-      break;
+    case page_swords: sword_input(pad, main); break;
+    default: break;
   }
 }
 

@@ -43,7 +43,6 @@ struct TitleEntry {
 constexpr TitleEntry title_entries[title_quit + 1] = {
     {244, 28, 105}, {280, 132, 105}, {316, 242, 125}, {353, 370, 125}, {388, 502, 88}};
 
-
 // The title's choice once its fade-out is complete.
 void leave_title() {
   switch (title_cursor) {
@@ -87,8 +86,7 @@ void leave_title() {
       screen_pic_b = LoadGraphicFile("gsx/system/op.png");
       screen_pic_c = LoadGraphicFile("gsx/system/op2.png");
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -15,7 +15,6 @@
 
 namespace {
 
-
 void free_screen_pic(int& handle) {
   if (handle != -1) DeleteGraphic(handle, 0);
   handle = -1;

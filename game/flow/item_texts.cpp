@@ -59,7 +59,8 @@ const char* const main_shot_name = "魔弾";
 namespace {
 
 constexpr const char* key_item_names[5] = {"ロザリオ", "古びた鍵", "石板", "羽根ペン", "護符"};
-constexpr const char* gemstone_names[6] = {"ルビー", "サファイア", "エメラルド", "トパーズ", "アメジスト", "ダイヤモンド"};
+constexpr const char* gemstone_names[6] = {"ルビー",   "サファイア", "エメラルド",
+                                           "トパーズ", "アメジスト", "ダイヤモンド"};
 
 // The accessories announced by captions 4000..4008: those that scenes, talks and pickups hand over.
 constexpr int caption_accessories[9] = {7, 8, 9, 10, 12, 13, 14, 6, 11};

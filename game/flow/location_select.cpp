@@ -37,25 +37,24 @@ constexpr int effect_tr_all_04 = 12;
 constexpr int effect_ch_01 = 18;
 
 constexpr const char* place_help[6] = {
-    "ミルトフェザン城へ行きます。",       "オルネスタ大聖堂へ行きます。", "アイテム屋へ行きます。",
-    "ステータスを閲覧します。",           "データのセーブ・ロードを行います。", "タイトルへ戻ります。"};
+    "ミルトフェザン城へ行きます。", "オルネスタ大聖堂へ行きます。",       "アイテム屋へ行きます。",
+    "ステータスを閲覧します。",     "データのセーブ・ロードを行います。", "タイトルへ戻ります。"};
 constexpr const char* stage_help = "ステージを選択してください。";
 
 constexpr const char* field_paths[7] = {"gsx/fld/01.png", "gsx/fld/02.png", "gsx/fld/03.png", "gsx/fld/04.png",
                                         "gsx/fld/05.png", "gsx/fld/06.png", "gsx/fld/06.png"};
 
 // Stage music by stage 1..9 and hero; null plays nothing.
-constexpr const char* stage_music[10][2] = {
-    {nullptr, nullptr},
-    {"bgm/stage_1.mp3", "bgm/stage_1_2.mp3"},
-    {"bgm/stage_2.mp3", "bgm/stage_2_2.mp3"},
-    {"bgm/stage_3.mp3", "bgm/stage_3_2.mp3"},
-    {"bgm/stage_4.mp3", "bgm/stage_4_2.mp3"},
-    {"bgm/stage_5.mp3", "bgm/stage_5_2.mp3"},
-    {"bgm/stage_6.mp3", "bgm/stage_6.mp3"},
-    {nullptr, nullptr},
-    {"bgm/stage_7.mp3", "bgm/stage_7.mp3"},
-    {nullptr, nullptr}};
+constexpr const char* stage_music[10][2] = {{nullptr, nullptr},
+                                            {"bgm/stage_1.mp3", "bgm/stage_1_2.mp3"},
+                                            {"bgm/stage_2.mp3", "bgm/stage_2_2.mp3"},
+                                            {"bgm/stage_3.mp3", "bgm/stage_3_2.mp3"},
+                                            {"bgm/stage_4.mp3", "bgm/stage_4_2.mp3"},
+                                            {"bgm/stage_5.mp3", "bgm/stage_5_2.mp3"},
+                                            {"bgm/stage_6.mp3", "bgm/stage_6.mp3"},
+                                            {nullptr, nullptr},
+                                            {"bgm/stage_7.mp3", "bgm/stage_7.mp3"},
+                                            {nullptr, nullptr}};
 
 // A place caption: a bracketed title and four lines centred with blanks, with the part of the location sheet that
 // pictures it.
@@ -64,19 +63,44 @@ struct Caption {
   int src_x, src_y;
 };
 
-constexpr Caption monastery = {{"【修道院】", "     城の外れに建つ", "      古い修道院。", "      静けさの奥に", "   魔物の気配が潜む。"}, 0, 0};
-constexpr Caption prison = {{"【牢獄・地下墓地】", " 罪人を閉じ込めた牢獄と", "  その下に広がる墓地。", "       死者たちが", "   眠らずにさまよう。"}, 210, 0};
-constexpr Caption waterway = {{"【地下水路】", "  城の下を流れる水路。", "      暗い水の音が", "    どこまでも続く。", "   足元に気をつけよ。"}, 420, 0};
-constexpr Caption main_castle = {{"【本城】", "       城の中心。", "   かつての栄華の跡に", "        兵の影が", "    うごめいている。"}, 0, 120};
-constexpr Caption stairs_garden = {{"【大階段・庭園】", "   城の上へ続く階段と", "    荒れ果てた庭園。", "     吹き抜ける風が", "    冷たく頬を打つ。"}, 210, 120};
-constexpr Caption altar = {{"【祭壇】", "    城の最奥の祭壇。", " すべての始まりの場所。", "      その扉は今、", "     開かれている。"}, 0, 240};
-constexpr Caption knight_order = {{"【騎士団】", " 城を守る騎士団の詰所。", "  主を失った騎士たちが", "     今も剣を構え、", "     侵入者を待つ。"}, 420, 120};
+constexpr Caption monastery = {
+    {"【修道院】", "     城の外れに建つ", "      古い修道院。", "      静けさの奥に", "   魔物の気配が潜む。"}, 0, 0};
+constexpr Caption prison = {{"【牢獄・地下墓地】", " 罪人を閉じ込めた牢獄と", "  その下に広がる墓地。",
+                             "       死者たちが", "   眠らずにさまよう。"},
+                            210,
+                            0};
+constexpr Caption waterway = {
+    {"【地下水路】", "  城の下を流れる水路。", "      暗い水の音が", "    どこまでも続く。", "   足元に気をつけよ。"},
+    420,
+    0};
+constexpr Caption main_castle = {
+    {"【本城】", "       城の中心。", "   かつての栄華の跡に", "        兵の影が", "    うごめいている。"}, 0, 120};
+constexpr Caption stairs_garden = {{"【大階段・庭園】", "   城の上へ続く階段と", "    荒れ果てた庭園。",
+                                    "     吹き抜ける風が", "    冷たく頬を打つ。"},
+                                   210,
+                                   120};
+constexpr Caption altar = {
+    {"【祭壇】", "    城の最奥の祭壇。", " すべての始まりの場所。", "      その扉は今、", "     開かれている。"},
+    0,
+    240};
+constexpr Caption knight_order = {
+    {"【騎士団】", " 城を守る騎士団の詰所。", "  主を失った騎士たちが", "     今も剣を構え、", "     侵入者を待つ。"},
+    420,
+    120};
 constexpr Caption cathedral_caption[2] = {
-    {{"【大聖堂】", "  町を見下ろす大聖堂。", "   祈りと癒しの場所。", "      ここで新たな", "    スキルを授かる。"}, 0, 360},
-    {{"【大聖堂】", "  町を見下ろす大聖堂。", "    祈りの声が響く。", "       心を静め、", "    力を授かる場所。"}, 0, 360}};
+    {{"【大聖堂】", "  町を見下ろす大聖堂。", "   祈りと癒しの場所。", "      ここで新たな", "    スキルを授かる。"},
+     0,
+     360},
+    {{"【大聖堂】", "  町を見下ろす大聖堂。", "    祈りの声が響く。", "       心を静め、", "    力を授かる場所。"},
+     0,
+     360}};
 constexpr Caption shop_caption[2] = {
-    {{"【アイテム屋】", "   町の小さな道具屋。", "    旅の品がそろう。", "         お金で", "    買い物ができる。"}, 420, 360},
-    {{"【よろず屋】", "   町外れのよろず屋。", "    珍しい品が並ぶ。", "         お金で", "    買い物ができる。"}, 420, 360}};
+    {{"【アイテム屋】", "   町の小さな道具屋。", "    旅の品がそろう。", "         お金で", "    買い物ができる。"},
+     420,
+     360},
+    {{"【よろず屋】", "   町外れのよろず屋。", "    珍しい品が並ぶ。", "         お金で", "    買い物ができる。"},
+     420,
+     360}};
 
 const Caption& stage_caption(int entry) {
   static constexpr const Caption* list[5] = {&monastery, &prison, &waterway, &main_castle, &stairs_garden};
@@ -84,7 +108,6 @@ const Caption& stage_caption(int entry) {
   if (entry == 5) return hero == 0 ? altar : knight_order;
   return altar;
 }
-
 
 bool stage_flags_set(int last) {
   for (int s = 1; s <= last; ++s) {
@@ -222,9 +245,7 @@ void input(int pad) {
     play_se(se_decide);
     if (level == level_places) {
       switch (screen_cursor[cursor_place]) {
-        case place_castle:
-          screen_cursor[cursor_level] = level_stages;
-          break;
+        case place_castle: screen_cursor[cursor_level] = level_stages; break;
         case place_cathedral:
           scene_state.step = 0;
           scene_state.step_frames = 0;
@@ -236,12 +257,8 @@ void input(int pad) {
           reload(screen_pic_a, "gsx/system/shop_in.png");
           screen_cursor[cursor_level] = level_leaving;
           break;
-        case place_status:
-          stage_phase = 2;
-          break;
-        default:
-          screen_cursor[cursor_level] = level_leaving;
-          break;
+        case place_status: stage_phase = 2; break;
+        default: screen_cursor[cursor_level] = level_leaving; break;
       }
     } else {
       screen_cursor[cursor_level] = level_leaving;
@@ -309,9 +326,7 @@ void leave() {
   if (frame_counter > 246) DrawGraphAt(0, 0, loading_pic, 0);
   if (frame_counter <= 249) return;
   switch (screen_cursor[cursor_place]) {
-    case place_castle:
-      enter_stage();
-      break;
+    case place_castle: enter_stage(); break;
     case place_cathedral:
     case place_shop:
       game_mode = screen_cursor[cursor_place] == place_cathedral ? mode_cathedral : mode_shop;

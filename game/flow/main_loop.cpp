@@ -92,16 +92,10 @@ void draw_flash() {
     case flash_hero:
       if (hero == 0) r = g = b = 0;
       break;
-    case flash_white:
-      break;
-    case flash_fading_white:
-      alpha = scene_state.step_frames;
-      break;
-    case flash_yellow:
-      b = 0;
-      break;
-    default:
-      return;
+    case flash_white: break;
+    case flash_fading_white: alpha = scene_state.step_frames; break;
+    case flash_yellow: b = 0; break;
+    default: return;
   }
   SetBlendMode(blend_alpha, alpha);
   DrawRectangle(0, 0, screen_w, screen_h, MakeColorValue(r, g, b), 1);

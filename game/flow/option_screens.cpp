@@ -26,8 +26,6 @@ constexpr int digit_lit_x = 583;
 constexpr int digit_w = 20;
 constexpr int digit_h = 19;
 
-
-
 void draw_digit(int x, int y, int src_x, int digit) {
   DrawGraphPart(x, y, src_x, 275 + digit_h * digit, digit_w, digit_h, screen_pic_c, 1, 0);
 }
@@ -91,8 +89,8 @@ int button_of_action(int action) {
 void draw_button_number(int action, int src_x) {
   const int b = button_of_action(action);
   if (b == 0) return;
-  DrawGraphPart(410, 114 + digit_h * (action - 1), src_x, 294 + digit_h * (b - 1), digit_w, digit_h, screen_pic_c,
-                1, 0);
+  DrawGraphPart(410, 114 + digit_h * (action - 1), src_x, 294 + digit_h * (b - 1), digit_w, digit_h, screen_pic_c, 1,
+                0);
 }
 
 // Runs run_colour_initializer before main, as the start-up code runs the game's static initializers.

@@ -75,18 +75,10 @@ void prologue_screen(int) {
         frame_counter = full_level;
       }
       break;
-    case 4:
-      strip_step(0, 150);
-      break;
-    case 5:
-      strip_step(1, 176);
-      break;
-    case 6:
-      strip_step(2, 202);
-      break;
-    case 7:
-      strip_step(3, 256);
-      break;
+    case 4: strip_step(0, 150); break;
+    case 5: strip_step(1, 176); break;
+    case 6: strip_step(2, 202); break;
+    case 7: strip_step(3, 256); break;
     case 8:
       draw_strips(4);
       s.step_frames += 2;
@@ -107,7 +99,6 @@ void prologue_screen(int) {
         game_mode = mode_location_select;
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }

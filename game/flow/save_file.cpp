@@ -26,23 +26,23 @@ namespace {
 
 // Byte offsets of the save record's fields. Numbers of three bytes are big-endian; flags are 0 or 1.
 enum SaveField : int {
-  field_hero = 0,           // first_saved_hero + hero
-  field_learned = 1,        // skills learned, ten flags
-  field_stage_flags = 11,   // stages 1..10 cleared
-  field_year = 21,          // two bytes, high first; month, day, hour and minute follow a byte each
+  field_hero = 0,          // first_saved_hero + hero
+  field_learned = 1,       // skills learned, ten flags
+  field_stage_flags = 11,  // stages 1..10 cleared
+  field_year = 21,         // two bytes, high first; month, day, hour and minute follow a byte each
   field_money = 27,
-  field_accessories = 30,   // ten flags (see accessory_entry)
-  field_items = 40,         // five counts
-  field_accessory = 45,     // the one worn
-  field_swords = 46,        // five flags
-  field_form = 51,          // hero 0's main form flag, hero 1's weapon
-  field_skill = 52,         // the skill assigned
-  field_buffs = 53,         // ten flags
-  field_story_flags = 63,   // ten flags
-  field_hp_up = 73,         // five flags
-  field_sp_up = 78,         // five flags
+  field_accessories = 30,  // ten flags (see accessory_entry)
+  field_items = 40,        // five counts
+  field_accessory = 45,    // the one worn
+  field_swords = 46,       // five flags
+  field_form = 51,         // hero 0's main form flag, hero 1's weapon
+  field_skill = 52,        // the skill assigned
+  field_buffs = 53,        // ten flags
+  field_story_flags = 63,  // ten flags
+  field_hp_up = 73,        // five flags
+  field_sp_up = 78,        // five flags
   field_continues = 83,
-  field_kills = 84,         // four kill counts, three bytes each
+  field_kills = 84,  // four kill counts, three bytes each
   field_hits_taken = 96,
   field_deaths = 99,
   field_event_flags = 102,  // fifty flags
@@ -73,7 +73,6 @@ const char* save_file_name(int auto_mode) {
   const int slot = screen_cursor[1];
   return slot >= 0 && slot < 3 ? save_slot_files[slot] : nullptr;
 }
-
 
 bool is_saved_game(const std::uint8_t* header) {
   return header[field_hero] == first_saved_hero || header[field_hero] == first_saved_hero + 1;
@@ -112,7 +111,9 @@ void read_slot_headers() {
   }
 }
 
-void draw_dark_bar(int slot) { DrawGraphPart(0, 80 + 130 * slot, 0, 0, 640, 124, menu_pics[menu_pic_system_sheet], 1, 0); }
+void draw_dark_bar(int slot) {
+  DrawGraphPart(0, 80 + 130 * slot, 0, 0, 640, 124, menu_pics[menu_pic_system_sheet], 1, 0);
+}
 
 void draw_slot(int i) {
   const std::uint8_t* h = save_headers[i];

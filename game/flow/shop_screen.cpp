@@ -24,7 +24,6 @@ const int consumable_limits[2][shop_goods_columns] = {{5, 5, 9, 1, 2}, {2, 2, 9,
 
 namespace {
 
-
 // Cells of the shop sheet (gsx/system/shop.png).
 struct Cell {
   int src_x, src_y, width, height;
@@ -369,15 +368,11 @@ void shop_stage(int pad) {
       story_event = is_hero_0() ? 20 : 22;
       open_scene_step();
       break;
-    case step_greet_talk:
-      talk_scene_step(story_event, pad);
-      break;
+    case step_greet_talk: talk_scene_step(story_event, pad); break;
     case step_greet_close:
       if (close_scene_step()) next_scene_step();
       break;
-    case step_menu:
-      shop_command_menu();
-      break;
+    case step_menu: shop_command_menu(); break;
     case step_list:
     case step_confirm:
       draw_list();
@@ -386,12 +381,8 @@ void shop_stage(int pad) {
         draw_cell(screen_cursor[1] == 0 ? 440 : 500, 410, yes_no_highlight, menu_pics[menu_pic_shop]);
       }
       break;
-    case step_shop_talk_open:
-      start_talk_scene_step();
-      break;
-    case step_shop_talk:
-      talk_scene_step(story_event, pad);
-      break;
+    case step_shop_talk_open: start_talk_scene_step(); break;
+    case step_shop_talk: talk_scene_step(story_event, pad); break;
     case step_shop_talk_close:
       if (close_scene_step()) {
         s.step_frames = 0;
@@ -412,23 +403,14 @@ void shop_stage(int pad) {
       caption_step(code);
       break;
     }
-    case step_gift_wait:
-      wait_then_menu();
-      break;
-    case step_farewell_open:
-      open_scene_step();
-      break;
-    case step_farewell_talk:
-      talk_scene_step(is_hero_0() ? 21 : 23, pad);
-      break;
+    case step_gift_wait: wait_then_menu(); break;
+    case step_farewell_open: open_scene_step(); break;
+    case step_farewell_talk: talk_scene_step(is_hero_0() ? 21 : 23, pad); break;
     case step_farewell_close:
       if (close_scene_step()) next_scene_step();
       break;
-    case step_walk_out:
-      screen_phase = visit_walk_out;
-      break;
-    default:
-      break;
+    case step_walk_out: screen_phase = visit_walk_out; break;
+    default: break;
   }
   shop_input(pad);
 }
@@ -471,9 +453,7 @@ void cathedral_stage(int pad) {
       story_event = is_hero_0() ? 24 : 26;
       open_scene_step();
       break;
-    case step_greet_talk:
-      talk_scene_step(story_event, pad);
-      break;
+    case step_greet_talk: talk_scene_step(story_event, pad); break;
     case step_greet_close:
       if (close_scene_step()) next_scene_step();
       break;
@@ -486,12 +466,8 @@ void cathedral_stage(int pad) {
       draw_glow(468, entry == 0 ? 223 : 250);
       break;
     }
-    case step_cathedral_talk_open:
-      start_talk_scene_step();
-      break;
-    case step_cathedral_talk:
-      talk_scene_step(story_event, pad);
-      break;
+    case step_cathedral_talk_open: start_talk_scene_step(); break;
+    case step_cathedral_talk: talk_scene_step(story_event, pad); break;
     case step_cathedral_talk_close:
       if (close_scene_step()) {
         s.step_frames = 0;
@@ -503,26 +479,15 @@ void cathedral_stage(int pad) {
         }
       }
       break;
-    case step_gift_caption:
-      caption_step(accessory_caption_base + 5);
-      break;
-    case step_gift_wait:
-      wait_then_menu();
-      break;
-    case step_farewell_open:
-      open_scene_step();
-      break;
-    case step_farewell_talk:
-      talk_scene_step(is_hero_0() ? 25 : 27, pad);
-      break;
+    case step_gift_caption: caption_step(accessory_caption_base + 5); break;
+    case step_gift_wait: wait_then_menu(); break;
+    case step_farewell_open: open_scene_step(); break;
+    case step_farewell_talk: talk_scene_step(is_hero_0() ? 25 : 27, pad); break;
     case step_farewell_close:
       if (close_scene_step()) next_scene_step();
       break;
-    case step_walk_out:
-      screen_phase = visit_walk_out;
-      break;
-    default:
-      break;
+    case step_walk_out: screen_phase = visit_walk_out; break;
+    default: break;
   }
 }
 
@@ -549,17 +514,10 @@ void shop_screen(int pad) {
         load_portrait(is_hero_0() ? "gsx/system/stand_04.png" : "gsx/system/stand_05.png");
       });
       break;
-    case visit_walk_in:
-      walk_in();
-      break;
-    case visit_stage:
-      shop_stage(pad);
-      break;
-    case visit_walk_out:
-      walk_out();
-      break;
-    default:
-      break;
+    case visit_walk_in: walk_in(); break;
+    case visit_stage: shop_stage(pad); break;
+    case visit_walk_out: walk_out(); break;
+    default: break;
   }
 }
 
@@ -575,8 +533,8 @@ void pick_shop_talk() {
       if (talk == 35 && accessory_owned[5] == 0) talk = range(30, 34);
     }
     story_event = talk;
-    const bool all_common = accessory_owned[0] && accessory_owned[1] && accessory_owned[2] && accessory_owned[3] &&
-                            accessory_owned[4];
+    const bool all_common =
+        accessory_owned[0] && accessory_owned[1] && accessory_owned[2] && accessory_owned[3] && accessory_owned[4];
     if (all_common && accessory_owned[9] == 0) {
       accessory_owned[9] = 1;
       story_event = 36;
@@ -621,17 +579,10 @@ void cathedral_screen(int pad) {
         load_portrait(is_hero_0() ? "gsx/system/stand_02.png" : "gsx/system/stand_07.png");
       });
       break;
-    case visit_walk_in:
-      walk_in();
-      break;
-    case visit_stage:
-      cathedral_stage(pad);
-      break;
-    case visit_walk_out:
-      walk_out();
-      break;
-    default:
-      break;
+    case visit_walk_in: walk_in(); break;
+    case visit_stage: cathedral_stage(pad); break;
+    case visit_walk_out: walk_out(); break;
+    default: break;
   }
   cathedral_input(pad);
 }

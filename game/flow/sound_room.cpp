@@ -10,18 +10,19 @@
 int leave_fade;
 
 const char* const sound_room_files[sound_room_track_count] = {
-    "bgm/title.mp3",    "bgm/menu1.mp3",     "bgm/church.mp3",    "bgm/shop.mp3",      "bgm/sys.mp3",
-    "bgm/stage_1.mp3",  "bgm/stage_2.mp3",   "bgm/stage_3.mp3",   "bgm/stage_4.mp3",   "bgm/stage_5.mp3",
-    "bgm/fall.mp3",     "bgm/stage_7.mp3",   "bgm/iv.mp3",        "bgm/mboss.mp3",     "bgm/ending_g.mp3",
-    "bgm/select.mp3",   "bgm/sofne.mp3",     "bgm/menu2.mp3",     "bgm/shop2.mp3",     "bgm/stage_1_2.mp3",
+    "bgm/title.mp3",     "bgm/menu1.mp3",     "bgm/church.mp3",    "bgm/shop.mp3",      "bgm/sys.mp3",
+    "bgm/stage_1.mp3",   "bgm/stage_2.mp3",   "bgm/stage_3.mp3",   "bgm/stage_4.mp3",   "bgm/stage_5.mp3",
+    "bgm/fall.mp3",      "bgm/stage_7.mp3",   "bgm/iv.mp3",        "bgm/mboss.mp3",     "bgm/ending_g.mp3",
+    "bgm/select.mp3",    "bgm/sofne.mp3",     "bgm/menu2.mp3",     "bgm/shop2.mp3",     "bgm/stage_1_2.mp3",
     "bgm/stage_2_2.mp3", "bgm/stage_3_2.mp3", "bgm/stage_4_2.mp3", "bgm/stage_5_2.mp3", "bgm/stage_6.mp3",
-    "bgm/boss.mp3",     "bgm/ending_l.mp3",
+    "bgm/boss.mp3",      "bgm/ending_l.mp3",
 };
 
 const SoundRoomText sound_room_texts[sound_room_table_rows] = {
     {"01  Selvarinthaxis", {"タイトル画面の曲。", "古城に眠る物語の幕開けを告げる旋律。", ""}},
     {"02  Galeo", {"ガレオの拠点で流れる曲。", "次の行き先を決める、戦いの合間のひととき。", ""}},
-    {"03  Cathedral", {"大聖堂の曲。", "ソフネの祈りが響く、静かで厳かな場所。", "ここに来ると、少しだけ心が落ち着く。"}},
+    {"03  Cathedral",
+     {"大聖堂の曲。", "ソフネの祈りが響く、静かで厳かな場所。", "ここに来ると、少しだけ心が落ち着く。"}},
     {"04  daily life", {"ヌベトの店の曲。", "何気ない毎日の、のんびりとした空気。", ""}},
     {"05  Sabbath", {"オプション画面の曲。", "戦いを離れて、ひと休み。", ""}},
     {"06  Ruin's Phantasm", {"ステージ１の曲。", "崩れた城壁に残る、在りし日の幻影。", ""}},
@@ -33,7 +34,8 @@ const SoundRoomText sound_room_texts[sound_room_table_rows] = {
     {"12  Sign", {"ステージ７の曲。", "城の最深部が近いことを告げる兆し。", ""}},
     {"13  Sacredness", {"祭壇のイベントの曲。", "神器が眠る祭壇の、張り詰めた空気。", ""}},
     {"14  Critical Strike", {"中ボス戦の曲。", "一瞬の油断が命取りになる戦い。", ""}},
-    {"15  Flowering Cherry blossoms", {"第一のシナリオのエンディング。", "舞い散る花びらの中で、物語はひとつの終わりを迎える。", ""}},
+    {"15  Flowering Cherry blossoms",
+     {"第一のシナリオのエンディング。", "舞い散る花びらの中で、物語はひとつの終わりを迎える。", ""}},
     {"16  Select", {"主人公選択の曲。", "どちらの物語を歩むのか。", ""}},
     {"17  Sofne", {"ソフネのテーマ。", "穏やかで、どこか寂しげな旋律。", ""}},
     {"18  Lisel", {"リセルの拠点で流れる曲。", "流浪の剣士の、つかの間の休息。", ""}},
@@ -121,8 +123,8 @@ void move_vertically(bool up) {
 
 void move_sideways() {
   const int row = menu_counter_b;
-  const bool flips = (clear_level == 1 && row == back_row) ||
-                     (clear_level == 2 && ((row >= 1 && row <= 12) || row == back_row));
+  const bool flips =
+      (clear_level == 1 && row == back_row) || (clear_level == 2 && ((row >= 1 && row <= 12) || row == back_row));
   if (flips) menu_counter_a = 1 - menu_counter_a;
 }
 

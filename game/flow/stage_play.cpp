@@ -377,9 +377,9 @@ void draw_debug_overlay() {
   const struct {
     bool on;
     const char* label;
-  } postures[] = {{jumping != 0, "ｼﾞｬﾝﾌﾟ中"}, {on_ladder != 0, "ﾊｼｺﾞ中"}, {ladder_near != 0, "ﾊｼｺﾞOK"},
-                  {falling != 0, "落下中"},    {crouching != 0, "ｼｬｶﾞﾐ中"}, {PlayerState == player_skill, "ｽｷﾙ中"},
-                  {wall_contact != 0, "壁蹴OK"}, {dashing != 0, "ﾀﾞｯｼｭ中"}, {dash_jump != 0, "ﾀﾞｯｼｭJ"}};
+  } postures[] = {{jumping != 0, "ｼﾞｬﾝﾌﾟ中"},    {on_ladder != 0, "ﾊｼｺﾞ中"},  {ladder_near != 0, "ﾊｼｺﾞOK"},
+                  {falling != 0, "落下中"},      {crouching != 0, "ｼｬｶﾞﾐ中"}, {PlayerState == player_skill, "ｽｷﾙ中"},
+                  {wall_contact != 0, "壁蹴OK"}, {dashing != 0, "ﾀﾞｯｼｭ中"},   {dash_jump != 0, "ﾀﾞｯｼｭJ"}};
   int x = 0;
   for (const auto& p : postures) {
     if (p.on) DrawTextFormatted(x, 460, white, "%s", p.label);

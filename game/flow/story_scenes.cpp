@@ -34,7 +34,6 @@ SceneState& s = scene_state;
 int hero_sheet() { return hero_body[0]; }
 int partner_sheet() { return portrait_sheets[0]; }
 
-
 // Wait N: counts frames and goes on after N of them.
 void wait_step(int frames) {
   if (++s.step_frames >= frames) next_scene_step();
@@ -101,8 +100,7 @@ void vanish_pickups() {
 }
 
 void hero_walk() {
-  DrawGraphPart(mx, my, hero_cell_w * (frame_counter / 4), hero_cell_h, hero_cell_w, hero_cell_h, hero_sheet(), 1,
-                0);
+  DrawGraphPart(mx, my, hero_cell_w * (frame_counter / 4), hero_cell_h, hero_cell_w, hero_cell_h, hero_sheet(), 1, 0);
   if (++frame_counter >= walk_cycle_frames) frame_counter = 0;
   mx += scene_walk_speed;
 }
@@ -253,8 +251,7 @@ void event_14_flash() {
   SetBrightnessRGB(level, level, level);
   hold_raised_boss();
   static constexpr int partner_cells[4] = {0, 120, 240, 120};
-  DrawGraphPart(300, 320, partner_cells[(s.chars / 8) % 4], 324, partner_cell_w, partner_cell_h, partner_sheet(), 1,
-                0);
+  DrawGraphPart(300, 320, partner_cells[(s.chars / 8) % 4], 324, partner_cell_w, partner_cell_h, partner_sheet(), 1, 0);
   if (++s.chars >= 32) s.chars = 0;
   SetBrightnessRGB(full_level, full_level, full_level);
   update_effects();
@@ -348,36 +345,22 @@ void event_14(int pad) {
         next_scene_step();
       }
       break;
-    case 10:
-      event_14_boss_walk_in();
-      break;
-    case 14:
-      event_14_raise();
-      break;
-    case 18:
-      event_14_flash();
-      break;
-    case 19:
-      event_14_strike();
-      break;
+    case 10: event_14_boss_walk_in(); break;
+    case 14: event_14_raise(); break;
+    case 18: event_14_flash(); break;
+    case 19: event_14_strike(); break;
     case 23:
       partner_walk(320);
       if (s.actor_x >= 800) next_scene_step();
       break;
     case 27:
-    case 33:
-      wait_step(100);
-      break;
-    case 28:
-      event_14_glint();
-      break;
+    case 33: wait_step(100); break;
+    case 28: event_14_glint(); break;
     case 32:
       hero_walk();
       if (mx > 400) next_scene_step();
       break;
-    case 37:
-      wait_step(50);
-      break;
+    case 37: wait_step(50); break;
     case 38:
       if (++s.step_frames == 30) {
         play_se(se_gem);
@@ -436,9 +419,7 @@ void event_14(int pad) {
 // ---- Event 16: hero 0's closing sequence ------------------------------------------------------------------------
 void event_16(int pad) {
   switch (s.step) {
-    case 0:
-      wait_step(50);
-      break;
+    case 0: wait_step(50); break;
     case 1:
       if (g_x > 2499) {
         auto_walk_right = 0;
@@ -500,14 +481,14 @@ void event_17_slash() {
     int x, y;
     int shift;
   };
-  static constexpr Frame frames[] = {{50, 120, 216, 0},  {58, 0, 432, 0},    {66, 120, 432, 0}, {74, 240, 432, 0},
+  static constexpr Frame frames[] = {{50, 120, 216, 0},  {58, 0, 432, 0},    {66, 120, 432, 0},   {74, 240, 432, 0},
                                      {82, 360, 432, 0},  {87, 480, 432, 20}, {114, 600, 108, 20}, {122, 360, 432, 0},
                                      {130, 240, 432, 0}, {138, 120, 432, 0}, {150, 0, 432, 0}};
   const int f = s.step_frames;
   for (const Frame& frame : frames) {
     if (f < frame.until) {
-      DrawGraphPart(s.actor_x - frame.shift, 300, frame.x, frame.y, partner_cell_w, partner_cell_h, partner_sheet(),
-                    1, 0);
+      DrawGraphPart(s.actor_x - frame.shift, 300, frame.x, frame.y, partner_cell_w, partner_cell_h, partner_sheet(), 1,
+                    0);
       break;
     }
   }
@@ -545,24 +526,16 @@ void event_17(int pad) {
         auto_walk_right = 1;
       }
       break;
-    case 8:
-      event_17_slash();
-      break;
-    case 9:
-      wait_step(151);
-      break;
+    case 8: event_17_slash(); break;
+    case 9: wait_step(151); break;
     case 13:
       if (++s.step_frames >= 101) {
         for (int kind = 120; kind <= 124; ++kind) spawn_pickup(mx + 2460, my + 520, kind);
         next_scene_step();
       }
       break;
-    case 14:
-      wait_step(151);
-      break;
-    case 15:
-      wait_step(101);
-      break;
+    case 14: wait_step(151); break;
+    case 15: wait_step(101); break;
     case 16: {
       const int f = s.step_frames;
       if (f >= 62 && f <= 78 && f % 2 == 0) flash_request = flash_white;
@@ -572,9 +545,7 @@ void event_17(int pad) {
       }
       break;
     }
-    case 17:
-      wait_step(151);
-      break;
+    case 17: wait_step(151); break;
     case 18:
       flash_request = flash_fading_white;
       if (s.step_frames % 5 == 0) spawn_effect(g_x + mx - 50, my - g_y - 40, 24);
@@ -605,9 +576,7 @@ void event_18(int pad) {
   // The object floats from step 5 until it bursts in the 50th frame of step 12.
   if ((step >= 5 && step <= 11) || (step == 12 && s.step_frames < 50)) draw_floating_object();
   switch (step) {
-    case 0:
-      wait_step(50);
-      break;
+    case 0: wait_step(50); break;
     case 1:
       if (g_x > 2499) {
         auto_walk_right = 0;
@@ -629,15 +598,9 @@ void event_18(int pad) {
         next_scene_step();
       }
       break;
-    case 7:
-      wait_step(50);
-      break;
-    case 8:
-      wait_step(40);
-      break;
-    case 9:
-      wait_step(150);
-      break;
+    case 7: wait_step(50); break;
+    case 8: wait_step(40); break;
+    case 9: wait_step(150); break;
     case 10: {
       const int f = s.step_frames;
       if (f >= 62 && f <= 78 && f % 2 == 0) flash_request = flash_white;
@@ -648,9 +611,7 @@ void event_18(int pad) {
       break;
     }
     case 11:
-    case 16:
-      wait_step(150);
-      break;
+    case 16: wait_step(150); break;
     case 12:
       if (++s.step_frames == 50) {
         play_se(se_chime);
@@ -757,14 +718,13 @@ void draw_scene_hero() {
 
 void draw_scene_boss() {
   static constexpr int cells[4] = {0, 198, 396, 198};
-  DrawGraphPart(s.actor_x, s.actor_y, cells[(s.actor_frames / 10) % 4], 0, boss_cell_w, boss_cell_h, boss_sheet, 1,
-                0);
+  DrawGraphPart(s.actor_x, s.actor_y, cells[(s.actor_frames / 10) % 4], 0, boss_cell_w, boss_cell_h, boss_sheet, 1, 0);
   if (++s.actor_frames >= 40) s.actor_frames = 0;
 }
 
 void draw_scene_partner(int mirrored) {
   static constexpr int cells[4] = {120, 240, 360, 240};
-  DrawGraphPart(s.actor_x, 300, cells[(frame_counter / 8) % 4], 216, partner_cell_w, partner_cell_h, partner_sheet(),
-                1, mirrored);
+  DrawGraphPart(s.actor_x, 300, cells[(frame_counter / 8) % 4], 216, partner_cell_w, partner_cell_h, partner_sheet(), 1,
+                mirrored);
   if (++frame_counter >= walk_cycle_frames) frame_counter = 0;
 }

@@ -22,10 +22,10 @@ struct DropRow {
 // Drop chance and pickup kind by enemy kind 0..40.
 constexpr int drop_table_rows = 41;
 constexpr DropRow drop_table[drop_table_rows] = {
-    {0, 0},   {10, 1},  {10, 1}, {10, 1}, {10, 3}, {10, 1}, {10, 2}, {10, 6},  {10, 2}, {10, 3}, {10, 2},
-    {10, 1},  {10, 2},  {10, 4}, {10, 3}, {10, 4}, {10, 4}, {10, 3}, {10, 4},  {15, 9}, {15, 8}, {10, 5},
-    {10, 5},  {30, 7},  {20, 3}, {30, 2}, {0, 0},  {0, 0},  {20, 3}, {20, 1},  {10, 1}, {0, 0},  {10, 1},
-    {0, 0},   {0, 0},   {0, 0},  {0, 0},  {0, 0},  {0, 0},  {0, 0},  {0, 0},
+    {0, 0},  {10, 1}, {10, 1}, {10, 1}, {10, 3}, {10, 1}, {10, 2}, {10, 6}, {10, 2}, {10, 3}, {10, 2},
+    {10, 1}, {10, 2}, {10, 4}, {10, 3}, {10, 4}, {10, 4}, {10, 3}, {10, 4}, {15, 9}, {15, 8}, {10, 5},
+    {10, 5}, {30, 7}, {20, 3}, {30, 2}, {0, 0},  {0, 0},  {20, 3}, {20, 1}, {10, 1}, {0, 0},  {10, 1},
+    {0, 0},  {0, 0},  {0, 0},  {0, 0},  {0, 0},  {0, 0},  {0, 0},  {0, 0},
 };
 
 struct SlashOffset {
@@ -35,11 +35,11 @@ struct SlashOffset {
 // and 34 up) use the common middle one.
 constexpr SlashOffset default_slash{-40, -40};
 constexpr SlashOffset slash_offsets[34] = {
-    default_slash, default_slash, {-90, -90}, {-70, -70}, {-20, 0},   {-80, -80},    {-30, -30},    {-70, -60},
-    {-60, -60},    {-40, -20},    {-75, -55}, {-50, -70}, {-30, -30}, {-40, -20},    {-30, -35},    {-30, -50},
-    {-30, -50},    {-70, -70},    {-10, -10}, {-30, -30}, {-40, -40}, {-40, -40},    {-40, -50},    {-50, -50},
-    {-60, -60},    default_slash, default_slash, default_slash, {-30, -20}, {-70, -70}, {-70, -70}, {0, 50},
-    {-40, -40},    {70, 65},
+    default_slash, default_slash, {-90, -90}, {-70, -70}, {-20, 0},      {-80, -80},    {-30, -30},
+    {-70, -60},    {-60, -60},    {-40, -20}, {-75, -55}, {-50, -70},    {-30, -30},    {-40, -20},
+    {-30, -35},    {-30, -50},    {-30, -50}, {-70, -70}, {-10, -10},    {-30, -30},    {-40, -40},
+    {-40, -40},    {-40, -50},    {-50, -50}, {-60, -60}, default_slash, default_slash, default_slash,
+    {-30, -20},    {-70, -70},    {-70, -70}, {0, 50},    {-40, -40},    {70, 65},
 };
 
 }  // namespace
@@ -81,7 +81,8 @@ bool roll_critical() {
 bool apply_enemy_damage(EnemyRecord& e, int damage, ArmourHit armour, std::int32_t& kill_counter) {
   e.flash = 1;
   e.hp -= damage;
-  if (e.type == enemy_arm_shooter || e.type == enemy_swinging_walker) play(armour_hit_slot[armour == ArmourHit::first ? 0 : 1]);
+  if (e.type == enemy_arm_shooter || e.type == enemy_swinging_walker)
+    play(armour_hit_slot[armour == ArmourHit::first ? 0 : 1]);
   if (e.hp >= 1) return false;
   if (e.type >= 0 && e.type < enemy_kind_count) PlaySoundHandle(enemy_death_sounds[e.type], 1, 1);
   e.state = enemy_dying;

@@ -30,7 +30,6 @@ const TrigTables& trig() {
   return tables;
 }
 
-
 struct Cell {
   int x, y, w, h;
 };
@@ -81,8 +80,8 @@ void ring_and_burst(EffectRecord& e) {
   tint_by_weapon(tint, tint, bright_full, true);
   SetBlendMode(blend_alpha, (ring_fade_end - e.phase) * ring_fade);
   for (int i = 0; i < 2; ++i) {
-    DrawGraphStretched(sx(e) - grow, sy(e) - grow, sx(e) + ring_size + grow, sy(e) + ring_size + grow,
-                       gallery_pics[0], 1);
+    DrawGraphStretched(sx(e) - grow, sy(e) - grow, sx(e) + ring_size + grow, sy(e) + ring_size + grow, gallery_pics[0],
+                       1);
   }
   burst(blend_alpha, burst_strength, 1, sx(e), sy(e), e.age);
   SetBrightnessRGB(bright_full, bright_full, bright_full);
@@ -314,8 +313,7 @@ void run_effect(EffectRecord& e) {
     case effect_sparkle:
     case effect_sparkle_2:
       fading_glint(e, sheet(sheet_all_01), x, y,
-                   e.type == effect_sparkle ? Cell{719, 447, 28, 30} : Cell{755, 455, 42, 20}, 0, 5,
-                   10, 9);
+                   e.type == effect_sparkle ? Cell{719, 447, 28, 30} : Cell{755, 455, 42, 20}, 0, 5, 10, 9);
       break;
     case effect_strike_column: staged_strike(e); break;
     default: break;  // types 4 and 21 and any other stay without effect

@@ -141,9 +141,8 @@ void tea_idle() {
   }
   if (t >= fade_in && t <= fade_in_end && tea_overlay_alpha < 251) tea_overlay_alpha += fade_step;
   if (t >= fade_out && t <= fade_out_end) tea_overlay_alpha -= fade_step;
-  const int body_column =
-      step(t, {2010, 2200, 2420, 2430, 2500, 2515, 2550, 2590, 2650, 2750, 2770, 3050},
-           {0, 57, 114, 171, 228, 285, 342, 285, 342, 399, 456, 513, 0});
+  const int body_column = step(t, {2010, 2200, 2420, 2430, 2500, 2515, 2550, 2590, 2650, 2750, 2770, 3050},
+                               {0, 57, 114, 171, 228, 285, 342, 285, 342, 399, 456, 513, 0});
   narrow(body_extra, body_column, 0, left());
   const int side = step(t, {2200, 2300, 2320, 2420, 2860, 2880, 2900, 2920, 2940, 2990},
                         {nothing, 0, 57, 114, 456, 342, 399, 342, 399, 285, nothing});

@@ -14,9 +14,7 @@ void play(int slot) { PlaySoundHandle(sound_table[slot], 1, 1); }
 bool facing_right() { return pose >= 0 && pose <= 8; }
 
 // A box given in screen pixels around the hero, moved into the world.
-HitBox hero_box(int left, int top, int right, int bottom) {
-  return {left + g_x, top - g_y, right + g_x, bottom - g_y};
-}
+HitBox hero_box(int left, int top, int right, int bottom) { return {left + g_x, top - g_y, right + g_x, bottom - g_y}; }
 
 // The critical burst beside the hero (its effect plays the critical or the strong-hit sound).
 void critical_burst(int effect_type) {

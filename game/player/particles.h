@@ -41,7 +41,7 @@ struct ParticleGroup {
   std::int32_t type;   // a DebrisKind
   std::int32_t param;  // mirror flag of the pieces and the side they fly to
   std::int32_t active;
-  std::int32_t move_toggle;  // pieces move on every second update
+  std::int32_t move_toggle;                                           // pieces move on every second update
   std::int32_t px[particle_group_pieces], py[particle_group_pieces];  // world position of each piece's picture
   std::int32_t palpha[particle_group_pieces];
   std::int32_t fall[particle_group_pieces];

@@ -15,7 +15,6 @@ int pickup_count;
 
 namespace {
 
-
 // The story event whose scene steps 14..16 move, glint and light up the skill gems.
 constexpr int gem_scene_event = 17;
 constexpr int gem_drift_step = 14, gem_halo_step = 15, gem_last_step = 16;

@@ -6,15 +6,15 @@
 #include <cstdint>
 
 struct Pickup {
-  std::int32_t kind;     // see PickupKind
-  std::int32_t x, y;     // world position of the icon's top-left corner
-  std::int32_t active;   // 1 in use, 0 free
-  std::int32_t life;     // 700 at spawn, -1 per update
-  std::int32_t vy;       // vertical speed, -4 (up) at spawn
-  std::int32_t glow_step;  // 0..7 cycle of the scene glint
-  std::uint8_t landed;   // 1 when the icon rests on a block in this update
-  std::int32_t dx;       // sideways speed while flying, -3..3
-  std::int32_t bounce;   // rise per update after a hard landing (vy / 3), else 0
+  std::int32_t kind;                           // see PickupKind
+  std::int32_t x, y;                           // world position of the icon's top-left corner
+  std::int32_t active;                         // 1 in use, 0 free
+  std::int32_t life;                           // 700 at spawn, -1 per update
+  std::int32_t vy;                             // vertical speed, -4 (up) at spawn
+  std::int32_t glow_step;                      // 0..7 cycle of the scene glint
+  std::uint8_t landed;                         // 1 when the icon rests on a block in this update
+  std::int32_t dx;                             // sideways speed while flying, -3..3
+  std::int32_t bounce;                         // rise per update after a hard landing (vy / 3), else 0
   std::int32_t bob_steps, bob_dir, bob_count;  // bobbing of the kinds from 120 up
 };
 

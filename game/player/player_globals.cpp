@@ -11,9 +11,12 @@ std::int32_t fall_speed = 1;
 std::int32_t on_solid;
 
 namespace {
-#define ROW_ALL(v) {v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v}
-#define ROW_SPLIT_13 {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2}
-#define ROW_SPLIT_10_15 {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1, 1, 1, 1, 1, 3, 3, 3, 3}
+#define ROW_ALL(v) \
+  { v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v }
+#define ROW_SPLIT_13 \
+  { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2 }
+#define ROW_SPLIT_10_15 \
+  { 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1, 1, 1, 1, 1, 3, 3, 3, 3 }
 }  // namespace
 
 const std::int32_t camera_floor[27][20] = {

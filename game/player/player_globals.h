@@ -14,7 +14,7 @@ enum BuffFlag : int { buff_a = 0, buff_b = 1, buff_c = 2, buff_d = 3, buff_e = 4
 inline constexpr int buff_flag_count = 10;
 
 // Buff durations in frames; a buff's counter is set back to its duration when the buff ends.
-inline constexpr int buff_duration_both = 2000;  // A, B and C
+inline constexpr int buff_duration_both = 2000;   // A, B and C
 inline constexpr int buff_duration_hero1 = 1500;  // D and F
 
 enum PlayerStateNumber : int {
@@ -54,8 +54,8 @@ struct PlayerGlobals {
   std::uint16_t item_count[5];
   std::uint16_t accessory;  // 99 none
   std::uint16_t sword_owned[5];
-  std::uint8_t main_form;  // hero 0: 0 melee, 1 shot
-  std::uint16_t weapon;    // 0..3
+  std::uint8_t main_form;    // hero 0: 0 melee, 1 shot
+  std::uint16_t weapon;      // 0..3
   std::int32_t skill_sel_0;  // 0..7, 99 none
   std::int32_t skill_sel_1;  // 8..11, 99 none
   std::uint16_t buff_words[2];

@@ -315,8 +315,8 @@ void walk(int dir, bool scripted) {
   }
   if (jumping == 0) moved = 1;
   if (dir > 0) {
-    const bool leaving = jumping == 0 && (PlayerState == player_leaving_right ||
-                                          (story_event == 17 && scene_state.step == 4));
+    const bool leaving =
+        jumping == 0 && (PlayerState == player_leaving_right || (story_event == 17 && scene_state.step == 4));
     if (leaving) {
       mx += walk_speed;
     } else if (area == 3) {
@@ -413,8 +413,7 @@ void hero0_main() {
 
 void hero1_main(int pad) {
   const bool main = action_held(action_main);
-  if (main && main_latch_1 == 0 && ladder_move == 0 &&
-      (PlayerState == player_free || PlayerState == player_attack_1)) {
+  if (main && main_latch_1 == 0 && ladder_move == 0 && (PlayerState == player_free || PlayerState == player_attack_1)) {
     tea = 0;
     if (action_held(action_dash) && skill_active == 0 && on_ground() && on_ladder == 0 && learned_1(skill_dash_shot)) {
       activate_skill(skill_dash_shot, 0);

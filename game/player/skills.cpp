@@ -24,18 +24,18 @@ namespace {
 constexpr int no_sound = -1;
 constexpr int casting_delay = 40;
 constexpr int sp_caption = 9999;
-constexpr int sweep_sheet = 0;  // projectile_sheets: skill 3's sweep
+constexpr int sweep_sheet = 0;   // projectile_sheets: skill 3's sweep
 constexpr int ring_picture = 0;  // gallery_pics: "gsx/smg/00.png"
 
 struct SkillRow {
   int id;
   int cost;
-  int reduced_cost;  // with accessory 1
+  int reduced_cost;   // with accessory 1
   bool free_with_10;  // no cost with accessory 10
   int state;          // PlayerState at the start; 0 leaves it alone
   int effect;         // casting effect frames
   int start_sound;
-  int end_step;  // 0: ends at once (4, 5) or only by landing (15)
+  int end_step;       // 0: ends at once (4, 5) or only by landing (15)
   bool back_to_none;  // skill_id falls back to 99 at the end
   bool clears_hits;   // the enemies can be hit again after it
   int end_buff;       // buff started at the end, -1 none

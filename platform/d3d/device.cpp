@@ -218,7 +218,9 @@ Result Device::SetTexture(int stage, Texture* texture) {
   return dd::kOk;
 }
 
-Texture* Device::GetTexture(int stage) const { return stage >= 0 && stage < kStages ? impl_->textures[stage] : nullptr; }
+Texture* Device::GetTexture(int stage) const {
+  return stage >= 0 && stage < kStages ? impl_->textures[stage] : nullptr;
+}
 
 Result Device::SetViewport(const Viewport& viewport) {
   if (viewport.width == 0 || viewport.height == 0) return dd::kErrInvalidParams;
@@ -276,8 +278,8 @@ Result Device::Load(Texture* destination, int x, int y, Texture* source, const R
   if (!SameFormat(destination->format_, source->format_)) return dd::kErrInvalidParams;
   const Rect r = rect != nullptr ? *rect : Rect{0, 0, source->width_, source->height_};
   const int w = r.right - r.left, h = r.bottom - r.top;
-  if (r.left < 0 || r.top < 0 || w <= 0 || h <= 0 || r.right > source->width_ || r.bottom > source->height_ ||
-      x < 0 || y < 0 || x + w > destination->width_ || y + h > destination->height_)
+  if (r.left < 0 || r.top < 0 || w <= 0 || h <= 0 || r.right > source->width_ || r.bottom > source->height_ || x < 0 ||
+      y < 0 || x + w > destination->width_ || y + h > destination->height_)
     return dd::kErrInvalidRect;
   ReadBack(source);
   ReadBack(destination);
@@ -319,8 +321,8 @@ void Device::Impl::SetDefaultStates(const dd::Surface& target) {
     st[kTssMagFilter] = kFilterPoint;
     st[kTssMinFilter] = kFilterPoint;
   }
-  viewport = Viewport{0, 0, static_cast<std::uint32_t>(target.Width()), static_cast<std::uint32_t>(target.Height()),
-                      0.0f, 1.0f};
+  viewport = Viewport{
+      0, 0, static_cast<std::uint32_t>(target.Width()), static_cast<std::uint32_t>(target.Height()), 0.0f, 1.0f};
 }
 
 // ---- Direct3D ---------------------------------------------------------------------------------------------------
@@ -404,9 +406,8 @@ Result CreateDirect3D(dd::DirectDraw* directDraw, std::unique_ptr<Direct3D>* out
   dd::SetBeforeReadHook([self](dd::Surface* surface, dd::Access access, std::uint32_t fillValue) {
     self->ReadBackDrawnSurface(surface, access, fillValue);
   });
-  dd::SetHoldHook([self](dd::Surface* source, const Rect& rect, bool lasting) {
-    return self->HoldShown(source, rect, lasting);
-  });
+  dd::SetHoldHook(
+      [self](dd::Surface* source, const Rect& rect, bool lasting) { return self->HoldShown(source, rect, lasting); });
   dd::SetFlipHook([self](dd::Surface* const* ring, int count) { self->Flip(ring, count); });
   *out = std::move(object);
   return dd::kOk;

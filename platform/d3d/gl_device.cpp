@@ -40,9 +40,7 @@ struct Converter {
       c[i].max = masks[i] >> c[i].shift;
     }
   }
-  bool Bgra32() const {
-    return bytes == 4 && c[0].mask == 0xFF0000 && c[1].mask == 0xFF00 && c[2].mask == 0xFF;
-  }
+  bool Bgra32() const { return bytes == 4 && c[0].mask == 0xFF0000 && c[1].mask == 0xFF00 && c[2].mask == 0xFF; }
   void ToRgba(const std::uint8_t* src, int count, std::uint8_t* out) const {
     for (int i = 0; i < count; ++i, src += bytes, out += 4) {
       std::uint32_t v = 0;
@@ -477,8 +475,8 @@ void Device::ReadBackTarget() {
 
 void Device::ReadBack(Texture* texture) {
   if (!texture->drawnOnGpu_ || texture->glFramebuffer_ == 0) return;
-  ReadPixelsInto(texture->glFramebuffer_, texture->pixels_.data(), texture->pitch_, texture->width_,
-                 texture->height_, texture->format_);
+  ReadPixelsInto(texture->glFramebuffer_, texture->pixels_.data(), texture->pitch_, texture->width_, texture->height_,
+                 texture->format_);
   texture->drawnOnGpu_ = false;
   texture->uploadPending_ = false;
   if (target_.texture == texture) targetUploaded_ = true;
@@ -640,7 +638,8 @@ void Device::BindVertices(std::uint32_t fvf, const void* vertices, int vertexCou
   auto colourAttribute = [&](GLuint location, std::uint32_t bit, float fallback) {
     if ((fvf & bit) != 0) {
       glEnableVertexAttribArray(location);
-      glVertexAttribPointer(location, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(offset));
+      glVertexAttribPointer(location, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                            reinterpret_cast<const void*>(offset));
       offset += 4;
     } else {
       glDisableVertexAttribArray(location);

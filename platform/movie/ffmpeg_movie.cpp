@@ -93,8 +93,8 @@ std::vector<std::int16_t> DecodeSound(const std::string& path) {
       const std::size_t at = out.size();
       out.resize(at + static_cast<std::size_t>(room) * 2);
       auto* dst = reinterpret_cast<std::uint8_t*>(out.data() + at);
-      const int got = swr_convert(swr.get(), &dst, room, const_cast<const std::uint8_t**>(frame->extended_data),
-                                  frame->nb_samples);
+      const int got =
+          swr_convert(swr.get(), &dst, room, const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
       out.resize(at + static_cast<std::size_t>(std::max(got, 0)) * 2);
     }
   };
@@ -143,7 +143,8 @@ class FfmpegMovieStream final : public MovieStream {
     width_ = decoder_->width;
     height_ = decoder_->height;
     const AVRational rate = av_guess_frame_rate(format_.get(), stream, nullptr);
-    timePerFrame_ = rate.num > 0 && rate.den > 0 ? av_rescale(kUnitsPerSecond, rate.den, rate.num) : kUnitsPerSecond / 30;
+    timePerFrame_ =
+        rate.num > 0 && rate.den > 0 ? av_rescale(kUnitsPerSecond, rate.den, rate.num) : kUnitsPerSecond / 30;
     packet_.reset(av_packet_alloc());
     frame_.reset(av_frame_alloc());
     // A file whose first frame does not decode is damaged.
@@ -446,7 +447,7 @@ class FfmpegMovieStream final : public MovieStream {
 
   // Shared.
   mutable std::mutex mutex_;
-  std::deque<ReadyFrame> queue_;                // decoded frames after the current one, in time order
+  std::deque<ReadyFrame> queue_;                  // decoded frames after the current one, in time order
   std::vector<std::vector<std::uint8_t>> spare_;  // pixel buffers to reuse
   ReadyFrame current_;
   bool haveCurrent_ = false, eof_ = false, ended_ = false, stop_ = false;

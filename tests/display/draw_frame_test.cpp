@@ -96,8 +96,8 @@ TEST_F(DrawFrame, EveryOperationOnTheSoftwareFrontScreenReachesThePrimary) {
   struct Case {
     const char* name;
     std::function<int()> draw;
-    int x, y;         // a pixel the draw covers
-    int outX, outY;   // a pixel beside it that it leaves alone
+    int x, y;        // a pixel the draw covers
+    int outX, outY;  // a pixel beside it that it leaves alone
   };
   const Case cases[] = {
       {"filled box", [] { return DrawRectangle(10, 10, 20, 20, 0xFF0000, 1); }, 15, 15, 20, 15},

@@ -282,9 +282,9 @@ TEST_F(ArchiveLayer, HandleLimitAndBadHandles) {
 
   std::uint8_t buffer[4];
   const StreamHandle closed = handles[0];
-  for (StreamHandle h : {StreamHandle{0}, closed, StreamHandle{0xF0000000u | 511}, StreamHandle{0xF0000000u | 512},
-                         StreamHandle{0xFFFFFFFFu}, StreamHandle{0x12345678}, StreamHandle{-1},
-                         StreamHandle{0x1F0000000ll}}) {
+  for (StreamHandle h :
+       {StreamHandle{0}, closed, StreamHandle{0xF0000000u | 511}, StreamHandle{0xF0000000u | 512},
+        StreamHandle{0xFFFFFFFFu}, StreamHandle{0x12345678}, StreamHandle{-1}, StreamHandle{0x1F0000000ll}}) {
     EXPECT_EQ(FileClose(h), -1) << h;
     EXPECT_EQ(FileTell(h), -1) << h;
     EXPECT_EQ(FileSeek(h, 0, 0), -1) << h;
@@ -310,7 +310,8 @@ TEST_F(ArchiveLayer, CacheKeepsArchivesUntilReleasedAndMakesRoomWhenFull) {
   file.data = {1, 2, 3};
   root.children.push_back(file);
   ASSERT_TRUE(WriteArchive(root, MakeArchiveWriteOptions("3842"), &image, &error));
-  for (int i = 0; i <= kMaxCachedArchives; ++i) files_test::WriteFile(scratch_.path() / ("D" + std::to_string(i) + ".PAC"), image);
+  for (int i = 0; i <= kMaxCachedArchives; ++i)
+    files_test::WriteFile(scratch_.path() / ("D" + std::to_string(i) + ".PAC"), image);
 
   const StreamHandle kept = FileOpen("d0\\f");
   ASSERT_TRUE(IsMember(kept));

@@ -28,7 +28,8 @@ std::string Payloads(const std::uint8_t* data, std::size_t size, bool* clean) {
       *clean = false;
       break;
     }
-    const std::uint32_t n = data[at] | data[at + 1] << 8 | data[at + 2] << 16 | static_cast<std::uint32_t>(data[at + 3]) << 24;
+    const std::uint32_t n =
+        data[at] | data[at + 1] << 8 | data[at + 2] << 16 | static_cast<std::uint32_t>(data[at + 3]) << 24;
     at += 4;
     if (n > static_cast<std::uint32_t>(kMaxNetWorkFrameLength)) {
       *clean = false;
@@ -141,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     idle = got.size() == before ? idle + 1 : 0;
   }
   if (got.size() > expected.size() || expected.compare(0, got.size(), got) != 0) std::abort();  // in order, unaltered
-  if (clean && got != expected) std::abort();                                                  // nothing lost
+  if (clean && got != expected) std::abort();                                                   // nothing lost
   if (Valid(handle)) {
     NetWorkSend(handle, "echo", 4);
     CloseNetWork(handle);

@@ -14,12 +14,12 @@ TEST(KeyLatch, AKeyActsOnceUntilEveryKeyIsUpAndAScreenNotReadyLeavesTheLatchAsIt
   };
   // One run of frames from a released latch.
   const Frame frames[] = {
-      {true, true, true, 1},    // pressed: acts
-      {true, true, false, 1},   // still held: nothing
-      {false, true, false, 0},  // all up: released
-      {true, false, false, 0},  // pressed while the screen is not ready: nothing, the latch stays released
-      {true, true, true, 1},    // the same press once the screen is ready: acts
-      {false, false, false, 0}, // released even while not ready
+      {true, true, true, 1},     // pressed: acts
+      {true, true, false, 1},    // still held: nothing
+      {false, true, false, 0},   // all up: released
+      {true, false, false, 0},   // pressed while the screen is not ready: nothing, the latch stays released
+      {true, true, true, 1},     // the same press once the screen is ready: acts
+      {false, false, false, 0},  // released even while not ready
       {true, true, true, 1},
   };
   key_latch = 0;

@@ -219,7 +219,8 @@ void check_counts(const Expected& want, const std::vector<LevelEntry>& entries) 
   const char* lists[3] = {want.scenery_a, want.scenery_b, want.scenery_c};
   const int* want_layers[3] = {want.a_layers, want.b_layers, want.c_layers};
   for (int pool = 0; pool < 3; ++pool) {
-    EXPECT_EQ(seen[pool], counted(lists[pool])) << "scenery pool " << "ABC"[pool];
+    EXPECT_EQ(seen[pool], counted(lists[pool])) << "scenery pool "
+                                                << "ABC"[pool];
     for (int l = 0; l < 3; ++l) EXPECT_EQ(layers[pool][l], want_layers[pool][l]) << "ABC"[pool] << " layer " << l + 1;
   }
   EXPECT_EQ(tops, want.ladder_tops);

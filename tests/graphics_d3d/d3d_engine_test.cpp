@@ -60,8 +60,8 @@ class D3DEngine : public engine_test::HeadlessEngine {
       }
     }
     const testimg::Bytes bytes = testimg::WritePng(s);
-    std::ofstream("pic.png", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                      static_cast<std::streamsize>(bytes.size()));
+    std::ofstream("pic.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return LoadGraphicFile("pic.png");
   }
   static std::uint32_t PictureColour(int x, int y) {
@@ -208,10 +208,11 @@ TEST_F(D3DEngine, ABitmapReachesATextureAndItsKeyColourStaysOpaque) {
     // A rectangle leaving the bitmap, or a place outside the texture, is refused.
     const ImageRect beyond{0, 0, kW + 1, kH};
     EXPECT_EQ(
-        TransferImageToTexture(&bitmap->format, bitmap, nullptr, &beyond, 0, 0, bitmapTile, 1, nullptr, nullptr, 0), -1);
-    EXPECT_EQ(TransferImageToTexture(&bitmap->format, bitmap, nullptr, &all, 1 << 12, 0, bitmapTile, 1, nullptr,
-                                     nullptr, 0),
-              -1);
+        TransferImageToTexture(&bitmap->format, bitmap, nullptr, &beyond, 0, 0, bitmapTile, 1, nullptr, nullptr, 0),
+        -1);
+    EXPECT_EQ(
+        TransferImageToTexture(&bitmap->format, bitmap, nullptr, &all, 1 << 12, 0, bitmapTile, 1, nullptr, nullptr, 0),
+        -1);
   }
   DeleteDibSection(bitmap);
   ASSERT_EQ(DrawRectangle(0, 0, 100, 100, 0x102030, 1), 0);
@@ -275,9 +276,9 @@ TEST_F(D3DEngine, TextureLengthsDivideByTheScreenWidth) {
     std::vector<int> lengths;
   };
   const Case cases[] = {
-      {640, 0, {512, 128}}, {480, 0, {512}},  {300, 0, {512}},       {1000, 0, {1024}},
-      {700, 0, {512, 128, 64}}, {20, 0, {32}}, {10, 0, {16}},        {640, 1, {1024}},
-      {1, 0, {1}},           {33, 0, {64}},   {1500, 0, {1024, 512}},
+      {640, 0, {512, 128}},   {480, 0, {512}}, {300, 0, {512}},  {1000, 0, {1024}}, {700, 0, {512, 128, 64}},
+      {20, 0, {32}},          {10, 0, {16}},   {640, 1, {1024}}, {1, 0, {1}},       {33, 0, {64}},
+      {1500, 0, {1024, 512}},
   };
   for (const Case& c : cases) {
     int out[65] = {};
@@ -360,8 +361,7 @@ TEST_F(D3DEngine, StateCacheSendsOnlyChanges) {
   // A blend graphic with range 64 and border 128: stage 0 subtracts factor alpha 97, stage 1 multiplies by 4.
   const int h = CreateEmptyGraph(32, 32);
   const GraphData* g = GetGraphData(h);
-  d3d::Texture* texture =
-      static_cast<d3d::Texture*>(GetSurfaceData(GetSurface3DData(g->Tiles[0])->Texture)->Surface);
+  d3d::Texture* texture = static_cast<d3d::Texture*>(GetSurfaceData(GetSurface3DData(g->Tiles[0])->Texture)->Surface);
   G_D3D_SetBlendMode(dev, 0, 0, 0);
   G_D3D_SetTexture(dev, texture);
   G_D3D_SetBlendTexture(dev, texture, 128, 64);
@@ -376,8 +376,8 @@ TEST_F(D3DEngine, StateCacheSendsOnlyChanges) {
   G_D3D_SetBlendTexture(dev, nullptr, -1, -1);
   G_D3D_ApplyDrawStates(dev);
   const int other = CreateEmptyGraph(32, 32);
-  d3d::Texture* texture2 = static_cast<d3d::Texture*>(
-      GetSurfaceData(GetSurface3DData(GetGraphData(other)->Tiles[0])->Texture)->Surface);
+  d3d::Texture* texture2 =
+      static_cast<d3d::Texture*>(GetSurfaceData(GetSurface3DData(GetGraphData(other)->Tiles[0])->Texture)->Surface);
   G_D3D_SetTexture(dev, texture2);
   EXPECT_EQ(r->stageSetupPending, 0);
   EXPECT_EQ(r->textureChangePending, 1);

@@ -178,7 +178,8 @@ TEST_P(MaskScreen, EveryDrawChangesOnlyThePixelsTheMaskLetsThrough) {
         }
       }
       // Every case both draws through the mask and is held back by it somewhere.
-      if (c.keyColour) EXPECT_EQ(changed, 0); else EXPECT_GT(changed, 0);
+      if (c.keyColour) EXPECT_EQ(changed, 0);
+      else EXPECT_GT(changed, 0);
       EXPECT_GT(kept, 0);
     }
   }

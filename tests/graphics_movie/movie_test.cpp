@@ -25,7 +25,8 @@ namespace {
 constexpr int kFps = 10, kFrames = 20;  // 2 s
 
 std::uint32_t Painted(int n, int x, int y) {
-  return (static_cast<std::uint32_t>(n * 8) << 16) | static_cast<std::uint32_t>(x * 4) << 8 | static_cast<std::uint32_t>(y * 4);
+  return (static_cast<std::uint32_t>(n * 8) << 16) | static_cast<std::uint32_t>(x * 4) << 8 |
+         static_cast<std::uint32_t>(y * 4);
 }
 
 // The frame number the graphic shows (its red channel / 8).

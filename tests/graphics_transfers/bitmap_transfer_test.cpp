@@ -108,8 +108,8 @@ TEST_F(BitmapTransfer, ABitmapWritesWhatTheSameImageWritesInEveryTileStorage) {
     const char* what;
     int screenBits, surfaceStorage, surface;
   };
-  for (const Case c : {Case{"memory image", 32, 0, 0}, Case{"display surface", 32, 1, 1},
-                       Case{"8-bit palette surface", 8, 1, 1}}) {
+  for (const Case c :
+       {Case{"memory image", 32, 0, 0}, Case{"display surface", 32, 1, 1}, Case{"8-bit palette surface", 8, 1, 1}}) {
     SCOPED_TRACE(c.what);
     if (c.screenBits == 8) {
       ASSERT_EQ(ChangeWindowMode(0), 0);
@@ -148,8 +148,8 @@ TEST_F(BitmapTransfer, AnAlphaBitmapIsTheTilesAlpha) {
   const int graph = CreateGraph(kW, kH, 0, 1, 0);
   ASSERT_GE(graph, 0);
   const ImageRect all{0, 0, kW, kH};
-  ASSERT_EQ(TransferImageToSurface2D(&bitmap_->format, bitmap_, alphaBitmap_, &all, 0, 0,
-                                     GetGraphData(graph)->Tiles[0], 1, nullptr, nullptr),
+  ASSERT_EQ(TransferImageToSurface2D(&bitmap_->format, bitmap_, alphaBitmap_, &all, 0, 0, GetGraphData(graph)->Tiles[0],
+                                     1, nullptr, nullptr),
             0);
   const std::vector<std::uint8_t> bytes = TileBytes(graph, kW, kH);
   for (const auto& [x, y] : {std::pair{0, 0}, std::pair{3, 2}, std::pair{6, 4}}) {

@@ -18,9 +18,9 @@ class HttpTest : public NetWorkFixture {
 
   // Starts a job against the test's server and takes the server's end of the connection.
   int Start(int kind, const std::string& path, const std::string& postBody = {}) {
-    const int index = StartHttpJob(kind, "127.0.0.1", server_.port(), path.c_str(), postBody.data(),
-                                   static_cast<int>(postBody.size()), kHttpToMemory, platform::kInvalidFileHandle,
-                                   &body_);
+    const int index =
+        StartHttpJob(kind, "127.0.0.1", server_.port(), path.c_str(), postBody.data(),
+                     static_cast<int>(postBody.size()), kHttpToMemory, platform::kInvalidFileHandle, &body_);
     if (index >= 0) conn_ = server_.Accept();
     return index;
   }
@@ -65,8 +65,7 @@ TEST_F(HttpTest, RequestsGoOutWithTheirExactTexts) {
     std::string expected;
   } cases[] = {
       {kHttpGet, "/index.html", "", "GET /index.html HTTP/1.0\r\nHost: " + Host() + "\r\nConnection: close\r\n\r\n"},
-      {kHttpPost, "/submit", "a=1&b=2",
-       "POST /submit HTTP/1.0\nHost: " + Host() + "\nContent-Length: 7\n\na=1&b=2"},
+      {kHttpPost, "/submit", "a=1&b=2", "POST /submit HTTP/1.0\nHost: " + Host() + "\nContent-Length: 7\n\na=1&b=2"},
       {kHttpHead, "/head", "", "HEAD /head HTTP/1.0\n\n"},
   };
   for (const Case& c : cases) {
@@ -98,8 +97,7 @@ TEST_F(HttpTest, ResponsesAreParsedIntoResults) {
   } cases[] = {
       {"200 with length", "HTTP/1.0 200 OK\r\nServer: t\r\nContent-Length: 5\r\n\r\nhello", false, 0, -1, "hello"},
       {"empty body of length 0, then closed", "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n", true, 0, -1, ""},
-      {"200 without length reads until closed", "HTTP/1.0 200 OK\r\n\r\nuntil the end", true, 0, -1,
-       "until the end"},
+      {"200 without length reads until closed", "HTTP/1.0 200 OK\r\n\r\nuntil the end", true, 0, -1, "until the end"},
       {"chunked body is kept as it came", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
        true, 0, -1, "3\r\nabc\r\n0\r\n\r\n"},
       {"404", "HTTP/1.0 404 Not Found\r\n\r\n", false, 2, 1, ""},
@@ -201,9 +199,9 @@ TEST_F(HttpTest, JobsThatCannotStartAreRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(StartHttpJob(c.kind, c.host, c.port, c.path, nullptr, 0, c.destination, platform::kInvalidFileHandle,
-                           c.memory),
-              -1);
+    EXPECT_EQ(
+        StartHttpJob(c.kind, c.host, c.port, c.path, nullptr, 0, c.destination, platform::kInvalidFileHandle, c.memory),
+        -1);
   }
   EXPECT_EQ(GetHttpJobCount(), 0);
   EXPECT_EQ(g_NetWork.handleCount, 0);
@@ -308,8 +306,8 @@ TEST_F(HttpTest, AServerThatNeverPausesCannotHoldAStep) {
       file = platform::CreateNewFile(platform::ToEnginePath(path).c_str());
       ASSERT_NE(file, platform::kInvalidFileHandle);
     }
-    const int index = StartHttpJob(kHttpGet, "127.0.0.1", server_.port(), "/stream", nullptr, 0, destination, file,
-                                   &body_);
+    const int index =
+        StartHttpJob(kHttpGet, "127.0.0.1", server_.port(), "/stream", nullptr, 0, destination, file, &body_);
     ASSERT_GE(index, 0);
     conn_ = server_.Accept();
     ReadRequest(1);
@@ -350,8 +348,7 @@ TEST_F(HttpTest, AnAnnouncedBodyLengthReservesNothingUntilTheBodyArrives) {
   ASSERT_GE(index, 0);
   ReadRequest(1);
   const std::int64_t before = g_MemAlloc.totalBytes;
-  ASSERT_TRUE(conn_.SendAll("HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(kMaxHttpMemoryBody) +
-                            "\r\n\r\n"));
+  ASSERT_TRUE(conn_.SendAll("HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(kMaxHttpMemoryBody) + "\r\n\r\n"));
   ASSERT_TRUE(PumpUntil([&] {
     UpdateHttpJobs();
     return Job(index).step == 3;

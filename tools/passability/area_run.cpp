@@ -281,9 +281,9 @@ std::uint64_t AreaDigest(int data_stage, int area_number, int hero_id) {
     }
   }
   for (const Placement& p : placement_list(data_stage, hero_id, area_number)) {
-    for (std::int64_t v : {std::int64_t{p.kind}, std::int64_t{p.param}, std::int64_t{p.room_x}, std::int64_t{p.room_y},
-                           std::int64_t{p.x}, std::int64_t{p.y}, std::int64_t{p.pickup ? 1 : 0},
-                           static_cast<std::int64_t>(p.guard)}) {
+    for (std::int64_t v :
+         {std::int64_t{p.kind}, std::int64_t{p.param}, std::int64_t{p.room_x}, std::int64_t{p.room_y},
+          std::int64_t{p.x}, std::int64_t{p.y}, std::int64_t{p.pickup ? 1 : 0}, static_cast<std::int64_t>(p.guard)}) {
       f.add(v);
     }
   }

@@ -65,7 +65,7 @@ enum class GoalKind { item, gem, switch_chest, exit, run_out, arena, end_of_room
 struct Goal {
   std::string name;  // item34, item35, gem, switch<door>, exit, run-out, arena, end
   GoalKind kind = GoalKind::exit;
-  int record = -1;  // enemy record (items, switches) or pickup record (gems); for a place, 1 when on a floor
+  int record = -1;   // enemy record (items, switches) or pickup record (gems); for a place, 1 when on a floor
   int x = 0, y = 0;  // world position to head for; exits and the end use x only
 };
 

@@ -33,7 +33,7 @@ inline constexpr int kArchiveDirFirst = 12;
 // Compressed member data: u32 decompressed size, u32 compressed size with this header, u8 escape byte, tokens.
 inline constexpr int kArchiveLzHeaderSize = 9;
 inline constexpr int kArchiveLzMinMatch = 4;
-inline constexpr int kArchiveLzMaxMatch = 8195;            // length field of 13 bits, plus 4
+inline constexpr int kArchiveLzMaxMatch = 8195;                   // length field of 13 bits, plus 4
 inline constexpr std::uint32_t kArchiveLzMaxDistance = 1u << 24;  // three distance bytes, plus 1
 // No token yields more than this many bytes per byte it takes (a 4-byte match of the longest length).
 inline constexpr std::uint64_t kArchiveLzMaxExpansion = 2049;

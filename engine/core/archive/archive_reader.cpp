@@ -140,7 +140,9 @@ void MakeArchiveKey(const char* keyString, std::uint8_t key[kArchiveKeySize]) {
   key[11] ^= kArchiveKeyXor11;
 }
 
-void MakeSecondArchiveKey(std::uint8_t key[kArchiveKeySize]) { std::memset(key, kArchiveSecondKeyByte, kArchiveKeySize); }
+void MakeSecondArchiveKey(std::uint8_t key[kArchiveKeySize]) {
+  std::memset(key, kArchiveSecondKeyByte, kArchiveKeySize);
+}
 
 void UnscrambleArchiveData(std::uint32_t count, std::uint32_t filePosition, void* data,
                            const std::uint8_t key[kArchiveKeySize]) {

@@ -50,9 +50,9 @@ void AppendNameRecord(std::vector<std::uint8_t>* table, const std::string& name)
 
 struct PendingDirectory {
   const ArchiveWriterEntry* entry;
-  std::uint32_t dirOffset;    // in the directory table
-  std::uint32_t selfEntry;    // its own file entry's offset in the file table; kArchiveNoParent for the root
-  std::uint32_t parent;       // parent's directory-entry offset
+  std::uint32_t dirOffset;  // in the directory table
+  std::uint32_t selfEntry;  // its own file entry's offset in the file table; kArchiveNoParent for the root
+  std::uint32_t parent;     // parent's directory-entry offset
 };
 
 bool Fail(std::string* error, const std::string& message) {
@@ -100,8 +100,9 @@ bool WriteArchive(const ArchiveWriterEntry& root, const ArchiveWriteOptions& opt
       }
       children.push_back(&child);
     }
-    std::sort(children.begin(), children.end(),
-              [](const ArchiveWriterEntry* a, const ArchiveWriterEntry* b) { return UpperName(a->name) < UpperName(b->name); });
+    std::sort(children.begin(), children.end(), [](const ArchiveWriterEntry* a, const ArchiveWriterEntry* b) {
+      return UpperName(a->name) < UpperName(b->name);
+    });
 
     const auto first = static_cast<std::uint32_t>(files.size());
     PutU32(&dirs, dir.dirOffset + kArchiveDirSelf, dir.selfEntry);

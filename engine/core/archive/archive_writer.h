@@ -12,7 +12,7 @@
 struct ArchiveWriterEntry {
   std::string name;  // CP932, in its own letter case
   bool directory = false;
-  std::vector<std::uint8_t> data;              // a file's bytes
+  std::vector<std::uint8_t> data;            // a file's bytes
   std::vector<ArchiveWriterEntry> children;  // a directory's entries
 };
 
@@ -23,7 +23,7 @@ enum class ArchiveCompression {
 };
 
 struct ArchiveWriteOptions {
-  int version = 3;  // 0..3; versions 0 and 1 store every member
+  int version = 3;                                  // 0..3; versions 0 and 1 store every member
   std::array<std::uint8_t, kArchiveKeySize> key{};  // the 12 key bytes (MakeArchiveKey)
   ArchiveCompression compression = ArchiveCompression::kWhereItHelps;
 };

@@ -8,15 +8,15 @@
 namespace {
 
 constexpr FileFunctionTable kArchiveAwareSet = {
-    OpenArchiveAwareFile, CloseArchiveAwareFile,   ArchiveAwareTell,          ArchiveAwareSeek,         ArchiveAwareRead,
-    ArchiveAwareEof,      ArchiveAwareIdleCheck,   ArchiveAwareSetCurrentDir, ArchiveAwareGetCurrentDir};
+    OpenArchiveAwareFile, CloseArchiveAwareFile, ArchiveAwareTell,          ArchiveAwareSeek,         ArchiveAwareRead,
+    ArchiveAwareEof,      ArchiveAwareIdleCheck, ArchiveAwareSetCurrentDir, ArchiveAwareGetCurrentDir};
 
-constexpr FileFunctionTable kPlainSet = {OpenPlainFile,     ClosePlainFile,     PlainFileTell,
-                                         PlainFileSeek,     PlainFileRead,      PlainFileEof,
+constexpr FileFunctionTable kPlainSet = {OpenPlainFile,      ClosePlainFile,     PlainFileTell,
+                                         PlainFileSeek,      PlainFileRead,      PlainFileEof,
                                          PlainFileIdleCheck, PlainSetCurrentDir, PlainGetCurrentDir};
 
 constexpr StreamFunctions kFileStream = {FileTell, FileSeek, FileRead, FileEof, FileIdleCheck, FileClose};
-constexpr StreamFunctions kMemStream = {MemStreamTell, MemStreamSeek,     MemStreamRead,
+constexpr StreamFunctions kMemStream = {MemStreamTell, MemStreamSeek,      MemStreamRead,
                                         MemStreamEof,  MemStreamIdleCheck, CloseMemStream};
 
 StreamFunctions g_FileStreamFunctions = kFileStream;
@@ -26,9 +26,8 @@ const FileFunctionTable& DefaultSet(int archiveOff) { return archiveOff == 1 ? k
 
 bool IsSet(const FileFunctionTable& set) {
   const FileFunctionTable& t = g_FileFunctions;
-  return t.open == set.open && t.close == set.close && t.tell == set.tell && t.seek == set.seek &&
-         t.read == set.read && t.eof == set.eof && t.setCurrentDir == set.setCurrentDir &&
-         t.getCurrentDir == set.getCurrentDir;
+  return t.open == set.open && t.close == set.close && t.tell == set.tell && t.seek == set.seek && t.read == set.read &&
+         t.eof == set.eof && t.setCurrentDir == set.setCurrentDir && t.getCurrentDir == set.getCurrentDir;
 }
 
 }  // namespace

@@ -59,7 +59,8 @@ std::int64_t ClampItems(PlainFileRecord* record, int itemSize, int itemCount) {
   }
   const std::uint64_t remaining = record->size - record->position;
   std::uint64_t count = static_cast<std::uint64_t>(itemCount);
-  if (static_cast<std::uint64_t>(itemSize) * count > remaining) count = remaining / static_cast<std::uint64_t>(itemSize);
+  if (static_cast<std::uint64_t>(itemSize) * count > remaining)
+    count = remaining / static_cast<std::uint64_t>(itemSize);
   if (count == 0) record->eof = 1;
   return static_cast<std::int64_t>(count);
 }
@@ -128,8 +129,7 @@ void FileThreadProc(PlainFileThreadPart* part) {
         part->threadEnded = 1;
         part->done.Set();
         return;
-      default:
-        break;
+      default: break;
     }
     part->done.Set();
   }
@@ -297,9 +297,7 @@ int PlainSetCurrentDir(const char* path) {
   return path != nullptr && platform::SetCurrentDirectoryEngine(path) ? 1 : 0;
 }
 
-int PlainGetCurrentDir(char* buffer) {
-  return static_cast<int>(platform::GetCurrentDirectoryEngine(buffer, kMaxPath));
-}
+int PlainGetCurrentDir(char* buffer) { return static_cast<int>(platform::GetCurrentDirectoryEngine(buffer, kMaxPath)); }
 
 std::int64_t PlainFileSize(StreamHandle handle) {
   const PlainFileRecord* record = AsRecord(handle);

@@ -24,8 +24,8 @@ enum FileThreadCommand : int {
 struct PlainFileThreadPart {
   platform::Thread thread;
   platform::FileHandle file = platform::kInvalidFileHandle;  // owned by the thread
-  platform::Event request;                                     // manual reset, created not signalled
-  platform::Event done;                                        // manual reset, created signalled
+  platform::Event request;                                   // manual reset, created not signalled
+  platform::Event done;                                      // manual reset, created signalled
   int command = 0;
   int threadEnded = 0;
   int openError = 0;

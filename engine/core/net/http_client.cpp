@@ -43,9 +43,7 @@ bool BuildRequest(HttpJob* job) {
       n = std::snprintf(head, sizeof head, "POST %s HTTP/1.0\nHost: %s:%d\nContent-Length: %d\n\n", job->path,
                         job->host, job->port, job->postBodyLength);
       break;
-    default:
-      n = std::snprintf(head, sizeof head, "HEAD %s HTTP/1.0\n\n", job->path);
-      break;
+    default: n = std::snprintf(head, sizeof head, "HEAD %s HTTP/1.0\n\n", job->path); break;
   }
   if (n < 0 || n >= static_cast<int>(sizeof head)) return false;
   const int body = job->kind == kHttpPost ? job->postBodyLength : 0;
@@ -266,10 +264,8 @@ int RunStep(int index, HttpJob* job) {
       return 0;
     }
     case 1:
-    case 2:
-      return LineStep(index, job, accept == 0);
-    default:
-      return BodyStep(index, job);
+    case 2: return LineStep(index, job, accept == 0);
+    default: return BodyStep(index, job);
   }
 }
 

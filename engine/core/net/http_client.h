@@ -33,16 +33,16 @@ struct HttpJob {
   int handle;        // the connection, -1 none
   int destination;
   platform::FileHandle file;
-  void** memory;     // receives the body block (MemAlloc; the caller frees it)
+  void** memory;  // receives the body block (MemAlloc; the caller frees it)
   int memoryCapacity;
-  int contentLength; // -1 unknown
+  int contentLength;  // -1 unknown
   int received;
   char host[256];
   char path[1024];
   int port;
   char* postBody;
   int postBodyLength;
-  char* request;     // the request being sent, and how much of it has gone out
+  char* request;  // the request being sent, and how much of it has gone out
   int requestLength;
   int requestSent;
   int headerBytes;             // bytes of status and header lines taken
@@ -56,9 +56,9 @@ struct HttpJobTable {
 };
 extern HttpJobTable g_HttpJobs;
 
-// Makes a job and connects it (connecting waits at most 5 s): kind kHttpGet/kHttpPost/kHttpHead; body and bodyLength for POST; the body goes to the
-// open file, or into a block whose address is stored in *memory. Returns the job's index, or -1 (bad arguments, no
-// free slot, the host does not resolve, the connection fails).
+// Makes a job and connects it (connecting waits at most 5 s): kind kHttpGet/kHttpPost/kHttpHead; body and bodyLength
+// for POST; the body goes to the open file, or into a block whose address is stored in *memory. Returns the job's
+// index, or -1 (bad arguments, no free slot, the host does not resolve, the connection fails).
 int StartHttpJob(int kind, const char* host, int port, const char* path, const void* body, int bodyLength,
                  int destination, platform::FileHandle file, void** memory);
 

@@ -285,8 +285,8 @@ bool SendQueueEmpty(const NetWorkHandleRecord* r) { return r->sendRing.stored ==
 void SendQueued(NetWorkHandleRecord* r, bool pumpBetween) {
   while (!SendQueueEmpty(r)) {
     if (r->sendLengthUnsent > 0) {
-      const int n = platform::SendToSocket(r->socket, r->sendLengthWord + (4 - r->sendLengthUnsent),
-                                           r->sendLengthUnsent);
+      const int n =
+          platform::SendToSocket(r->socket, r->sendLengthWord + (4 - r->sendLengthUnsent), r->sendLengthUnsent);
       if (n > 0) r->sendLengthUnsent -= n;
       if (r->sendLengthUnsent > 0) break;
     }
@@ -632,14 +632,9 @@ platform::LResult OnSocketMessage(platform::WParam wParam, platform::LParam lPar
   const std::uint32_t event = static_cast<std::uint32_t>(lParam) & 0xFFFF;
   const std::uint32_t error = (static_cast<std::uint32_t>(lParam) >> 16) & 0xFFFF;
   switch (event) {
-    case platform::kFdRead:
-      RecvSocketRecord(r);
-      break;
-    case platform::kFdWrite:
-      SendSocketRecord(r);
-      break;
-    case platform::kFdAccept:
-      return AcceptPending();
+    case platform::kFdRead: RecvSocketRecord(r); break;
+    case platform::kFdWrite: SendSocketRecord(r); break;
+    case platform::kFdAccept: return AcceptPending();
     case platform::kFdConnect:
       if (error == 0) r->connected = 1;
       break;
@@ -647,8 +642,7 @@ platform::LResult OnSocketMessage(platform::WParam wParam, platform::LParam lPar
       r->connected = 0;
       r->lossNoticed = 0;
       break;
-    default:
-      break;
+    default: break;
   }
   return 1;
 }

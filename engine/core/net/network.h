@@ -45,7 +45,7 @@ inline constexpr int kMaxNetWorkSendQueue = 16 * 1024 * 1024;
 // A handle's received bytes, in order, in blocks of kNetWorkReceiveChunk bytes (MemAlloc blocks): the oldest
 // unread byte is at readOffset in chunks[0], the newest arrival ends in the last block.
 struct NetWorkReceiveQueue {
-  char** chunks;   // MemAlloc block of chunkSlots pointers, the first chunkCount in use
+  char** chunks;  // MemAlloc block of chunkSlots pointers, the first chunkCount in use
   int chunkSlots;
   int chunkCount;
   int readOffset;  // in chunks[0]
@@ -54,18 +54,18 @@ struct NetWorkReceiveQueue {
 
 struct NetWorkHandleRecord {
   int inUse;
-  int errorFlag;       // a receive ring could not grow
-  int connected;       // 1 from creation; 0 after FD_CLOSE
-  int lossNoticed;     // set by GetNetWorkAcceptState when it first sees the connection gone
+  int errorFlag;    // a receive ring could not grow
+  int connected;    // 1 from creation; 0 after FD_CLOSE
+  int lossNoticed;  // set by GetNetWorkAcceptState when it first sees the connection gone
   int cleared;
   int useRingBuffers;  // 0: the handle's reads and sends go straight to the socket
   int closeWhenLost;   // 1: the pump closes the handle once its loss has been noticed
   int check;
   platform::SocketId socket;
-  int recvPending;     // bytes still expected of the current incoming frame
+  int recvPending;  // bytes still expected of the current incoming frame
   NetWorkReceiveQueue recvQueue;
   RingBuffer sendRing;
-  int sendPending;     // bytes still to send of the current outgoing frame
+  int sendPending;  // bytes still to send of the current outgoing frame
   std::uint8_t sendLengthWord[4];
   int sendLengthUnsent;  // bytes of the length word still unsent
   std::uint8_t peerAddress[4];
@@ -79,13 +79,13 @@ struct NetWorkState {
   platform::WindowHandle socketWindow;
   NetWorkHandleRecord* records[kMaxNetWorkHandles];
   int handleCount;
-  int nextCheck;       // 0..2047, wraps
+  int nextCheck;  // 0..2047, wraps
   ListNode listHead;
   ListNode listTail;
   NetWorkHandleRecord* listener;  // the listening record (linked in the list with value -1), or null
-  int noRingBuffers;   // engine-wide: new handles take no ring buffers
-  int keepLostHandles; // engine-wide: new handles are not closed when lost
-  int recvRunning;     // re-entry guards
+  int noRingBuffers;              // engine-wide: new handles take no ring buffers
+  int keepLostHandles;            // engine-wide: new handles are not closed when lost
+  int recvRunning;                // re-entry guards
   int sendRunning;
   char* spareChunks[kNetWorkSpareChunks];  // receive queue blocks kept for reuse, the first spareChunkCount in use
   int spareChunkCount;

@@ -27,8 +27,8 @@ extern CharCodeRing g_CharRing;
 inline constexpr int kImeTextBytes = 1024;
 
 struct ImeState {
-  int enabled;     // IME-use flag (SetImeEnabled)
-  int inputSeen;   // an IME message arrived while enabled
+  int enabled;    // IME-use flag (SetImeEnabled)
+  int inputSeen;  // an IME message arrived while enabled
   std::uint32_t lastTime;
   int composing;
   int cursorPosition;  // in characters

@@ -238,15 +238,12 @@ platform::LResult HandleImeMessage(platform::WindowHandle window, std::uint32_t 
         g_Ime.clauseCount = n > 0 ? n / 4 : 0;
       }
       return 0;
-    case win::kWmImeSetContext:
-      return platform::DefWindowProc(window, message, wParam, lParam & 0x3FFFFFF0);
+    case win::kWmImeSetContext: return platform::DefWindowProc(window, message, wParam, lParam & 0x3FFFFFF0);
     case win::kWmImeNotify:
       switch (wParam) {
         case win::kImnOpenCandidate:
         case win::kImnChangeCandidate:
-        case win::kImnSetCandidatePos:
-          FetchCandidateList();
-          return 0;
+        case win::kImnSetCandidatePos: FetchCandidateList(); return 0;
         case win::kImnCloseCandidate:
           MemFree(g_Ime.candidateList);
           g_Ime.candidateList = nullptr;
@@ -262,10 +259,8 @@ platform::LResult HandleImeMessage(platform::WindowHandle window, std::uint32_t 
             g_Ime.inOpenStatusWait = 0;
           }
           return 0;
-        default:
-          return platform::DefWindowProc(window, message, wParam, lParam);
+        default: return platform::DefWindowProc(window, message, wParam, lParam);
       }
-    default:
-      return 0;
+    default: return 0;
   }
 }

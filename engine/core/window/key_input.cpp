@@ -79,19 +79,15 @@ void Apply(KeyInputSlot& s, const std::uint8_t* bytes, int size) {
         return;
       case kCharTab:
       case kCharUp:
-      case kCharDown:
-        return;
-      case kCharEnter:
-        s.ended = 1;
-        return;
+      case kCharDown: return;
+      case kCharEnter: s.ended = 1; return;
       case kCharEscape:
         if (s.cancelAllowed == 1) {
           s.cancelled = 1;
           s.ended = 1;
         }
         return;
-      default:
-        break;
+      default: break;
     }
   }
   InsertChar(s, bytes, size);

@@ -39,13 +39,18 @@ constexpr std::uint32_t kWindowStyles[7] = {
     win::kWsPopup | win::kWsCaption | win::kWsSysMenu | win::kWsMinimizeBox,
 };
 constexpr std::uint32_t kWindowExStyles[7] = {
-    win::kWsExWindowEdge | win::kWsExClientEdge, win::kWsExWindowEdge | win::kWsExClientEdge, 0, win::kWsExToolWindow,
-    win::kWsExToolWindow, win::kWsExWindowEdge, 0,
+    win::kWsExWindowEdge | win::kWsExClientEdge,
+    win::kWsExWindowEdge | win::kWsExClientEdge,
+    0,
+    win::kWsExToolWindow,
+    win::kWsExToolWindow,
+    win::kWsExWindowEdge,
+    0,
 };
-constexpr std::uint32_t kFullScreenStyles[7] = {win::kWsPopup, win::kWsPopup, win::kWsPopup, win::kWsPopup,
-                                                win::kWsPopup, 0, 0};
-constexpr std::uint32_t kFullScreenExStyles[7] = {win::kWsExTopmost, win::kWsExTopmost, win::kWsExTopmost,
-                                                  win::kWsExTopmost, win::kWsExTopmost, 0, 0};
+constexpr std::uint32_t kFullScreenStyles[7] = {
+    win::kWsPopup, win::kWsPopup, win::kWsPopup, win::kWsPopup, win::kWsPopup, 0, 0};
+constexpr std::uint32_t kFullScreenExStyles[7] = {
+    win::kWsExTopmost, win::kWsExTopmost, win::kWsExTopmost, win::kWsExTopmost, win::kWsExTopmost, 0, 0};
 
 constexpr int kMaxModeChangeWaitMs = 1000;
 
@@ -334,12 +339,11 @@ int SetupWindow() {
       WriteLog("ウインドウモード起動用のウインドウを作成します\n");
       g_System.cursorVisibleRequest = 1;
       const double scale = GetWindowScale();
-      const platform::Rect outer = WindowModeOuterRect(static_cast<int>(screenWidth * scale),
-                                                       static_cast<int>(screenHeight * scale));
-      g_System.mainWindow = platform::CreateWindowEx(WindowModeExStyle(index), kMainWindowClass, g_System.windowTitle,
-                                                     WindowModeStyle(index), outer.left, outer.top,
-                                                     outer.right - outer.left, outer.bottom - outer.top,
-                                                     g_System.menuHandle);
+      const platform::Rect outer =
+          WindowModeOuterRect(static_cast<int>(screenWidth * scale), static_cast<int>(screenHeight * scale));
+      g_System.mainWindow = platform::CreateWindowEx(
+          WindowModeExStyle(index), kMainWindowClass, g_System.windowTitle, WindowModeStyle(index), outer.left,
+          outer.top, outer.right - outer.left, outer.bottom - outer.top, g_System.menuHandle);
     } else {
       WriteLog("フルスクリーンモード用のウインドウを作成します\n");
       g_System.cursorVisibleRequest = 0;
@@ -499,12 +503,8 @@ platform::LResult MainWindowProc(platform::WindowHandle window, std::uint32_t me
       }
       if (g_System.toolbarExists == 1) platform::SendMessage(g_System.toolbarWindow, win::kWmSize, wParam, lParam);
       break;
-    case win::kWmActivate:
-      OnActivate(wParam);
-      break;
-    case win::kWmPaint:
-      OnPaint(window);
-      break;
+    case win::kWmActivate: OnActivate(wParam); break;
+    case win::kWmPaint: OnPaint(window); break;
     case win::kWmClose:
       if (g_System.userWindowMode == 1) break;
       WriteLog("ウインドウを閉じようとしています\n");
@@ -518,12 +518,8 @@ platform::LResult MainWindowProc(platform::WindowHandle window, std::uint32_t me
     case win::kWmRButtonDown:
     case win::kWmRButtonUp:
     case win::kWmMButtonDown:
-    case win::kWmMButtonUp:
-      HideCursorForMouse();
-      break;
-    case win::kWmDisplayChange:
-      OnDisplayChange(wParam, lParam);
-      break;
+    case win::kWmMButtonUp: HideCursorForMouse(); break;
+    case win::kWmDisplayChange: OnDisplayChange(wParam, lParam); break;
     case win::kWmKeyDown:
       if (CharRingHasRoom() == 1) {
         for (const KeyControlCode* k = kKeyControlCodes; k->virtualKey != 0; ++k) {
@@ -534,9 +530,7 @@ platform::LResult MainWindowProc(platform::WindowHandle window, std::uint32_t me
         }
       }
       break;
-    case win::kWmChar:
-      PutCharCode(static_cast<int>(wParam & 0xFF));
-      break;
+    case win::kWmChar: PutCharCode(static_cast<int>(wParam & 0xFF)); break;
     case win::kWmSysChar:
       if ((wParam & 0xFF) == 0x0D && g_System.windowModeSwitchAllowed == 1) {
         g_System.modeSwitchRequest = 1;
@@ -547,11 +541,8 @@ platform::LResult MainWindowProc(platform::WindowHandle window, std::uint32_t me
     case win::kWmImeEndComposition:
     case win::kWmImeComposition:
     case win::kWmImeSetContext:
-    case win::kWmImeNotify:
-      return HandleImeMessage(window, message, wParam, lParam);
-    case win::kWmCommand:
-      HandleCommandMessage(wParam);
-      break;
+    case win::kWmImeNotify: return HandleImeMessage(window, message, wParam, lParam);
+    case win::kWmCommand: HandleCommandMessage(wParam); break;
     case win::kWmSysCommand:
       if ((wParam & 0xFFF0) == win::kScScreenSave) return 1;
       if ((wParam & 0xFFF0) == win::kScClose && g_System.systemKeyFlag == 1) return 0;
@@ -567,12 +558,8 @@ platform::LResult MainWindowProc(platform::WindowHandle window, std::uint32_t me
       if (g_System.windowMode == 0 && lParam != 0)
         platform::GetWindowRect(window, reinterpret_cast<platform::Rect*>(lParam));
       break;
-    case win::kWmDropFiles:
-      OnDropFiles(wParam);
-      break;
-    case win::kMmMciNotify:
-      HandleMidiNotify(wParam, lParam);
-      break;
+    case win::kWmDropFiles: OnDropFiles(wParam); break;
+    case win::kMmMciNotify: HandleMidiNotify(wParam, lParam); break;
     case 0x46F:
       if (wParam == 1) {
         SetInputUserFlag1();
@@ -587,10 +574,8 @@ platform::LResult MainWindowProc(platform::WindowHandle window, std::uint32_t me
         ClearInputUserFlag2();
       }
       break;
-    case 0x505:
-      return OnSocketMessage(wParam, lParam);
-    default:
-      break;
+    case 0x505: return OnSocketMessage(wParam, lParam);
+    default: break;
   }
   return DefaultResult(window, message, wParam, lParam, userResult);
 }

@@ -173,8 +173,7 @@ int InitDirect3D() {
   g_D3D.currentDevice = handle;
   Direct3DDeviceRecord* r = &g_D3DDevices[handle];
   for (int stage = 3; stage >= 0; --stage) {
-    if (r->device->SetTextureStageState(stage, d3d::kTssAddress, d3d::kAddressClamp) != platform::dd::kOk &&
-        stage == 0)
+    if (r->device->SetTextureStageState(stage, d3d::kTssAddress, d3d::kAddressClamp) != platform::dd::kOk && stage == 0)
       return FailInit(nullptr, true);
   }
 
@@ -259,8 +258,8 @@ int CreateDirect3DDevice(platform::dd::Surface* target) {
   r->writePointer = r->buffers[1];
   r->vertexType = 1;
   r->primitiveType = 0;
-  r->viewport = d3d::Viewport{0, 0, static_cast<std::uint32_t>(target->Width()),
-                              static_cast<std::uint32_t>(target->Height()), 0.0f, 1.0f};
+  r->viewport = d3d::Viewport{
+      0, 0, static_cast<std::uint32_t>(target->Width()), static_cast<std::uint32_t>(target->Height()), 0.0f, 1.0f};
   r->inUse = 1;
   r->baseTarget = d3d::RenderTarget{target, nullptr};
   ReapplyDeviceStates(index);
@@ -381,9 +380,12 @@ int G_D3D_SetTargetViewport(int maskTarget) {
     g_D3D.suppressed = 0;
     const RECT& a = st.DrawArea;
     if (a.right - a.left <= 0 || a.bottom - a.top <= 0) return 0;
-    const d3d::Viewport v{static_cast<std::uint32_t>(a.left), static_cast<std::uint32_t>(a.top),
-                          static_cast<std::uint32_t>(a.right - a.left), static_cast<std::uint32_t>(a.bottom - a.top),
-                          0.0f, 1.0f};
+    const d3d::Viewport v{static_cast<std::uint32_t>(a.left),
+                          static_cast<std::uint32_t>(a.top),
+                          static_cast<std::uint32_t>(a.right - a.left),
+                          static_cast<std::uint32_t>(a.bottom - a.top),
+                          0.0f,
+                          1.0f};
     return G_D3D_SetViewport(g_D3D.currentDevice, v) < 0 ? -1 : 0;  // a failure is logged there
   }
   if (st.DrawAreaEmpty != 0) return 0;

@@ -311,10 +311,9 @@ void G_D3D_DrawQuadTile(Direct3DDeviceRecord* r, const float tl[2], const float 
                         const float br[2], const Surface3DData* t) {
   if (!PrepareTile(r, t)) return;
   const std::uint32_t colour = D3DDrawColor();
-  const bool parallelogram = std::fabs((tr[0] - tl[0]) - (br[0] - bl[0])) < 1 &&
-                             std::fabs((tr[1] - tl[1]) - (br[1] - bl[1])) < 1 &&
-                             std::fabs((bl[0] - tl[0]) - (br[0] - tr[0])) < 1 &&
-                             std::fabs((bl[1] - tl[1]) - (br[1] - tr[1])) < 1;
+  const bool parallelogram =
+      std::fabs((tr[0] - tl[0]) - (br[0] - bl[0])) < 1 && std::fabs((tr[1] - tl[1]) - (br[1] - bl[1])) < 1 &&
+      std::fabs((bl[0] - tl[0]) - (br[0] - tr[0])) < 1 && std::fabs((bl[1] - tl[1]) - (br[1] - tr[1])) < 1;
   if (parallelogram) {
     Corner c[4] = {TileCorner(t, 0, tl[0], tl[1]), TileCorner(t, 1, tr[0], tr[1]), TileCorner(t, 2, bl[0], bl[1]),
                    TileCorner(t, 3, br[0], br[1])};
@@ -331,7 +330,7 @@ void G_D3D_DrawQuadTile(Direct3DDeviceRecord* r, const float tl[2], const float 
     const float rx = tr[0] + f * (br[0] - tr[0]), ry = tr[1] + f * (br[1] - tr[1]);
     for (int col = 0; col < 8; ++col) {
       const float g = col / 7.0f;
-      grid[row * 8 + col] = D3DVertex{lx + g * (rx - lx), ly + g * (ry - ly), 0.0f, 1.0f, colour,
+      grid[row * 8 + col] = D3DVertex{lx + g * (rx - lx),    ly + g * (ry - ly),   0.0f, 1.0f, colour,
                                       a.u + g * (d.u - a.u), a.v + f * (d.v - a.v)};
     }
   }
@@ -343,9 +342,9 @@ void G_D3D_DrawQuadTile(Direct3DDeviceRecord* r, const float tl[2], const float 
 int G_D3D_DrawGraphQuadF(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
                          const GraphData* graph, int transparent) {
   if (g_GraphDrawState.BlendGraph != -1) {
-    return G_D3D_DrawGraphQuad(static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2),
-                               static_cast<int>(y2), static_cast<int>(x3), static_cast<int>(y3),
-                               static_cast<int>(x4), static_cast<int>(y4), graph, transparent);
+    return G_D3D_DrawGraphQuad(static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2), static_cast<int>(y2),
+                               static_cast<int>(x3), static_cast<int>(y3), static_cast<int>(x4), static_cast<int>(y4),
+                               graph, transparent);
   }
   const Surface3DData* first = nullptr;
   int result = 0;
@@ -432,8 +431,8 @@ int G_D3D_DrawFilledBox(int x1, int y1, int x2, int y2, std::uint32_t colour) {
   const float ox = OriginX(), oy = OriginY();
   const float l = box.left + ox, t = box.top + oy, rr = box.right + ox, b = box.bottom + oy;
   const std::uint32_t c = ModulatedColour(colour);
-  const D3DPlainVertex v[6] = {{l, t, 0, 1, c}, {rr, t, 0, 1, c}, {l, b, 0, 1, c},
-                               {rr, b, 0, 1, c}, {l, b, 0, 1, c}, {rr, t, 0, 1, c}};
+  const D3DPlainVertex v[6] = {{l, t, 0, 1, c},  {rr, t, 0, 1, c}, {l, b, 0, 1, c},
+                               {rr, b, 0, 1, c}, {l, b, 0, 1, c},  {rr, t, 0, 1, c}};
   WritePlain(r, d3d::kTriangleList, v, 6);
   EndIfFlushing();
   return 0;
@@ -467,9 +466,8 @@ int G_D3D_DrawBoxFrame(int x1, int y1, int x2, int y2, std::uint32_t colour) {
   if (r == nullptr) return -1;
   const float L = x1 + OriginX(), T = y1 + OriginY(), R = x2 + OriginX() - 1, B = y2 + OriginY() - 1;
   const std::uint32_t c = ModulatedColour(colour);
-  const D3DPlainVertex v[8] = {{L, T, 0, 1, c},        {R - 0.1f, T, 0, 1, c},   {R, T, 0, 1, c},
-                               {R, B - 0.1f, 0, 1, c}, {L, B, 0, 1, c},          {R + 0.9f, B, 0, 1, c},
-                               {L, T + 1, 0, 1, c},    {L, B - 0.1f, 0, 1, c}};
+  const D3DPlainVertex v[8] = {{L, T, 0, 1, c}, {R - 0.1f, T, 0, 1, c}, {R, T, 0, 1, c},     {R, B - 0.1f, 0, 1, c},
+                               {L, B, 0, 1, c}, {R + 0.9f, B, 0, 1, c}, {L, T + 1, 0, 1, c}, {L, B - 0.1f, 0, 1, c}};
   WritePlain(r, d3d::kLineList, v, 8);
   EndIfFlushing();
   return 0;
@@ -616,21 +614,27 @@ int G_D3D_DrawCircle(int x, int y, int rx, int ry, std::uint32_t colour, int fil
   if (fill == 0) {
     plot.Point(cx - rx, cy);
     plot.Point(cx + rx, cy);
-    WalkOval(rx, ry, false, [&](int px, int py) {
-      plot.Point(cx - px, cy + py);
-      plot.Point(cx + px, cy + py);
-      plot.Point(cx - px, cy - py);
-      plot.Point(cx + px, cy - py);
-    }, &lastX, &lastY);
+    WalkOval(
+        rx, ry, false,
+        [&](int px, int py) {
+          plot.Point(cx - px, cy + py);
+          plot.Point(cx + px, cy + py);
+          plot.Point(cx - px, cy - py);
+          plot.Point(cx + px, cy - py);
+        },
+        &lastX, &lastY);
     plot.Point(cx + lastX, cy - lastY);
     plot.Point(cx - lastX, cy + lastY);
   } else {
     std::vector<std::uint8_t> marks(static_cast<std::size_t>(std::max(area.bottom - area.top, 1)), 0);
     plot.Span(cx - rx, cx + rx, cy, &marks);
-    WalkOval(rx, ry, true, [&](int px, int py) {
-      plot.Span(cx - px, cx + px, cy + py, &marks);
-      plot.Span(cx - px, cx + px, cy - py, &marks);
-    }, &lastX, &lastY);
+    WalkOval(
+        rx, ry, true,
+        [&](int px, int py) {
+          plot.Span(cx - px, cx + px, cy + py, &marks);
+          plot.Span(cx - px, cx + px, cy - py, &marks);
+        },
+        &lastX, &lastY);
   }
   plot.Flush();
   EndIfFlushing();

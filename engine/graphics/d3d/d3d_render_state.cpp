@@ -293,7 +293,8 @@ int G_D3D_ApplyDrawStates(int device) {
     r->skipDrawing = 0;
     if (r->blendMode == 3) {
       program.stages = 1;
-      for (int i = 0; i < 4; ++i) SetStage(&program, i, kLeave, kLeave, d3d::kOpDisable, kLeave, kLeave, d3d::kOpDisable);
+      for (int i = 0; i < 4; ++i)
+        SetStage(&program, i, kLeave, kLeave, d3d::kOpDisable, kLeave, kLeave, d3d::kOpDisable);
       SetStage(&program, 0, kLeave, d3d::kTaDiffuse, d3d::kOpSelectArg2, d3d::kTaDiffuse, kLeave, d3d::kOpSelectArg1);
     } else {
       program.stages = r->stagesInUse;
@@ -374,11 +375,10 @@ int G_D3D_ApplyDrawStates(int device) {
     r->device->SetRenderState(d3d::kRsTextureFactor, factor);
   }
   if (src != -1 || r->resendAll != 0) SendState(r, &r->srcBlend, d3d::kRsSrcBlend, src != -1 ? src : r->srcBlend);
-  if (dest != -1 || r->resendAll != 0)
-    SendState(r, &r->destBlend, d3d::kRsDestBlend, dest != -1 ? dest : r->destBlend);
+  if (dest != -1 || r->resendAll != 0) SendState(r, &r->destBlend, d3d::kRsDestBlend, dest != -1 ? dest : r->destBlend);
   const int sent = program.stages < 4 ? program.stages + 1 : 4;
-  static const d3d::StageState kOrder[6] = {d3d::kTssAlphaOp,   d3d::kTssAlphaArg1, d3d::kTssAlphaArg2,
-                                            d3d::kTssColorOp,   d3d::kTssColorArg1, d3d::kTssColorArg2};
+  static const d3d::StageState kOrder[6] = {d3d::kTssAlphaOp, d3d::kTssAlphaArg1, d3d::kTssAlphaArg2,
+                                            d3d::kTssColorOp, d3d::kTssColorArg1, d3d::kTssColorArg2};
   static const int kIndex[6] = {2, 0, 1, 5, 3, 4};
   for (int i = 0; i < sent; ++i) {
     if (i >= 2 && program.s[i - 1][2] == d3d::kOpDisable) break;
@@ -458,7 +458,9 @@ int G_D3D_SetViewportRect(const RECT* rect) {
   const d3d::Viewport v{static_cast<std::uint32_t>(rect->left + origin.left),
                         static_cast<std::uint32_t>(rect->top + origin.top),
                         static_cast<std::uint32_t>(rect->right - rect->left),
-                        static_cast<std::uint32_t>(rect->bottom - rect->top), 0.0f, 1.0f};
+                        static_cast<std::uint32_t>(rect->bottom - rect->top),
+                        0.0f,
+                        1.0f};
   return G_D3D_SetViewport(g_D3D.currentDevice, v);
 }
 

@@ -112,9 +112,10 @@ int CopyByGdi(int x1, int y1, int x2, int y2, const GraphData* g, int windowFron
     const ColorData* format = nullptr;
     if (LockSurfaceData(t->Texture, &pitch, &pixels, 1, nullptr, &format) == -1) {
       s.surface->Unlock();
-      return LogPrintf("Error  G_D3D_GetDrawScreenGraphFunction2 　作業用テクスチャサーフェスのＤＣ取得に失敗しました  GetDC "
-                       "ReturnValue:%d",
-                       -1);
+      return LogPrintf(
+          "Error  G_D3D_GetDrawScreenGraphFunction2 　作業用テクスチャサーフェスのＤＣ取得に失敗しました  GetDC "
+          "ReturnValue:%d",
+          -1);
     }
     const int sx = s.originX + t->X + x1, sy = s.originY + t->Y + y1;
     ConvertFromSurface(pixels, pitch, format, t->TextureX, t->TextureY, src, srcPitch, GetScreenColorData(),
@@ -153,9 +154,10 @@ int CopyThroughWorkTexture(int x1, int y1, int x2, int y2, const GraphData* g, i
     std::memcpy(&pf, &entry->pixelFormat, sizeof pf);
     d3d::Texture* work = nullptr;
     if (const dd::Result r = g_D3D.object->CreateTexture(sd->Width, sd->Height, pf, &work); r != dd::kOk) {
-      result = LogPrintf("Error  G_D3D_GetDrawScreenGraph%s 　作業用テクスチャサーフェスの作成に失敗しました  CreateSurface  "
-                         "ReturnValue:%d",
-                         name, r);
+      result = LogPrintf(
+          "Error  G_D3D_GetDrawScreenGraph%s 　作業用テクスチャサーフェスの作成に失敗しました  CreateSurface  "
+          "ReturnValue:%d",
+          name, r);
       break;
     }
     std::uint8_t* workPixels = nullptr;
@@ -169,9 +171,10 @@ int CopyThroughWorkTexture(int x1, int y1, int x2, int y2, const GraphData* g, i
       int pitch = 0;
       std::uint8_t* pixels = nullptr;
       if (LockSurfaceData(t->Texture, &pitch, &pixels, 1, nullptr, nullptr) == -1) {
-        result = LogPrintf("Error  G_D3D_GetDrawScreenGraph%s 　転送先テクスチャサーフェスのロックに失敗しました  Lock  "
-                           "ReturnValue:%d",
-                           name, -1);
+        result = LogPrintf(
+            "Error  G_D3D_GetDrawScreenGraph%s 　転送先テクスチャサーフェスのロックに失敗しました  Lock  "
+            "ReturnValue:%d",
+            name, -1);
       } else {
         work->Lock(nullptr, dd::kLockWait, &workPixels, &workPitch);
         const ImageRect whole{t->TextureX, t->TextureY, t->TextureX + w, t->TextureY + h};
@@ -198,9 +201,10 @@ int CopyThroughWorkTexture(int x1, int y1, int x2, int y2, const GraphData* g, i
                   sd->Flags.ColorBitDepth);
         int sw = 0, shh = 0;
         QueryScreenSizeBody(&sw, &shh);
-        LogPrintf("ScreenColor:%d  SizeX:%d  SizeY:%d  DrawPointX:%d  DrawPointY:%d  WndRect.left:%d  WndRect.top:%d  "
-                  "left:%d  top:%d",
-                  GetScreenColorBitDepth(), sw, shh, s.originX, s.originY, 0, 0, x1, y1);
+        LogPrintf(
+            "ScreenColor:%d  SizeX:%d  SizeY:%d  DrawPointX:%d  DrawPointY:%d  WndRect.left:%d  WndRect.top:%d  "
+            "left:%d  top:%d",
+            GetScreenColorBitDepth(), sw, shh, s.originX, s.originY, 0, 0, x1, y1);
         result = -1;
       }
     }
@@ -237,9 +241,10 @@ int CopyByWorkSurface(int x1, int y1, int x2, int y2, const GraphData* g, int wi
   int srcPitch = 0;
   const dd::Rect lockRect{0, 0, w, h};
   if (const dd::Result r = work->Lock(&lockRect, dd::kLockWait | dd::kLockWriteOnly, &src, &srcPitch); r != dd::kOk)
-    return LogPrintf("Error  G_D3D_GetDrawScreenGraphFunction5 　作業用テクスチャサーフェスのロックに失敗しました  Lock  "
-                     "ReturnValue:%d",
-                     r);
+    return LogPrintf(
+        "Error  G_D3D_GetDrawScreenGraphFunction5 　作業用テクスチャサーフェスのロックに失敗しました  Lock  "
+        "ReturnValue:%d",
+        r);
   for (int i = 0; i < g->TileCount; ++i) {
     const Surface3DData* t = GetSurface3DData(g->Tiles[i]);
     if (t == nullptr) {
@@ -253,9 +258,10 @@ int CopyByWorkSurface(int x1, int y1, int x2, int y2, const GraphData* g, int wi
     const ColorData* format = nullptr;
     if (LockSurfaceData(t->Texture, &pitch, &pixels, 1, nullptr, &format) == -1) {
       work->Unlock();
-      return LogPrintf("Error  G_D3D_GetDrawScreenGraphFunction5 　転送先テクスチャサーフェスのロックに失敗しました  Lock  "
-                       "ReturnValue:%d",
-                       -1);
+      return LogPrintf(
+          "Error  G_D3D_GetDrawScreenGraphFunction5 　転送先テクスチャサーフェスのロックに失敗しました  Lock  "
+          "ReturnValue:%d",
+          -1);
     }
     ConvertFromSurface(pixels, pitch, format, t->TextureX, t->TextureY, src, srcPitch, GetScreenColorData(),
                        ImageRect{t->X, t->Y, t->X + tw, t->Y + th}, GetSurfaceData(t->Texture));
@@ -296,8 +302,8 @@ int G_D3D_CopyScreenToGraph(int x1, int y1, int x2, int y2, const GraphData* gra
   const Surface3DData* first = graph->TileCount > 0 ? GetSurface3DData(graph->Tiles[0]) : nullptr;
   const SurfaceData* sd = first != nullptr ? GetSurfaceData(first->Texture) : nullptr;
   if (sd == nullptr) return -1;
-  int& word = (sd->Flags.AlphaChFlag != 0 || sd->Flags.AlphaTestFlag != 0) ? g_D3D.copyMethodAlpha
-                                                                             : g_D3D.copyMethodPlain;
+  int& word =
+      (sd->Flags.AlphaChFlag != 0 || sd->Flags.AlphaTestFlag != 0) ? g_D3D.copyMethodAlpha : g_D3D.copyMethodPlain;
   if (word >= 0 && word < 5) {
     const int r = kMethods[word](x1, y1, x2, y2, graph, windowFront);
     if (r >= 0) return r;

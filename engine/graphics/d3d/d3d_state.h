@@ -50,23 +50,22 @@ inline constexpr int kMaxSurface3D = 65536;
 struct Surface3DData {
   std::uint32_t Id;
   std::int32_t* LostFlag;
-  std::uint16_t X, Y;              // position inside the graphic
+  std::uint16_t X, Y;                // position inside the graphic
   std::uint16_t TextureX, TextureY;  // where the pixels start inside the texture
-  std::uint16_t SourceX, SourceY;  // where the pixels start in the graphic's source image
+  std::uint16_t SourceX, SourceY;    // where the pixels start in the graphic's source image
   std::uint16_t Width, Height;
-  D3DVertex Vertices[4];           // top-left, top-right, bottom-left, bottom-right
+  D3DVertex Vertices[4];  // top-left, top-right, bottom-left, bottom-right
   std::uint8_t CornerFlags[4];
   std::int32_t Owner;
-  std::int32_t Texture;            // SurfaceData handle
+  std::int32_t Texture;  // SurfaceData handle
 };
 
 using Surface3DTable = HandleTable<Surface3DData, kMaxSurface3D, kSurface3DHandleType>;
 extern Surface3DTable g_Surface3DTable;
 
 Surface3DData* GetSurface3DData(int handle);
-int AddSurface3DData(int textureWidth, int textureHeight, int x, int y, int width, int height, int sourceX,
-                     int sourceY, int owner, const Surface3DData* parent, int textureX, int textureY,
-                     const GraphFlagBytes* flags);
+int AddSurface3DData(int textureWidth, int textureHeight, int x, int y, int width, int height, int sourceX, int sourceY,
+                     int owner, const Surface3DData* parent, int textureX, int textureY, const GraphFlagBytes* flags);
 int DeleteSurface3DData(int handle);
 int UnlockSurface3DDataTexture(int handle, const RECT* rect);
 int RestoreGraphTextures(const GraphData* graph);
@@ -88,8 +87,8 @@ int TransferImageToTexture(const ColorData* format, const DibSection* bitmap, co
                            const GraphImage* image, const GraphImage* alpha, int option);
 int TransferImageToGraphTextures(int sourceX, int sourceY, const GraphData* graph, const GraphImage* image,
                                  const GraphImage* alpha);
-int TransferRectToGraphTextures(const ImageRect* rect, int x, int y, const GraphData* graph,
-                                const GraphImage* image, const GraphImage* alpha);
+int TransferRectToGraphTextures(const ImageRect* rect, int x, int y, const GraphData* graph, const GraphImage* image,
+                                const GraphImage* alpha);
 void ResetSurface3DTableForTests();
 
 // ---- Texture formats ---------------------------------------------------------------------------------------------

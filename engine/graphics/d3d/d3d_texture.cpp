@@ -44,9 +44,8 @@ Surface3DData* GetSurface3DData(int handle) { return g_Surface3DTable.Get(handle
 
 void ResetSurface3DTableForTests() { g_Surface3DTable.Clear(); }
 
-int AddSurface3DData(int textureWidth, int textureHeight, int x, int y, int width, int height, int sourceX,
-                     int sourceY, int owner, const Surface3DData* parent, int textureX, int textureY,
-                     const GraphFlagBytes* flags) {
+int AddSurface3DData(int textureWidth, int textureHeight, int x, int y, int width, int height, int sourceX, int sourceY,
+                     int owner, const Surface3DData* parent, int textureX, int textureY, const GraphFlagBytes* flags) {
   if (!Ready()) return WriteLog("３Ｄグラフィックエンジンが初期化されていません\n");
   if (g_Surface3DTable.Full()) return WriteLog("３Ｄグラフィックの数が許容量を越えました。\n");
   Surface3DData* t = nullptr;
@@ -168,7 +167,8 @@ int CreateGraphTextures(GraphData* graph) {
   int widths[kMaxGraphTiles + 1], heights[kMaxGraphTiles + 1];
   const int columns = DivideTextureLength(graph->Width, widths, flag);
   const int rows = DivideTextureLength(graph->Height, heights, flag);
-  if (columns * rows > kMaxGraphTiles) return LogPrintf("エラー：画像の分割数が最大数の %d を超えました", kMaxGraphTiles);
+  if (columns * rows > kMaxGraphTiles)
+    return LogPrintf("エラー：画像の分割数が最大数の %d を超えました", kMaxGraphTiles);
   struct Piece {
     int x, y, w, h;
   };
@@ -187,8 +187,7 @@ int CreateGraphTextures(GraphData* graph) {
       const int side = std::min(p.w, p.h);
       const int extra = std::max(p.w, p.h) / side - 1;
       for (int k = 1; k <= extra; ++k) {
-        if (count >= kMaxGraphTiles)
-          return LogPrintf("エラー：画像の分割数が最大数の %d を超えました", kMaxGraphTiles);
+        if (count >= kMaxGraphTiles) return LogPrintf("エラー：画像の分割数が最大数の %d を超えました", kMaxGraphTiles);
         pieces[count++] = p.w < p.h ? Piece{p.x, p.y + k * side, side, side} : Piece{p.x + k * side, p.y, side, side};
       }
       p.w = p.h = side;
@@ -347,8 +346,8 @@ int TransferImageToGraphTextures(int sourceX, int sourceY, const GraphData* grap
   return 0;
 }
 
-int TransferRectToGraphTextures(const ImageRect* rect, int x, int y, const GraphData* graph,
-                                const GraphImage* image, const GraphImage* alpha) {
+int TransferRectToGraphTextures(const ImageRect* rect, int x, int y, const GraphData* graph, const GraphImage* image,
+                                const GraphImage* alpha) {
   const int w = rect->right - rect->left, h = rect->bottom - rect->top;
   for (int i = 0; i < graph->TileCount; ++i) {
     const Surface3DData* t = GetSurface3DData(graph->Tiles[i]);

@@ -127,8 +127,7 @@ int DecodeBmpImage(StreamSource* source, GraphImage* image) {
     case kBiBitFields:
       if (bits != 16 && bits != 32) return -1;
       break;
-    default:
-      return -1;
+    default: return -1;
   }
 
   // Colour table: 2^bits entries after the information header, whatever the colours-used field says. A small

@@ -42,17 +42,13 @@ std::uint32_t GetImagePixelColor(const GraphImage* image, int x, int y) {
       const std::uint8_t* e = c.palette[p[0]];
       return static_cast<std::uint32_t>(e[2]) << 16 | static_cast<std::uint32_t>(e[1]) << 8 | e[0];
     }
-    case 2:
-      v = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8;
-      break;
+    case 2: v = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8; break;
     case 3:
-      v = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[2]) << 16;
+      v = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+          static_cast<std::uint32_t>(p[2]) << 16;
       break;
-    case 4:
-      std::memcpy(&v, p, 4);
-      break;
-    default:
-      return 0;
+    case 4: std::memcpy(&v, p, 4); break;
+    default: return 0;
   }
   auto channel = [v](std::uint32_t mask, int shift, int width) -> std::uint32_t {
     if (width == 0) return 0;
@@ -111,8 +107,8 @@ int GraphImageToDib(const GraphImage* image, BitmapInfo256* header, void** bits,
     ColorData rgb{};
     SetupRGB24ColorData(&rgb);
     const ImageRect rect{0, 0, width, height};
-    ConvertTransferRect(out, rowBytes, &rgb, image->pixels, image->pitch, &c, nullptr, 0, nullptr, 0, 0, &rect, 0, 0,
-                        0, 0, 0, 0, 0);
+    ConvertTransferRect(out, rowBytes, &rgb, image->pixels, image->pitch, &c, nullptr, 0, nullptr, 0, 0, &rect, 0, 0, 0,
+                        0, 0, 0, 0);
   }
   *bits = out;
   return 1;

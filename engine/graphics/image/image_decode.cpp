@@ -6,8 +6,8 @@
 
 using namespace image_io;
 
-const ImageDecoder ImageDecoderTable[] = {DecodeBmpImage,  LoadJpegImage,  LoadPngImage,
-                                          DecodeBgraImage, DecodeTgaImage, DecodeDdsImage, nullptr};
+const ImageDecoder ImageDecoderTable[] = {DecodeBmpImage, LoadJpegImage,  LoadPngImage, DecodeBgraImage,
+                                          DecodeTgaImage, DecodeDdsImage, nullptr};
 
 ImageDecoder g_UserImageDecoders[kMaxUserImageDecoders];
 int g_UserImageDecoderCount = 0;

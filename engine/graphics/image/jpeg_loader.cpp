@@ -38,9 +38,7 @@ struct JpegSourceManager {
   std::longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->jump, 1);
 }
 
-void JpegInitSource(j_decompress_ptr cinfo) {
-  reinterpret_cast<JpegSourceManager*>(cinfo->src)->startOfFile = 1;
-}
+void JpegInitSource(j_decompress_ptr cinfo) { reinterpret_cast<JpegSourceManager*>(cinfo->src)->startOfFile = 1; }
 
 boolean JpegFillInput(j_decompress_ptr cinfo) {
   auto* src = reinterpret_cast<JpegSourceManager*>(cinfo->src);
@@ -85,8 +83,8 @@ void SetJpegStreamSource(j_decompress_ptr cinfo, StreamSource* source) {
   if (cinfo->src == nullptr) {
     auto* manager = static_cast<JpegSourceManager*>(
         (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(JpegSourceManager)));
-    manager->buffer = static_cast<JOCTET*>((*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo),
-                                                                      JPOOL_PERMANENT, kJpegInputBufferSize));
+    manager->buffer = static_cast<JOCTET*>(
+        (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, kJpegInputBufferSize));
     cinfo->src = &manager->pub;
   }
   auto* manager = reinterpret_cast<JpegSourceManager*>(cinfo->src);
