@@ -40,6 +40,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/network_bench_window.h"
 #include "engine/core/net/network.h"
 #include "platform/base/backend.h"
 #include "platform/window/window.h"
@@ -48,22 +49,6 @@ namespace {
 
 constexpr int kFrame = 1 << 20;
 constexpr int kReadPiece = kFrame;
-
-platform::LResult BenchWindowProc(platform::WindowHandle window, std::uint32_t message, platform::WParam wParam,
-                                  platform::LParam lParam) {
-  if (message == kSocketMessage) return OnSocketMessage(wParam, lParam);
-  return platform::DefWindowProc(window, message, wParam, lParam);
-}
-
-platform::WindowHandle BenchWindow() {
-  static const platform::WindowHandle window = [] {
-    platform::RequestBackend(platform::BackendKind::Headless);
-    platform::SelectBackend();
-    platform::RegisterWindowClass("NetWorkFloodBenchWindow", BenchWindowProc, 0);
-    return platform::CreateWindowEx(0, "NetWorkFloodBenchWindow", "net", 0, 0, 0, 64, 64);
-  }();
-  return window;
-}
 
 // The stream is the sequence of little-endian u32 words 0, 1, 2, ...: the byte at offset `at` is known without
 // keeping what was sent.
