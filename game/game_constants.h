@@ -73,6 +73,8 @@ enum EnemyKind : int {
   enemy_coin_large = 38,  // worth 50
   enemy_money_bag = 39,   // worth 500
 };
+// What a coin of each kind is worth.
+inline constexpr int coin_small_value = 10, coin_large_value = 50, money_bag_value = 500;
 
 // Hazard kinds (HazardRecord::type), named after their handlers; a handler serving several kinds numbers them.
 enum HazardKind : int {
@@ -134,6 +136,10 @@ inline constexpr int gimmick_platform = 13;
 inline constexpr int gimmick_lift = 14;
 inline constexpr int gimmick_tile_wall = 50;
 inline constexpr int gimmick_invisible = 99;
+
+// The screen the game draws on; a stage's rooms are screen-sized.
+inline constexpr int screen_w = 640;
+inline constexpr int screen_h = 480;
 
 // Degrees of a full turn: the size of the sine and cosine tables.
 inline constexpr int full_turn = 360;

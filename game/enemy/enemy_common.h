@@ -70,10 +70,6 @@ inline void draw_cell_blend(int mode, int param, int x, int y, int cx, int cy, i
   SetBlendMode(0, alpha_opaque);
 }
 
-inline void play_se(int slot) {
-  if (slot >= 0 && slot < sound_slot_count) PlaySoundHandle(sound_table[slot], 1, 1);
-}
-
 inline constexpr double degrees_to_radians = 0.017453292;
 
 // Whole-degree sine and cosine, x 1000, rounded.

@@ -9,6 +9,7 @@
 #include "game/flow/game_modes.h"
 #include "game/flow/main_loop.h"
 #include "game/player/player_globals.h"
+#include "game/player/player_update.h"
 #include "game/game_constants.h"
 
 using namespace enemy_detail;
@@ -19,8 +20,8 @@ ScreenBox enemy_contact_box() {
 }
 
 ScreenBox hazard_contact_box() {
-  const int top = (crouching != 0 || dashing != 0) ? my + 45 : my + 17;
-  return {mx + 19, mx + 40, top, my + 85};
+  const int top = my + ((crouching != 0 || dashing != 0) ? hero_contact.crouched_top : hero_contact.top);
+  return {mx + hero_contact.left, mx + hero_contact.right, top, my + hero_contact.bottom};
 }
 
 bool guard_takes_hit() {
@@ -78,8 +79,10 @@ void collect_coin(EnemyRecord& e) {
   play_se(enemy_se::coin);
   play_se(enemy_se::coin_ring);
   e.state = enemy_collected;
-  const int value = e.type == enemy_coin_small ? 10 : e.type == enemy_coin_large ? 50 : 500;
-  money += (buff_kind == 3 && Mimic_c >= 1) ? 3 * value : value;
+  const int value = e.type == enemy_coin_small   ? coin_small_value
+                    : e.type == enemy_coin_large ? coin_large_value
+                                                 : money_bag_value;
+  money += (buff_kind == roulette_triple_money && Mimic_c >= 1) ? 3 * value : value;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "game/enemy/enemy_pool.h"
 #include "game/enemy/hazard_pool.h"
 #include "game/player/player_globals.h"
+#include "game/player/player_update.h"
 
 namespace enemy_kinds {
 
@@ -57,6 +58,22 @@ inline int dist_x(const EnemyRecord& e) { return abs_i(ex(e) - mx); }
 inline int dist_y(const EnemyRecord& e) { return abs_i(ey(e) - my); }
 // |x - g_x - mx + offset|: the sight test of several kinds.
 inline int sight_x(const EnemyRecord& e, int offset) { return abs_i(ex(e) - mx + offset); }
+
+// The sight windows: the hero's middle (hero_mid_x right of mx) strictly between the record's screen x + from and
+// x + to, and for in_window also within `height` of the record up or down (most kinds look sight_height far).
+inline constexpr int hero_mid_x = hero_contact.mid_x;
+inline constexpr int sight_height = 250;
+inline bool in_span(const EnemyRecord& e, int from, int to) {
+  return ex(e) + from < mx + hero_mid_x && mx + hero_mid_x < ex(e) + to;
+}
+inline bool in_window(const EnemyRecord& e, int from, int to, int height = sight_height) {
+  return in_span(e, from, to) && dist_y(e) < height;
+}
+
+// How far from the hero (across, and up or down) a record is parked: most kinds at the near range, those that roam
+// further at the far one.
+inline constexpr int park_near_x = 800, park_near_y = 600;
+inline constexpr int park_far_x = 900, park_far_y = 700;
 
 // The shared ends of a handler.
 // fade end: parks the record (state 3) once alpha is at most `limit`.

@@ -12,29 +12,37 @@ constexpr int glow_sheet = sheet_tr_all_03;
 
 // The vertical hopper rests 100 frames between jumps and fires an aimed orb at the top of a jump when the hero is
 // within 350 pixels; dead, it fades by 10 once it lies on the floor.
-constexpr CellSize hopper_cell{85, 85};
-constexpr int hopper_rest = 100, hopper_blink = 20, hopper_sight = 350, hopper_dead_frames = 30, hopper_fade = 10;
+struct HopperTuning {
+  CellSize cell;
+  int rest, blink, sight, dead_frames, fade;
+};
+constexpr HopperTuning k10{{85, 85}, 100, 20, 350, 30, 10};
 
 // The small flier beats its wings in a 20-frame cycle; below the hero and within 250 pixels across it dives at it.
-constexpr CellSize flier_cell{60, 50};
-constexpr int flier_beat = 20, flier_sight = 250, flier_dive_steps = 5, flier_far = 500, flier_dying_frames = 45;
-constexpr int flier_patrolling = 11;  // a param of 11 or more patrols: speed in its last digit, turning after param px
+// A param of `patrolling` or more patrols: speed in its last digit, turning after param pixels.
+struct FlierTuning {
+  CellSize cell;
+  int beat, sight, dive_steps, far, dying_frames, patrolling;
+};
+constexpr FlierTuning k11{{60, 50}, 20, 250, 5, 500, 45, 11};
 
 // The burst caster waits 30 x param frames, then casts for 100: a glow growing for 50 frames, a ring of stars, and
 // the ring's flash fading after it.
-constexpr CellSize caster_cell{120, 120};
-constexpr int caster_wait = 30, caster_star_step = 50, caster_cast_end = 100, caster_glow_strength = 50;
-constexpr int caster_dying_frames = 70, caster_fade = 5;
+struct CasterTuning {
+  CellSize cell;
+  int wait, star_step, cast_end, glow_strength, dying_frames, fade;
+};
+constexpr CasterTuning k12{{120, 120}, 30, 50, 100, 50, 70, 5};
 
 }  // namespace
 
 void vertical_hopper(int i, EnemyRecord& e) {
-  const int w = hopper_cell.w;
+  const int w = k10.cell.w;
   e.toggle ^= 1;
   if (e.state == enemy_active) {
     if (e.mode == 0) {
-      draw(e, hopper_cell, e.step % hopper_blink < hopper_blink / 2 ? 0 : w, 0, e.facing);
-      if (++e.step > hopper_rest) {
+      draw(e, k10.cell, e.step % k10.blink < k10.blink / 2 ? 0 : w, 0, e.facing);
+      if (++e.step > k10.rest) {
         e.step = 0;
         e.mode = 1;
       }
@@ -42,8 +50,8 @@ void vertical_hopper(int i, EnemyRecord& e) {
     } else {
       e.facing = mx < ex(e) ? 0 : 1;
       // The top of the jump has its own cell.
-      draw(e, hopper_cell, abs_i(e.jump_power - e.fall) < 5 ? 3 * w : 2 * w, 0, e.facing);
-      if (e.fall == e.jump_power && sight_x(e, 75) < hopper_sight && dist_y(e) < hopper_sight) {
+      draw(e, k10.cell, abs_i(e.jump_power - e.fall) < 5 ? 3 * w : 2 * w, 0, e.facing);
+      if (e.fall == e.jump_power && sight_x(e, 75) < k10.sight && dist_y(e) < k10.sight) {
         spawn_hazard(hazard_aimed_orb, 0, e.x, e.y + 20, 1);
       }
       if (e.toggle == 1) ++e.fall;
@@ -60,37 +68,37 @@ void vertical_hopper(int i, EnemyRecord& e) {
     ++e.fall;
     if (obstacle(e, 30, 63, 35, 90) >= 0) e.fall = 0;
     ++e.timer;
-    if (e.timer < hopper_dead_frames) {
-      draw(e, hopper_cell, 4 * w, 0, e.facing);
+    if (e.timer < k10.dead_frames) {
+      draw(e, k10.cell, 4 * w, 0, e.facing);
     } else {
-      if (e.alpha > hopper_fade && e.fall == 0) e.alpha -= hopper_fade;
-      draw_alpha(e, e.alpha, hopper_cell, 5 * w, 0, e.facing);
-      if (e.alpha <= hopper_fade) e.state = enemy_defeated;
+      if (e.alpha > k10.fade && e.fall == 0) e.alpha -= k10.fade;
+      draw_alpha(e, e.alpha, k10.cell, 5 * w, 0, e.facing);
+      if (e.alpha <= k10.fade) e.state = enemy_defeated;
     }
   }
 }
 
 void small_flier(int i, EnemyRecord& e) {
-  const int w = flier_cell.w;
+  const int w = k11.cell.w;
   if (e.state == enemy_active) {
     if (e.mode == 0) {
-      if (e.param < flier_patrolling) e.facing = mx < ex(e) + 20 ? 0 : 1;
+      if (e.param < k11.patrolling) e.facing = mx < ex(e) + 20 ? 0 : 1;
       // Wings up for five frames, down for five from the middle of the beat, level between.
       const int beat = e.timer2;
-      const int half = flier_beat / 2;
+      const int half = k11.beat / 2;
       if (beat < half / 2) {
-        draw(e, flier_cell, 0, 0, e.facing, 0, 2);
+        draw(e, k11.cell, 0, 0, e.facing, 0, 2);
       } else if (beat >= half && beat < half + half / 2) {
-        draw(e, flier_cell, 2 * w, 0, e.facing);
+        draw(e, k11.cell, 2 * w, 0, e.facing);
       } else {
-        draw(e, flier_cell, w, 0, e.facing, 0, 1);
+        draw(e, k11.cell, w, 0, e.facing, 0, 1);
       }
       ++e.timer;
-      if (++e.timer2 >= flier_beat) {
+      if (++e.timer2 >= k11.beat) {
         e.timer2 = 0;
         e.timer = 0;
       }
-      if (e.param >= flier_patrolling) {
+      if (e.param >= k11.patrolling) {
         const int speed = (e.param % 100) % 10;
         e.x += e.facing == 1 ? speed : -speed;
         e.vx += speed;
@@ -98,46 +106,46 @@ void small_flier(int i, EnemyRecord& e) {
           e.vx = 0;
           e.facing ^= 1;
         }
-      } else if (sight_x(e, 55) < flier_sight && ey(e) < my - 30) {
+      } else if (sight_x(e, 55) < k11.sight && ey(e) < my - 30) {
         e.mode = 1;
         e.timer = 0;
-        const enemy_detail::Step s = enemy_detail::aimed_step(mx - ex(e), my - ey(e), flier_dive_steps);
+        const enemy_detail::Step s = enemy_detail::aimed_step(mx - ex(e), my - ey(e), k11.dive_steps);
         e.vx = s.vx;
         e.vy = s.vy;
       }
     } else {
-      draw(e, flier_cell, 3 * w, 0, e.facing);
+      draw(e, k11.cell, 3 * w, 0, e.facing);
       e.x += e.vx;
       e.y += e.vy;
-      if (dist_x(e) > flier_far || dist_y(e) > flier_far) e.state = enemy_defeated;
+      if (dist_x(e) > k11.far || dist_y(e) > k11.far) e.state = enemy_defeated;
     }
     check_enemy_contact(i);
   } else if (e.state == enemy_dying) {
-    draw(e, flier_cell, cell_by(e.timer, {14, 29}, {180, 240}, 300), 0, e.facing);
+    draw(e, k11.cell, cell_by(e.timer, {14, 29}, {180, 240}, 300), 0, e.facing);
     ++e.timer;
     e.y += 1;
-    if (e.timer >= flier_dying_frames) e.state = enemy_defeated;
+    if (e.timer >= k11.dying_frames) e.state = enemy_defeated;
   }
 }
 
 void burst_caster(int, EnemyRecord& e) {
-  const int w = caster_cell.w, h = caster_cell.h;
+  const int w = k12.cell.w, h = k12.cell.h;
   if (e.state == enemy_active) {
     if (e.mode == 0) {
-      if (e.timer < caster_wait) draw(e, caster_cell, cell_by(e.timer, {9, 19}, {0, 120}, 240), 0, e.facing);
+      if (e.timer < k12.wait) draw(e, k12.cell, cell_by(e.timer, {9, 19}, {0, 120}, 240), 0, e.facing);
       ++e.timer;
-      if (++e.step > caster_wait * e.param) {
+      if (++e.step > k12.wait * e.param) {
         e.step = 0;
         e.timer = 0;
-        if (ex(e) - 200 < mx + 30 && mx + 30 < ex(e) + 400 && dist_y(e) < 350) e.mode = 1;
+        if (in_window(e, -200, 400, 350)) e.mode = 1;
       }
-      e.facing = mx + 30 < ex(e) + w / 2 ? 0 : 1;
+      e.facing = mx + hero_mid_x < ex(e) + w / 2 ? 0 : 1;
     } else {
       // The glow: one more layer every five steps up to step 50, one fewer after.
       constexpr int steps_per_layer = 5, glow_size = 192;
-      const int layers = e.step < caster_star_step ? e.step / steps_per_layer
-                                                   : 2 * caster_star_step / steps_per_layer - e.step / steps_per_layer;
-      SetBlendMode(blend_add, caster_glow_strength);
+      const int layers = e.step < k12.star_step ? e.step / steps_per_layer
+                                                : 2 * k12.star_step / steps_per_layer - e.step / steps_per_layer;
+      SetBlendMode(blend_add, k12.glow_strength);
       for (int k = 0; k < layers; ++k) {
         enemy_detail::draw_cell(ex(e) - 30, ey(e) - 40, 0, 0, glow_size, glow_size, effect_sheets[glow_sheet],
                                 e.facing);
@@ -145,9 +153,9 @@ void burst_caster(int, EnemyRecord& e) {
       SetBlendMode(blend_none, alpha_opaque);
       // Casting cells of five frames, looping over the last four.
       constexpr int loop_end = 25, loop_start = 5;
-      draw(e, caster_cell, cell_by(e.timer, {4, 9, 14, 19}, {0, 120, 240, 360}, 240), h, e.facing);
+      draw(e, k12.cell, cell_by(e.timer, {4, 9, 14, 19}, {0, 120, 240, 360}, 240), h, e.facing);
       if (++e.timer >= loop_end) e.timer = loop_start;
-      if (e.step > caster_star_step) {
+      if (e.step > k12.star_step) {
         const int t = e.step / 2;
         SetBlendMode(blend_alpha, alpha_opaque - 2 * e.step);
         for (int k = 0; k < 2; ++k) {
@@ -157,13 +165,13 @@ void burst_caster(int, EnemyRecord& e) {
       }
       // Four stars on the odd directions (1, 3, 5, 7) or the even ones, in turn.
       constexpr int last_direction = 8;
-      if (++e.step == caster_star_step) {
+      if (++e.step == k12.star_step) {
         e.counter ^= 1;
         for (int d = e.counter == 1 ? 1 : 2; d <= last_direction; d += 2) {
           spawn_hazard(hazard_star, d, e.x + 30, e.y + 30, 1);
         }
       }
-      if (e.step > caster_cast_end) {
+      if (e.step > k12.cast_end) {
         e.step = 0;
         e.mode = 0;
         e.timer = 0;
@@ -173,14 +181,14 @@ void burst_caster(int, EnemyRecord& e) {
     // Seven ten-frame cells (a row of five, then two), the last one fading from frame 30.
     constexpr int frames_per_cell = 10, cells_per_row = 5, fade_from = 30;
     if (e.timer == 0) spawn_effect(e.x, e.y, effect_glow_column);
-    if (e.timer >= fade_from) draw_alpha(e, e.alpha, caster_cell, 2 * w, 3 * h, e.facing);
-    if (e.timer < caster_dying_frames) {
+    if (e.timer >= fade_from) draw_alpha(e, e.alpha, k12.cell, 2 * w, 3 * h, e.facing);
+    if (e.timer < k12.dying_frames) {
       const int k = e.timer / frames_per_cell;
-      draw(e, caster_cell, k < cells_per_row ? w * k : w * (k - cells_per_row), k < cells_per_row ? 2 * h : 3 * h,
+      draw(e, k12.cell, k < cells_per_row ? w * k : w * (k - cells_per_row), k < cells_per_row ? 2 * h : 3 * h,
            e.facing);
     }
-    if (++e.timer >= fade_from) e.alpha -= caster_fade;
-    fade_end(e, caster_fade);
+    if (++e.timer >= fade_from) e.alpha -= k12.fade;
+    fade_end(e, k12.fade);
   }
 }
 

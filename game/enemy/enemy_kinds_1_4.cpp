@@ -15,22 +15,28 @@ void fall_step(EnemyRecord& e) {
 }
 
 // The hopper: 90 x 60 cells; it stands, hops left ten times, stands, hops right ten times, stands again.
-constexpr CellSize hopper_cell{90, 60};
-constexpr int hopper_cycle = 32, hopper_hop_left = 100, hopper_hop_right = 301, hopper_rest_end = 399;
-constexpr int hopper_hops = 10, hopper_rise = 25, hopper_dying_frames = 70;
+struct HopperTuning {
+  CellSize cell;
+  int cycle, hop_left, hop_right, rest_end, hops, rise, dying_frames;
+};
+constexpr HopperTuning k1{{90, 60}, 32, 100, 301, 399, 10, 25, 70};
 
 // The jumper: 100 x 67 cells, a 32-frame walk; it wakes within 350 x 250, and throws stones in a 131-step spell.
-constexpr CellSize jumper_cell{100, 67};
-constexpr int jumper_cycle = 32, jumper_wake_x = 350, jumper_near = 250, jumper_throw_step = 70;
-constexpr int jumper_turn_step = 30, jumper_spell_end = 131, jumper_dying_frames = 80;
+struct JumperTuning {
+  CellSize cell;
+  int cycle, wake_x, near, throw_step, turn_step, spell_end, dying_frames;
+};
+constexpr JumperTuning k3{{100, 67}, 32, 350, 250, 70, 30, 131, 80};
 
 // The heavy walker: 120 x 180 cells, a 40-frame walk; it wakes within 350 and casts a magic circle.
-constexpr CellSize heavy_cell{120, 180};
-constexpr int heavy_cycle = 40, heavy_wake_x = 350, heavy_bob_cycle = 200, heavy_cast_ready = 40;
-constexpr int heavy_cast_frame = 45, heavy_cast_end = 84, heavy_dying_frames = 50;
+struct HeavyTuning {
+  CellSize cell;
+  int cycle, wake_x, bob_cycle, cast_ready, cast_frame, cast_end, dying_frames;
+};
+constexpr HeavyTuning k4{{120, 180}, 40, 350, 200, 40, 45, 84, 50};
 
-// Parked once this far from the hero (the nearer bound for the kinds that leave the view).
-constexpr int far_x = 900, far_y = 700, view_far_x = 640;
+// Parked once this far across from the hero: the kinds that leave the view, the others at the far range.
+constexpr int view_far_x = screen_w;
 
 int walk_cell(int timer) { return cell_by(timer, {7, 15, 23}, {0, 100, 200}, 100); }
 
@@ -41,7 +47,7 @@ void hop(EnemyRecord& e, int dir) {
     e.y += e.fall - e.jump_power;
     ++e.fall;
   }
-  draw(e, hopper_cell, e.y < e.home_y - hopper_rise ? 90 : 270, 0, dir > 0 ? 1 : 0);
+  draw(e, k1.cell, e.y < e.home_y - k1.rise ? 90 : 270, 0, dir > 0 ? 1 : 0);
   if (e.y > e.local_y) {
     ++e.counter;
     e.fall = 0;
@@ -49,7 +55,7 @@ void hop(EnemyRecord& e, int dir) {
 }
 
 void hopper_stand(EnemyRecord& e, int mirror) {
-  draw(e, hopper_cell, cell_by(e.timer, {7, 15, 23}, {0, 90, 180}, 90), 0, mirror);
+  draw(e, k1.cell, cell_by(e.timer, {7, 15, 23}, {0, 90, 180}, 90), 0, mirror);
   ++e.step;
 }
 
@@ -58,28 +64,28 @@ void hopper_stand(EnemyRecord& e, int mirror) {
 void hopper(int i, EnemyRecord& e) {
   if (e.state == enemy_active) {
     e.toggle ^= 1;
-    if (e.step >= 0 && e.step < hopper_hop_left) hopper_stand(e, 0);
-    if (e.step == hopper_hop_left) {
+    if (e.step >= 0 && e.step < k1.hop_left) hopper_stand(e, 0);
+    if (e.step == k1.hop_left) {
       hop(e, -1);
-      if (e.counter >= hopper_hops) e.step = hopper_hop_left + 1;
+      if (e.counter >= k1.hops) e.step = k1.hop_left + 1;
     }
-    if (e.step > hopper_hop_left && e.step < hopper_hop_right) hopper_stand(e, 0);
-    if (e.step == hopper_hop_right) {
+    if (e.step > k1.hop_left && e.step < k1.hop_right) hopper_stand(e, 0);
+    if (e.step == k1.hop_right) {
       hop(e, 1);
-      if (e.counter >= 2 * hopper_hops) e.step = hopper_hop_right + 1;
+      if (e.counter >= 2 * k1.hops) e.step = k1.hop_right + 1;
     }
-    if (e.step > hopper_hop_right && e.step <= hopper_rest_end) {
+    if (e.step > k1.hop_right && e.step <= k1.rest_end) {
       hopper_stand(e, 1);
-      if (e.step > hopper_rest_end) e.step = e.counter = e.fall = 0;
+      if (e.step > k1.rest_end) e.step = e.counter = e.fall = 0;
     }
-    if (++e.timer >= hopper_cycle) e.timer = 0;
+    if (++e.timer >= k1.cycle) e.timer = 0;
     check_enemy_contact(i);
   } else if (e.state == enemy_dying) {
     // The blend takes alpha as it was before this frame's step.
-    if (e.timer < hopper_dying_frames) {
+    if (e.timer < k1.dying_frames) {
       const int cx = cell_by(e.timer, {14, 29}, {360, 450}, 540);
-      const int cy = (e.timer >= 30 && e.step <= hopper_hop_left + 1) ? 60 : 0;
-      draw_alpha(e, e.alpha, hopper_cell, cx, cy, 0);
+      const int cy = (e.timer >= 30 && e.step <= k1.hop_left + 1) ? 60 : 0;
+      draw_alpha(e, e.alpha, k1.cell, cx, cy, 0);
     }
     e.alpha -= 2;
     ++e.timer;
@@ -135,29 +141,29 @@ void flyer(int i, EnemyRecord& e) {
 
 void jumper(int i, EnemyRecord& e) {
   auto face_player = [&e] { e.facing = mx <= ex(e) ? 0 : 1; };
-  const int h = jumper_cell.h;
+  const int h = k3.cell.h;
   if (e.state == enemy_active) {
     switch (e.mode) {
       case 0:
         face_player();
-        draw(e, jumper_cell, 0, 0, e.facing);
-        if (dist_x(e) < jumper_wake_x && dist_y(e) < jumper_near) e.mode = 1;
+        draw(e, k3.cell, 0, 0, e.facing);
+        if (dist_x(e) < k3.wake_x && dist_y(e) < k3.near) e.mode = 1;
         break;
       case 1:
         e.y -= e.jump_power;
         e.x += e.facing == 1 ? 2 : -2;
-        draw(e, jumper_cell, e.y < e.counter - 30 ? 100 : 300, 0, e.facing);
+        draw(e, k3.cell, e.y < e.counter - 30 ? 100 : 300, 0, e.facing);
         break;
       case 2:
         ++e.step;
-        if (e.step == jumper_turn_step && dist_x(e) < jumper_near) {
+        if (e.step == k3.turn_step && dist_x(e) < k3.near) {
           e.step = 0;
           e.mode = 0;
           e.counter = e.y;
         }
         face_player();
-        draw(e, jumper_cell, walk_cell(e.timer), 0, e.facing);
-        if (dist_x(e) > 50 && dist_x(e) < 150 && dist_y(e) < jumper_near) {
+        draw(e, k3.cell, walk_cell(e.timer), 0, e.facing);
+        if (dist_x(e) > 50 && dist_x(e) < 150 && dist_y(e) < k3.near) {
           e.mode = 3;
           e.step = 0;
         }
@@ -165,22 +171,22 @@ void jumper(int i, EnemyRecord& e) {
       case 3:
         face_player();
         if (e.step <= 40 || (e.step >= 101 && e.step <= 130)) {
-          draw(e, jumper_cell, walk_cell(e.timer), 0, e.facing);
+          draw(e, k3.cell, walk_cell(e.timer), 0, e.facing);
         } else if (e.step <= 55) {
-          draw(e, jumper_cell, 300, h, e.facing);
-        } else if (e.step <= jumper_throw_step) {
-          draw(e, jumper_cell, 0, 2 * h, e.facing);
+          draw(e, k3.cell, 300, h, e.facing);
+        } else if (e.step <= k3.throw_step) {
+          draw(e, k3.cell, 0, 2 * h, e.facing);
         } else if (e.step <= 100) {
-          draw(e, jumper_cell, 100, 2 * h, e.facing);
+          draw(e, k3.cell, 100, 2 * h, e.facing);
         }
-        if (e.step == jumper_throw_step) {
+        if (e.step == k3.throw_step) {
           if (mx <= ex(e)) {
             spawn_hazard(hazard_stone, 0, e.x + 10, e.y + 20, 1);
           } else {
             spawn_hazard(hazard_stone, 1, e.x + 60, e.y + 20, 1);
           }
         }
-        if (++e.step >= jumper_spell_end) {
+        if (++e.step >= k3.spell_end) {
           e.mode = 0;
           e.step = 0;
         }
@@ -188,8 +194,8 @@ void jumper(int i, EnemyRecord& e) {
       default: break;
     }
     fall_step(e);
-    if (++e.timer >= jumper_cycle) e.timer = 0;
-    if (dist_x(e) > far_x || dist_y(e) > far_y) e.state = enemy_defeated;
+    if (++e.timer >= k3.cycle) e.timer = 0;
+    if (dist_x(e) > park_far_x || dist_y(e) > park_far_y) e.state = enemy_defeated;
     for (int g = obstacle(e, 32, 68, 22, 54); g >= 0; g = obstacle(e, 32, 68, 22, 54, g + 1)) e.facing ^= 1;
     if (obstacle(e, 27, 63, 27, 59) >= 0) {
       e.fall = 0;
@@ -200,8 +206,8 @@ void jumper(int i, EnemyRecord& e) {
     }
     check_enemy_contact(i);
   } else if (e.state == enemy_dying) {
-    if (e.timer < jumper_dying_frames) {
-      draw_alpha(e, e.alpha, jumper_cell, cell_by(e.timer, {14, 29}, {0, 100}, 200), h, e.facing);
+    if (e.timer < k3.dying_frames) {
+      draw_alpha(e, e.alpha, k3.cell, cell_by(e.timer, {14, 29}, {0, 100}, 200), h, e.facing);
     }
     e.alpha -= 2;
     ++e.timer;
@@ -212,47 +218,47 @@ void jumper(int i, EnemyRecord& e) {
 }
 
 void heavy_walker(int i, EnemyRecord& e) {
-  const int w = heavy_cell.w;
+  const int w = k4.cell.w;
   if (e.state == enemy_active) {
     if (e.mode == 0) {
-      if (dist_x(e) < heavy_wake_x) {
+      if (dist_x(e) < k4.wake_x) {
         e.mode = 1;
         e.facing = ex(e) <= mx ? 1 : 0;
       }
     } else if (e.mode == 1) {
-      if (++e.timer >= heavy_cycle) e.timer = 0;
-      draw(e, heavy_cell, cell_by(e.timer, {9, 19, 29}, {0, 120, 240}, 120), 0, e.facing);
+      if (++e.timer >= k4.cycle) e.timer = 0;
+      draw(e, k4.cell, cell_by(e.timer, {9, 19, 29}, {0, 120, 240}, 120), 0, e.facing);
       // It bobs a pixel every ten steps: up for the first half of the cycle, down for the second.
-      if (e.step % 10 == 0) e.y += e.step < heavy_bob_cycle / 2 ? -1 : 1;
-      if (++e.step >= heavy_bob_cycle) e.step = 0;
+      if (e.step % 10 == 0) e.y += e.step < k4.bob_cycle / 2 ? -1 : 1;
+      if (++e.step >= k4.bob_cycle) e.step = 0;
       if (e.facing == 0) {
         e.x -= 1;
-        if (e.counter >= heavy_cast_ready && ex(e) - 80 < mx + 35 && mx < ex(e)) {
+        if (e.counter >= k4.cast_ready && ex(e) - 80 < mx + 35 && mx < ex(e)) {
           e.mode = 2;
           e.timer = 0;
         }
       } else {
         e.x += 1;
-        if (e.counter >= heavy_cast_ready && ex(e) + w < mx + 35 && mx < ex(e) + 200) {
+        if (e.counter >= k4.cast_ready && ex(e) + w < mx + 35 && mx < ex(e) + 200) {
           e.mode = 2;
           e.timer = 0;
         }
       }
       if (dist_x(e) > view_far_x) e.state = enemy_defeated;
       if (body_obstacle(e) >= 0) e.facing ^= 1;
-      if (e.counter < heavy_cast_ready) ++e.counter;
+      if (e.counter < k4.cast_ready) ++e.counter;
     } else if (e.mode == 2) {
-      draw(e, heavy_cell, cell_by(e.timer, {4, 9, 14, 49, 84}, {0, 120, 240, 360, 0}, 0), heavy_cell.h, e.facing);
-      if (e.timer == heavy_cast_frame) {
+      draw(e, k4.cell, cell_by(e.timer, {4, 9, 14, 49, 84}, {0, 120, 240, 360, 0}, 0), k4.cell.h, e.facing);
+      if (e.timer == k4.cast_frame) {
         spawn_hazard(hazard_magic_circle, e.facing, e.facing == 1 ? e.x + 60 : e.x - 140, e.y, 1);
       }
-      if (++e.timer > heavy_cast_end) {
+      if (++e.timer > k4.cast_end) {
         e.mode = 1;
         e.timer = 0;
         e.counter = 0;
       }
     }
-    if (dist_x(e) > far_x || dist_y(e) > far_y) e.state = enemy_defeated;
+    if (dist_x(e) > park_far_x || dist_y(e) > park_far_y) e.state = enemy_defeated;
     check_enemy_contact(i);
   } else if (e.state == enemy_dying) {
     if (e.timer == 0) e.vy = e.y;
@@ -260,11 +266,11 @@ void heavy_walker(int i, EnemyRecord& e) {
     if (obstacle(e, 27, 63, 27, 190) >= 0) e.fall = 0;
     SetBlendMode(blend_alpha, e.alpha);
     const int sheet = enemy_images[e.type];
-    const int h = heavy_cell.h;
+    const int h = k4.cell.h;
     auto cell = [&](int y, int cx, int cy) { enemy_detail::draw_cell(ex(e), y, cx, cy, w, h, sheet, e.facing); };
     // Hero 0 sees it crumble in ten five-frame pictures (two rows of six); hero 1 sees its spirit rise from it.
     if (hero == 0) {
-      if (e.timer < heavy_dying_frames) {
+      if (e.timer < k4.dying_frames) {
         const int k = e.timer / 5;
         cell(ey(e), k < 6 ? w * k : w * (k - 6), k < 6 ? 2 * h : 3 * h);
       } else {
@@ -272,10 +278,10 @@ void heavy_walker(int i, EnemyRecord& e) {
       }
     } else {
       cell(ey(e), 4 * w, 0);
-      if (e.timer < heavy_dying_frames) cell(e.vy + g_y, w * (e.timer / 10), 4 * h);
+      if (e.timer < k4.dying_frames) cell(e.vy + g_y, w * (e.timer / 10), 4 * h);
     }
     SetBlendMode(blend_none, alpha_opaque);
-    if (e.timer >= heavy_dying_frames) e.alpha -= 2;
+    if (e.timer >= k4.dying_frames) e.alpha -= 2;
     ++e.timer;
     fade_end(e, 1);
   }

@@ -1,6 +1,7 @@
 // Enemy kinds 25 and 28 to 32: the charging walker, the hovering card caster, the leaping ambusher, the diving
 // flyer, the great walker whose second defeat ends the stage or brings out its orb, and the walker with two escorts.
 #include "game/enemy/enemy_kinds.h"
+#include "game/enemy/kind_tuning.h"
 #include "game/flow/game_modes.h"
 #include "game/flow/game_parts.h"
 #include "game/game_constants.h"
@@ -8,8 +9,6 @@
 namespace enemy_kinds {
 
 namespace {
-
-using enemy_detail::play_se;
 
 // The first row's cells 0, 1, 2, 1, `frames` each, on the timer wrapping at 4 x frames.
 void cycle4(EnemyRecord& e, CellSize cell, int frames, int& timer) {
@@ -100,14 +99,20 @@ constexpr CardVolley card_volleys[4] = {
     {{30, 55, 80}, 3, 3, 110},
     {{30, 50}, 2, 10, 70},
 };
+static_assert([] {
+  for (const CardVolley& v : card_volleys) {
+    if (v.frames[0] != card_caster_tuning.first_card) return false;
+  }
+  return true;
+}());
 
 void k28_active(int i, EnemyRecord& e) {
   if (e.mode == 0) {
     draw(e, k28_cell, cell_by(e.timer, {10, 20, 30}, {0, 150, 300}, 150), 0, e.facing);
     if (++e.timer >= 40) e.timer = 0;
-    if (e.flag < 50) ++e.flag;
+    if (e.flag < card_caster_tuning.volley_ready) ++e.flag;
     e.facing = mx + 35 < ex(e) + 50 ? 0 : 1;
-    if (e.flag == 50 && ex(e) - 225 < mx + 30 && mx + 30 < ex(e) + 375 && dist_y(e) < 250) {
+    if (e.flag == card_caster_tuning.volley_ready && in_window(e, -225, 375)) {
       const int r = GetRandomUpTo(16);
       e.mode = r <= 2 ? 1 : r <= 6 ? 2 : r <= 9 ? 3 : 4;
       e.timer = 0;
@@ -143,53 +148,59 @@ void burst_death(EnemyRecord& e, int group) {
 }
 
 // ---- Kind 29 -----------------------------------------------------------------------------------------------------
-constexpr CellSize k29_cell{60, 60};
 
 // Kind 29 paces `param` pixels each way; a hero within 200 ahead and 150 up or down makes it crouch 15 frames
 // and leap, then rush at 6 once it lands after frame 20.
-constexpr int k29_frames = 10, k29_sight_x = 200, k29_sight_y = 150, k29_crouch = 15, k29_rush = 6, k29_far = 900;
+struct K29Tuning {
+  CellSize cell;
+  int frames, sight_x, sight_y, crouch, rush, far;
+};
+constexpr K29Tuning k29{{60, 60}, 10, 200, 150, 15, 6, 900};
 
 void k29_active(EnemyRecord& e) {
-  const int w = k29_cell.w;
+  const int w = k29.cell.w;
   if (e.mode == 0) {
-    cycle4(e, k29_cell, k29_frames, e.timer);
+    cycle4(e, k29.cell, k29.frames, e.timer);
     e.x += dir(e);
     if (++e.vx > e.param) {
       e.vx = 0;
       e.facing ^= 1;
     }
     const int d = e.x - mx - g_x + 55;
-    const bool ahead = e.facing == 0 ? d >= 1 && d < k29_sight_x : d > -k29_sight_x && d <= -1;
-    if (abs_i(e.y - my + 80 + g_y) < k29_sight_y && ahead) {
+    const bool ahead = e.facing == 0 ? d >= 1 && d < k29.sight_x : d > -k29.sight_x && d <= -1;
+    if (abs_i(e.y - my + 80 + g_y) < k29.sight_y && ahead) {
       e.mode = 1;
       e.timer = 0;
       e.facing = ex(e) + 80 <= mx + 35 ? 1 : 0;
     }
   } else if (e.mode == 1) {
-    if (e.timer < k29_crouch) {
-      draw(e, k29_cell, 3 * w, 0, e.facing);
+    if (e.timer < k29.crouch) {
+      draw(e, k29.cell, 3 * w, 0, e.facing);
     } else {
-      draw(e, k29_cell, 4 * w, 0, e.facing);
+      draw(e, k29.cell, 4 * w, 0, e.facing);
       e.y -= e.jump_power;
     }
     ++e.timer;
   } else {
-    draw(e, k29_cell, 5 * w, 0, e.facing);
-    e.x += k29_rush * dir(e);
+    draw(e, k29.cell, 5 * w, 0, e.facing);
+    e.x += k29.rush * dir(e);
   }
 }
 
 // ---- Kind 30 -----------------------------------------------------------------------------------------------------
-constexpr CellSize k30_cell{60, 50};
 // Kind 30 beats its wings in five-frame cells; a param above 10 patrols (speed in its last digit, turning after
 // param pixels), else it dives at a hero below it within 250 across.
-constexpr int k30_frames = 5, k30_patrolling = 11, k30_sight = 250, k30_dive_steps = 5, k30_far = 500;
+struct K30Tuning {
+  CellSize cell;
+  int frames, patrolling, sight, dive_steps, far;
+};
+constexpr K30Tuning k30{{60, 50}, 5, 11, 250, 5, 500};
 
 void k30_active(EnemyRecord& e) {
   if (e.mode == 0) {
-    if (e.param < k30_patrolling) e.facing = mx < ex(e) + 20 ? 0 : 1;
-    cycle4(e, k30_cell, k30_frames, e.timer2);
-    if (e.param >= k30_patrolling) {
+    if (e.param < k30.patrolling) e.facing = mx < ex(e) + 20 ? 0 : 1;
+    cycle4(e, k30.cell, k30.frames, e.timer2);
+    if (e.param >= k30.patrolling) {
       const int speed = e.param % 10;
       e.x += speed * dir(e);
       e.vx += speed;
@@ -197,89 +208,92 @@ void k30_active(EnemyRecord& e) {
         e.vx = 0;
         e.facing ^= 1;
       }
-    } else if (sight_x(e, 55) < k30_sight && ey(e) < my - 30) {
+    } else if (sight_x(e, 55) < k30.sight && ey(e) < my - 30) {
       e.mode = 1;
-      const enemy_detail::Step s = enemy_detail::aimed_step(mx + g_x - e.x, my - e.y - g_y, k30_dive_steps);
+      const enemy_detail::Step s = enemy_detail::aimed_step(mx + g_x - e.x, my - e.y - g_y, k30.dive_steps);
       e.vx = s.vx;
       e.vy = s.vy;
     }
   } else {
-    draw(e, k30_cell, 3 * k30_cell.w, 0, e.facing);
+    draw(e, k30.cell, 3 * k30.cell.w, 0, e.facing);
     e.x += e.vx;
     e.y += e.vy;
-    if (dist_x(e) > k30_far || dist_y(e) > k30_far) e.state = enemy_defeated;
+    if (dist_x(e) > k30.far || dist_y(e) > k30.far) e.state = enemy_defeated;
   }
 }
 
 // ---- Kind 31 -----------------------------------------------------------------------------------------------------
-constexpr CellSize k31_cell{198, 293};
-constexpr CellSize k31_wide_cell{350, 293};
 
 constexpr int great_walker_clear_count = 2;
 // Kind 31 idles in a 40-frame cycle, roaring every third; it walks at the hero within 200..400 across and swings
 // within reach. Dying, it falls through 19 cells of eight frames.
-enum K31Mode : int { k31_idling, k31_walking, k31_swinging, k31_roaring };
-constexpr int k31_frames = 10, k31_roar = 30, k31_walk_cycle = 80, k31_swing_end = 80, k31_swing = 30;
-constexpr int k31_big_frames = 8, k31_big_cells = 7, k31_dying_cells = 19, k31_cells_per_row = 4;
-constexpr int k31_cleared_frame = 1000;  // frame_counter once the stage is cleared without its orb
+// Its modes and timings are in kind_tuning.h; `cleared_frame` is frame_counter once the stage is cleared without its
+// orb.
+struct K31Tuning {
+  CellSize cell, wide_cell;
+  int frames, big_frames, big_cells, dying_cells, cells_per_row, cleared_frame;
+};
+constexpr K31Tuning k31{{198, 293}, {350, 293}, 10, 8, 7, 19, 4, 1000};
+constexpr GreatWalkerTuning walker = great_walker_tuning;
 
 void k31_big_cell(const EnemyRecord& e, int cx, int cy) {
-  draw(e, k31_wide_cell, cx, cy, e.facing, e.facing == 0 ? -54 : -98);
+  draw(e, k31.wide_cell, cx, cy, e.facing, e.facing == 0 ? -54 : -98);
 }
 
 void k31_active(EnemyRecord& e) {
   switch (e.mode) {
-    case 0:
-      cycle4(e, k31_cell, k31_frames, e.timer);
+    case great_walker_idling:
+      cycle4(e, k31.cell, k31.frames, e.timer);
       e.facing = mx < ex(e) + 70 ? 0 : 1;
       // Each wrap of the 40-frame cycle counts; the third (the count standing at 2) roars.
       if (e.timer == 0) {
         if (e.counter == 2) {
           e.counter = 0;
-          e.mode = k31_roaring;
-          if (ex(e) - 500 < mx + 30 && mx + 30 < ex(e) + 700) play_se(se_mb_um);
+          e.mode = great_walker_roaring;
+          if (in_span(e, -500, 700)) play_se(se_mb_um);
         } else {
           ++e.counter;
         }
       }
-      if (ex(e) - 200 < mx + 30 && mx + 30 < ex(e) + 400 && dist_y(e) < 300) e.mode = k31_walking;
+      if (in_window(e, -200, 400, 300)) e.mode = great_walker_walking;
       break;
-    case k31_roaring:
-      draw(e, k31_cell, 4 * k31_cell.w + k31_cell.w * (e.timer / k31_frames), 0, e.facing);
-      if (++e.timer >= k31_roar) {
+    case great_walker_roaring:
+      draw(e, k31.cell, 4 * k31.cell.w + k31.cell.w * (e.timer / k31.frames), 0, e.facing);
+      if (++e.timer >= walker.roar) {
         e.timer = 0;
-        e.mode = k31_idling;
+        e.mode = great_walker_idling;
       }
       break;
-    case k31_walking: {
+    case great_walker_walking: {
       constexpr int turn_after = 100, face_offset = 70;
-      draw(e, k31_cell, k31_cell.w * (e.timer / k31_frames), k31_cell.h, e.facing);
-      if (++e.timer >= k31_walk_cycle) e.timer = 0;
+      draw(e, k31.cell, k31.cell.w * (e.timer / k31.frames), k31.cell.h, e.facing);
+      if (++e.timer >= walker.walk_cycle) e.timer = 0;
       patrol_toward_player(e, 2, turn_after, face_offset);
-      if (ex(e) - 60 < mx + 30 && mx + 30 < ex(e) + 260 && dist_y(e) < 250) {
-        e.mode = k31_swinging;
+      if (in_window(e, -60, 260)) {
+        e.mode = great_walker_swinging;
         e.timer = 0;
       }
       break;
     }
-    case k31_swinging: {
+    case great_walker_swinging: {
       // Seven wide cells (a row of four, then three), then the idle cells back.
       const int t = e.timer;
-      const int big = k31_big_frames * k31_big_cells;
+      const int big = k31.big_frames * k31.big_cells;
       if (t < big) {
-        const int k = t / k31_big_frames;
-        k31_big_cell(e, k31_wide_cell.w * (k % k31_cells_per_row),
-                     k < k31_cells_per_row ? 2 * k31_cell.h : 3 * k31_cell.h);
+        const int k = t / k31.big_frames;
+        k31_big_cell(e, k31.wide_cell.w * (k % k31.cells_per_row),
+                     k < k31.cells_per_row ? 2 * k31.cell.h : 3 * k31.cell.h);
       } else {
-        draw(e, k31_cell, k31_cell.w * ((t - big) / k31_big_frames), 0, e.facing);
+        draw(e, k31.cell, k31.cell.w * ((t - big) / k31.big_frames), 0, e.facing);
       }
-      if (t == k31_swing) {
+      if (t == walker.swing) {
         play_se(se_mb_bk);
-        spawn_hazard(hazard_hidden_box_4, e.facing, e.facing == 1 ? e.x + 123 : e.x - 50, e.y + 80, 1);
+        spawn_hazard(hazard_hidden_box_4, e.facing, e.x + (e.facing == 1 ? walker.wave_right_dx : walker.wave_left_dx),
+                     e.y + walker.wave_dy, 1);
       }
-      if (++e.timer >= k31_swing_end) {
+      if (++e.timer >= walker.swing_end) {
         e.timer = 0;
-        e.mode = k31_idling;
+        e.mode = great_walker_idling;
       }
       break;
     }
@@ -288,18 +302,18 @@ void k31_active(EnemyRecord& e) {
 }
 
 void k31_dying(EnemyRecord& e) {
-  const int k = e.timer / k31_big_frames;  // 19 cells: four rows of four, then three
-  if (k < k31_dying_cells) {
-    k31_big_cell(e, k31_wide_cell.w * (k % k31_cells_per_row), 4 * k31_cell.h + k31_cell.h * (k / k31_cells_per_row));
+  const int k = e.timer / k31.big_frames;  // 19 cells: four rows of four, then three
+  if (k < k31.dying_cells) {
+    k31_big_cell(e, k31.wide_cell.w * (k % k31.cells_per_row), 4 * k31.cell.h + k31.cell.h * (k / k31.cells_per_row));
   }
-  if (++e.timer <= k31_big_frames * k31_dying_cells) return;
+  if (++e.timer <= k31.big_frames * k31.dying_cells) return;
   e.state = enemy_defeated;
   if (++boss_phase_a != great_walker_clear_count) return;
   constexpr int stage_count = 11;
   if (stage >= 0 && stage < stage_count && stage_flags[stage] == 0) {
     spawn_enemy(enemy_skill_orb, stage - 1, 17, 3, 100, 230);
   } else {
-    frame_counter = k31_cleared_frame;
+    frame_counter = k31.cleared_frame;
   }
 }
 
@@ -310,7 +324,7 @@ void k32_active(int i, EnemyRecord& e) {
   constexpr int frames = 10, turn_after = 150, face_offset = 30;
   cycle4(e, k32_cell, frames, e.timer);
   if (e.mode == 0) {
-    if (e.param != 1 && ex(e) - 420 < mx + 30 && mx + 30 < ex(e) + 510 && dist_y(e) < 250) {
+    if (e.param != 1 && in_window(e, -420, 510)) {
       e.mode = 1;
       e.facing = mx + 35 < ex(e) + 30 ? 0 : 1;
       e.timer = 0;
@@ -363,7 +377,7 @@ void leaping_ambusher(int i, EnemyRecord& e) {
   } else if (e.state == enemy_dying) {
     burst_death(e, debris_leaping_ambusher);
   }
-  if (e.state != enemy_free && abs_i(e.x - mx - g_x) > k29_far) e.state = enemy_defeated;
+  if (e.state != enemy_free && abs_i(e.x - mx - g_x) > k29.far) e.state = enemy_defeated;
 }
 
 void diving_flyer(int i, EnemyRecord& e) {

@@ -17,7 +17,6 @@ constexpr CellSize small_cell{70, 70}, large_cell{140, 140};
 constexpr int wave_step = 5, wave_scale = 200, half_turn = full_turn / 2;
 // The mode of a floater gathering itself before it darts or shoots, for 30 frames.
 constexpr int gathering = 99, gather_frames = 30;
-constexpr int far_x = 900, far_y = 700;
 
 // Kinds 5 and 6 keep their wave angle in jump_power.
 void advance_wave(EnemyRecord& e) {
@@ -146,7 +145,7 @@ void large_weave(EnemyRecord& e) {
   draw_alpha(e, weave_alpha, large_cell, cell_by(e.step, {9, 19, 29}, {140, 280, 420}, 280), large_cell.h, e.facing);
   if (e.step >= cycle) e.step = 0;
   e.x += e.facing == 1 ? speed : -speed;
-  if (dist_x(e) > far_x || dist_y(e) > far_y) e.state = enemy_defeated;
+  if (dist_x(e) > park_far_x || dist_y(e) > park_far_y) e.state = enemy_defeated;
 }
 
 }  // namespace
@@ -155,7 +154,7 @@ void small_floater(int i, EnemyRecord& e) {
   if (e.state == enemy_active) {
     if (!small_floater_moves(e)) return;
     if (++e.timer >= floater_cycle) e.timer = 0;
-    if (dist_x(e) > far_x || dist_y(e) > far_y) e.state = enemy_defeated;
+    if (dist_x(e) > park_far_x || dist_y(e) > park_far_y) e.state = enemy_defeated;
     check_enemy_contact(i);
   } else if (e.state == enemy_dying) {
     // Drawn at alpha as it was before this frame's step.

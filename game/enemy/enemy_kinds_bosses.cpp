@@ -3,6 +3,7 @@
 // it fights and hands the game back (the room step, the player state, the scene step) when its fall ends.
 #include "engine/core/public_api.h"
 #include "game/enemy/enemy_kinds.h"
+#include "game/enemy/kind_tuning.h"
 #include "game/flow/dialogue_box.h"
 #include "game/flow/logo_screen.h"
 #include "game/flow/main_loop.h"
@@ -12,8 +13,6 @@
 namespace enemy_kinds {
 
 namespace {
-
-using enemy_detail::play_se;
 
 constexpr int trail_sheet = sheet_tr_all_04;
 constexpr int marker_sheet = sheet_tr_all_07;
@@ -27,8 +26,12 @@ void fight_end(int i) {
 }
 
 // ---- Kind 26 -----------------------------------------------------------------------------------------------------
-constexpr int b26_w = 80, b26_h = 120;
-constexpr int b26_top = 611;  // the boss rises until its world y is above this
+// Its cell, a 40-frame walk cycle, the hero's distance that wakes it, its paces; it rises until its world y is
+// above `top`.
+struct B26Tuning {
+  int w, h, cycle, wake_x, pace_steps, top;
+};
+constexpr B26Tuning b26{80, 120, 40, 450, 20, 611};
 // Its modes: waiting for the hero, choosing, then one of six moves until it chooses again.
 enum B26Mode : int {
   b26_waiting,
@@ -40,17 +43,16 @@ enum B26Mode : int {
   b26_pacing,
   b26_wandering
 };
-constexpr int b26_cycle = 40, b26_wake_x = 450, b26_pace_steps = 20;
 
-void b26_face(EnemyRecord& e) { e.facing = ex(e) + 40 <= mx + 30 ? 1 : 0; }
-void b26_cell(const EnemyRecord& e, int cx, int cy) { draw(e, cx, cy, b26_w, b26_h, e.facing); }
+void b26_face(EnemyRecord& e) { e.facing = ex(e) + 40 <= mx + hero_mid_x ? 1 : 0; }
+void b26_cell(const EnemyRecord& e, int cx, int cy) { draw(e, cx, cy, b26.w, b26.h, e.facing); }
 void b26_walk(EnemyRecord& e) {
   b26_cell(e, cell_by(e.timer, {9, 19, 29}, {0, 80, 160}, 80), 0);
-  if (++e.timer >= b26_cycle) e.timer = 0;
+  if (++e.timer >= b26.cycle) e.timer = 0;
 }
 // Rises 2 pixels a frame; true once above the top line.
 bool b26_rise(EnemyRecord& e) {
-  if (e.y >= b26_top) {
+  if (e.y >= b26.top) {
     e.y -= 2;
     return false;
   }
@@ -80,7 +82,7 @@ void b26_rain(EnemyRecord& e) {
   } else if (e.step == 1) {
     // Three aimed orbs 40 frames apart from the top, then down after 160 frames.
     constexpr int orb_gap = 40, orbs = 3, hover = 160;
-    b26_cell(e, 4 * b26_w, 0);
+    b26_cell(e, 4 * b26.w, 0);
     ++e.timer;
     if (e.timer % orb_gap == 0 && e.timer <= orbs * orb_gap) spawn_hazard(hazard_aimed_orb, 0, e.x, e.y + 20, 1);
     if (e.timer >= hover) {
@@ -98,7 +100,7 @@ void b26_rain(EnemyRecord& e) {
 void b26_volley(EnemyRecord& e) {
   constexpr int fast_odds = 3, fast_gap = 20, slow_gap = 25, last_shot = 100, end = 140;
   if (e.timer == 0) e.step = GetRandomUpTo(10) <= fast_odds ? 1 : 2;
-  b26_cell(e, 3 * b26_w, 0);
+  b26_cell(e, 3 * b26.w, 0);
   ++e.timer;
   const int t = e.timer;
   const bool shot = t % (e.step == 1 ? fast_gap : slow_gap) == 0 && t <= last_shot;
@@ -113,7 +115,7 @@ void b26_volley(EnemyRecord& e) {
 // Rises (or, one time in two, stays down dancing for 80 frames), calls a light column and holds it for 200 frames;
 // the risen boss sinks and paces afterwards, the other chooses again.
 void b26_summon(int i, EnemyRecord& e) {
-  constexpr int rise_odds = 4, dance = 80, column = 200, cycle = 32, row = 2 * b26_h;
+  constexpr int rise_odds = 4, dance = 80, column = 200, cycle = 32, row = 2 * b26.h;
   switch (e.step) {
     case 0:
       if (GetRandomUpTo(10) <= rise_odds) {
@@ -158,7 +160,7 @@ void b26_summon(int i, EnemyRecord& e) {
       }
       break;
     default:
-      b26_cell(e, 2 * b26_w, row);
+      b26_cell(e, 2 * b26.w, row);
       if (b26_sink(e)) {
         e.timer = 0;
         e.step = 0;
@@ -173,7 +175,7 @@ void b26_strike(EnemyRecord& e) {
   constexpr int speed = 3, burst = 40, hold = 50, hold_end = 84, rest = 95, end = 135;
   if (e.step == 0) {
     b26_walk(e);
-    e.x += mx + 30 < ex(e) + 40 ? -speed : speed;
+    e.x += mx + hero_mid_x < ex(e) + 40 ? -speed : speed;
     if (ex(e) - 50 < mx + 40 && mx + 40 < ex(e) + 170 && dist_y(e) < 250) {
       e.step = 1;
       e.timer = 0;
@@ -182,11 +184,11 @@ void b26_strike(EnemyRecord& e) {
   }
   const int t = e.timer;
   if (t >= hold && t <= hold_end) {
-    b26_cell(e, 7 * b26_w, 0);
+    b26_cell(e, 7 * b26.w, 0);
   } else if (t >= rest) {
     b26_cell(e, 0, 0);
   } else {
-    b26_cell(e, cell_by(t, {4, 9, 14, 19, 34, 39, 44, 49}, {0, 80, 160, 240, 320, 400, 480, 560}, 560), b26_h);
+    b26_cell(e, cell_by(t, {4, 9, 14, 19, 34, 39, 44, 49}, {0, 80, 160, 240, 320, 400, 480, 560}, 560), b26.h);
   }
   if (t == burst) spawn_hazard(hazard_burst, 1 - e.facing, e.facing == 1 ? e.x + 30 : e.x - 100, e.y, 1);
   if (++e.timer >= end) b26_to_choice(e);
@@ -243,17 +245,7 @@ void b26_collapse(EnemyRecord& e) {
 
 // ---- Kind 33 -----------------------------------------------------------------------------------------------------
 constexpr int b33_w = 350, b33_h = 272;
-// Its modes: waiting for the hero, choosing, then one of five moves (4 is unused) until it idles again.
-enum B33Mode : int {
-  b33_waiting,
-  b33_choosing,
-  b33_walking,
-  b33_swinging,
-  b33_unused,
-  b33_striking,
-  b33_beaming,
-  b33_volleying
-};
+// Its modes (GiantMode): waiting for the hero, choosing, then one of five moves until it idles again.
 
 void b33_face(EnemyRecord& e) { e.facing = mx + 35 < ex(e) + 175 ? 0 : 1; }
 void b33_cell(const EnemyRecord& e, int cx, int cy) { draw(e, cx, cy, b33_w, b33_h, e.facing); }
@@ -265,7 +257,7 @@ void b33_idle(EnemyRecord& e) {
 void b33_to_idle(EnemyRecord& e) {
   e.timer = 0;
   e.step = 0;
-  e.mode = b33_choosing;
+  e.mode = giant_choosing;
 }
 
 // After 100 idle frames: walk (3 in 11), beams from above (2 in 11), the wide beam (3 in 11) or flames (3 in 11).
@@ -277,7 +269,10 @@ void b33_choose(EnemyRecord& e) {
   e.step = 0;
   e.timer = 0;
   e.angle = GetRandomUpTo(10);
-  e.mode = e.angle <= 2 ? b33_walking : e.angle <= 4 ? b33_striking : e.angle <= 7 ? b33_beaming : b33_volleying;
+  e.mode = e.angle <= 2   ? giant_walking
+           : e.angle <= 4 ? giant_striking
+           : e.angle <= 7 ? giant_beaming
+                          : giant_volleying;
 }
 
 // Walks in eight ten-frame cells (two rows of four), turning to the hero every 70 pixels, until the hero is in reach.
@@ -293,8 +288,8 @@ void b33_walk(EnemyRecord& e) {
     e.vx = 0;
     e.facing = ex(e) + b33_w / 2 <= mx + 35 ? 1 : 0;
   }
-  if (ex(e) + 55 < mx + 30 && mx + 30 < ex(e) + 295) {
-    e.mode = b33_swinging;
+  if (in_span(e, 55, 295)) {
+    e.mode = giant_swinging;
     e.timer = 0;
     e.step = 0;
   }
@@ -304,7 +299,8 @@ void b33_walk(EnemyRecord& e) {
 constexpr int b33_cast_x = 3 * b33_w;
 
 void b33_swing(EnemyRecord& e) {
-  constexpr int strike = 40, end = 70;
+  constexpr int end = 70;
+  constexpr GiantTuning g = giant_tuning;
   const int t = e.timer;
   if (t <= 49) {
     b33_cell(e, cell_by(t, {9, 39}, {0, 350}, 700), b33_h);
@@ -313,9 +309,10 @@ void b33_swing(EnemyRecord& e) {
   } else {
     b33_cell(e, cell_by(t, {57, 61, 65}, {0, 350, 700}, 1050), 2 * b33_h);
   }
-  if (t == strike) {
+  if (t == g.swing_strike) {
     play_se(se_mb_bk);
-    spawn_hazard(hazard_fading_box_2, e.facing, e.facing == 1 ? e.x + 200 : e.x + 35, e.y + 100, 0);
+    spawn_hazard(hazard_fading_box_2, e.facing, e.x + (e.facing == 1 ? g.swing_right_dx : g.swing_left_dx),
+                 e.y + g.swing_dy, 0);
   }
   if (++e.timer >= end) b33_to_idle(e);
 }
@@ -410,9 +407,10 @@ void b33_collapse(EnemyRecord& e) {
 }
 
 // ---- Kind 27 -----------------------------------------------------------------------------------------------------
-constexpr int b27_size = 150;
-constexpr int b27_left_edge = 30, b27_right_edge = 470;
-constexpr int b27_cycle = 32, b27_dash_speed = 8;
+struct B27Tuning {
+  int size, left_edge, right_edge, cycle, dash_speed;
+};
+constexpr B27Tuning b27{150, 30, 470, 32, 8};
 // Its modes: starting, choosing, then one of six moves until it chooses again.
 enum B27Mode : int {
   b27_starting,
@@ -426,12 +424,12 @@ enum B27Mode : int {
 };
 
 void b27_cell(const EnemyRecord& e, int cx, int cy, int dx = 0, int dy = 0) {
-  draw(e, cx, cy, b27_size, b27_size, e.facing, dx, dy);
+  draw(e, cx, cy, b27.size, b27.size, e.facing, dx, dy);
 }
 // The walking cycle on a counter wrapping at 32.
 void b27_walk(const EnemyRecord& e, int& counter) {
   b27_cell(e, cell_by(counter, {7, 15, 23}, {0, 150, 300}, 150), 0);
-  if (++counter >= b27_cycle) counter = 0;
+  if (++counter >= b27.cycle) counter = 0;
 }
 void b27_to_choice(EnemyRecord& e) {
   e.timer = 0;
@@ -441,14 +439,14 @@ void b27_to_choice(EnemyRecord& e) {
 // 8 pixels a frame toward the facing side; at the edge of the arena it turns and true is returned.
 bool b27_dash(EnemyRecord& e) {
   if (e.facing == 0) {
-    e.x -= b27_dash_speed;
-    if (e.x < b27_left_edge) {
+    e.x -= b27.dash_speed;
+    if (e.x < b27.left_edge) {
       e.facing = 1;
       return true;
     }
   } else {
-    e.x += b27_dash_speed;
-    if (e.x > b27_right_edge) {
+    e.x += b27.dash_speed;
+    if (e.x > b27.right_edge) {
       e.facing = 0;
       return true;
     }
@@ -481,13 +479,13 @@ void b27_thrust(EnemyRecord& e) {
   constexpr int thrust = 70, pose_end = 100, end = 150;
   const int t = e.timer;
   if (t < pose_end) {
-    b27_cell(e, cell_by(t, {14, 39, 54, 69}, {0, 150, 300, 450}, 600), 2 * b27_size);
+    b27_cell(e, cell_by(t, {14, 39, 54, 69}, {0, 150, 300, 450}, 600), 2 * b27.size);
   } else {
     b27_walk(e, e.step);
   }
   if (t == thrust) {
     play_se(se_mb_nf);
-    const int hx = e.facing == 1 ? e.x + b27_size : e.x - 50;
+    const int hx = e.facing == 1 ? e.x + b27.size : e.x - 50;
     if (e.mode == b27_thrusting) {
       spawn_hazard(hazard_bolt, e.facing, hx, e.y + 70, 1);
     } else {
@@ -504,8 +502,8 @@ void b27_pull(EnemyRecord& e) {
   if (e.step < walk) {
     b27_walk(e, e.timer);
   } else {
-    b27_cell(e, 0, b27_size, e.step % 2 == 0 ? -2 : 2, dy);
-    mx += mx + 30 < ex(e) + b27_size / 2 ? pull : -pull;
+    b27_cell(e, 0, b27.size, e.step % 2 == 0 ? -2 : 2, dy);
+    mx += mx + hero_mid_x < ex(e) + b27.size / 2 ? pull : -pull;
   }
   if (++e.step > end) b27_to_choice(e);
 }
@@ -515,7 +513,7 @@ void b27_charge(EnemyRecord& e) {
   constexpr int dash = 37, trail = 40, dy = 15, trail_layers = 5, trail_strength = 64;
   constexpr CellSize trail_cell{250, 150};
   const int t = e.timer;
-  b27_cell(e, cell_by(t, {11, 29, 39}, {0, 150, 300}, 450), b27_size, -2, dy);
+  b27_cell(e, cell_by(t, {11, 29, 39}, {0, 150, 300}, 450), b27.size, -2, dy);
   if (t == trail) play_se(se_mb_bn);
   if (t >= trail) {
     const int x = ex(e) - (e.facing == 0 ? 45 : 60);
@@ -532,7 +530,7 @@ void b27_charge(EnemyRecord& e) {
 }
 
 void b27_leap(EnemyRecord& e) {
-  b27_cell(e, 3 * b27_size, 0, -2);
+  b27_cell(e, 3 * b27.size, 0, -2);
   const bool turned = b27_dash(e);
   e.y += e.fall - e.jump_power;
   e.counter ^= 1;
@@ -551,9 +549,9 @@ void b27_defeat(EnemyRecord& e) {
   const int t = e.timer;
   if (t < fall) {
     const int k = t < 40 ? t / 20 : t / 10 - 2;  // 0..11: six cells a row
-    b27_cell(e, b27_size * (k % cells_per_row), k < cells_per_row ? 3 * b27_size : 4 * b27_size, -2);
+    b27_cell(e, b27.size * (k % cells_per_row), k < cells_per_row ? 3 * b27.size : 4 * b27.size, -2);
   } else {
-    draw_alpha(e, e.alpha, 5 * b27_size, 2 * b27_size, b27_size, b27_size, e.facing, -2);
+    draw_alpha(e, e.alpha, 5 * b27.size, 2 * b27.size, b27.size, b27.size, e.facing, -2);
   }
   if (t >= fall && e.alpha > 2) e.alpha -= fade_step;
   if (++e.timer >= end) {
@@ -570,7 +568,7 @@ void hovering_caster(int i, EnemyRecord& e) {
   if (e.state == enemy_active) {
     switch (e.mode) {
       case b26_waiting:
-        if (dist_x(e) < b26_wake_x) e.mode = b26_choosing;
+        if (dist_x(e) < b26.wake_x) e.mode = b26_choosing;
         break;
       case b26_choosing:
         b26_cell(e, 0, 0);
@@ -593,7 +591,7 @@ void hovering_caster(int i, EnemyRecord& e) {
       case b26_striking: b26_strike(e); break;
       case b26_pacing:
         b26_walk(e);
-        if (++e.step >= b26_pace_steps) b26_to_choice(e);
+        if (++e.step >= b26.pace_steps) b26_to_choice(e);
         break;
       case b26_wandering: b26_wander(e); break;
       default: break;
@@ -607,16 +605,16 @@ void hovering_caster(int i, EnemyRecord& e) {
 void giant(int i, EnemyRecord& e) {
   if (e.state == enemy_active) {
     switch (e.mode) {
-      case b33_waiting:
+      case giant_waiting:
         b33_idle(e);
-        if (ex(e) - 420 < mx + 30 && mx + 30 < ex(e) + 510) e.mode = b33_choosing;
+        if (in_span(e, -420, 510)) e.mode = giant_choosing;
         break;
-      case b33_choosing: b33_choose(e); break;
-      case b33_walking: b33_walk(e); break;
-      case b33_swinging: b33_swing(e); break;
-      case b33_striking: b33_strike(e); break;
-      case b33_beaming: b33_beam(e); break;
-      case b33_volleying: b33_volley(e); break;
+      case giant_choosing: b33_choose(e); break;
+      case giant_walking: b33_walk(e); break;
+      case giant_swinging: b33_swing(e); break;
+      case giant_striking: b33_strike(e); break;
+      case giant_beaming: b33_beam(e); break;
+      case giant_volleying: b33_volley(e); break;
       default: break;
     }
     fight_end(i);

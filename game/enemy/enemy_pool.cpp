@@ -60,8 +60,8 @@ void spawn_enemy(int type, int param, int room_x, int room_y, int x, int y) {
     if (e.state != enemy_free) continue;
     e.type = type;
     e.param = param;
-    e.x = room_x * 640 + x;
-    e.y = room_y * 480 + y;
+    e.x = room_x * screen_w + x;
+    e.y = room_y * screen_h + y;
     ++enemy_count;
     e.local_x = x;
     e.local_y = y;

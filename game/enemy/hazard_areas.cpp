@@ -6,6 +6,7 @@
 #include "game/enemy/enemy_pool.h"
 #include "game/enemy/enemy_sounds.h"
 #include "game/enemy/hazard_kinds.h"
+#include "game/enemy/kind_tuning.h"
 #include "game/flow/main_loop.h"
 #include "game/flow/game_parts.h"
 #include "game/flow/story_scenes.h"
@@ -18,8 +19,6 @@ using enemy_detail::abs_i;
 using enemy_detail::degrees_to_radians;
 using enemy_detail::draw_cell;
 using enemy_detail::draw_cell_blend;
-using enemy_detail::play_se;
-
 namespace {
 
 // The debug outline of a hazard's contact box (kinds that test contact only some of the time draw it always).
@@ -100,9 +99,9 @@ void hidden_box(int i, HazardRecord& h) {
   if (h.state != hazard_live) return;
   outline(h);
   int& frames = h.type == hazard_hidden_box ? h.anim_frame : h.anim_counter;
-  // The frame on which it is freed.
-  constexpr int last_1 = 26, last_2 = 35, last_other = 20;
-  const int last = h.type == hazard_hidden_box ? last_1 : h.type == hazard_hidden_box_2 ? last_2 : last_other;
+  const int last = h.type == hazard_hidden_box     ? hidden_box_frames
+                   : h.type == hazard_hidden_box_2 ? hidden_box_2_frames
+                                                   : hidden_box_other_frames;
   if (++frames >= last) {
     free_record(h);
     return;

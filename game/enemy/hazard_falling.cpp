@@ -13,8 +13,6 @@ using enemy_detail::abs_i;
 using enemy_detail::degrees_to_radians;
 using enemy_detail::draw_cell;
 using enemy_detail::draw_cell_blend;
-using enemy_detail::play_se;
-
 namespace {
 
 // The gimmick tests: the small hazards' floor box and side box, the stone's box, the ceiling traps' floor box.
@@ -26,6 +24,9 @@ constexpr int fallen_out = 700;
 void play_if_audible(const HazardRecord& h, int slot) {
   if (hazard_audible(h.x, h.y)) play_se(slot);
 }
+
+// The explosion a falling hazard ends in, 20 pixels up and left of its position.
+void burst(const HazardRecord& h) { spawn_effect(h.x - 20, h.y - 20, effect_explosion); }
 
 // Puts the record on top of gimmick g.
 void snap_onto(HazardRecord& h, int g) { h.y = gimmicks[g].y - abs_i(gimmicks[g].box_y0 - 40); }
@@ -48,7 +49,7 @@ void draw_flame(const HazardRecord& h, int x, int y, bool first, int alpha) {
 // The end of a ceiling spike or slab on the ground or on the player.
 void trap_lands(HazardRecord& h) {
   if (h.type == hazard_ceiling_spike) {
-    spawn_effect(h.x - 20, h.y - 20, effect_explosion);
+    burst(h);
   } else {
     spawn_particle_group(debris_stones, h.x, h.y, h.direction);
   }
@@ -144,7 +145,7 @@ void skull(int i, HazardRecord& h) {
   if (++h.anim_frame == leap) play_if_audible(h, enemy_se::drop);
   h.toggle ^= 1;
   if (++h.counter_a > life) {
-    spawn_effect(h.x - 20, h.y - 20, effect_explosion);
+    burst(h);
     free_record(h);
     return;
   }
@@ -178,7 +179,7 @@ void drop(int i, HazardRecord& h) {
   for (int g = obstacle(h, floor_box); g >= 0; g = obstacle(h, floor_box, g + 1)) {
     free_record(h);
     play_if_audible(h, enemy_se::ep1);
-    spawn_effect(h.x - 20, h.y - 20, effect_explosion);
+    burst(h);
   }
   if (hy(h) > fallen_out) free_record(h);
   check_hazard_contact(i);
@@ -265,7 +266,7 @@ void fire_drop(int i, HazardRecord& h) {
   h.counter_a ^= 1;
   for (int g = obstacle(h, floor_box); g >= 0; g = obstacle(h, floor_box, g + 1)) {
     free_record(h);
-    spawn_effect(h.x - 20, h.y - 20, effect_explosion);
+    burst(h);
   }
   if (off_box(h)) free_record(h);
   check_hazard_contact(i);

@@ -16,9 +16,11 @@ namespace {
 struct Box {
   int x1, y1, x2, y2;
 };
-constexpr Box narrow_box = {230, 50, 410, 80};
-constexpr Box medium_box = {180, 50, 460, 80};
-constexpr Box wide_box = {150, 50, 490, 80};
+// The caption boxes by width.
+struct CaptionBoxes {
+  Box narrow, medium, wide;
+};
+constexpr CaptionBoxes caption_boxes{{230, 50, 410, 80}, {180, 50, 460, 80}, {150, 50, 490, 80}};
 
 constexpr const char* sacred_treasure_caption = "神器を手に入れたことにより、新たな力が備わった！";
 constexpr const char* gemstone_power_caption = "ジェムストーンに、魔力が込められていた！";
@@ -86,9 +88,9 @@ int text_x(int code) {
 }
 
 const Box& box_of(int code) {
-  if (code == sp_low_caption_code || code < accessory_caption_base) return narrow_box;
-  if (code <= gemstone_power_caption_code) return wide_box;
-  return medium_box;
+  if (code == sp_low_caption_code || code < accessory_caption_base) return caption_boxes.narrow;
+  if (code <= gemstone_power_caption_code) return caption_boxes.wide;
+  return caption_boxes.medium;
 }
 
 // The follow-up of the sacred treasure and gemstone power captions: the skill the stage's treasure taught; 0 for

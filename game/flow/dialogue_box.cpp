@@ -16,17 +16,13 @@ int right_portrait_sheet = -1;
 
 namespace {
 
-constexpr int typing_frames = 5;
-constexpr int portrait_width = 350;
-constexpr int portrait_height = 500;
-// The window's top and the portraits' x when shown and hidden, and how far they slide a frame.
-constexpr int window_shown_y = 380;
-constexpr int window_hidden_y = 500;
-constexpr int window_slide_speed = 5;
-constexpr int left_portrait_shown_x = 10;
-constexpr int left_portrait_hidden_x = -300;
-constexpr int right_portrait_hidden_x = 700;
-constexpr int portrait_slide_speed = 7;
+// The frames a character takes to type, the portraits' cell size, and the window's top and the portraits' x when
+// shown and hidden, with how far they slide a frame.
+struct DialogueLayout {
+  int typing_frames, portrait_width, portrait_height, window_shown_y, window_hidden_y, window_slide_speed,
+      left_portrait_shown_x, left_portrait_hidden_x, right_portrait_hidden_x, portrait_slide_speed;
+};
+constexpr DialogueLayout layout{5, 350, 500, 380, 500, 5, 10, -300, 700, 7};
 
 bool cp932_lead_byte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
@@ -90,12 +86,12 @@ void draw_portrait_pair(int row) {
   const int left = portrait_cell(r.left);
   const int right = portrait_cell(r.right);
   if (left >= 0) {
-    DrawGraphPart(scene_state.left_x - 50, 0, left * portrait_width, 0, portrait_width, portrait_height, hero_stand, 1,
-                  0);
+    DrawGraphPart(scene_state.left_x - 50, 0, left * layout.portrait_width, 0, layout.portrait_width,
+                  layout.portrait_height, hero_stand, 1, 0);
   }
   if (right >= 0) {
-    DrawGraphPart(scene_state.right_x - 50, 0, right * portrait_width, 0, portrait_width, portrait_height,
-                  right_portrait_sheet, 1, 0);
+    DrawGraphPart(scene_state.right_x - 50, 0, right * layout.portrait_width, 0, layout.portrait_width,
+                  layout.portrait_height, right_portrait_sheet, 1, 0);
   }
 }
 
@@ -131,7 +127,7 @@ void dialogue_box(int event, int pad) {
   // Rows past the table read as empty rows.
   const DialogueRow& row = dialogue_row(event, s.row);
 
-  if (++s.tick == typing_frames) {
+  if (++s.tick == layout.typing_frames) {
     ++s.chars;
     if (s.phase == typing_line1) {
       type_into(s.line1, row.line1, s.chars);
@@ -152,7 +148,7 @@ void dialogue_box(int event, int pad) {
   const int white = white_value();
   DrawTextFormatted(100, 413, white, "%s", s.line1);
   DrawTextFormatted(100, 435, white, "%s", s.line2);
-  if (s.tick == typing_frames) s.tick = 0;
+  if (s.tick == layout.typing_frames) s.tick = 0;
 
   if (!latch_keys(action_held(action_main))) return;
   if (s.phase == row_complete) {
@@ -180,9 +176,9 @@ void draw_portraits() {
   switch (s.portrait_state) {
     case slide_in:
       draw_portrait_pair(s.row);
-      if (s.left_x < left_portrait_shown_x) {
-        s.left_x += portrait_slide_speed;
-        s.right_x -= portrait_slide_speed;
+      if (s.left_x < layout.left_portrait_shown_x) {
+        s.left_x += layout.portrait_slide_speed;
+        s.right_x -= layout.portrait_slide_speed;
       } else {
         s.portrait_state = slide_shown;
       }
@@ -191,9 +187,9 @@ void draw_portraits() {
     case slide_out:
       // The confirming press has already moved the row on: show the row that was just confirmed.
       draw_portrait_pair(s.row > 0 ? s.row - 1 : 0);
-      if (s.left_x > left_portrait_hidden_x) {
-        s.left_x -= portrait_slide_speed;
-        s.right_x += portrait_slide_speed;
+      if (s.left_x > layout.left_portrait_hidden_x) {
+        s.left_x -= layout.portrait_slide_speed;
+        s.right_x += layout.portrait_slide_speed;
       } else {
         s.portrait_state = slide_hidden;
       }
@@ -203,8 +199,8 @@ void draw_portraits() {
   switch (s.window_state) {
     case slide_in:
       draw_window();
-      if (s.window_y > window_shown_y) {
-        s.window_y -= window_slide_speed;
+      if (s.window_y > layout.window_shown_y) {
+        s.window_y -= layout.window_slide_speed;
       } else {
         s.window_state = slide_shown;
       }
@@ -212,8 +208,8 @@ void draw_portraits() {
     case slide_shown: draw_window(); break;
     case slide_out:
       draw_window();
-      if (s.window_y < window_hidden_y) {
-        s.window_y += window_slide_speed;
+      if (s.window_y < layout.window_hidden_y) {
+        s.window_y += layout.window_slide_speed;
       } else {
         s.window_state = slide_hidden;
       }
@@ -227,10 +223,10 @@ void reset_scene_state() {
   s.row = 0;
   s.initialised = 1;
   s.window_state = slide_hidden;
-  s.window_y = window_hidden_y;
+  s.window_y = layout.window_hidden_y;
   s.portrait_state = slide_hidden;
-  s.left_x = left_portrait_hidden_x;
-  s.right_x = right_portrait_hidden_x;
+  s.left_x = layout.left_portrait_hidden_x;
+  s.right_x = layout.right_portrait_hidden_x;
   s.box_ready = 0;
   s.step_frames = 0;
   s.tick = 0;

@@ -14,8 +14,6 @@ namespace {
 SceneState& s = scene_state;
 
 constexpr int altar_event = 28;
-constexpr int effect_all_01 = 6;
-constexpr int effect_tr_all_04 = 12;
 constexpr int light_picture = 8;  // "gsx/smg/08.png"
 
 int hero_first_sheet() { return hero_body[0]; }
@@ -100,7 +98,7 @@ void consecration() {
     return;
   }
   if (sub == 1) {
-    DrawGraphPart(mx - 8, my - 35 + s.tick, 0, 216, 74, 20, effect_sheets[effect_all_01], 1, 0);
+    DrawGraphPart(mx - 8, my - 35 + s.tick, 0, 216, 74, 20, effect_sheets[sheet_all_01], 1, 0);
     if (--s.tick <= 0) {
       sub = 2;
       s.tick = 50;
@@ -112,7 +110,7 @@ void consecration() {
   const int cell_x = c % 10 < 4 ? 265 : (c % 10 < 7 ? 201 : 137);
   SetBlendMode(blend_alpha, 2 * c + 10);
   for (int i = 0; i < c / 5 + 5; ++i) {
-    DrawGraphPart(mx, my - 110 + c, cell_x, 484, 53, 104, effect_sheets[effect_tr_all_04], 1, 0);
+    DrawGraphPart(mx, my - 110 + c, cell_x, 484, 53, 104, effect_sheets[sheet_tr_all_04], 1, 0);
   }
   SetBlendMode(blend_alpha, c + 5);
   for (int i = 0; i < c / 10 + 2; ++i) {

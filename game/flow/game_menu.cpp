@@ -22,8 +22,6 @@ const int item_limits[2][5] = {{5, 5, 9, 1, 2}, {2, 2, 9, 1, 1}};
 
 namespace {
 
-constexpr int effect_tr_all_04 = 12;
-
 constexpr const char* hero0_profile[2] = {"町の修道院に仕える修道女。", "メイスと魔法で戦う。"};
 constexpr const char* hero1_profile[2] = {"城に招かれた流浪の剣士。", "四振りの刀を使い分ける。"};
 
@@ -101,7 +99,7 @@ void draw_skill_list() {
     }
     DrawGraphPart(45, y - 6, 24 * (8 * hero_row() + row), 440, 24, 24, icons, 1, 0);
     const bool assigned = hero == 0 ? skill_sel_0 == row : skill_sel_1 == row + 8;
-    if (assigned) DrawGraphPart(20, y - 4, 7, 596, 25, 25, effect_sheets[effect_tr_all_04], 1, 0);
+    if (assigned) DrawGraphPart(20, y - 4, 7, 596, 25, 25, effect_sheets[sheet_tr_all_04], 1, 0);
   }
 }
 
@@ -167,23 +165,23 @@ void draw_help() {
         help(skill_learned(row) ? skill_row(row, 1) : "このスキルはまだ習得してません。");
         return;
       }
-      if (row == 0 && hero == 0) {
+      if (row == command_weapon && hero == 0) {
         char line[160];
         std::snprintf(line, sizeof line, "メイン攻撃の種類を変更します。（現在は%sにセットされています）",
                       main_form == 1 ? main_shot_name : mace_name);
         help(line);
-      } else if (row == 0) {
+      } else if (row == command_weapon) {
         char line[160];
         std::snprintf(line, sizeof line, "装備している刀を変更します。（現在は 「%s」にセットされています）",
                       weapon_valid() ? menu_text[menu_row_sword + weapon][0] : "");
         help(line);
-      } else if (row == 1) {
+      } else if (row == command_accessories) {
         help("装備中のアクセサリを変更します。");
-      } else if (row == 2) {
+      } else if (row == command_status) {
         help("ステータスの詳細を閲覧します。");
-      } else if (row == 3) {
+      } else if (row == command_items) {
         help("所持しているアイテムを閲覧・使用します。");
-      } else if (row == 4) {
+      } else if (row == command_close) {
         help("メニュー画面を終了します。");
       }
       return;
@@ -242,7 +240,7 @@ void draw_glow() {
   }
   const int times = pulse_times(frame_counter);
   SetBlendMode(blend_add, 32);
-  for (int i = 0; i < times; ++i) DrawGraphPart(x, y, 7, 596, 25, 25, effect_sheets[effect_tr_all_04], 1, 0);
+  for (int i = 0; i < times; ++i) DrawGraphPart(x, y, 7, 596, 25, 25, effect_sheets[sheet_tr_all_04], 1, 0);
   SetBlendMode(blend_none, full_level);
 }
 
@@ -306,7 +304,7 @@ void accessory_page() {
       if (--menu_anim < 0) {
         game_menu_page = page_top;
         menu_counter_a = 1;
-        menu_counter_b = 1;
+        menu_counter_b = command_accessories;
         menu_phase = 0;
         menu_anim = 0;
       }
@@ -323,7 +321,7 @@ void accessory_page() {
       const int a = row == 0 ? column : column + 5 + 5 * hero_row();
       if (accessory_owned[a] == 0) continue;
       DrawGraphPart(x, y, 48 * column, row == 0 ? 0 : (hero == 0 ? 96 : 144), 48, 48, acce, 1, 0);
-      if (accessory == a) DrawGraphPart(x + 36, y, 7, 596, 12, 12, effect_sheets[effect_tr_all_04], 1, 0);
+      if (accessory == a) DrawGraphPart(x + 36, y, 7, 596, 12, 12, effect_sheets[sheet_tr_all_04], 1, 0);
     }
   }
   const int sheet = menu_pics[menu_pic_menu_01];
@@ -375,111 +373,112 @@ void item_leave_to_hub() {
   reset_player_stats();
 }
 
-void set_buff(int n, bool on, int time) {
-  buff_flags[n - 1] = on ? 1 : 0;
-  if (on) buff_time[n - 1] = time;
+void set_buff(int flag, bool on, int time) {
+  buff_flags[flag] = on ? 1 : 0;
+  if (on) buff_time[flag] = time;
 }
 
 void roll() {
   buff_kind = static_cast<std::uint16_t>(GetRandomUpTo(8) + 1);
   switch (buff_kind) {
-    case 5: hp = max_hp; break;
-    case 6: sp = 0; break;
-    case 7:
+    case roulette_full_hp: hp = max_hp; break;
+    case roulette_no_sp: sp = 0; break;
+    case roulette_buffs:
       if (hero == 0) {
-        set_buff(1, true, buff_duration_both);
-        set_buff(3, true, buff_duration_both);
+        set_buff(buff_a, true, buff_duration_both);
+        set_buff(buff_c, true, buff_duration_both);
       } else {
-        set_buff(4, true, buff_duration_hero1);
-        set_buff(6, true, buff_duration_hero1);
+        set_buff(buff_d, true, buff_duration_hero1);
+        set_buff(buff_f, true, buff_duration_hero1);
         if (buff_flags[buff_spirit] == 0) {
           buff_flags[buff_spirit] = 1;
-          spawn_effect(mx, my, 25);
-          spawn_effect(mx, my, 26);
-          spawn_effect(mx, my, 27);
+          spawn_effect(mx, my, effect_fire_spirit);
+          spawn_effect(mx, my, effect_fire_spirit_2);
+          spawn_effect(mx, my, effect_fire_spirit_3);
         }
       }
-      set_buff(2, true, buff_duration_both);
-      walk_speed = 4;
+      set_buff(buff_b, true, buff_duration_both);
+      walk_speed = walk_speed_fast;
       break;
-    case 8:
+    case roulette_no_buffs:
       if (hero == 0) {
-        set_buff(1, false, 0);
-        set_buff(3, false, 0);
+        set_buff(buff_a, false, 0);
+        set_buff(buff_c, false, 0);
       } else {
-        set_buff(4, false, 0);
-        set_buff(6, false, 0);
+        set_buff(buff_d, false, 0);
+        set_buff(buff_f, false, 0);
         buff_flags[buff_spirit] = 0;
       }
-      set_buff(2, false, 0);
-      walk_speed = 3;
+      set_buff(buff_b, false, 0);
+      walk_speed = walk_speed_normal;
       break;
-    case 9: hp = 5; break;
+    case roulette_low_hp: hp = 5; break;
     default: Mimic_c = static_cast<std::int16_t>(500 + GetRandomUpTo(1500)); break;
   }
-  menu_phase = 7;
+  menu_phase = item_rolled;
 }
 
 void result_flash() {
   const int kind = buff_kind;
-  if (kind == 3 && (fade_counter == 215 || fade_counter == 185)) flash_request = flash_yellow;
-  if (kind == 9 && (fade_counter == 215 || fade_counter == 185)) flash_request = flash_white;
+  const bool flash_frame = fade_counter == 215 || fade_counter == 185;
+  if (kind == roulette_triple_money && flash_frame) flash_request = flash_yellow;
+  if (kind == roulette_low_hp && flash_frame) flash_request = flash_white;
   static constexpr int colours[10][3] = {{0, 0, 0},   {255, 255, 0}, {255, 128, 0}, {0, 0, 0},       {0, 0, 0},
                                          {0, 0, 255}, {128, 64, 64}, {255, 255, 0}, {255, 255, 255}, {0, 0, 0}};
-  if (kind != 9 && kind != 3 && kind >= 1 && kind <= 8) {
+  if (kind != roulette_low_hp && kind != roulette_triple_money && kind >= 1 && kind < roulette_low_hp) {
     full_screen(colours[kind][0], colours[kind][1], colours[kind][2], fade_counter / 5, 5);
   }
   fade_counter -= 10;
   if (fade_counter <= 10) {
-    menu_phase = 1;
-    if (buff_kind >= 5) buff_kind = 0;
+    menu_phase = item_choosing;
+    if (buff_kind >= roulette_full_hp) buff_kind = roulette_none;
   }
 }
 
 void item_page() {
-  if (menu_phase == 0 || menu_phase == 2) {
+  if (menu_phase == item_fading_in || menu_phase == item_fading_out) {
     grey_box(100, 200, 545, 300, menu_anim);
-    if (menu_phase == 0) {
-      if (fade_panel_in()) menu_phase = 1;
+    if (menu_phase == item_fading_in) {
+      if (fade_panel_in()) menu_phase = item_choosing;
     } else {
       if (fade_panel_out()) {
         game_menu_page = page_top;
         menu_counter_a = 1;
-        menu_counter_b = 3;
-        menu_phase = 0;
+        menu_counter_b = command_items;
+        menu_phase = item_fading_in;
       }
     }
     return;
   }
   const int acce = menu_pics[menu_pic_acce];
   DrawGraphPart(100, 200, 0, 220, 445, 100, menu_pics[menu_pic_menu_05], 1, 0);
-  for (int i = 0; i < 5; ++i) DrawGraphPart(136 + 65 * i, 225, 48 * i, 48, 48, 48, acce, 1, 0);
+  for (int i = 0; i < consumable_count; ++i) DrawGraphPart(136 + 65 * i, 225, 48 * i, 48, 48, 48, acce, 1, 0);
   DrawGraphPart(136 + 65 * 5, 225, 384, 0, 48, 48, acce, 1, 0);
   DrawGraphPart(128 + 65 * menu_counter_a, 217, 500, 300, 56, 56, menu_pics[menu_pic_menu_01], 1, 0);
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < consumable_count; ++i) {
     DrawTextFormatted(163 + 65 * i, 260, black(), "%d/%d", static_cast<std::int16_t>(item_count[i]),
                       item_limits[hero_row()][i]);
   }
   switch (menu_phase) {
-    case 3: {
+    case item_used: {
       const int column = menu_counter_a;
-      if (column == 0) full_screen(0, full_level, 0, fade_counter / 5, 5);
-      if (column == 1) full_screen(0, 0, full_level, fade_counter / 5, 5);
-      if (column == 3) full_screen(full_level, 0, full_level, fade_counter / 5, 5);
+      if (column == item_potion) full_screen(0, full_level, 0, fade_counter / 5, 5);
+      if (column == item_ether) full_screen(0, 0, full_level, fade_counter / 5, 5);
+      if (column == item_elixir) full_screen(full_level, 0, full_level, fade_counter / 5, 5);
       fade_counter -= 10;
-      if (fade_counter <= 10) menu_phase = 1;
+      if (fade_counter <= 10) menu_phase = item_choosing;
       break;
     }
-    case 4:
+    case item_warping:
       full_screen(full_level, full_level, full_level, fade_counter, 5);
       fade_counter += 2;
       if (fade_counter >= 254) item_leave_to_hub();
       break;
-    case 6: roll(); break;
-    case 7:
+    case item_rolling: roll(); break;
+    case item_rolled:
       if (buff_kind >= 1) DrawGraphPart(145, 231, 290, 40 * (buff_kind - 1), 350, 40, item_icons, 1, 0);
       break;
-    case 8: result_flash(); break;
+    case item_roll_flash: result_flash(); break;
     default: break;
   }
 }
@@ -488,48 +487,48 @@ void use_item(int column) {
   if (game_mode != mode_stage_play) return;
   const bool have = static_cast<std::int16_t>(item_count[column]) > 0;
   const bool cleared = stage >= 1 && stage <= 10 && story_flags[stage - 1] != 0;
-  if (!have || (column == 2 && !cleared)) {
+  if (!have || (column == item_feather && !cleared)) {
     play_se(se_refuse);
     return;
   }
   --item_count[column];
   switch (column) {
-    case 0: hp = hp + 35 > max_hp ? max_hp : hp + 35; break;
-    case 1: sp = sp + 35 > max_sp ? max_sp : sp + 35; break;
-    case 3:
+    case item_potion: hp = hp + potion_amount > max_hp ? max_hp : hp + potion_amount; break;
+    case item_ether: sp = sp + potion_amount > max_sp ? max_sp : sp + potion_amount; break;
+    case item_elixir:
       hp = max_hp;
       sp = max_sp;
       break;
     default: break;
   }
-  if (column == 2) {
+  if (column == item_feather) {
     fade_counter = 0;
     play_se(se_warp);
-    menu_phase = 4;
+    menu_phase = item_warping;
     return;
   }
   fade_counter = full_level;
   play_se(se_heal);
-  menu_phase = column == 4 ? 6 : 3;
+  menu_phase = column == item_vial ? item_rolling : item_used;
 }
 
 void item_input(int pad, bool main) {
   if (main) {
-    if (menu_phase == 7) {
-      menu_phase = 8;
+    if (menu_phase == item_rolled) {
+      menu_phase = item_roll_flash;
       return;
     }
-    if (menu_phase != 1) return;
-    if (menu_counter_a == 5) {
+    if (menu_phase != item_choosing) return;
+    if (menu_counter_a == consumable_count) {  // the back entry
       play_se(se_menu_confirm);
-      menu_phase = 2;
+      menu_phase = item_fading_out;
       menu_anim = full_level;
-    } else if (menu_counter_a >= 0 && menu_counter_a < 5) {
+    } else if (menu_counter_a >= 0 && menu_counter_a < consumable_count) {
       use_item(menu_counter_a);
     }
     return;
   }
-  if (menu_phase != 1 || (pad & (pad_left | pad_right)) == 0) return;
+  if (menu_phase != item_choosing || (pad & (pad_left | pad_right)) == 0) return;
   play_se(se_menu_move);
   menu_counter_a = (menu_counter_a + ((pad & pad_right) != 0 ? 1 : 5)) % 6;
 }
@@ -611,7 +610,7 @@ void sword_page() {
       menu_anim -= 4;
       if (menu_anim <= 0) {
         menu_counter_a = 1;
-        menu_counter_b = 0;
+        menu_counter_b = command_weapon;
         menu_phase = 0;
         menu_anim = 0;
         game_menu_page = page_top;
@@ -666,7 +665,7 @@ void top_main() {
     return;
   }
   switch (row) {
-    case 0:
+    case command_weapon:
       if (PlayerState != player_free) return;
       if (hero == 0) {
         play_se(se_menu_confirm);
@@ -676,10 +675,10 @@ void top_main() {
         menu_counter_a = 0;
       }
       return;
-    case 1: open_page(page_accessories, true); return;
-    case 2: open_page(page_status, false); return;
-    case 3: open_page(page_items, true); return;
-    case 4:
+    case command_accessories: open_page(page_accessories, true); return;
+    case command_status: open_page(page_status, false); return;
+    case command_items: open_page(page_items, true); return;
+    case command_close:
       play_se(se_menu_move);
       stage_phase = 1;
       game_menu_page = page_top;

@@ -7,6 +7,21 @@ extern int game_menu_page;  // a GameMenuPage
 extern int menu_phase;      // the page's animation and interaction phase
 extern int menu_anim;       // the phase's animation counter
 
+// Phases of the item page (menu_phase): the panel fading in, the choice, the panel fading out, the flash of a used
+// item, the warp out, and the roulette's roll, its result and that result's flash.
+enum ItemPhase : int {
+  item_fading_in,
+  item_choosing,
+  item_fading_out,
+  item_used,
+  item_warping,
+  item_rolling = 6,
+  item_rolled,
+  item_roll_flash,
+};
+// The top page's command column (menu_counter_a 1), by row.
+enum TopCommand : int { command_weapon, command_accessories, command_status, command_items, command_close };
+
 // One frame of the menu while game_menu_page is one of its pages; other values do nothing.
 void run_game_menu(int pad);
 void game_menu_screen(int pad);

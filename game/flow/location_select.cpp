@@ -16,26 +16,6 @@
 
 namespace {
 
-// What the screen keeps in screen_cursor: the menu level, the place, the highlight's direction and the stage entry.
-constexpr int cursor_level = 0;
-constexpr int cursor_place = 1;
-constexpr int cursor_highlight_falling = 3;
-constexpr int cursor_stage = 5;
-
-constexpr int level_places = 0;
-constexpr int level_stages = 1;
-constexpr int level_leaving = 3;
-
-constexpr int place_castle = 0;
-constexpr int place_cathedral = 1;
-constexpr int place_shop = 2;
-constexpr int place_status = 3;
-constexpr int place_save = 4;
-constexpr int place_count = 6;
-
-constexpr int effect_tr_all_04 = 12;
-constexpr int effect_ch_01 = 18;
-
 constexpr const char* place_help[6] = {
     "ミルトフェザン城へ行きます。", "オルネスタ大聖堂へ行きます。",       "アイテム屋へ行きます。",
     "ステータスを閲覧します。",     "データのセーブ・ロードを行います。", "タイトルへ戻ります。"};
@@ -173,11 +153,11 @@ void draw_screen() {
   const int icons = menu_pics[menu_pic_menu_01];
   for (int i = 0; i < 6; ++i) DrawGraphPart(70 + 90 * i, 358, 45 * i, 390, 45, 45, icons, 1, 0);
 
-  const int marker = effect_sheets[effect_tr_all_04];
+  const int marker = effect_sheets[sheet_tr_all_04];
   SetBlendMode(blend_add, 128);
   if (level == level_places) {
     for (int k = 0; k < frame_counter; ++k) {
-      DrawGraphPart(55 + 90 * place, 343, 10, 395, 74, 74, effect_sheets[effect_ch_01], 1, 0);
+      DrawGraphPart(55 + 90 * place, 343, 10, 395, 74, 74, effect_sheets[sheet_ch_01], 1, 0);
       if (place == place_cathedral) DrawGraphPart(500, 67, 7, 596, 25, 25, marker, 1, 0);
       if (place == place_shop) DrawGraphPart(468, 150, 7, 596, 25, 25, marker, 1, 0);
     }

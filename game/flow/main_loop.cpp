@@ -22,7 +22,6 @@ namespace {
 
 constexpr const char* window_title = "Selvarinthaxis  ver 1.0.1";
 constexpr int icon_resource = 101;
-constexpr int frame_ms = 17;
 
 void (*frame_start_hook)() = nullptr;
 

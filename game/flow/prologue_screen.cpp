@@ -10,11 +10,11 @@
 
 namespace {
 
-constexpr int strip_x = 115;
-constexpr int strip_width = 410;
-constexpr int strip_height = 26;
-constexpr int strip_src_x = 20;
-constexpr int strip_src_y = 510;  // strip k (0..3) at strip_src_y + 26 k of the menu image
+// strip k (0..3) at strip.src_y + 26 k of the menu image
+struct TextStrip {
+  int x, width, height, src_x, src_y;
+};
+constexpr TextStrip strip{115, 410, 26, 20, 510};
 
 void black_box(int alpha) {
   SetBlendMode(blend_alpha, alpha);
@@ -28,14 +28,14 @@ void draw_strips(int count) {
   const int sheet = menu_pics[menu_pic_system_sheet];
   const int block = count < 4 ? count : 3;
   if (block > 0) {
-    DrawGraphPart(strip_x, 150, strip_src_x, strip_src_y, strip_width, strip_height * block, sheet, 1, 0);
+    DrawGraphPart(strip.x, 150, strip.src_x, strip.src_y, strip.width, strip.height * block, sheet, 1, 0);
   }
-  if (count == 4) DrawGraphPart(strip_x, 256, strip_src_x, strip_src_y + 78, strip_width, strip_height, sheet, 1, 0);
+  if (count == 4) DrawGraphPart(strip.x, 256, strip.src_x, strip.src_y + 78, strip.width, strip.height, sheet, 1, 0);
 }
 
 void fade_strip(int k, int y, int alpha) {
   SetBlendMode(blend_alpha, alpha);
-  DrawGraphPart(strip_x, y, strip_src_x, strip_src_y + strip_height * k, strip_width, strip_height,
+  DrawGraphPart(strip.x, y, strip.src_x, strip.src_y + strip.height * k, strip.width, strip.height,
                 menu_pics[menu_pic_system_sheet], 1, 0);
   SetBlendMode(blend_none, full_level);
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "engine/core/public_api.h"
+
 extern std::uint8_t assets_ok;  // set to 1 by the entry code; cleared by a key resource that failed
 
 // Common images, loaded once at start-up.
@@ -15,15 +17,15 @@ inline constexpr int field_image_count = 10;
 extern int field_images[field_image_count];  // s_01, wall1, s_02, s_03..s_08, ladder_02
 enum FieldImage : int {
   field_s01 = 0,
-  field_wall1 = 1,
-  field_s02 = 2,
-  field_s03 = 3,
-  field_s04 = 4,
-  field_s05 = 5,
-  field_s06 = 6,
-  field_s07 = 7,
-  field_s08 = 8,
-  field_ladder = 9,
+  field_wall1,
+  field_s02,
+  field_s03,
+  field_s04,
+  field_s05,
+  field_s06,
+  field_s07,
+  field_s08,
+  field_ladder,
 };
 inline constexpr int effect_sheet_count = 20;
 extern int effect_sheets[effect_sheet_count];  // see effect_sheet_paths in resources.cpp
@@ -36,17 +38,17 @@ extern int gallery_pics[gallery_pic_count];  // "gsx/smg/00.png" .. "12.png"
 
 enum MenuPicture : int {
   menu_pic_menu_01 = 0,
-  menu_pic_shop = 1,
-  menu_pic_menu_02 = 2,
-  menu_pic_menu_back_02 = 3,
-  menu_pic_menu_03 = 4,
-  menu_pic_menu_04 = 5,
-  menu_pic_menu_05 = 6,
-  menu_pic_system_sheet = 7,  // menu_06.png
-  menu_pic_save = 8,          // sv.jpg
-  menu_pic_title = 9,
-  menu_pic_title_sheet = 10,  // title2.png
-  menu_pic_acce = 11,
+  menu_pic_shop,
+  menu_pic_menu_02,
+  menu_pic_menu_back_02,
+  menu_pic_menu_03,
+  menu_pic_menu_04,
+  menu_pic_menu_05,
+  menu_pic_system_sheet,  // menu_06.png
+  menu_pic_save,          // sv.jpg
+  menu_pic_title,
+  menu_pic_title_sheet,  // title2.png
+  menu_pic_acce,
 };
 
 extern int logo_pic;  // "gsx/system/staff.png", loaded by the sound-loading mode
@@ -60,115 +62,115 @@ inline constexpr auto& sound_effect_table = sound_table;
 enum SoundSlot : int {
   // ssez/my/: the hero's actions (ssez/my/k/: the second hero's sword and fire strikes)
   se_main_shot = 0,  // "ssez/my/shot.wav", the first sound loaded: a key resource
-  se_shot_r = 1,
-  se_light_shot = 2,  // "lshot.wav"
-  se_bolt = 3,
-  se_bomb = 4,
-  se_dart = 5,
-  se_step = 6,     // "step01.wav"
-  se_jump = 7,     // "jump1.wav"
-  se_collide = 8,  // "col2.wav"
-  se_dash = 9,
-  se_charge = 10,       // "Charge2.wav"
-  se_form_change = 11,  // "change.wav"
-  se_critical = 12,     // "cri1.wav"
-  se_wi = 13,
-  se_swing = 14,  // "swing24_b.wav"
-  se_k_chm = 15,
-  se_k_oni2 = 16,
-  se_k_sn2 = 17,
-  se_k_z1 = 18,
-  se_k_z1_b = 19,  // the same file again
-  se_k_z2 = 20,
-  se_k_za = 21,
-  se_k_zc = 22,
-  se_k_zc0 = 23,
-  se_k_k1 = 24,
-  se_k_k2 = 25,
+  se_shot_r,
+  se_light_shot,  // "lshot.wav"
+  se_bolt,
+  se_bomb,
+  se_dart,
+  se_step,     // "step01.wav"
+  se_jump,     // "jump1.wav"
+  se_collide,  // "col2.wav"
+  se_dash,
+  se_charge,       // "Charge2.wav"
+  se_form_change,  // "change.wav"
+  se_critical,     // "cri1.wav"
+  se_wi,
+  se_swing,  // "swing24_b.wav"
+  se_k_chm,
+  se_k_oni2,
+  se_k_sn2,
+  se_k_z1,
+  se_k_z1_b,  // the same file again
+  se_k_z2,
+  se_k_za,
+  se_k_zc,
+  se_k_zc0,
+  se_k_k1,
+  se_k_k2,
   se_k_z3 = 32,  // "ssez/my/k/z3.wav", also the fall of enemy kind 18
   // ssez/si/: skills
   se_heal = 26,
-  se_buff = 27,
-  se_cast = 28,
-  se_cast_end = 29,
-  se_aura = 30,
-  se_charge3 = 31,
+  se_buff,
+  se_cast,
+  se_cast_end,
+  se_aura,
+  se_charge3,
   se_ring = 33,  // "ring7.wav"
-  se_summon = 34,
-  se_blast = 35,          // "blast6.mp3"
-  se_strike = 110,        // "strike.wav": skill 3's sweep
-  se_hazard_break = 111,  // "break.wav": a hazard broken by skill 6
-  se_wave = 112,          // "ssez/my/wave.wav": skill 14's wave
-  se_explosion = 113,     // "ssez/my/explode.wav": skill 5's bomb going off
+  se_summon,
+  se_blast,         // "blast6.mp3"
+  se_strike = 110,  // "strike.wav": skill 3's sweep
+  se_hazard_break,  // "break.wav": a hazard broken by skill 6
+  se_wave,          // "ssez/my/wave.wav": skill 14's wave
+  se_explosion,     // "ssez/my/explode.wav": skill 5's bomb going off
   // ssez/etc/: stage sounds
-  se_spikes = 36,       // "tog.wav"
-  se_box = 37,          // "box1.wav"
-  se_heavy_hit = 38,    // "ht1.wav"
-  se_door = 39,         // "door1.wav"
-  se_floor_crack = 40,  // "fail_f1.wav"
-  se_water = 41,        // "wa1.wav", the looping water of stage 3
-  se_water_in = 42,     // "w_in.wav"
-  se_water_out = 43,    // "w_out.wav"
-  se_damage = 44,       // "dmg.wav"
-  se_damage_u = 45,     // "dmu.wav"
-  se_damage_b = 46,     // "dmb.wav"
-  se_chime = 47,        // "mch.wav"
-  se_chime_2 = 48,      // "mch2.wav"
+  se_spikes = 36,  // "tog.wav"
+  se_box,          // "box1.wav"
+  se_heavy_hit,    // "ht1.wav"
+  se_door,         // "door1.wav"
+  se_floor_crack,  // "fail_f1.wav"
+  se_water,        // "wa1.wav", the looping water of stage 3
+  se_water_in,     // "w_in.wav"
+  se_water_out,    // "w_out.wav"
+  se_damage,       // "dmg.wav"
+  se_damage_u,     // "dmu.wav"
+  se_damage_b,     // "dmb.wav"
+  se_chime,        // "mch.wav"
+  se_chime_2,      // "mch2.wav"
   // ssez/mb/: enemies and bosses
-  se_mace_hit = 49,  // "mace_hit_01.wav"
-  se_mb_um = 50,
-  se_mb_dp1 = 51,
-  se_mb_dp2 = 52,
-  se_mb_ar = 53,
-  se_mb_ardm = 54,
-  se_mb_ardm_b = 55,  // the same file again
-  se_mb_bk = 56,
-  se_mb_bl = 57,
-  se_mb_bn = 58,
-  se_mb_e05 = 59,  // enemy kind 22's leap
-  se_mb_e06 = 60,  // enemy kind 22's death
-  se_mb_ca = 61,
-  se_mb_ep1 = 62,
-  se_mb_sab2 = 63,
-  se_mb_e01 = 64,
-  se_mb_e02 = 65,
-  se_mb_e04 = 66,  // "e03.wav" then "e04.wav": enemy kind 16's swing; slot 67 stays empty
+  se_mace_hit,  // "mace_hit_01.wav"
+  se_mb_um,
+  se_mb_dp1,
+  se_mb_dp2,
+  se_mb_ar,
+  se_mb_ardm,
+  se_mb_ardm_b,  // the same file again
+  se_mb_bk,
+  se_mb_bl,
+  se_mb_bn,
+  se_mb_e05,  // enemy kind 22's leap
+  se_mb_e06,  // enemy kind 22's death
+  se_mb_ca,
+  se_mb_ep1,
+  se_mb_sab2,
+  se_mb_e01,
+  se_mb_e02,
+  se_mb_e04,  // "e03.wav" then "e04.wav": enemy kind 16's swing; slot 67 stays empty
   se_mb_u1 = 68,
-  se_mb_u2 = 69,
-  se_mb_gx = 70,
-  se_mb_ir = 71,
-  se_mb_jt = 72,
-  se_mb_km = 73,
-  se_mb_lov = 74,
-  se_mb_nf = 75,
-  se_mb_rjump = 76,
-  se_mb_sab1 = 77,
-  se_mb_spd = 78,
-  se_mb_th = 79,
-  se_mb_e08 = 80,
-  se_mb_e09 = 81,
-  se_mb_e10 = 82,
-  se_mb_e11 = 83,
-  se_mb_e12 = 84,
+  se_mb_u2,
+  se_mb_gx,
+  se_mb_ir,
+  se_mb_jt,
+  se_mb_km,
+  se_mb_lov,
+  se_mb_nf,
+  se_mb_rjump,
+  se_mb_sab1,
+  se_mb_spd,
+  se_mb_th,
+  se_mb_e08,
+  se_mb_e09,
+  se_mb_e10,
+  se_mb_e11,
+  se_mb_e12,
   se_mb_e07 = 100,  // enemy kind 18's footstep
   se_mb_rt = 166,
   // ssez/system/: menus, pickups, the clear jingle
-  se_menu_move = 86,     // "sys_01.wav"
-  se_menu_confirm = 87,  // "on_01.wav"
-  se_cursor = 88,        // "cursor31.wav"
-  se_decide = 89,        // "cursor33.wav"
-  se_refuse = 90,        // "cursor7.wav"
-  se_item_get = 91,      // "iget.wav"
-  se_je = 92,
-  se_item_bound = 93,  // "ibound.wav"
-  se_item_get_2 = 94,
-  se_item_get_3 = 95,
-  se_item_get_4 = 96,
-  se_warp = 97,       // "trp.wav"
-  se_gem = 98,        // "gem1.wav"
-  se_vanish = 99,     // "cls.wav"
-  se_clear = 101,     // "clear.wav"
-  se_purchase = 102,  // "rg.wav"
+  se_menu_move = 86,  // "sys_01.wav"
+  se_menu_confirm,    // "on_01.wav"
+  se_cursor,          // "cursor31.wav"
+  se_decide,          // "cursor33.wav"
+  se_refuse,          // "cursor7.wav"
+  se_item_get,        // "iget.wav"
+  se_je,
+  se_item_bound,  // "ibound.wav"
+  se_item_get_2,
+  se_item_get_3,
+  se_item_get_4,
+  se_warp,         // "trp.wav"
+  se_gem,          // "gem1.wav"
+  se_vanish,       // "cls.wav"
+  se_clear = 101,  // "clear.wav"
+  se_purchase,     // "rg.wav"
 };
 
 // The file every load puts into its slot, in load order (107 rows).
@@ -177,6 +179,16 @@ struct SoundLoad {
   const char* path;
 };
 extern const SoundLoad sound_loads[107];
+
+// Play types of PlaySoundHandle and PlayMusicFile.
+inline constexpr int play_background = 1;
+inline constexpr int play_loop = 3;
+
+// Plays the sound effect in the slot from its start, in the background; a slot outside the table (such as -1 for
+// none) plays nothing.
+inline void play_se(int slot) {
+  if (slot >= 0 && slot < sound_slot_count) PlaySoundHandle(sound_table[slot], play_background, 1);
+}
 
 // Stage images: background slots 0 and 1 the far sky pair, slot n + 2 background layer n (1..10; slot 2 unused);
 // wall slots 1..16 (index 0 unused).

@@ -24,32 +24,6 @@ std::uint8_t save_headers[3][save_header_size];
 
 namespace {
 
-// Byte offsets of the save record's fields. Numbers of three bytes are big-endian; flags are 0 or 1.
-enum SaveField : int {
-  field_hero = 0,          // first_saved_hero + hero
-  field_learned = 1,       // skills learned, ten flags
-  field_stage_flags = 11,  // stages 1..10 cleared
-  field_year = 21,         // two bytes, high first; month, day, hour and minute follow a byte each
-  field_money = 27,
-  field_accessories = 30,  // ten flags (see accessory_entry)
-  field_items = 40,        // five counts
-  field_accessory = 45,    // the one worn
-  field_swords = 46,       // five flags
-  field_form = 51,         // hero 0's main form flag, hero 1's weapon
-  field_skill = 52,        // the skill assigned
-  field_buffs = 53,        // ten flags
-  field_story_flags = 63,  // ten flags
-  field_hp_up = 73,        // five flags
-  field_sp_up = 78,        // five flags
-  field_continues = 83,
-  field_kills = 84,  // four kill counts, three bytes each
-  field_hits_taken = 96,
-  field_deaths = 99,
-  field_event_flags = 102,  // fifty flags
-  field_talk_count = 152,
-};
-// The hero byte of a saved game: 5 for hero 0, 6 for hero 1; anything else is an empty slot.
-constexpr int first_saved_hero = 5;
 constexpr int number_bytes = 3;
 
 // The hero 1 record keeps accessories 0..4 and 10..14 in its ten bytes; hero 0 keeps 0..9.
@@ -242,7 +216,7 @@ void build_save_record(const int date[5]) {
   for (int i = 1; i < 5; ++i) r[field_year + 1 + i] = static_cast<std::uint8_t>(date[i]);
   put24(r + field_money, money);
   for (int k = 0; k < 10; ++k) r[field_accessories + k] = flag(accessory_owned[accessory_entry(h, k)]);
-  for (int i = 0; i < 5; ++i) r[field_items + i] = static_cast<std::uint8_t>(item_count[i]);
+  for (int i = 0; i < consumable_count; ++i) r[field_items + i] = static_cast<std::uint8_t>(item_count[i]);
   r[field_accessory] = static_cast<std::uint8_t>(accessory);
   for (int i = 0; i < 5; ++i) r[field_swords + i] = static_cast<std::uint8_t>(sword_owned[i]);
   r[field_form] = h == 0 ? flag(main_form) : static_cast<std::uint8_t>(weapon);
@@ -286,7 +260,7 @@ int take_save_record(const std::uint8_t* bytes, std::size_t length) {
   for (int s = 1; s <= 10; ++s) stage_flags[s] = check_flag(r[field_stage_flags - 1 + s]);
   money = get24(r + field_money);
   for (int k = 0; k < 10; ++k) accessory_owned[accessory_entry(h, k)] = check_flag(r[field_accessories + k]);
-  for (int i = 0; i < 5; ++i) item_count[i] = r[field_items + i];
+  for (int i = 0; i < consumable_count; ++i) item_count[i] = r[field_items + i];
   accessory = r[field_accessory];
   // Out-of-range equipment would index the item and skill tables beyond their ends: such a record is corrupt.
   if (accessory > 14 && accessory != accessory_none) valid = false;

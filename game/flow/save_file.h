@@ -11,6 +11,33 @@ inline constexpr const char* save_slot_files[3] = {"sst.dat", "ssj.dat", "ssl.da
 inline constexpr const char* auto_save_file = "ssb.dat";
 inline constexpr int save_money_limit = 0xFFFFFF;  // the widest value the record's 24-bit field holds
 
+// Byte offsets of the save record's fields. Numbers of three bytes are big-endian; flags are 0 or 1.
+enum SaveField : int {
+  field_hero = 0,          // first_saved_hero + hero
+  field_learned = 1,       // skills learned, ten flags
+  field_stage_flags = 11,  // stages 1..10 cleared
+  field_year = 21,         // two bytes, high first; month, day, hour and minute follow a byte each
+  field_money = 27,
+  field_accessories = 30,  // ten flags (see accessory_entry)
+  field_items = 40,        // five counts
+  field_accessory = 45,    // the one worn
+  field_swords = 46,       // five flags
+  field_form = 51,         // hero 0's main form flag, hero 1's weapon
+  field_skill = 52,        // the skill assigned
+  field_buffs = 53,        // ten flags
+  field_story_flags = 63,  // ten flags
+  field_hp_up = 73,        // five flags
+  field_sp_up = 78,        // five flags
+  field_continues = 83,
+  field_kills = 84,  // four kill counts, three bytes each
+  field_hits_taken = 96,
+  field_deaths = 99,
+  field_event_flags = 102,  // fifty flags
+  field_talk_count = 152,
+};
+// The hero byte of a saved game: 5 for hero 0, 6 for hero 1; anything else is an empty slot.
+inline constexpr int first_saved_hero = 5;
+
 extern std::uint8_t save_record[save_record_size];      // the record as last built or read
 extern std::uint8_t save_headers[3][save_header_size];  // the first 50 bytes of each slot file
 

@@ -7,17 +7,9 @@
 #include "game/flow/game_modes.h"
 #include "game/flow/resources.h"
 
-// Play types of PlaySoundHandle and PlayMusicFile.
-inline constexpr int play_background = 1;
-inline constexpr int play_loop = 3;
-
 // The top of the engine's 0..255 levels: alpha, brightness, colour channels and volume. The screens' fade counters
 // run to it.
 inline constexpr int full_level = 255;
-
-// The screen the game draws on.
-inline constexpr int screen_w = 640;
-inline constexpr int screen_h = 480;
 
 // A fade from or to black or white moves its counter this much a frame.
 inline constexpr int fade_step = 3;
@@ -37,9 +29,6 @@ inline void step_pulse(int& counter) {
 
 // Opaque white in the screen's colour format.
 inline int white_value() { return MakeColorValue(full_level, full_level, full_level); }
-
-// Plays the sound effect in the slot from its start, in the background.
-inline void play_se(int slot) { PlaySoundHandle(sound_table[slot], play_background, 1); }
 
 // The menu key latch: a menu acts once on the frame a watched key goes down and not again until every watched key is
 // up. `any_down` says whether a watched key is down this frame; a screen that is not `ready` for input keeps the latch

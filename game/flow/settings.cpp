@@ -24,26 +24,20 @@ std::uint8_t action_flags[action_count];
 
 namespace {
 
-constexpr int kMarker = 9;  // bytes 9..12
-constexpr int kBgmVolume = 13;
-constexpr int kSeVolume = 14;
-constexpr int kWindow = 15;
-constexpr int kGraphics = 16;
-
 void write_marker() {
-  std::uint8_t* m = settings_record + kMarker;
+  std::uint8_t* m = settings_record + settings_marker;
   if (clear_level == 1) {
     m[0] = static_cast<std::uint8_t>(GetRandomUpTo(6));
     m[1] = static_cast<std::uint8_t>(GetRandomUpTo(5));
     m[2] = static_cast<std::uint8_t>(GetRandomUpTo(5));
-    m[3] = static_cast<std::uint8_t>(20 - m[0] - m[1] - m[2]);
+    m[3] = static_cast<std::uint8_t>(marker_sum_1 - m[0] - m[1] - m[2]);
   } else if (clear_level == 2) {
     m[0] = static_cast<std::uint8_t>(GetRandomUpTo(8));
     m[1] = static_cast<std::uint8_t>(GetRandomUpTo(8));
     m[2] = static_cast<std::uint8_t>(GetRandomUpTo(8));
-    m[3] = static_cast<std::uint8_t>(30 - m[0] - m[1] - m[2]);
+    m[3] = static_cast<std::uint8_t>(marker_sum_2 - m[0] - m[1] - m[2]);
   } else {
-    std::memset(m, 0, 4);
+    std::memset(m, 0, settings_marker_size);
   }
 }
 
@@ -60,9 +54,10 @@ FileRead read_settings_file(const std::string& path, std::uint8_t* bytes, bool* 
 // Two records that differ at most in their marker bytes, and those give the same clear level (they are drawn afresh
 // for every write).
 bool same_settings(const std::uint8_t* a, const std::uint8_t* b) {
-  return clear_level_from_marker(a + kMarker) == clear_level_from_marker(b + kMarker) &&
-         std::memcmp(a, b, kMarker) == 0 &&
-         std::memcmp(a + kMarker + 4, b + kMarker + 4, settings_record_size - kMarker - 4) == 0;
+  return clear_level_from_marker(a + settings_marker) == clear_level_from_marker(b + settings_marker) &&
+         std::memcmp(a, b, settings_marker) == 0 &&
+         std::memcmp(a + settings_marker + settings_marker_size, b + settings_marker + settings_marker_size,
+                     settings_record_size - settings_marker - settings_marker_size) == 0;
 }
 
 // Writes the record whole, replacing the file in one step, unless the file already holds it: an unchanged record is
@@ -78,7 +73,7 @@ void write_settings_file() {
     return;
   }
   if (whole && same_settings(on_disk, settings_record)) {
-    std::memcpy(settings_record + kMarker, on_disk + kMarker, 4);
+    std::memcpy(settings_record + settings_marker, on_disk + settings_marker, settings_marker_size);
     return;
   }
   if (!write_file_atomically(path.c_str(), settings_record, settings_record_size)) {
@@ -106,8 +101,8 @@ void show_settings_notice() {
 
 int clear_level_from_marker(const std::uint8_t* marker) {
   const int sum = marker[0] + marker[1] + marker[2] + marker[3];
-  if (sum == 20) return 1;
-  if (sum == 30) return 2;
+  if (sum == marker_sum_1) return 1;
+  if (sum == marker_sum_2) return 2;
   return 0;
 }
 
@@ -118,9 +113,9 @@ SettingsCheck take_settings_record(const std::uint8_t* bytes, std::size_t length
 
   button_map[0] = 0;
   for (int b = 1; b <= pad_button_count; ++b) button_map[b] = settings_record[b];
-  clear_level = static_cast<std::uint8_t>(clear_level_from_marker(settings_record + kMarker));
-  bgm_volume = settings_record[kBgmVolume] > max_volume ? max_volume : settings_record[kBgmVolume];
-  se_volume = settings_record[kSeVolume] > max_volume ? max_volume : settings_record[kSeVolume];
+  clear_level = static_cast<std::uint8_t>(clear_level_from_marker(settings_record + settings_marker));
+  bgm_volume = settings_record[settings_bgm_volume] > max_volume ? max_volume : settings_record[settings_bgm_volume];
+  se_volume = settings_record[settings_se_volume] > max_volume ? max_volume : settings_record[settings_se_volume];
 
   bool invalid = length < static_cast<std::size_t>(settings_record_size);
   bool seen[action_count + 1] = {};
@@ -132,14 +127,14 @@ SettingsCheck take_settings_record(const std::uint8_t* bytes, std::size_t length
     }
     seen[a] = true;
   }
-  if (settings_record[kWindow] <= 1) {
-    window_flag = settings_record[kWindow];
+  if (settings_record[settings_window] <= 1) {
+    window_flag = settings_record[settings_window];
   } else {
     // A damaged window byte gives the window, as the repaired record says.
     window_flag = 1;
     invalid = true;
   }
-  texture_graphics_flag = settings_record[kGraphics] == 0 ? 1 : 0;
+  texture_graphics_flag = settings_record[settings_graphics] == 0 ? 1 : 0;
   return invalid ? SettingsCheck::invalid : SettingsCheck::valid;
 }
 
@@ -148,11 +143,11 @@ void repair_settings_record() {
     button_map[b] = b;
     settings_record[b] = static_cast<std::uint8_t>(b);
   }
-  std::memset(settings_record + kMarker, 0, 4);
+  std::memset(settings_record + settings_marker, 0, settings_marker_size);
   // A damaged record's volumes and window byte are not trusted: the game goes on windowed at full volume, as after a
   // missing file, and the record says the same. The clear level read from the marker is kept.
-  settings_record[kBgmVolume] = settings_record[kSeVolume] = max_volume;
-  settings_record[kWindow] = 1;
+  settings_record[settings_bgm_volume] = settings_record[settings_se_volume] = max_volume;
+  settings_record[settings_window] = 1;
   bgm_volume = se_volume = max_volume;
   window_flag = 1;
   texture_graphics_flag = 1;
@@ -184,10 +179,10 @@ void read_settings() {
 void save_settings() {
   for (int b = 1; b <= 8; ++b) settings_record[b] = static_cast<std::uint8_t>(button_map[b]);
   write_marker();
-  settings_record[kBgmVolume] = static_cast<std::uint8_t>(bgm_volume);
-  settings_record[kSeVolume] = static_cast<std::uint8_t>(se_volume);
-  settings_record[kWindow] = window_flag != 0 ? 1 : 0;
-  settings_record[kGraphics] = texture_graphics_flag == 0 ? 1 : 0;
+  settings_record[settings_bgm_volume] = static_cast<std::uint8_t>(bgm_volume);
+  settings_record[settings_se_volume] = static_cast<std::uint8_t>(se_volume);
+  settings_record[settings_window] = window_flag != 0 ? 1 : 0;
+  settings_record[settings_graphics] = texture_graphics_flag == 0 ? 1 : 0;
   write_settings_file();
   WaitPumpingMessagesEntry(500);
 }

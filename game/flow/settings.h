@@ -7,6 +7,16 @@
 
 inline constexpr int settings_record_size = 100;
 inline constexpr const char* settings_file_name = "setting.dat";
+// Byte offsets in the record: pad buttons 1..8 at bytes 1..8 (each its action), the clear marker (four bytes whose sum
+// gives the clear level: marker_sum_1 level 1, marker_sum_2 level 2), then a byte each for the volumes and the flags.
+enum SettingsByte : int {
+  settings_marker = 9,
+  settings_bgm_volume = 13,
+  settings_se_volume,
+  settings_window,
+  settings_graphics
+};
+inline constexpr int settings_marker_size = 4, marker_sum_1 = 20, marker_sum_2 = 30;
 
 // Action numbers 1..8; action_flags[n - 1] is action n.
 enum ActionNumber : int {

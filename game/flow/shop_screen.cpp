@@ -28,53 +28,24 @@ namespace {
 struct Cell {
   int src_x, src_y, width, height;
 };
-constexpr Cell command_panel = {0, 0, 150, 90};
-constexpr Cell shop_entries = {150, 0, 100, 76};
-constexpr Cell shop_highlight = {250, 0, 100, 22};
-constexpr Cell cathedral_entries = {150, 76, 100, 50};
-constexpr Cell list_panel = {0, 130, 380, 190};
-constexpr Cell money_panel = {380, 130, 150, 40};
-constexpr Cell confirm_box = {380, 170, 180, 90};
-constexpr Cell yes_no_highlight = {380, 260, 60, 22};
-constexpr Cell sold_out_mark = {560, 130, 48, 48};
-constexpr Cell limit_mark = {560, 178, 48, 48};
-constexpr Cell back_button = {380, 290, 60, 30};
-constexpr Cell bottom_panel = {0, 320, 614, 80};
-// Cells of the menu sheet: the 12 x 20 digits and the two cursor frames.
-constexpr int digit_src_x = 0, digit_src_y = 460;
-constexpr Cell slot_cursor = {120, 460, 64, 64};
-constexpr Cell back_cursor = {184, 460, 76, 46};
-// The counter tile of the field sheet s_03 (its top left holds other pieces).
-constexpr int counter_tile_x = 100, counter_tile_y = 426;
-// The glow sprite of the effect sheet tr_all_04.
-constexpr int glow_sheet = 12;
-constexpr Cell glow = {7, 596, 25, 25};
-
-// Steps of a visit's scene (scene_state.step). The shop and the cathedral share the greeting, the menu, the gift and
-// the farewell; between the menu and the gift the shop has its list and its chosen talk, the cathedral its talk only.
-enum VisitStep : int {
-  step_greet_open = 0,
-  step_greet_talk,
-  step_greet_close,
-  step_menu,
-  step_list,
-  step_confirm,
-  step_cathedral_talk_open = 5,
-  step_cathedral_talk,
-  step_cathedral_talk_close,
-  step_shop_talk_open = 7,
-  step_shop_talk,
-  step_shop_talk_close,
-  step_gift_caption = 10,
-  step_gift_wait,
-  step_farewell_open = 20,
-  step_farewell_talk,
-  step_farewell_close,
-  step_walk_out,
+// The shop sheet's cells, by what they show.
+struct ShopSheet {
+  Cell command_panel, shop_entries, shop_highlight, cathedral_entries, list_panel, money_panel, confirm_box,
+      yes_no_highlight, sold_out_mark, limit_mark, back_button, bottom_panel;
 };
-
-// Phases of a visit (screen_phase).
-enum VisitPhase : int { visit_fade_in = 0, visit_walk_in, visit_stage, visit_walk_out };
+constexpr ShopSheet shop_sheet{{0, 0, 150, 90},    {150, 0, 100, 76},   {250, 0, 100, 22},   {150, 76, 100, 50},
+                               {0, 130, 380, 190}, {380, 130, 150, 40}, {380, 170, 180, 90}, {380, 260, 60, 22},
+                               {560, 130, 48, 48}, {560, 178, 48, 48},  {380, 290, 60, 30},  {0, 320, 614, 80}};
+// Cells of the menu sheet (the 12 x 20 digits and the two cursor frames) and the counter tile of the field sheet
+// s_03 (its top left holds other pieces).
+struct MenuCursors {
+  int digit_src_x, digit_src_y;
+  Cell slot_cursor, back_cursor;
+  int counter_tile_x, counter_tile_y;
+};
+constexpr MenuCursors menu_cells{0, 460, {120, 460, 64, 64}, {184, 460, 76, 46}, 100, 426};
+// The glow sprite of the effect sheet tr_all_04.
+constexpr Cell glow = {7, 596, 25, 25};
 
 bool is_hero_0() { return hero == 0; }
 int hero_index() { return hero == 0 ? 0 : 1; }
@@ -96,7 +67,7 @@ void draw_glow(int x, int y) {
   const int times = pulse_times(glow_counter);
   for (int i = 0; i < times; ++i) {
     SetBlendMode(blend_add, 32);
-    draw_cell(x, y, glow, effect_sheets[glow_sheet]);
+    draw_cell(x, y, glow, effect_sheets[sheet_tr_all_04]);
     SetBlendMode(blend_none, full_level);
   }
   if (++glow_counter > pulse_period) glow_counter = 0;
@@ -225,7 +196,8 @@ void draw_money() {
   for (int i = 0; i < 5; ++i, divisor /= 10) {
     if (i < 4 && value < divisor) continue;
     const int d = value / divisor % 10;
-    DrawGraphPart(xs[i], 45, digit_src_x + 12 * d, digit_src_y, 12, 20, menu_pics[menu_pic_menu_01], 1, 0);
+    DrawGraphPart(xs[i], 45, menu_cells.digit_src_x + 12 * d, menu_cells.digit_src_y, 12, 20,
+                  menu_pics[menu_pic_menu_01], 1, 0);
   }
 }
 
@@ -233,8 +205,8 @@ void draw_list() {
   const int sheet = menu_pics[menu_pic_shop];
   const int icons = menu_pics[menu_pic_acce];
   const int white = white_value();
-  draw_cell(130, 85, list_panel, sheet);
-  draw_cell(205, 35, money_panel, sheet);
+  draw_cell(130, 85, shop_sheet.list_panel, sheet);
+  draw_cell(205, 35, shop_sheet.money_panel, sheet);
   draw_money();
   for (int row = 0; row < 2; ++row) {
     for (int column = 0; column < shop_goods_columns; ++column) {
@@ -246,20 +218,20 @@ void draw_list() {
         SetBlendMode(blend_alpha, 128);
         DrawRectangle(x, y, x + 48, y + 48, MakeColorValue(0, 0, 0), 1);
         SetBlendMode(blend_none, full_level);
-        draw_cell(x, y, row == 0 ? sold_out_mark : limit_mark, sheet);
+        draw_cell(x, y, row == 0 ? shop_sheet.sold_out_mark : shop_sheet.limit_mark, sheet);
       }
     }
   }
-  draw_cell(290, 248, back_button, sheet);
+  draw_cell(290, 248, shop_sheet.back_button, sheet);
   const int row = menu_counter_b, column = menu_counter_a;
   if (row == 2) {
-    draw_cell(282, 240, back_cursor, menu_pics[menu_pic_menu_01]);
+    draw_cell(282, 240, menu_cells.back_cursor, menu_pics[menu_pic_menu_01]);
     draw_glow(278, 237);
   } else {
-    draw_cell(158 + 65 * column, 112 + 65 * row, slot_cursor, menu_pics[menu_pic_menu_01]);
+    draw_cell(158 + 65 * column, 112 + 65 * row, menu_cells.slot_cursor, menu_pics[menu_pic_menu_01]);
     draw_glow(150 + 65 * column, 105 + 65 * row);
   }
-  draw_cell(13, 320, bottom_panel, sheet);
+  draw_cell(13, 320, shop_sheet.bottom_panel, sheet);
   if (row == 2) {
     DrawGraphPart(50, 343, 384, 0, 48, 48, icons, 1, 0);
     return;
@@ -354,9 +326,9 @@ void shop_command_menu() {
   constexpr int highlight_y[3] = {211, 238, 261};
   constexpr int glow_y[3] = {213, 240, 263};
   const int entry = screen_cursor[0];
-  draw_cell(450, 200, command_panel, sheet);
-  draw_cell(490, 210, shop_entries, sheet);
-  draw_cell(490, highlight_y[entry], shop_highlight, sheet);
+  draw_cell(450, 200, shop_sheet.command_panel, sheet);
+  draw_cell(490, 210, shop_sheet.shop_entries, sheet);
+  draw_cell(490, highlight_y[entry], shop_sheet.shop_highlight, sheet);
   draw_glow(468, glow_y[entry]);
 }
 
@@ -377,8 +349,8 @@ void shop_stage(int pad) {
     case step_confirm:
       draw_list();
       if (s.step == step_confirm) {
-        draw_cell(415, 350, confirm_box, menu_pics[menu_pic_shop]);
-        draw_cell(screen_cursor[1] == 0 ? 440 : 500, 410, yes_no_highlight, menu_pics[menu_pic_shop]);
+        draw_cell(415, 350, shop_sheet.confirm_box, menu_pics[menu_pic_shop]);
+        draw_cell(screen_cursor[1] == 0 ? 440 : 500, 410, shop_sheet.yes_no_highlight, menu_pics[menu_pic_shop]);
       }
       break;
     case step_shop_talk_open: start_talk_scene_step(); break;
@@ -460,9 +432,9 @@ void cathedral_stage(int pad) {
     case step_menu: {
       const int sheet = menu_pics[menu_pic_shop];
       const int entry = screen_cursor[0];
-      draw_cell(450, 200, command_panel, sheet);
-      draw_cell(490, 220, cathedral_entries, sheet);
-      draw_cell(490, entry == 0 ? 220 : 248, shop_highlight, sheet);
+      draw_cell(450, 200, shop_sheet.command_panel, sheet);
+      draw_cell(490, 220, shop_sheet.cathedral_entries, sheet);
+      draw_cell(490, entry == 0 ? 220 : 248, shop_sheet.shop_highlight, sheet);
       draw_glow(468, entry == 0 ? 223 : 250);
       break;
     }
@@ -496,8 +468,8 @@ void cathedral_stage(int pad) {
 void shop_screen(int pad) {
   map_buttons(pad);
   DrawGraphPart(0, 0, 0, 0, 640, 480, screen_pic_a, 0, 0);
-  DrawGraphPart(460, 260, counter_tile_x, counter_tile_y, 50, 45, field_images[3], 1, 0);
-  DrawGraphPart(520, 260, counter_tile_x, counter_tile_y, 50, 45, field_images[3], 1, 0);
+  DrawGraphPart(460, 260, menu_cells.counter_tile_x, menu_cells.counter_tile_y, 50, 45, field_images[3], 1, 0);
+  DrawGraphPart(520, 260, menu_cells.counter_tile_x, menu_cells.counter_tile_y, 50, 45, field_images[3], 1, 0);
   const int cell = idle_cell(fade_counter);
   if (is_hero_0()) {
     DrawGraphPart(530, 325, 57 * cell, 108, 57, 108, portrait_sheets[3], 1, 0);

@@ -2,6 +2,32 @@
 // dialogue box, and a small command menu offers buying (shop only), talking and leaving.
 #pragma once
 
+// Steps of a visit's scene (scene_state.step). The shop and the cathedral share the greeting, the menu, the gift and
+// the farewell; between the menu and the gift the shop has its list and its chosen talk, the cathedral its talk only.
+enum VisitStep : int {
+  step_greet_open = 0,
+  step_greet_talk,
+  step_greet_close,
+  step_menu,
+  step_list,
+  step_confirm,
+  step_cathedral_talk_open = 5,
+  step_cathedral_talk,
+  step_cathedral_talk_close,
+  step_shop_talk_open = 7,
+  step_shop_talk,
+  step_shop_talk_close,
+  step_gift_caption = 10,
+  step_gift_wait,
+  step_farewell_open = 20,
+  step_farewell_talk,
+  step_farewell_close,
+  step_walk_out,
+};
+
+// Phases of a visit (screen_phase).
+enum VisitPhase : int { visit_fade_in = 0, visit_walk_in, visit_stage, visit_walk_out };
+
 inline constexpr int shop_goods_columns = 5;
 // Prices by [good][hero]; accessories are row 0, consumables row 1 of the list.
 extern const int shop_accessory_prices[shop_goods_columns][2];

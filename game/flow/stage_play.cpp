@@ -45,18 +45,21 @@ namespace {
 constexpr int stage_clear_countdown_start = 1000;
 constexpr int stage_clear_countdown_end = 1100;
 
+// The background layers follow the camera's vertical scroll at a tenth of its speed.
+int layer_y() { return g_y / 10; }
+
 void draw_slot(int x, int y, int slot, int transparent) { DrawGraphAt(x, y, background_slots[slot], transparent); }
 
 void draw_layers(int first_slot, int dx_div, int y, int transparent) {
-  for (int k = 0; k < 5; ++k) draw_slot(640 * k - g_x / dx_div, y, first_slot + k, transparent);
+  for (int k = 0; k < 5; ++k) draw_slot(screen_w * k - g_x / dx_div, y, first_slot + k, transparent);
 }
 
 void draw_far_sky() {
   draw_slot(-(g_x / 20), 0, 0, 0);
-  draw_slot(640 - g_x / 20, 0, 1, 0);
+  draw_slot(screen_w - g_x / 20, 0, 1, 0);
 }
 
-void draw_black_strip() { DrawRectangle(0, 480 + g_y / 10, 640, 480, MakeColorValue(0, 0, 0), 1); }
+void draw_black_strip() { DrawRectangle(0, screen_h + layer_y(), screen_w, screen_h, MakeColorValue(0, 0, 0), 1); }
 
 void darken(int alpha, int reset_param) {
   SetBlendMode(blend_alpha, alpha);
@@ -66,7 +69,7 @@ void darken(int alpha, int reset_param) {
 
 void draw_default_background() {
   draw_far_sky();
-  draw_layers(3, 4, g_y / 10, 0);
+  draw_layers(3, 4, layer_y(), 0);
   draw_black_strip();
 }
 
@@ -130,7 +133,7 @@ void boss_trigger() {
       boss_phase_b = 3;
       break;
     case 3:
-      if (g_x > 2249) {
+      if (g_x > arena_end_scroll) {
         PlayerState = player_story_scene;
         scene_state.step = 0;
         scene_state.row = 0;
@@ -162,7 +165,7 @@ void play_frame() {
   if (caption_code != 0) draw_caption();
   if (shot_request != 0) {
     const int y = my - g_y + (crouching != 0 ? 50 : 25);
-    spawn_main_shot(mx + g_x, y, pose >= 0 && pose <= 8 ? 1 : 0);
+    spawn_main_shot(mx + g_x, y, facing_right() ? 1 : 0);
   }
   if (PlayerState != player_stage_clear_2) update_hazards();
   update_light_shots();
@@ -183,7 +186,7 @@ void play_frame() {
   update_scenery_c(3);
   in_water = 0;  // pool B sets it again below when the hero is still in a water volume
   update_scenery_b(1);
-  if (buff_kind == 4 && Mimic_c > 0) darken(180, full_level);
+  if (buff_kind == roulette_darkness && Mimic_c > 0) darken(180, full_level);
   draw_hud();
   respawn_far_enemies();
   if (debug_flag != 0) draw_debug_overlay();
@@ -285,24 +288,24 @@ void draw_stage_background() {
     case 1:
       draw_far_sky();
       if (area == 1) {
-        draw_layers(3, 4, g_y / 10, 1);
+        draw_layers(3, 4, layer_y(), 1);
       } else {
-        for (int k = 0; k < 5; ++k) draw_slot(640 * k - g_x / 4, g_y / 10, 8, 0);
+        for (int k = 0; k < 5; ++k) draw_slot(screen_w * k - g_x / 4, layer_y(), 8, 0);
       }
       draw_black_strip();
       break;
     case 2:
-      draw_layers(3, 4, g_y / 10, 0);
-      draw_layers(8, 4, g_y / 10 + 480, 0);
+      draw_layers(3, 4, layer_y(), 0);
+      draw_layers(8, 4, layer_y() + screen_h, 0);
       darken(128, full_level);
       break;
     case 3:
-      draw_layers(3, 4, g_y / 10, 0);
-      draw_slot(3200 - g_x / 4, g_y / 10, 7, 0);
-      draw_slot(-(g_x / 2), g_y / 10, 8, 1);
-      draw_slot(640 - g_x / 2, g_y / 10, 9, 1);
-      draw_slot(-(g_x / 2), g_y / 10 + 480, 8, 1);
-      draw_slot(640 - g_x / 2, g_y / 10 + 480, 9, 1);
+      draw_layers(3, 4, layer_y(), 0);
+      draw_slot(3200 - g_x / 4, layer_y(), 7, 0);
+      draw_slot(-(g_x / 2), layer_y(), 8, 1);
+      draw_slot(screen_w - g_x / 2, layer_y(), 9, 1);
+      draw_slot(-(g_x / 2), layer_y() + screen_h, 8, 1);
+      draw_slot(screen_w - g_x / 2, layer_y() + screen_h, 9, 1);
       break;
     case 4:
       if (area == 1) {
@@ -311,7 +314,7 @@ void draw_stage_background() {
       }
       draw_slot(-(g_x / 4), g_y / 2, 9, 1);
       DrawGraphPart(2100 - g_x / 4, g_y / 2, 0, 0, 2100, 1020, background_slots[9], 1, 1);
-      for (int k = 0; k < 9; ++k) draw_slot(640 * k - g_x / 2, g_y / 2 + 530, 8, 1);
+      for (int k = 0; k < 9; ++k) draw_slot(screen_w * k - g_x / 2, g_y / 2 + 530, 8, 1);
       break;
     case 5:
     case 6:
@@ -320,9 +323,9 @@ void draw_stage_background() {
       break;
     case 7:
     case 8:
-      draw_layers(3, 4, g_y / 10, 0);
-      draw_slot(-(g_x / 2), g_y / 10, 8, 1);
-      draw_slot(640 - g_x / 2, g_y / 10, 9, 1);
+      draw_layers(3, 4, layer_y(), 0);
+      draw_slot(-(g_x / 2), layer_y(), 8, 1);
+      draw_slot(screen_w - g_x / 2, layer_y(), 9, 1);
       break;
     case 9: draw_slot(0, 0, 3, 0); break;
     default: draw_default_background(); break;
@@ -341,7 +344,7 @@ void stage_play_screen(int pad) {
   update_scenery_c(1);
   update_scenery_a(1);
   if (skill_effect != 0 && skill_phase == 0) draw_skill_aura();
-  facing_left = pose >= 0 && pose <= 8 ? 0 : 1;
+  facing_left = facing_right() ? 0 : 1;
   if (stage_phase == 2) {
     run_game_menu(pad);
   } else if (stage_phase == 1) {
@@ -352,9 +355,9 @@ void stage_play_screen(int pad) {
 
 void update_screen_index() {
   const int x = mx + g_x;
-  if (x < 11520) screen_col = x < 0 ? 0 : x / 640;
+  if (x < 11520) screen_col = x < 0 ? 0 : x / screen_w;
   const int y = my - g_y;
-  if (y < 3360) screen_row = y < 0 ? 0 : y / 480;
+  if (y < 3360) screen_row = y < 0 ? 0 : y / screen_h;
 }
 
 void draw_debug_overlay() {
@@ -391,5 +394,5 @@ void draw_debug_overlay() {
   for (int bx = 0; bx <= 450; bx += 50) DrawRectangle(bx, 457, bx + 50, 475, white, 0);
   for (int row = 6; row >= -5; --row) DrawTextFormatted(600, 240 - 20 * row, white, "%7d", row);
   const int red = MakeColorValue(full_level, 0, 0);
-  for (int k = 1; k <= 3; ++k) DrawLineSegment(0, g_y + 480 * k, 640, g_y + 480 * k, red);
+  for (int k = 1; k <= 3; ++k) DrawLineSegment(0, g_y + screen_h * k, screen_w, g_y + screen_h * k, red);
 }

@@ -11,6 +11,9 @@ extern int stage6_top_exit;       // stage 6: the hero left area 1 from the top 
 
 void stage_play_screen(int pad);
 
+// The camera scroll (g_x) past which the arena's boss event starts.
+inline constexpr int arena_end_scroll = 2249;
+
 // True once per press of PAUSE while `allowed`: the latch holds while the key stays down, and a release or a frame
 // that does not allow it lets go.
 bool new_pause_press(bool allowed);

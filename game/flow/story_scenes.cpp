@@ -21,13 +21,15 @@ namespace {
 
 // Sound-set entries the scenes play.
 
-constexpr int hero_cell_w = 57;
-constexpr int hero_cell_h = 108;
-constexpr int partner_cell_w = 120;
-constexpr int partner_cell_h = 108;
-constexpr int boss_cell_w = 198;
-constexpr int boss_cell_h = 293;
-constexpr int boss_big_w = 350;
+// The cells of the scenes' figures: the hero, the partner and the boss, and the width of the boss's wide cells.
+struct CellSize {
+  int w, h;
+};
+struct SceneCells {
+  CellSize hero, partner, boss;
+  int boss_wide;
+};
+constexpr SceneCells sizes{{57, 108}, {120, 108}, {198, 293}, 350};
 
 SceneState& s = scene_state;
 
@@ -100,15 +102,16 @@ void vanish_pickups() {
 }
 
 void hero_walk() {
-  DrawGraphPart(mx, my, hero_cell_w * (frame_counter / 4), hero_cell_h, hero_cell_w, hero_cell_h, hero_sheet(), 1, 0);
+  DrawGraphPart(mx, my, sizes.hero.w * (frame_counter / 4), sizes.hero.h, sizes.hero.w, sizes.hero.h, hero_sheet(), 1,
+                0);
   if (++frame_counter >= walk_cycle_frames) frame_counter = 0;
   mx += scene_walk_speed;
 }
 
 void partner_walk(int y) {
   const int cell = (frame_counter / 8) % 8;
-  DrawGraphPart(s.actor_x, y, partner_cell_w * (cell % 4), cell < 4 ? 0 : partner_cell_h, partner_cell_w,
-                partner_cell_h, partner_sheet(), 1, 1);
+  DrawGraphPart(s.actor_x, y, sizes.partner.w * (cell % 4), cell < 4 ? 0 : sizes.partner.h, sizes.partner.w,
+                sizes.partner.h, partner_sheet(), 1, 1);
   if (++frame_counter >= 64) frame_counter = 0;
   s.actor_x = static_cast<std::int16_t>(s.actor_x + 2);
 }
@@ -196,7 +199,7 @@ void event_15(int pad) {
 
 // ---- Event 14: the boss event in the castle garden (mode 30) --------------------------------------------------
 void hold_raised_boss() {
-  DrawGraphPart(s.actor_x - 54, s.actor_y, 700, 586, boss_big_w, boss_cell_h, boss_sheet, 1, 0);
+  DrawGraphPart(s.actor_x - 54, s.actor_y, 700, 586, sizes.boss_wide, sizes.boss.h, boss_sheet, 1, 0);
 }
 
 void draw_idle_partner(int x, int y) {
@@ -206,13 +209,13 @@ void draw_idle_partner(int x, int y) {
   } else if (glow_counter >= 200) {
     cell = 240;
   }
-  DrawGraphPart(x, y, cell, 216, partner_cell_w, partner_cell_h, partner_sheet(), 1, 0);
+  DrawGraphPart(x, y, cell, 216, sizes.partner.w, sizes.partner.h, partner_sheet(), 1, 0);
   if (++glow_counter >= 220) glow_counter = 0;
 }
 
 void event_14_boss_walk_in() {
   if (s.actor_x > 320) {
-    DrawGraphPart(s.actor_x, s.actor_y, boss_cell_w * (s.actor_frames / 10), boss_cell_h, boss_cell_w, boss_cell_h,
+    DrawGraphPart(s.actor_x, s.actor_y, sizes.boss.w * (s.actor_frames / 10), sizes.boss.h, sizes.boss.w, sizes.boss.h,
                   boss_sheet, 1, 0);
     if (++s.actor_frames >= 80) s.actor_frames = 0;
     s.actor_x = static_cast<std::int16_t>(s.actor_x - 2);
@@ -228,10 +231,10 @@ void event_14_boss_walk_in() {
 void event_14_raise() {
   const int f = s.step_frames;
   if (f < 30) {
-    DrawGraphPart(s.actor_x, s.actor_y, 0, 0, boss_cell_w, boss_cell_h, boss_sheet, 1, 0);
+    DrawGraphPart(s.actor_x, s.actor_y, 0, 0, sizes.boss.w, sizes.boss.h, boss_sheet, 1, 0);
   } else {
     const int cell = f < 40 ? 0 : (f < 50 ? 350 : 700);
-    DrawGraphPart(s.actor_x - 54, s.actor_y, cell, 586, boss_big_w, boss_cell_h, boss_sheet, 1, 0);
+    DrawGraphPart(s.actor_x - 54, s.actor_y, cell, 586, sizes.boss_wide, sizes.boss.h, boss_sheet, 1, 0);
   }
   if (++s.step_frames >= 101) next_scene_step();
 }
@@ -251,7 +254,8 @@ void event_14_flash() {
   SetBrightnessRGB(level, level, level);
   hold_raised_boss();
   static constexpr int partner_cells[4] = {0, 120, 240, 120};
-  DrawGraphPart(300, 320, partner_cells[(s.chars / 8) % 4], 324, partner_cell_w, partner_cell_h, partner_sheet(), 1, 0);
+  DrawGraphPart(300, 320, partner_cells[(s.chars / 8) % 4], 324, sizes.partner.w, sizes.partner.h, partner_sheet(), 1,
+                0);
   if (++s.chars >= 32) s.chars = 0;
   SetBrightnessRGB(full_level, full_level, full_level);
   update_effects();
@@ -267,12 +271,12 @@ void event_14_strike() {
     hold_raised_boss();
   } else if (f < 182) {
     const int cell = (f - 30) / 8;  // 0..18: rows 1172 .. 2344, four cells each, three in the last
-    DrawGraphPart(s.actor_x - 54, s.actor_y, boss_big_w * (cell % 4), 1172 + boss_cell_h * (cell / 4), boss_big_w,
-                  boss_cell_h, boss_sheet, 1, 0);
+    DrawGraphPart(s.actor_x - 54, s.actor_y, sizes.boss_wide * (cell % 4), 1172 + sizes.boss.h * (cell / 4),
+                  sizes.boss_wide, sizes.boss.h, boss_sheet, 1, 0);
   }
   if (f <= 30) {
     const int cell = f < 8 ? 360 : (f < 16 ? 480 : 600);
-    DrawGraphPart(300, 320, cell, 324, partner_cell_w, partner_cell_h, partner_sheet(), 1, 0);
+    DrawGraphPart(300, 320, cell, 324, sizes.partner.w, sizes.partner.h, partner_sheet(), 1, 0);
   } else {
     draw_idle_partner(325, 320);
   }
@@ -286,7 +290,7 @@ void event_14_strike() {
 
 void event_14_glint() {
   const int f = s.step_frames;
-  const int sheet = effect_sheets[9];  // "gsx/ef/tr_all_01.png"
+  const int sheet = effect_sheets[sheet_tr_all_01];
   if (f >= 81 && f <= 104) {
     SetBlendMode(blend_alpha, 96);
     DrawGraphPart(430, 350, 579, 44, 61, 60, sheet, 1, 0);
@@ -364,7 +368,7 @@ void event_14(int pad) {
     case 38:
       if (++s.step_frames == 30) {
         play_se(se_gem);
-        accessory_owned[7] = 1;
+        accessory_owned[accessory_7] = 1;
         caption_code = accessory_caption_base;
         caption_start = frame_start_ms;
       }
@@ -487,8 +491,8 @@ void event_17_slash() {
   const int f = s.step_frames;
   for (const Frame& frame : frames) {
     if (f < frame.until) {
-      DrawGraphPart(s.actor_x - frame.shift, 300, frame.x, frame.y, partner_cell_w, partner_cell_h, partner_sheet(), 1,
-                    0);
+      DrawGraphPart(s.actor_x - frame.shift, 300, frame.x, frame.y, sizes.partner.w, sizes.partner.h, partner_sheet(),
+                    1, 0);
       break;
     }
   }
@@ -712,19 +716,20 @@ void draw_scene_hero() {
   } else if (frame_counter >= 150) {
     x = 57;
   }
-  DrawGraphPart(mx, my, x, 0, hero_cell_w, hero_cell_h, hero_sheet(), 1, 0);
+  DrawGraphPart(mx, my, x, 0, sizes.hero.w, sizes.hero.h, hero_sheet(), 1, 0);
   if (++frame_counter >= 180) frame_counter = 0;
 }
 
 void draw_scene_boss() {
   static constexpr int cells[4] = {0, 198, 396, 198};
-  DrawGraphPart(s.actor_x, s.actor_y, cells[(s.actor_frames / 10) % 4], 0, boss_cell_w, boss_cell_h, boss_sheet, 1, 0);
+  DrawGraphPart(s.actor_x, s.actor_y, cells[(s.actor_frames / 10) % 4], 0, sizes.boss.w, sizes.boss.h, boss_sheet, 1,
+                0);
   if (++s.actor_frames >= 40) s.actor_frames = 0;
 }
 
 void draw_scene_partner(int mirrored) {
   static constexpr int cells[4] = {120, 240, 360, 240};
-  DrawGraphPart(s.actor_x, 300, cells[(frame_counter / 8) % 4], 216, partner_cell_w, partner_cell_h, partner_sheet(), 1,
-                mirrored);
+  DrawGraphPart(s.actor_x, 300, cells[(frame_counter / 8) % 4], 216, sizes.partner.w, sizes.partner.h, partner_sheet(),
+                1, mirrored);
   if (++frame_counter >= walk_cycle_frames) frame_counter = 0;
 }

@@ -10,8 +10,6 @@
 
 namespace {
 
-void play(int slot) { PlaySoundHandle(sound_table[slot], 1, 1); }
-
 // The two armour-hit sounds are the same file in two slots, so that both can sound at once.
 constexpr int armour_hit_slot[2] = {se_mb_ardm, se_mb_ardm_b};
 
@@ -82,7 +80,7 @@ bool apply_enemy_damage(EnemyRecord& e, int damage, ArmourHit armour, std::int32
   e.flash = 1;
   e.hp -= damage;
   if (e.type == enemy_arm_shooter || e.type == enemy_swinging_walker)
-    play(armour_hit_slot[armour == ArmourHit::first ? 0 : 1]);
+    play_se(armour_hit_slot[armour == ArmourHit::first ? 0 : 1]);
   if (e.hp >= 1) return false;
   if (e.type >= 0 && e.type < enemy_kind_count) PlaySoundHandle(enemy_death_sounds[e.type], 1, 1);
   e.state = enemy_dying;
@@ -116,7 +114,7 @@ void damage_gimmick(int index, int amount) {
   if (g.hit_points >= 1) return;
   g.in_use = 0;
   spawn_particle_group(debris_block, g.x, g.y, 0);
-  play(se_box);
+  play_se(se_box);
 }
 
 int roll_table_pickup(int kind) {

@@ -165,7 +165,7 @@ void fire_spirit(EffectRecord& e) {
   if (e.anim == 76) e.anim = 52;
   if (e.anim >= 52 && spirit_barrier == 0) {
     e.active = 0;
-    PlaySoundHandle(sound_table[se_k_oni2], 1, 1);
+    play_se(se_k_oni2);
   }
 }
 
@@ -234,7 +234,7 @@ void run_effect(EffectRecord& e) {
     case effect_cut_left:
     case effect_cut_low_right:
     case effect_cut_low_left:
-      tint_by_weapon(255, 255, 255, false);
+      tint_by_weapon(bright_full, bright_full, bright_full, false);
       stacked(blend_add, 32, 16 - e.age, sheet(sheet_tr_all_03), x, y, Cell{429, 281, 211, 200},
               e.type == effect_cut_left || e.type == effect_cut_low_right ? 1 : 0);
       SetBrightnessRGB(bright_full, bright_full, bright_full);
@@ -335,8 +335,8 @@ void spawn_effect(int x, int y, int type) {
     e.phase = e.anim = e.age = e.half_age = e.odd = 0;
     for (std::int32_t& c : e.stage_count) c = 0;
     e.alpha = alpha_opaque;
-    if (type == effect_critical) PlaySoundHandle(sound_table[se_critical], 1, 1);
-    if (type == effect_ring_burst) PlaySoundHandle(sound_table[se_k_zc0], 1, 1);
+    if (type == effect_critical) play_se(se_critical);
+    if (type == effect_ring_burst) play_se(se_k_zc0);
     return;
   }
 }

@@ -35,34 +35,34 @@ enum BodySheet : int { body_basic = 1, body_combat, body_extra, body_costume };
 
 // Every cell is one row high; hero 0's cells are narrow, hero 1's wide, its lunging strikes wider still, and the
 // dash and death cells square.
-constexpr int row_h = 108;
-constexpr int narrow_w = 57;
-constexpr int wide_w = 120;
-constexpr int lunge_w = 140;
-constexpr int square_w = 108;
-Cell narrow_cell(int x, int row) { return {x, row * row_h, narrow_w, row_h}; }
-Cell wide_cell(int x, int row) { return {x, row * row_h, wide_w, row_h}; }
-Cell lunge_cell(int x, int row) { return {x, row * row_h, lunge_w, row_h}; }
-Cell square_cell(int x, int row) { return {x, row * row_h, square_w, row_h}; }
-
 // Narrow cells stand at the hero, wide ones 31 pixels left of it; both usually 2 pixels above its y.
-constexpr int wide_shift = 31;
-int wide_x() { return mx - wide_shift; }
+struct CellShapes {
+  int row_h, narrow_w, wide_w, lunge_w, square_w, wide_shift;
+};
+constexpr CellShapes shape{108, 57, 120, 140, 108, 31};
+Cell narrow_cell(int x, int row) { return {x, row * shape.row_h, shape.narrow_w, shape.row_h}; }
+Cell wide_cell(int x, int row) { return {x, row * shape.row_h, shape.wide_w, shape.row_h}; }
+Cell lunge_cell(int x, int row) { return {x, row * shape.row_h, shape.lunge_w, shape.row_h}; }
+Cell square_cell(int x, int row) { return {x, row * shape.row_h, shape.square_w, shape.row_h}; }
+
+int wide_x() { return mx - shape.wide_shift; }
 int body_y() { return my - 2; }
+// The lunging cells stand 3 pixels left of the hero and 12 above it; mirrored, 76 pixels further left.
+int lunge_x(int mirrored) { return mx - 3 + (mirrored != 0 ? -76 : 0); }
+int lunge_y() { return my - 12; }
 // The skill cells that stand a pixel further left than the wide anchor.
 int skill_x() { return wide_x() - 1; }
 
-int left() { return pose >= 0 && pose <= 8 ? 0 : 1; }
+int left() { return facing_right() ? 0 : 1; }
 bool alternate_costume() { return hero == 1 && accessory == accessory_costume; }
 // Hero 1's body sheet in the poses its alternate costume redraws.
 int costume_or(int sheet) { return alternate_costume() ? body_costume : sheet; }
 bool shooting_pose() { return shot_pose != 0 || release_pose != 0; }
 int walk_value() {
-  if (pose >= 1 && pose <= 8) return pose;
-  if (pose >= 11 && pose <= 18) return pose - 10;
+  if (pose >= 1 && pose <= walk_poses) return pose;
+  if (pose > pose_left && pose <= pose_left + walk_poses) return pose - pose_left;
   return 0;
 }
-void play(int slot) { PlaySoundHandle(sound_table[slot], 1, 1); }
 void effect_at_screen(int x, int y, int type) { spawn_effect(x + g_x, y - g_y, type); }
 
 // A cell of body sheet 1..4 at screen (x, y), transparent.
@@ -86,7 +86,7 @@ void victory_pose() {
   if (hero == 0) {
     // Stands, turns, then cheers (with its sound) for ten frames before turning back.
     constexpr int cheer = 480;
-    if (f == cheer) play(se_wi);
+    if (f == cheer) play_se(se_wi);
     if (f < 451) {
       body(body_basic, narrow_cell(399, 0), mx, my, 0);
     } else if (f >= cheer && f < cheer + 10) {
@@ -124,9 +124,9 @@ void hit_reaction() {
   if (hero == 0) {
     narrow(body_combat, k == 1 ? 663 : 606, 0, left());
   } else if (alternate_costume()) {
-    wide(body_costume, 560 + wide_w * k, 0, left());
+    wide(body_costume, 560 + shape.wide_w * k, 0, left());
   } else {
-    wide(body_combat, wide_w * k, 5, left());
+    wide(body_combat, shape.wide_w * k, 5, left());
   }
 }
 
@@ -160,7 +160,7 @@ void melee_pose() {
   // Seven three-frame steps; the swing sounds at the third.
   constexpr int frames_per_step = 3, steps = 7;
   if (a == 2 * frames_per_step) {
-    play(se_swing);
+    play_se(se_swing);
     effect_at_screen(mx, my, effect_swing_slash);
   }
   if (a >= frames_per_step * steps) return;
@@ -169,12 +169,12 @@ void melee_pose() {
   const int x = left() != 0 ? mx - 28 : mx - 32;
   if (jumping != 0 || falling != 0) {
     if (k < 2) {
-      body(body_combat, wide_cell(wide_w * k, 2), x, body_y(), left());
+      body(body_combat, wide_cell(shape.wide_w * k, 2), x, body_y(), left());
     } else {
-      body(body_extra, wide_cell(wide_w * (k - 2), 2), x, body_y(), left());
+      body(body_extra, wide_cell(shape.wide_w * (k - 2), 2), x, body_y(), left());
     }
   } else {
-    body(body_combat, k == steps - 1 ? wide_cell(600, 1) : wide_cell(wide_w * k, 2), x, body_y(), left());
+    body(body_combat, k == steps - 1 ? wide_cell(600, 1) : wide_cell(shape.wide_w * k, 2), x, body_y(), left());
   }
 }
 
@@ -183,27 +183,28 @@ void sword_swing() {
   constexpr int frames_per_step = 4;
   const int s = attack_count;
   const int m = left();
-  if (s == 1) play(PlayerState == player_attack_2 ? se_mb_dp1 : se_swing);
+  if (s == 1) play_se(PlayerState == player_attack_2 ? se_mb_dp1 : se_swing);
   if (walk_attack != 0) {
     constexpr int blade_sound = 24, steps = 8;
-    if (s == blade_sound) play(se_k_sn2);
+    if (s == blade_sound) play_se(se_k_sn2);
     const int v = walk_value();
-    if (v != 0) body(body_extra, wide_cell(wide_w * (v - 1), 3), wide_x(), body_y(), m);
+    if (v != 0) body(body_extra, wide_cell(shape.wide_w * (v - 1), 3), wide_x(), body_y(), m);
     if (s >= frames_per_step * steps) return;
-    const Cell c = wide_cell(wide_w * (s / frames_per_step), 2);
+    const Cell c = wide_cell(shape.wide_w * (s / frames_per_step), 2);
     body(body_extra, c, wide_x(), body_y(), m);
     if (s < 2 * frames_per_step || s >= blade_sound) {
       sword(body_extra, c, wide_x(), body_y(), m);
     } else {
       // The blade's own wider cells while it sweeps; the last is a pixel narrower.
       const int k = s / frames_per_step - 2;
-      const Cell blade{240 + lunge_w * k, 2 * row_h, k == 3 ? lunge_w - 1 : lunge_w, row_h};
+      const Cell blade{240 + shape.lunge_w * k, 2 * shape.row_h, k == 3 ? shape.lunge_w - 1 : shape.lunge_w,
+                       shape.row_h};
       sword(body_extra, blade, m != 0 ? mx - 51 : wide_x(), body_y(), m);
     }
     return;
   }
   if (crouching != 0) {
-    if (s == 24) play(se_k_sn2);
+    if (s == 24) play_se(se_k_sn2);
     const int column = step(s, {4, 8, 12, 16, 20, 24, 28, 32}, {0, 120, 240, 360, 480, 600, 120, 0});
     if (column == nothing) return;
     const int shift = s >= 8 && s < 24 ? (m != 0 ? -10 : 10) : 0;
@@ -214,28 +215,27 @@ void sword_swing() {
   if (s >= last_frame) return;
   if (PlayerState == player_attack_2) {
     constexpr int lunge_end = 20;
-    if (s == lunge_end) play(se_k_sn2);
+    if (s == lunge_end) play_se(se_k_sn2);
     if (s < lunge_end) {
-      armed(body_combat, body_combat, lunge_cell(lunge_w * (s / frames_per_step), 1), mx - 3 + (m != 0 ? -76 : 0),
-            my - 12, m);
+      armed(body_combat, body_combat, lunge_cell(shape.lunge_w * (s / frames_per_step), 1), lunge_x(m), lunge_y(), m);
     } else {
       armed(body_combat, body_combat, wide_cell(s < 24 ? 600 : 0, 0), wide_x(), body_y(), m);
     }
     return;
   }
   constexpr int blade_sound = 24, swing_end = 20;
-  if (s == blade_sound) play(se_k_sn2);
+  if (s == blade_sound) play_se(se_k_sn2);
   if (s < frames_per_step) {
     armed(body_combat, body_combat, wide_cell(0, 0), wide_x(), body_y(), m);
   } else if (s < swing_end) {
     const int k = s / frames_per_step - 1;
     const int x = wide_x() + (m != 0 ? -10 : 10);
     if (alternate_costume()) {
-      const Cell c = wide_cell(324 + wide_w * k, 1);
+      const Cell c = wide_cell(324 + shape.wide_w * k, 1);
       body(body_costume, c, x, body_y(), m);
       sword(body_combat, c, x, body_y(), m);
     } else {
-      armed(body_combat, body_combat, wide_cell(wide_w + wide_w * k, 0), x, body_y(), m);
+      armed(body_combat, body_combat, wide_cell(shape.wide_w + shape.wide_w * k, 0), x, body_y(), m);
     }
   } else {
     armed(body_combat, body_combat, wide_cell(s < blade_sound ? 600 : 0, 0), wide_x(), body_y(), m);
@@ -246,7 +246,6 @@ void sword_swing() {
 bool casting_pose() {
   const int c = skill_step;
   const int m = left();
-  const int shift = m != 0 ? -76 : 0;
   switch (skill_id) {
     case skill_sweep: {
       body(body_combat, wide_cell(step(c, {15, 20, 25, 30, 35}, {0, 120, 240, 360, 480, 600}), 3), skill_x(), body_y(),
@@ -289,30 +288,30 @@ bool casting_pose() {
     }
     case skill_rising_cut: {
       constexpr int rise = 15, fall = 42, end = 50;
-      if (c == rise) play(se_k_za);
-      if (c == fall) play(se_k_sn2);
+      if (c == rise) play_se(se_k_za);
+      if (c == fall) play_se(se_k_sn2);
       if (c >= end) return true;
       if (c < rise || c >= fall) {
         armed(body_combat, body_combat, wide_cell(c >= fall && c < fall + 4 ? 600 : 0, 0), wide_x(), body_y(), m);
         return true;
       }
       const Cell cell = lunge_cell(step(c, {19, 23, 27}, {0, 140, 280, 420}), alternate_costume() ? 0 : 6);
-      body(costume_or(body_combat), cell, mx - 3 + shift, my - 12, m);
-      sword(body_combat, cell, mx - 3 + shift, my - 12, m);
+      body(costume_or(body_combat), cell, lunge_x(m), lunge_y(), m);
+      sword(body_combat, cell, lunge_x(m), lunge_y(), m);
       return true;
     }
     case skill_upper_cut: {
       constexpr int rise = 4, cut = 8, fall = 28, end = 36;
-      if (c == rise) play(se_k_za);
-      if (c == fall) play(se_k_sn2);
+      if (c == rise) play_se(se_k_za);
+      if (c == fall) play_se(se_k_sn2);
       if (c < cut) {
         armed(body_extra, body_extra, wide_cell(0, 1), wide_x(), body_y(), m);
       } else if (c < fall) {
         const int k = step(c, {12, 16, 20}, {0, 1, 2, 3});
-        const Cell costume = lunge_cell(lunge_w * k, 4);
-        const Cell cell = lunge_cell(wide_w + lunge_w * k, 1);
-        body(costume_or(body_extra), alternate_costume() ? costume : cell, mx - 3 + shift, my - 12, m);
-        sword(body_extra, cell, mx - 3 + shift, my - 12, m);
+        const Cell costume = lunge_cell(shape.lunge_w * k, 4);
+        const Cell cell = lunge_cell(shape.wide_w + shape.lunge_w * k, 1);
+        body(costume_or(body_extra), alternate_costume() ? costume : cell, lunge_x(m), lunge_y(), m);
+        sword(body_extra, cell, lunge_x(m), lunge_y(), m);
       } else if (c < end) {
         armed(body_combat, body_combat, wide_cell(c < fall + 4 ? 600 : 0, 0), wide_x(), body_y(), m);
       } else {
@@ -322,13 +321,13 @@ bool casting_pose() {
     }
     case skill_dash_shot: {
       constexpr int frames_per_step = 4, steps = 6;
-      if (c == 20) play(se_k_sn2);
+      if (c == 20) play_se(se_k_sn2);
       if (c >= frames_per_step * steps) return false;
       const int k = c / frames_per_step;
       constexpr int body_columns[steps] = {0, 140, 280, 280, 420, 560};
       const int x = wide_x() + (m != 0 ? -40 : 30);
       body(costume_or(body_extra), lunge_cell(body_columns[k], alternate_costume() ? 2 : 0), x, my - 11, m);
-      sword(body_extra, lunge_cell(lunge_w * k, 0), x, my - 11, m);
+      sword(body_extra, lunge_cell(shape.lunge_w * k, 0), x, my - 11, m);
       return true;
     }
     case skill_dive: {
@@ -342,7 +341,7 @@ bool casting_pose() {
       if (hero == 0) {
         narrow(body_combat, step(c, {5, 10}, {0, 57, 114}), 0, m);
       } else if (alternate_costume() && c >= 5 && c < 20) {
-        body(body_costume, wide_cell(480 + wide_w * ((c - 5) / 5), 5), skill_x(), body_y(), m);
+        body(body_costume, wide_cell(480 + shape.wide_w * ((c - 5) / 5), 5), skill_x(), body_y(), m);
       } else {
         body(body_combat, wide_cell(step(c, {5, 10, 15, 20}, {0, 120, 240, 360, 480}), 4), skill_x(), body_y(), m);
       }
@@ -361,7 +360,7 @@ void jump_pose() {
     column = hero == 0 ? 456 : 840;
   } else if (jumping != 0 && rising != 0) {
     column = step(j, {10, 20}, {0, 1, 2});
-    column *= hero == 0 ? narrow_w : wide_w;
+    column *= hero == 0 ? shape.narrow_w : shape.wide_w;
   } else if (jumping != 0) {
     column = hero == 0 ? step(j, {15, 25, 30}, {171, 228, 285, 342}) : step(j, {15, 25, 30}, {360, 480, 600, 720});
   } else {
@@ -381,11 +380,11 @@ void attack_pose() {
   const int p = release_pose;
   const int m = left();
   if (walk_attack != 0 && walk_value() != 0) {
-    narrow(body_basic, narrow_w * (walk_value() - 1), 2, m);
+    narrow(body_basic, shape.narrow_w * (walk_value() - 1), 2, m);
     return;
   }
   const int column = step(p, {2, 4, 11, 21, 31}, {456, 513, 570, 513, 570});
-  if (column != nothing) body(body_basic, {column, p < 11 ? 432 : 539, narrow_w, row_h}, mx, body_y(), m);
+  if (column != nothing) body(body_basic, {column, p < 11 ? 432 : 539, shape.narrow_w, shape.row_h}, mx, body_y(), m);
   const int k = step(p, {5, 8, 11, 14, 17, 20}, {0, 1, 2, 3, 4, 5});
   if (k != nothing) {
     constexpr int source_x[6] = {0, 35, 89, 160, 231, 302};
@@ -418,12 +417,12 @@ void stand_walk_dash() {
     } else {
       body(body_combat, square_cell(columns[k], 3), mx - 20, body_y(), m);
     }
-    sword(body_combat, wide_cell(dash < 2 ? 0 : wide_w, 3), m != 0 ? mx - 30 : mx - 20, body_y(), m);
+    sword(body_combat, wide_cell(dash < 2 ? 0 : shape.wide_w, 3), m != 0 ? mx - 30 : mx - 20, body_y(), m);
     return;
   }
   if (hero == 0) {
     if (v != 0) {
-      narrow(body_basic, narrow_w * (v - 1), shot_pose != 0 ? 2 : 1, m);
+      narrow(body_basic, shape.narrow_w * (v - 1), shot_pose != 0 ? 2 : 1, m);
     } else if (shot_pose != 0) {
       narrow(body_basic, 456, 0, m);
     } else {
@@ -432,7 +431,7 @@ void stand_walk_dash() {
     return;
   }
   if (v != 0) {
-    armed(body_basic, body_basic, wide_cell(wide_w * (v - 1), 1), wide_x(), body_y(), m);
+    armed(body_basic, body_basic, wide_cell(shape.wide_w * (v - 1), 1), wide_x(), body_y(), m);
   } else {
     wide(body_basic, step(idle_anim, {15, 30, 45}, {0, 120, 240, 120}), 0, m);
   }
@@ -458,9 +457,9 @@ void ladder_pose() {
     const int k = step(l, {5, 10, 15, 21, 26}, {0, 1, 2, 3, 4, 5});
     if (k == nothing) return;
     if (hero == 0) {
-      narrow(body_extra, narrow_w * k, 3, 0);
+      narrow(body_extra, shape.narrow_w * k, 3, 0);
     } else {
-      wide(body_basic, wide_w * k, 5, 0);
+      wide(body_basic, shape.wide_w * k, 5, 0);
     }
   }
 }

@@ -9,10 +9,6 @@
 
 namespace {
 
-void play(int slot) { PlaySoundHandle(sound_table[slot], 1, 1); }
-
-bool facing_right() { return pose >= 0 && pose <= 8; }
-
 // A box given in screen pixels around the hero, moved into the world.
 HitBox hero_box(int left, int top, int right, int bottom) { return {left + g_x, top - g_y, right + g_x, bottom - g_y}; }
 
@@ -46,9 +42,10 @@ constexpr FrontBox first_cut_crouching_box{50, 100, -40, 10, 40, 90};
 constexpr FrontBox second_cut_box{50, 135, -75, 10, 10, 100};
 
 // The mace strikes from its swing's fourth picture; the sword in frames 5..13 of the first cut, 5..17 of the second.
-constexpr int mace_first_frame = 4;
-constexpr int cut_first_frame = 5;
-constexpr int first_cut_last_frame = 13, second_cut_last_frame = 17;
+struct MeleeFrames {
+  int mace_first_frame, cut_first_frame, first_cut_last_frame, second_cut_last_frame;
+};
+constexpr MeleeFrames melee_frames{4, 5, 13, 17};
 
 constexpr int mace_damage = 40;
 // The desperation accessory's mace damage while the HP left is below a share (percent) of the maximum.
@@ -57,12 +54,12 @@ struct DesperateMace {
 };
 constexpr DesperateMace desperate_mace[] = {{10, 80}, {20, 70}, {30, 60}, {40, 50}, {50, 45}};
 
-constexpr int sword_damage = 500;
-constexpr int sp_strike_damage = 1000;
-constexpr int sp_strike_cost = 10;
 // The last sword's second cut multiplies its damage by the kills made with it: 100, 400 and 1000 kills raise it.
-constexpr int last_sword = 3;
-constexpr int last_sword_kills_2x = 100, last_sword_kills_3x = 400, last_sword_kills_4x = 1000;
+struct SwordTuning {
+  int damage, sp_strike_damage, sp_strike_cost, last_sword, last_sword_kills_2x, last_sword_kills_3x,
+      last_sword_kills_4x;
+};
+constexpr SwordTuning sword{500, 1000, 10, 3, 100, 400, 1000};
 
 constexpr int buff_a_mace_bonus = 8;
 constexpr int swift_mace_bonus = 10;
@@ -79,26 +76,26 @@ int mace_base_damage() {
 }
 
 int sword_base_damage(int state) {
-  int damage = sword_damage;
-  if (accessory == accessory_sp_strike && sp > sp_strike_cost) {
-    sp -= sp_strike_cost;
-    damage = sp_strike_damage;
+  int damage = sword.damage;
+  if (accessory == accessory_sp_strike && sp > sword.sp_strike_cost) {
+    sp -= sword.sp_strike_cost;
+    damage = sword.sp_strike_damage;
   }
-  if (state == player_attack_2 && weapon == last_sword && kill_4 >= last_sword_kills_2x) {
-    damage *= kill_4 < last_sword_kills_3x ? 2 : kill_4 < last_sword_kills_4x ? 3 : 4;
+  if (state == player_attack_2 && weapon == sword.last_sword && kill_4 >= sword.last_sword_kills_2x) {
+    damage *= kill_4 < sword.last_sword_kills_3x ? 2 : kill_4 < sword.last_sword_kills_4x ? 3 : 4;
   }
   return damage;
 }
 
 void melee_hit_gimmicks() {
-  if (attack_timer < mace_first_frame) return;
+  if (attack_timer < melee_frames.mace_first_frame) return;
   const HitBox box = mace_box.at(0);
   const int g = solid_gimmick_at(box);
   if (g >= 0) damage_gimmick(g, mace_damage);
   for (int i = 0; i < enemy_loop_end(); ++i) {
     EnemyRecord& e = enemy_pool[i];
     if (e.hit_flag != 0 || !hero_can_hit(e) || !boxes_meet(box, enemy_hit_box(e))) continue;
-    play(se_mace_hit);
+    play_se(se_mace_hit);
     e.hit_flag = 1;
     int damage = mace_base_damage();
     if (roll_critical()) {
@@ -116,16 +113,17 @@ void melee_hit_enemies() {
   if (state != player_attack_1 && state != player_attack_2) return;
   // The reach buff and the swords' own lengths lengthen (or shorten) the box.
   const int reach = buff_flags[buff_f] != 0 ? 30 : weapon == 2 ? -10 : weapon == 1 ? 10 : 0;
-  const int last_frame = state == player_attack_1 ? first_cut_last_frame : second_cut_last_frame;
-  if (attack_count < cut_first_frame || attack_count > last_frame) return;
+  const int last_frame =
+      state == player_attack_1 ? melee_frames.first_cut_last_frame : melee_frames.second_cut_last_frame;
+  if (attack_count < melee_frames.cut_first_frame || attack_count > last_frame) return;
   const FrontBox& front = state == player_attack_2 ? second_cut_box
                           : crouching != 0         ? first_cut_crouching_box
                                                    : first_cut_box;
   const HitBox box = front.at(reach);
-  for (int g = solid_gimmick_at(box); g >= 0; g = solid_gimmick_at(box, g + 1)) damage_gimmick(g, sword_damage);
+  for (int g = solid_gimmick_at(box); g >= 0; g = solid_gimmick_at(box, g + 1)) damage_gimmick(g, sword.damage);
   for (HazardRecord& h : hazard_pool) {
     if (h.state != hazard_live || h.breakable == 0 || !boxes_meet(box, hazard_hit_box(h))) continue;
-    play(se_k_z1);
+    play_se(se_k_z1);
     strike_down_hazard(h);
     break;
   }
@@ -146,7 +144,7 @@ void melee_hit_enemies() {
       critical_burst(effect_ring_burst);
       damage *= 2;
     } else {
-      play(se_k_z1);
+      play_se(se_k_z1);
     }
     const bool died = apply_enemy_damage(e, damage, state == player_attack_1 ? ArmourHit::first : ArmourHit::second,
                                          sword_kill_counter());

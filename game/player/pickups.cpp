@@ -16,12 +16,16 @@ int pickup_count;
 namespace {
 
 // The story event whose scene steps 14..16 move, glint and light up the skill gems.
-constexpr int gem_scene_event = 17;
-constexpr int gem_drift_step = 14, gem_halo_step = 15, gem_last_step = 16;
+struct GemScene {
+  int scene_event, drift_step, halo_step, last_step;
+};
+constexpr GemScene gem_scene{17, 14, 15, 16};
 // The icons of the recovery items and the gems: 24-pixel cells in rows of the item sheet.
-constexpr int icon_size = 24, recovery_row = 72, gem_row = 96;
 // A pickup lives 700 updates and blinks through its last 150; it rises at 4 with a sideways speed of -3..3.
-constexpr int pickup_life = 700, blink_from = 150, rise_speed = 4, max_dx = 3;
+struct PickupTuning {
+  int icon_size, recovery_row, gem_row, pickup_life, blink_from, rise_speed, max_dx;
+};
+constexpr PickupTuning tuning{24, 72, 96, 700, 150, 4, 3};
 
 struct Cell {
   int sheet;  // item_icons, or an effect sheet index
@@ -42,6 +46,12 @@ bool expires(int kind) { return kind < pickup_hp_up; }
 bool is_goal(int kind) { return kind >= pickup_goal_a && kind <= pickup_goal_last; }
 bool is_recovery_range(int kind) { return kind >= pickup_heal_10 && kind <= pickup_goal_last; }
 
+// The index-th icon of a row of the item sheet.
+Cell icon(int index, int row) {
+  const int size = tuning.icon_size;
+  return {item_sheet, size * index, row, size, size, 0};
+}
+
 Cell icon_cell(int kind) {
   if (is_money(kind)) return money_cells[kind - 1];
   if (kind == pickup_goal_a) return {sheet_all_01, 638, 449, 40, 28, 5};
@@ -49,10 +59,8 @@ Cell icon_cell(int kind) {
   if (kind == pickup_equipment_6) return {item_sheet, 58, 181, 34, 31, 0};
   if (kind == pickup_equipment_10) return {item_sheet, 104, 185, 20, 26, 0};
   if (kind == pickup_equipment_11) return {item_sheet, 135, 188, 22, 22, 0};
-  if (kind >= pickup_gem_first) {
-    return {item_sheet, icon_size * (kind - pickup_gem_first), gem_row, icon_size, icon_size, 0};
-  }
-  return {item_sheet, icon_size * (kind - pickup_heal_10), recovery_row, icon_size, icon_size, 0};
+  if (kind >= pickup_gem_first) return icon(kind - pickup_gem_first, tuning.gem_row);
+  return icon(kind - pickup_heal_10, tuning.recovery_row);
 }
 
 void draw_cell(const Pickup& p, const Cell& c) {
@@ -60,33 +68,31 @@ void draw_cell(const Pickup& p, const Cell& c) {
   DrawGraphPart(p.x - g_x, p.y + g_y - c.lift, c.x, c.y, c.w, c.h, handle, 1, 0);
 }
 
-void play(int slot) { PlaySoundHandle(sound_table[slot], 1, 1); }
-
 void raise_caption(int code) {
   caption_code = code;
   caption_start = frame_start_ms;
 }
 
-bool in_gem_scene() { return story_event == gem_scene_event; }
+bool in_gem_scene() { return story_event == gem_scene.scene_event; }
 
 // Story event 17, steps 14..16: the gems drift apart, glint and, later, stand in a halo.
 void gem_scene_motion(Pickup& p) {
   const int step = scene_state.step;
   constexpr int drift_every = 5, drifting_gems = 5, glint_strength = 125;
-  if (step == gem_drift_step && scene_state.step_frames % drift_every == 0) {
+  if (step == gem_scene.drift_step && scene_state.step_frames % drift_every == 0) {
     static constexpr int drift[drifting_gems][2] = {{-1, -2}, {-2, -4}, {-3, -2}, {-1, 0}, {-3, 0}};
     if (p.kind >= pickup_gem_first && p.kind < pickup_gem_first + drifting_gems) {
       p.x += drift[p.kind - pickup_gem_first][0];
       p.y += drift[p.kind - pickup_gem_first][1];
     }
   }
-  if (step < gem_drift_step || step > gem_last_step) return;
+  if (step < gem_scene.drift_step || step > gem_scene.last_step) return;
   const int sx = p.x - g_x, sy = p.y + g_y;
   SetBlendMode(blend_add, glint_strength);
   for (int i = p.glow_step == 1 ? 2 : 1; i > 0; --i) {
     DrawGraphPart(sx - 24, sy - 30, 579, 44, 61, 60, effect_sheets[sheet_tr_all_01], 1, 0);
   }
-  if (step >= gem_halo_step) {
+  if (step >= gem_scene.halo_step) {
     // The halo: pale yellow, faint, a little brighter on the glint's second step.
     constexpr int yellow = 196, halo = 16, extra_halo = 8;
     SetBrightnessRGB(bright_full, bright_full, yellow);
@@ -116,6 +122,9 @@ void bob(Pickup& p) {
   }
 }
 
+// A glint or sparkle over a pickup, 10 pixels up and left of it.
+void glint_at(const Pickup& p, int type) { spawn_effect(p.x - 10, p.y - 10, type); }
+
 void move(Pickup& p) {
   if (p.kind < pickup_gem_first) {
     p.y += p.vy - p.bounce;
@@ -125,7 +134,7 @@ void move(Pickup& p) {
       } else if (p.kind == pickup_goal_a) {
         p.x += 1;
       }
-      if (p.vy % 2 == 0) spawn_effect(p.x - 10, p.y - 10, effect_glint);
+      if (p.vy % 2 == 0) glint_at(p, effect_glint);
     }
   } else if (in_gem_scene()) {
     gem_scene_motion(p);
@@ -135,7 +144,7 @@ void move(Pickup& p) {
 }
 
 void draw(const Pickup& p) {
-  if (p.life < blink_from && expires(p.kind) && p.life % 2 == 0) return;
+  if (p.life < tuning.blink_from && expires(p.kind) && p.life % 2 == 0) return;
   if (p.kind < pickup_money_first || (p.kind > pickup_money_last && p.kind < pickup_heal_10)) return;
   const Cell cell = icon_cell(p.kind);
   // Money glows in ten faint layers, the recovery items in three strong ones.
@@ -154,12 +163,12 @@ void draw(const Pickup& p) {
   }
   constexpr int first_sparkle = 80, second_sparkle = 110;
   const int f = scene_state.step_frames;
-  if (in_gem_scene() && scene_state.step == gem_last_step && (f == first_sparkle || f == second_sparkle)) {
+  if (in_gem_scene() && scene_state.step == gem_scene.last_step && (f == first_sparkle || f == second_sparkle)) {
     if (p.kind == pickup_goal_a) {
-      spawn_effect(p.x - 10, p.y - 10, effect_sparkle);
-      play(se_chime_2);
+      glint_at(p, effect_sparkle);
+      play_se(se_chime_2);
     } else if (p.kind == pickup_goal_b) {
-      spawn_effect(p.x - 10, p.y - 10, effect_sparkle_2);
+      glint_at(p, effect_sparkle_2);
     }
   }
 }
@@ -180,21 +189,21 @@ void collect_recovery(int kind) {
     case pickup_sp_20: sp += 20 * m; break;
     case pickup_sp_40: sp += 40 * m; break;
     case pickup_continue:
-      if (continues < 9) ++continues;
+      if (continues < max_continues) ++continues;
       break;
     case pickup_refill:
       hp = max_hp;
       sp = max_sp;
       return;
     case pickup_hp_up:
-      if (stage >= 1 && stage <= 5) hp_up[stage - 1] = 1;
-      max_hp += 10;
-      hp += 10;
+      if (stage >= 1 && stage <= upgrade_stages) hp_up[stage - 1] = 1;
+      max_hp += upgrade_step;
+      hp += upgrade_step;
       break;
     case pickup_sp_up:
-      if (stage >= 1 && stage <= 5) sp_up[stage - 1] = 1;
-      max_sp += 10;
-      sp += 10;
+      if (stage >= 1 && stage <= upgrade_stages) sp_up[stage - 1] = 1;
+      max_sp += upgrade_step;
+      sp += upgrade_step;
       break;
     default:
       if (is_goal(kind)) {
@@ -228,7 +237,7 @@ void collect_treasure(const Pickup& p) {
     accessory_owned[accessory_sp_strike] = 1;
     code = 4008;
   }
-  play(se_gem);
+  play_se(se_gem);
   for (int i = 0; i < 4; ++i) {
     spawn_effect(p.x - 10 + GetRandomUpTo(20), p.y - 10 + GetRandomUpTo(20), effect_glint_small_2);
   }
@@ -239,11 +248,11 @@ void collect(Pickup& p) {
   p.active = 0;
   if (p.kind < pickup_heal_10) {
     money += pickup_money(p.kind);
-    play(se_item_get_2);
+    play_se(se_item_get_2);
     raise_caption(p.kind);
   } else if (is_recovery_range(p.kind)) {
     collect_recovery(p.kind);
-    play(se_item_get_3);
+    play_se(se_item_get_3);
   } else {
     collect_treasure(p);
   }
@@ -252,8 +261,8 @@ void collect(Pickup& p) {
 bool touches_hero(const Pickup& p) {
   const int left = p.x - g_x, top = p.y + g_y;
   constexpr int hero_left = 5, hero_right = 45, hero_h = 100;
-  return enemy_detail::boxes_meet(left, left + icon_size, top, top + icon_size, mx + hero_left, mx + hero_right, my,
-                                  my + hero_h);
+  return enemy_detail::boxes_meet(left, left + tuning.icon_size, top, top + tuning.icon_size, mx + hero_left,
+                                  mx + hero_right, my, my + hero_h);
 }
 
 void land(Pickup& p) {
@@ -265,8 +274,8 @@ void land(Pickup& p) {
     p.bounce = p.vy / bounce_share;
     const int sx = p.x - g_x, sy = p.y + g_y;
     if (sx > off_left && sx < off_right && sy > off_top && sy < off_bottom) {
-      if (is_money(p.kind)) play(se_je);
-      if (p.kind != pickup_goal_a && p.kind != pickup_goal_b) play(se_item_bound);
+      if (is_money(p.kind)) play_se(se_je);
+      if (p.kind != pickup_goal_a && p.kind != pickup_goal_b) play_se(se_item_bound);
     }
   }
   p.vy = 0;
@@ -307,9 +316,9 @@ void spawn_pickup(int x, int y, int kind) {
     p.y = y - spawn_dy;
     p.active = 1;
     p.kind = kind;
-    p.life = pickup_life;
-    p.vy = -rise_speed;
-    p.dx = max_dx - GetRandomUpTo(2 * max_dx);
+    p.life = tuning.pickup_life;
+    p.vy = -tuning.rise_speed;
+    p.dx = tuning.max_dx - GetRandomUpTo(2 * tuning.max_dx);
     ++pickup_count;
     return;
   }

@@ -58,9 +58,9 @@ void reset_player_stats() {
   if (hero == 0) {
     max_hp = 100;
     max_sp = 100;
-    for (int i = 0; i < 5; ++i) {
-      if (hp_up[i] == 1) max_hp += 10;
-      if (sp_up[i] == 1) max_sp += 10;
+    for (int i = 0; i < upgrade_stages; ++i) {
+      if (hp_up[i] == 1) max_hp += upgrade_step;
+      if (sp_up[i] == 1) max_sp += upgrade_step;
     }
   } else {
     max_hp = 150;
@@ -101,7 +101,7 @@ void reset_player_stats() {
 
   walk_speed = walk_speed_normal;
   for (int b : {buff_a, buff_b, buff_c, buff_d, buff_f}) buff_flags[b] = 0;
-  buff_kind = 0;
+  buff_kind = roulette_none;
   Mimic_c = 0;
   std::memset(buff_time, 0, sizeof buff_time);
   drain_count = 40;
@@ -115,7 +115,7 @@ void compute_critical_chance() {
     default: CRI = 5; break;
   }
   if (accessory == accessory_keen_2 || buff_flags[buff_d] != 0) CRI += 20;
-  if (buff_kind == 1 && Mimic_c > 0) CRI = 100;
+  if (buff_kind == roulette_sure_critical && Mimic_c > 0) CRI = 100;
 }
 
 void clear_screen_counters() {

@@ -32,6 +32,30 @@ enum PlayerStateNumber : int {
   player_story_scene = 22,
 };
 
+// Each HP or SP upgrade (one a stage, stages 1..upgrade_stages) raises its maximum by upgrade_step.
+inline constexpr int upgrade_stages = 5, upgrade_step = 10;
+// The most continues the hero can hold.
+inline constexpr int max_continues = 9;
+
+// The consumables (item_count[]), in menu order: the potion and the ether (HP or SP + potion_amount), the feather
+// (the way back from a cleared stage), the elixir (full HP and SP) and the vial (the item roulette).
+enum Consumable : int { item_potion, item_ether, item_feather, item_elixir, item_vial, consumable_count };
+inline constexpr int potion_amount = 35;
+
+// The item roulette's results (buff_kind): the first four last while Mimic_c counts down, the others act at once.
+enum RouletteResult : int {
+  roulette_none = 0,
+  roulette_sure_critical,
+  roulette_weak_shots,  // the main shot and the darts do half damage
+  roulette_triple_money,
+  roulette_darkness,
+  roulette_full_hp,  // the first that acts at once
+  roulette_no_sp,
+  roulette_buffs,
+  roulette_no_buffs,
+  roulette_low_hp,
+};
+
 struct PlayerGlobals {
   std::uint16_t boss_phase_a;
   std::uint16_t boss_phase_b;
@@ -51,7 +75,7 @@ struct PlayerGlobals {
   std::int32_t walk_speed;
   std::int32_t learned[2][10];  // row 0 hero 0 (skill id), row 1 hero 1 (skill id 8 + index)
   std::uint8_t accessory_owned[15];
-  std::uint16_t item_count[5];
+  std::uint16_t item_count[consumable_count];
   std::uint16_t accessory;  // 99 none
   std::uint16_t sword_owned[5];
   std::uint8_t main_form;    // hero 0: 0 melee, 1 shot
@@ -62,8 +86,8 @@ struct PlayerGlobals {
   std::uint8_t buff_flags[buff_flag_count];
   std::uint8_t story_flags[10];
   std::uint8_t stage_flags[11];  // by stage 1..10; index 0 unused
-  std::uint16_t hp_up[5];
-  std::uint16_t sp_up[5];
+  std::uint16_t hp_up[upgrade_stages];
+  std::uint16_t sp_up[upgrade_stages];
   std::int32_t continues;
   std::int32_t kill_1;
   std::int32_t kill_2;
@@ -132,7 +156,7 @@ struct PlayerGlobals {
   std::int32_t tea;
   std::int32_t dash;
   std::int32_t melee_count;
-  std::uint16_t buff_kind;  // 1 sure critical
+  std::uint16_t buff_kind;  // a RouletteResult
   std::int16_t Mimic_c;
   std::uint8_t q_latch;
   std::uint8_t walk_attack;
@@ -164,6 +188,8 @@ inline constexpr auto& mirror = player_globals.mirror;
 inline constexpr auto& walk_speed = player_globals.walk_speed;
 // Pixels a frame of the hero's walk, and of the faster walk of buff B and the swift accessory.
 inline constexpr int walk_speed_normal = 3, walk_speed_fast = 4;
+// Pixels a frame of a dash, on land and in water.
+inline constexpr int dash_speed = 6, water_dash_speed = 4;
 inline constexpr auto& learned = player_globals.learned;
 inline constexpr auto& accessory_owned = player_globals.accessory_owned;
 inline constexpr auto& item_count = player_globals.item_count;
@@ -198,6 +224,9 @@ inline constexpr auto& walk_r_prev = player_globals.walk_r_prev;
 inline constexpr auto& walk_l = player_globals.walk_l;
 inline constexpr auto& walk_l_prev = player_globals.walk_l_prev;
 inline constexpr auto& pose = player_globals.pose;
+// Pose numbers: 0 stands facing right and 1..8 walk right; pose_left and the eight after it are the same facing left.
+inline constexpr int pose_left = 10, walk_poses = 8;
+inline bool facing_right() { return pose >= 0 && pose <= walk_poses; }
 inline constexpr auto& shot_glow = player_globals.shot_glow;
 inline constexpr auto& charge = player_globals.charge;
 inline constexpr auto& charge_glow = player_globals.charge_glow;

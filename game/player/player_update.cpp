@@ -14,16 +14,13 @@
 #include "game/game_constants.h"
 
 namespace {
-constexpr int no_gimmick = 9999;
 
 std::uint8_t change_latch;  // MAIN_CHANGE acts once per press
 
-bool facing_right() { return pose >= 0 && pose <= 8; }
 bool on_ground() { return jumping == 0 && falling == 0; }
 bool skill_running(int id) { return skill_id == id; }
 // Hero 1's row of learned skills starts at its first skill.
 bool learned_1(int id) { return learned[1][id - skill_aura] != 0; }
-void play(int slot) { PlaySoundHandle(sound_table[slot], 1, 1); }
 
 // Strict overlap of the hero box (offsets from mx, my) with a screen rectangle.
 bool meets(const HeroBox& box, int left, int right, int top, int bottom) {
@@ -65,9 +62,9 @@ void scroll_down_to_floor(int h, int rest) {
   }
 }
 
-// Falls by h: on the screen above 300, else by the camera.
+// Falls by h: on the screen above scroll_y, else by the camera.
 void fall_by(int h) {
-  if (my < 300) {
+  if (my < scroll_y) {
     my += h;
   } else {
     scroll_down_to_floor(h, h);
@@ -80,7 +77,7 @@ void land_at(int screen_y) {
   my = screen_y;
   if (landed == 0) {
     landed = 1;
-    play(se_step);
+    play_se(se_step);
   }
   if (skill_running(skill_dive)) {
     skill_active = 0;
@@ -116,7 +113,7 @@ void run_buffs() {
   }
   if (Mimic_c > 0) {
     Mimic_c -= 1;
-    if (Mimic_c == 0) buff_kind = 0;
+    if (Mimic_c == 0) buff_kind = roulette_none;
   }
   if (accessory == accessory_swift) {
     walk_speed = walk_speed_fast;
@@ -127,7 +124,7 @@ void run_buffs() {
 
 void run_splash(std::uint16_t& counter, int slot) {
   if (counter == 0) return;
-  if (counter == 1) play(slot);
+  if (counter == 1) play_se(slot);
   counter += 1;
   if (counter > 30) counter = 0;
 }
@@ -153,10 +150,10 @@ void run_timers() {
   }
   if (PlayerState == player_attack_1) {
     attack_count += 1;
-    if (attack_count >= (crouching != 0 ? 32 : 28)) end_attack();
+    if (attack_count >= (crouching != 0 ? crouched_attack_frames : attack_frames)) end_attack();
   } else if (PlayerState == player_attack_2) {
     attack_count += 1;
-    if (attack_count >= 28) end_attack();
+    if (attack_count >= attack_frames) end_attack();
   }
 }
 
@@ -179,7 +176,7 @@ void kick_push_step() {
   if (kick_push == 0) return;
   if (kick_push == 1 || kick_push == 3) {
     if (!facing_right()) {
-      if (mx < 300) {
+      if (mx < scroll_x) {
         mx += 8;
       } else {
         g_x += 8;
@@ -194,7 +191,7 @@ void kick_push_step() {
 void land_on_gimmicks() {
   for (int i = 0; i < gimmick_pool_size; ++i) {
     StageObject& g = gimmicks[i];
-    if (g.in_use != 1 || g.solid == 0 || !meets_gimmick(hero_feet_box, g)) continue;
+    if (g.in_use != 1 || g.solid == 0 || !meets_gimmick(hero_boxes.feet, g)) continue;
     land_at(g.y + g_y - g.stand_offset);
     stand_gimmick = i;
     g.stood_on = 1;
@@ -209,7 +206,7 @@ void ladders_step() {
   for (const LadderRecord& l : ladders) {
     if (l.part != ladder_part_top || on_ladder != 0 || rising != 0) continue;
     const int lx = l.x - g_x, ly = l.y + g_y;
-    if (!meets(hero_ladder_top_box, lx, lx + ladder_segment_width, ly, ly + 1)) continue;
+    if (!meets(hero_boxes.ladder_top, lx, lx + ladder_segment_width, ly, ly + 1)) continue;
     land_at(ly - 95);
     on_ladder_top = 1;
   }
@@ -217,7 +214,7 @@ void ladders_step() {
   for (const LadderRecord& l : ladders) {
     if (l.part == 0) continue;
     const int lx = l.x - g_x, ly = l.y + g_y;
-    if (!meets(hero_reach_box, lx + 30, lx + 60, ly, ly + 82)) continue;
+    if (!meets(hero_boxes.reach, lx + 30, lx + 60, ly, ly + 82)) continue;
     ladder_near = 1;
     if (l.part != ladder_part_top || on_ladder == 0 || ladder_move != 0) continue;
     if (ly < my + 75 && my + 45 < ly) {
@@ -264,7 +261,7 @@ void climb(int pad) {
       head_bump = 0;
       ladder += 1;
       if (ladder > 29) ladder = 0;
-      if (const StageObject* g = gimmick_hit(hero_head_box)) {
+      if (const StageObject* g = gimmick_hit(hero_boxes.head)) {
         my = g->y + g->head_offset + g_y;
         head_bump = 1;
       } else if (my < 150) {
@@ -285,7 +282,7 @@ void climb(int pad) {
       ladder -= 1;
       if (ladder < 1) ladder = 30;
       if (ladder_near != 0) {
-        if (my < 300) {
+        if (my < scroll_y) {
           my += 2;
         } else {
           g_y -= 2;
@@ -306,9 +303,12 @@ void climb(int pad) {
 void walk(int dir, bool scripted) {
   tea = 0;
   const bool dash_case = jumping != 0 ? dash_jump != 0 : dashing != 0;
-  const int a = dash_case ? (in_water != 0 ? 4 : 6) : (in_water != 0 ? walk_speed - 1 : walk_speed);
-  const HeroBox& wall = dir > 0 ? hero_wall_right_box : jumping != 0 ? hero_wall_left_jump_box : hero_wall_left_box;
-  if (jumping != 0) pose = dir > 0 ? 2 : 12;
+  const int a =
+      dash_case ? (in_water != 0 ? water_dash_speed : dash_speed) : (in_water != 0 ? walk_speed - 1 : walk_speed);
+  const HeroBox& wall = dir > 0        ? hero_boxes.wall_right
+                        : jumping != 0 ? hero_boxes.wall_left_jump
+                                       : hero_boxes.wall_left;
+  if (jumping != 0) pose = dir > 0 ? 2 : pose_left + 2;
   if (gimmick_hit(wall) != nullptr) {
     wall_contact = 1;
     return;
@@ -320,8 +320,8 @@ void walk(int dir, bool scripted) {
     if (leaving) {
       mx += walk_speed;
     } else if (area == 3) {
-      if (g_x + mx + 50 < area3_right_limit) mx += dash_case ? 6 : walk_speed;
-    } else if (mx < 300) {
+      if (g_x + mx + 50 < area3_right_limit) mx += dash_case ? dash_speed : walk_speed;
+    } else if (mx < scroll_x) {
       mx += a;
     } else {
       g_x += a;
@@ -329,7 +329,8 @@ void walk(int dir, bool scripted) {
   } else if (g_x < 1) {
     // Here the dash case counts either dash flag, in the air or not.
     const bool any_dash = dashing != 0 || dash_jump != 0;
-    if (mx > 10) mx -= any_dash ? (in_water != 0 ? 4 : 6) : (in_water != 0 ? walk_speed - 1 : walk_speed);
+    if (mx > 10)
+      mx -= any_dash ? (in_water != 0 ? water_dash_speed : dash_speed) : (in_water != 0 ? walk_speed - 1 : walk_speed);
   } else if (scripted) {
     mx -= walk_speed;
   } else {
@@ -337,8 +338,10 @@ void walk(int dir, bool scripted) {
   }
   if (jumping != 0) return;
   int& counter = dir > 0 ? walk_r : walk_l;
-  if (counter >= 32) counter = 0;
-  pose = (dir > 0 ? 1 : 11) + counter / 4;
+  // Each walking pose shows for walk_pose_frames frames.
+  constexpr int walk_pose_frames = 4;
+  if (counter >= walk_poses * walk_pose_frames) counter = 0;
+  pose = (dir > 0 ? 1 : pose_left + 1) + counter / walk_pose_frames;
   counter += 1;
 }
 
@@ -387,16 +390,16 @@ void hero0_main() {
       }
     }
     main_latch = 1;
-    if (charge < 100) {
+    if (charge < full_charge) {
       charge += 1;
-      if (charge == 30) play(se_charge);
+      if (charge == 30) play_se(se_charge);
     }
     charge_glow_step();
   } else {
     main_latch = 0;
-    if ((charge > 99 || (charge > 74 && accessory == accessory_quick_charge)) && PlayerState != player_leaving_right &&
-        PlayerState != 6) {
-      play(se_shot_r);
+    if ((charge >= full_charge || (charge > 74 && accessory == accessory_quick_charge)) &&
+        PlayerState != player_leaving_right && PlayerState != 6) {
+      play_se(se_shot_r);
       shot_request = 1;
       release_pose = 1;
     }
@@ -443,9 +446,9 @@ void hero1_main(int pad) {
   if (main) {
     main_latch_1 = 1;
     if (PlayerState < 20) {
-      if (learned_1(skill_rising_cut) && charge < 100) {
+      if (learned_1(skill_rising_cut) && charge < full_charge) {
         charge += 1;
-        if (charge == (weapon == 1 ? 79 : 99)) play(se_k_chm);
+        if (charge == (weapon == 1 ? 79 : 99)) play_se(se_k_chm);
       }
       charge_glow_step();
     } else {
@@ -526,7 +529,7 @@ void dash_step(int pad) {
   const bool direction = IsKeyDown(key_left) != 0 || IsKeyDown(key_right) != 0 || (pad & (pad_left | pad_right)) != 0;
   const bool state_ok = PlayerState == player_free || (hero == 1 && skill_running(skill_dash_shot));
   if (held && dash < limit && state_ok && on_ground() && on_ladder == 0 && direction) {
-    if (dash == 0) play(se_dash);
+    if (dash == 0) play_se(se_dash);
     dash += 1;
     dashing = 1;
     return;
@@ -555,7 +558,7 @@ void jump_button() {
   if (jump == 0) {  // also when this press kicks off a wall while falling: the kick follows the take-off
     landed = 0;
     jump_started = 1;
-    play(se_jump);
+    play_se(se_jump);
     if (dashing != 0) {
       dash_jump = 1;
       spawn_effect(g_x + mx - 30, my - g_y - 30, effect_flash_row);
@@ -580,8 +583,8 @@ void jump_button() {
     kick_push = 1;
     jumping = 1;
     jump_started = 1;
-    play(se_jump);
-    play(se_collide);
+    play_se(se_jump);
+    play_se(se_collide);
   }
   if (jump_started != 0) {
     jumping = 1;
@@ -602,7 +605,7 @@ void jump_motion(int frame_my, int frame_gy) {
   if (jumping == 0) return;
   jump_anim += 1;
   if (rising == 0 && jump_anim > 34) jump_anim = 15;
-  if (const StageObject* g = gimmick_hit(hero_head_box)) {
+  if (const StageObject* g = gimmick_hit(hero_boxes.head)) {
     my = g->y + g->head_offset + g_y;
     fall_speed = 0;
     head_bump = 1;
@@ -617,7 +620,7 @@ void jump_motion(int frame_my, int frame_gy) {
     if (my < 100 && rising != 0 && g_y < 0) {
       my -= dy;
       g_y -= dy;
-    } else if (my > 300 && rising == 0) {
+    } else if (my > scroll_y && rising == 0) {
       my -= dy;
       scroll_down_to_floor(h, h - 10);
     }
@@ -646,7 +649,7 @@ void main_change() {
   tea = 0;
   if (change_latch != 0) return;
   change_latch = 1;
-  play(se_form_change);
+  play_se(se_form_change);
   main_form = static_cast<std::uint8_t>(1 - main_form);
 }
 
@@ -655,14 +658,14 @@ void main_change() {
 int camera_floor_scroll() {
   const int row = 3 * (stage - 1) + (area - 1);
   if (row < 0 || row >= 27 || screen_col < 0 || screen_col >= 20) return g_y;
-  return -480 * camera_floor[row][screen_col];
+  return -screen_h * camera_floor[row][screen_col];
 }
 
 void update_player(int pad) {
-  if (area != 3 && g_x + mx > area_exit_column * 640 + area_exit_offset && PlayerState != player_stage_clear_2) {
+  if (area != 3 && g_x + mx > area_exit_column * screen_w + area_exit_offset && PlayerState != player_stage_clear_2) {
     PlayerState = player_leaving_right;
   }
-  if (my > 480) PlayerState = player_dead;
+  if (my > screen_h) PlayerState = player_dead;
   compute_critical_chance();
   run_buffs();
   if (game_mode == mode_stage_play && hero == 0 && PlayerState != player_story_scene) {
@@ -717,8 +720,8 @@ void update_player(int pad) {
   jump_motion(prev_my, frame_gy);
   fall_motion();
   main_change();
-  if (walk_r == 0 && jumping == 0 && pose >= 1 && pose <= 8) pose = 0;
-  if (walk_l == 0 && jumping == 0 && pose >= 11 && pose <= 18) pose = 10;
+  if (walk_r == 0 && jumping == 0 && pose >= 1 && pose <= walk_poses) pose = 0;
+  if (walk_l == 0 && jumping == 0 && pose > pose_left && pose <= pose_left + walk_poses) pose = pose_left;
 
   bg_x -= g_x - frame_gx;
   bg_y += g_y - frame_gy;

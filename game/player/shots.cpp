@@ -42,7 +42,7 @@ void impact_at(int x, int y) {
 // The light shot's damage before the critical roll: 20 in the falling stage, else 10, halved under the halving buff.
 int light_shot_base_damage() {
   int damage = game_mode == mode_fall_scene ? light_fall_damage : light_damage;
-  if (buff_kind == 2 && Mimic_c > 0) damage /= 2;
+  if (buff_kind == roulette_weak_shots && Mimic_c > 0) damage /= 2;
   return damage;
 }
 
@@ -134,7 +134,7 @@ void spawn_light_shot(int x, int y, int direction) {
   for (LightShot& s : light_shots) {
     if (s.active != 0) continue;
     shot_pose = 1;
-    PlaySoundHandle(sound_table[se_light_shot], 1, 1);
+    play_se(se_light_shot);
     s.y = y;
     s.flash_y = y + 3;
     s.active = 1;
@@ -186,7 +186,7 @@ void update_main_shot() {
     if (e.hit_flag != 0 || !hero_can_hit(e) || !boxes_meet(box, enemy_hit_box(e))) continue;
     spawn_effect(s.x, s.y, effect_blue_burst);
     e.hit_flag = 1;
-    int damage = buff_kind == 2 && Mimic_c > 0 ? main_halved_damage : main_damage;
+    int damage = buff_kind == roulette_weak_shots && Mimic_c > 0 ? main_halved_damage : main_damage;
     if (buff_flags[buff_a] != 0) damage += main_buff_a_bonus;
     apply_enemy_damage(e, damage, ArmourHit::second, kill_1);
   }

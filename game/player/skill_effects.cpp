@@ -30,8 +30,6 @@ constexpr int bolt_damage = 8;
 constexpr int bomb_damage = 12;
 constexpr int dart_damage = 10;
 
-void play(int slot) { PlaySoundHandle(sound_table[slot], 1, 1); }
-
 void draw_cell(int x, int y, int cx, int cy, int w, int h, int image, int mirrored) {
   DrawGraphPart(x, y, cx, cy, w, h, image, 1, mirrored);
 }
@@ -207,7 +205,7 @@ void spawn_skill_shot_a(int x, int y, int dir) {
   for (SkillBoltSet& set : skill_bolts) {
     if (set.in_use != 0) continue;
     shot_pose = 1;
-    play(se_bolt);
+    play_se(se_bolt);
     set.in_use = 1;
     set.direction = dir;
     set.anim = 0;
@@ -268,7 +266,7 @@ void spawn_skill_shot_b(int x, int y, int dir, int up) {
     return;
   }
   shot_pose = 1;
-  play(se_bomb);
+  play_se(se_bomb);
   b = SkillBomb{};
   b.y = y;
   b.in_use = 1;
@@ -313,7 +311,7 @@ void bomb_flies(SkillBomb& b) {
 void bomb_explodes(SkillBomb& b) {
   // Ten explosion frames of two updates, each drawn with the four before it: 104-pixel cells, five a row.
   constexpr int strength = 125, trail = 5, cell = 104, per_row = 5, frames = 10;
-  if (b.anim == 0 && b.sub_counter == 0) play(se_explosion);
+  if (b.anim == 0 && b.sub_counter == 0) play_se(se_explosion);
   SetBlendMode(blend_add, strength);
   for (int k = 0; k < trail && k <= b.anim; ++k) {
     const int f = b.anim - k;
@@ -360,7 +358,7 @@ void update_skill_shots_b() {
 void spawn_skill_shot_c(int x, int y, int dir) {
   for (SkillDart& d : skill_darts) {
     if (d.in_use != 0) continue;
-    play(se_dart);
+    play_se(se_dart);
     d.y = y;
     d.in_use = 1;
     d.direction = dir;
@@ -389,7 +387,7 @@ void update_skill_shots_c() {
       damage_gimmick(g, dart_damage);
     }
     // Every enemy the dart meets in this frame is hit, even after the first has stopped it.
-    const int damage = buff_kind == 2 && Mimic_c > 0 ? dart_damage / 2 : dart_damage;
+    const int damage = buff_kind == roulette_weak_shots && Mimic_c > 0 ? dart_damage / 2 : dart_damage;
     for (int i = 0; i < enemy_loop_end(); ++i) {
       EnemyRecord& e = enemy_pool[i];
       if (!skill_can_hit(e) || !boxes_meet(box, enemy_hit_box(e))) continue;
@@ -406,7 +404,7 @@ void spawn_skill_shot_d(int x, int y, int dir) {
   SkillWave& w = skill_wave;
   if (w.in_use != 0) return;
   constexpr int above = 60;
-  play(se_wave);
+  play_se(se_wave);
   w.x = x;
   w.y = y - above;
   w.in_use = 1;
@@ -438,11 +436,11 @@ void damage_enemy(int index, int amount, int kind) {
   if (index < 0 || index >= enemy_pool_size) return;
   switch (kind) {
     case skill_sweep:
-    case skill_blast: play(se_mace_hit); break;
+    case skill_blast: play_se(se_mace_hit); break;
     case skill_rising_cut:
     case skill_upper_cut:
-    case skill_dive: play(se_k_z2); break;
-    case skill_dash_shot: play(se_k_zc); break;
+    case skill_dive: play_se(se_k_z2); break;
+    case skill_dash_shot: play_se(se_k_zc); break;
     default: break;
   }
   EnemyRecord& e = enemy_pool[index];

@@ -102,11 +102,6 @@ constexpr SweepRow sweep_rows[] = {
 
 int sweep_damage(int skill) { return skill == skill_sweep ? 100 : skill == skill_blast ? 7 : 1000; }
 
-void play(int slot) {
-  if (slot != no_sound) PlaySoundHandle(sound_table[slot], 1, 1);
-}
-
-bool facing_right() { return pose >= 0 && pose <= 8; }
 int facing_dir() { return facing_right() ? 1 : 0; }
 
 void start_buff(int buff, int frames) {
@@ -126,7 +121,7 @@ void break_hazard_in(const HitBox& box) {
   for (HazardRecord& h : hazard_pool) {
     if (h.state != hazard_live || h.breakable == 0 || !boxes_meet(box, hazard_hit_box(h))) continue;
     strike_down_hazard(h);
-    PlaySoundHandle(sound_table[se_hazard_break], 1, 1);
+    play_se(se_hazard_break);
     return;
   }
 }
@@ -271,15 +266,15 @@ void step_actions(int id, int step) {
       }
       break;
     case skill_sweep:
-      if (step == 30) play(se_strike);
+      if (step == 30) play_se(se_strike);
       draw_skill_3(step);
       break;
     case skill_blast:
-      if (step == 40) play(se_blast);
+      if (step == 40) play_se(se_blast);
       draw_skill_6(step);
       break;
     case skill_ring:
-      if (step == 30) play(se_ring);
+      if (step == 30) play_se(se_ring);
       draw_skill_7(step);
       break;
     case skill_aura:
@@ -291,7 +286,7 @@ void step_actions(int id, int step) {
         spirit_barrier = 1;
         for (int type = effect_fire_spirit; type <= effect_fire_spirit_3; ++type) spawn_effect(0, 0, type);
       }
-      if (step == 10) play(se_summon);
+      if (step == 10) play_se(se_summon);
       break;
     case skill_rising_cut: draw_skill_12(step); break;
     case skill_upper_cut:
@@ -369,7 +364,7 @@ void activate_skill(int id, int phase) {
   skill_phase = row->state == player_casting ? casting_delay : takes_delay && phase > 0 ? phase : 0;
   // A new skill replaces the casting effect of the last one, which would otherwise reset skill_id under it.
   skill_effect = row->effect;
-  play(row->start_sound);
+  play_se(row->start_sound);
   if (id == skill_heal) {
     skill_pos_x = g_x + mx - 28;
     skill_pos_y = my - g_y - 5;
@@ -383,7 +378,7 @@ void update_skill() {
     skill_phase -= 1;
     if (skill_phase == 0) {
       PlayerState = player_skill;
-      if (skill_id == skill_haste || skill_id == skill_haste_2) play(se_cast_end);
+      if (skill_id == skill_haste || skill_id == skill_haste_2) play_se(se_cast_end);
     }
     return;
   }

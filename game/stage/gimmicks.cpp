@@ -119,7 +119,7 @@ void fall_step(StageObject& g, int self, int x0, int y0, int x1, int y1) {
 void update_falling_floor(StageObject& g, int index) {
   if (g.stood_on) {
     g.timer += 1;
-    if (g.timer == 1) PlaySoundHandle(sound_table[se_floor_crack], 1, 1);
+    if (g.timer == 1) play_se(se_floor_crack);
     if (g.timer >= 25) {
       g.y += 5;
       if (stand_gimmick == index) carry_hero_down(5);
@@ -190,7 +190,7 @@ void update_door(StageObject& g) {
   DrawGraphPart(g.x - g_x, g.y + g_y, g.cell_x, g.cell_y, g.cell_w, g.cell_h, field_images[field_s01], 1, 0);
   if (g.door_state != door_state_rising && g.door_state != door_state_dropping) return;
   g.timer += 1;
-  if (g.timer == 1) PlaySoundHandle(sound_table[se_door], 1, 1);
+  if (g.timer == 1) play_se(se_door);
   g.y += g.door_state == door_state_rising ? -4 : 10;
   if (std::abs(g.start_y - g.y) >= 200) g.door_state = door_state_rest;
 }

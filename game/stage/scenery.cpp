@@ -169,10 +169,8 @@ void update_lamp(StageObject& s, const Lamp& lamp) {
 
 void update_spikes(const StageObject& s) {
   draw_rect(s, field_images[field_s01], {205, 256, 110, 80});
-  const int sx = s.x - g_x;
-  const int sy = s.y + g_y;
-  if (hero_overlaps(sx + 10, sx + 100, sy + 36, sy + 83) && hp > 0 && hurt == 0) {
-    PlaySoundHandle(sound_table[se_spikes], 1, 1);
+  if (hero_on_spikes(s) && hp > 0 && hurt == 0) {
+    play_se(se_spikes);
     hp = 0;
     hurt = 1;
   }
@@ -180,7 +178,7 @@ void update_spikes(const StageObject& s) {
 
 void update_a(StageObject& s) {
   const int type = s.type;
-  if (type == 0) {
+  if (type == scenery_spikes) {
     update_spikes(s);
   } else if (type >= 1 && type <= 7) {
     update_lamp(s, lamps[type]);
@@ -375,6 +373,12 @@ void spawn_scenery_b(int type, int room_x, int room_y, int x, int y, int mirror_
 }
 void spawn_scenery_c(int type, int room_x, int room_y, int x, int y, int mirror_flag, int layer) {
   spawn_into(scenery_c, scenery_c_count, type, room_x, room_y, x, y, mirror_flag, layer);
+}
+
+bool hero_on_spikes(const StageObject& s) {
+  const int sx = s.x - g_x;
+  const int sy = s.y + g_y;
+  return hero_overlaps(sx + 10, sx + 100, sy + 36, sy + 83);
 }
 
 void update_scenery_a(int layer) {

@@ -15,6 +15,11 @@ void spawn_scenery_a(int type, int room_x, int room_y, int x, int y, int mirror,
 void spawn_scenery_b(int type, int room_x, int room_y, int x, int y, int mirror, int layer);
 void spawn_scenery_c(int type, int room_x, int room_y, int x, int y, int mirror, int layer);
 
+// Scenery A's spikes (type 0): deadly to a hero whose body meets their box, unless the protection after a hit holds.
+inline constexpr int scenery_spikes = 0;
+// True when the hero's body meets the box of the spikes record s.
+bool hero_on_spikes(const StageObject& s);
+
 void update_scenery_a(int layer);
 void update_scenery_b(int layer);
 void update_scenery_c(int layer);

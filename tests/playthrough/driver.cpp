@@ -8,14 +8,18 @@
 #include "engine/core/random.h"
 #include "game/enemy/enemy_pool.h"
 #include "game/enemy/hazard_pool.h"
+#include "game/enemy/kind_tuning.h"
 #include "game/flow/dialogue_box.h"
 #include "game/flow/game_menu.h"
 #include "game/flow/game_modes.h"
+#include "game/flow/location_select.h"
 #include "game/flow/main_loop.h"
+#include "game/flow/shop_screen.h"
 #include "game/flow/stage_play.h"
 #include "game/player/combat.h"
 #include "game/player/pickups.h"
 #include "game/player/player_globals.h"
+#include "game/player/player_update.h"
 #include "game/player/skills.h"
 #include "game/stage/level_data.h"
 #include "game/stage/stage_object.h"
@@ -124,10 +128,10 @@ bool Boss(const EnemyRecord& e) {
 }
 
 // True when a floor the hero can stand on (and that stays) lies under the screen columns `ahead` .. `ahead` + 25
-// pixels right of its feet, no deeper than `depth` pixels below them (the feet box is x 15..40, y 83..97 of the
-// hero's cell).
+// pixels right of its feet (hero_boxes.feet), no deeper than `depth` pixels below them.
 bool FloorAhead(int ahead, int depth) {
-  const int x0 = mx + 15 + ahead, x1 = mx + 40 + ahead, feet = my + 97;
+  const HeroBox& f = hero_boxes.feet;
+  const int x0 = mx + f.x0 + ahead, x1 = mx + f.x1 + ahead, feet = my + f.y1;
   for (const StageObject& g : gimmicks) {
     if (g.in_use != 1 || g.solid == 0 || g.type == gimmick_deadly_floor || g.type == gimmick_falling_floor) continue;
     const int left = g.x + g.box_x0 - g_x, right = g.x + g.box_x1 - g_x, top = g.y + g.box_y0 + g_y;
@@ -151,10 +155,12 @@ bool IsLeadIn(const std::vector<int>& first, const std::vector<int>& next) {
   }) && first.size() < next.size();
 }
 
-// Whether a box lies on the right of the hero standing at world x `hx`, and the gap between the hero's body (x 19..40
-// of its cell) and the box on that side (negative where they overlap).
-bool BoxOnRight(const HitBox& box, int hx) { return (box.left + box.right) / 2 >= hx + 30; }
-int BodyGap(const HitBox& box, int hx) { return BoxOnRight(box, hx) ? box.left - (hx + 40) : hx + 19 - box.right; }
+// Whether a box lies on the right of the hero standing at world x `hx`, and the gap between the hero's body
+// (hero_contact) and the box on that side (negative where they overlap).
+bool BoxOnRight(const HitBox& box, int hx) { return (box.left + box.right) / 2 >= hx + hero_contact.mid_x; }
+int BodyGap(const HitBox& box, int hx) {
+  return BoxOnRight(box, hx) ? box.left - (hx + hero_contact.right) : hx + hero_contact.left - box.right;
+}
 
 bool WalksOnly(const std::vector<int>& keys) {
   return std::all_of(keys.begin(), keys.end(), [](int k) { return k == key_left || k == key_right; });
@@ -189,15 +195,20 @@ int WalkerToFight() {
   return best >= 0 ? best : dying;
 }
 
-// A great walker's reach: its body (the hit box) and its ground wave, a box reaching kWaveReach beyond the body's
-// left side (kWaveReachRight beyond its right side) at the body's height, which it strikes at timer 30 of its mode 2
-// for 20 frames. The hero stands on the walker's floor kWalkerFloor below its cell's top.
-constexpr int kWaveReach = 102;
-constexpr int kWaveReachRight = 95;
-constexpr int kWaveFrom = 28;  // timer of mode 2 from which the wave may hurt (with a frame or two to spare)
-constexpr int kWaveTo = 52;
-constexpr int kWalkerCycle = 80;
-constexpr int kWalkerFloor = 180;
+// A great walker's reach: its body (the hit box) and its ground wave, a box at the body's height reaching
+// WaveReach(false) beyond the body's left side (WaveReach(true) beyond its right side), which it raises at frame
+// `swing` of its swing for hidden_box_other_frames frames. The hero stands on the walker's floor WalkerFloor() below
+// its cell's top: the walker's box ends on the floor, the hero's feet a few pixels into it.
+int WaveReach(bool right) {
+  const EnemyBoxRow& body = enemy_box_row(enemy_great_walker);
+  const HazardBoxRow& wave = hazard_box_row(hazard_hidden_box_4);
+  const GreatWalkerTuning& w = great_walker_tuning;
+  return right ? w.wave_right_dx + wave.right - body.right : body.left - (w.wave_left_dx + wave.left);
+}
+int WalkerFloor() { return enemy_box_row(enemy_great_walker).bottom - hero_boxes.feet.y1 + 5; }
+// The frames of a swing in which the wave may hurt, with a frame or two to spare each way.
+constexpr int kWaveFrom = great_walker_tuning.swing - 2;
+constexpr int kWaveTo = great_walker_tuning.swing + hidden_box_other_frames + 2;
 // The fight keeps within this gap of the body; closer than kWalkerClose it steps back (touching the body hurts).
 constexpr int kWalkerZone = 300;
 constexpr int kWalkerClose = 8;
@@ -205,24 +216,24 @@ constexpr int kWalkerClose = 8;
 constexpr int kSwingReach = 56;
 constexpr int kSwingStart = 74;
 constexpr int kSwingFrames = 9;  // from the press to the hit, and a frame to stop
-constexpr int kWalkStep = 3;     // pixels a frame
 // The plans head for the walkers from within this many pixels of them.
 constexpr int kWalkerApproach = 2000;
 // Height over the walkers' floor from which the hero drops down beside them, and the columns it looks along for it.
 constexpr int kWalkerAbove = 200;
 constexpr int kWalkerHigh = 700;  // the floors above their heads lie no higher than this
 // The casters' cards: jumped when this near, the jump taking the hero's body out of their way for a while.
-constexpr int kCard = 37;
 constexpr int kCardNear = 40;
 constexpr int kCardJumpFrames = 40;
-// The casters that throw them: each throws a volley once its count (the flag) reaches 50, the first card 30 frames
-// in, and more cards up to the volley's end (mode 0 again). A strike at one holds the hero this many frames.
-constexpr int kCardCaster = 28;
-constexpr int kStrikeFrames = 30;
+// The card casters: each starts a volley once its count (the flag) reaches volley_ready and throws its first card
+// first_card frames in, and more up to the volley's end (mode 0 again). A strike at one holds the hero for its
+// attack_frames, and a frame or two more.
+constexpr int kStrikeFrames = attack_frames + 2;
 constexpr int kCardClear = 60;  // the gap to a caster from which its card can be jumped
 int FramesBeforeCard(const EnemyRecord& caster) {
-  if (caster.type != kCardCaster) return 1 << 20;
-  return caster.mode == 0 ? 50 - caster.flag + 30 : 0;  // within a volley a card may come at any time
+  if (caster.type != enemy_card_caster) return 1 << 20;
+  const CardCasterTuning& c = card_caster_tuning;
+  return caster.mode == 0 ? c.volley_ready - caster.flag + c.first_card
+                          : 0;  // within a volley a card may come at any time
 }
 
 }  // namespace
@@ -433,7 +444,7 @@ std::vector<int> Driver::TitleKeys() {
     return {};
   }
   if (screen_phase != 1) return {};
-  const int wanted = kind == ErrandKind::new_game ? 0 : 1;
+  const int wanted = kind == ErrandKind::new_game ? title_new_game : title_load;
   return Tap(title_cursor == wanted ? kKeyMain : key_down);
 }
 
@@ -448,8 +459,8 @@ std::vector<int> Driver::HeroSelectKeys() {
 std::vector<int> Driver::LocationKeys() {
   if (stage_phase == 2) return GameMenuKeys();  // the game menu is open: close it
   const Errand errand = errands_.front();
-  const int level = screen_cursor[0];
-  if (level == 3) return {};  // leaving
+  const int level = screen_cursor[cursor_level];
+  if (level == level_leaving) return {};
   int place = place_castle;
   if (errand.kind == ErrandKind::save) place = place_save;
   if (errand.kind == ErrandKind::buy) place = place_shop;
@@ -458,11 +469,11 @@ std::vector<int> Driver::LocationKeys() {
     Finish("at the location select while waiting for an ending");
     return {};
   }
-  if (level == 1) {
+  if (level == level_stages) {
     if (errand.kind != ErrandKind::stage) return Tap(kKeyJump);
-    return Tap(screen_cursor[5] == errand.arg ? kKeyMain : key_right);
+    return Tap(screen_cursor[cursor_stage] == errand.arg ? kKeyMain : key_right);
   }
-  return Tap(screen_cursor[1] == place ? kKeyMain : key_right);
+  return Tap(screen_cursor[cursor_place] == place ? kKeyMain : key_right);
 }
 
 std::vector<int> Driver::SlotScreenKeys() {
@@ -481,7 +492,7 @@ std::vector<int> Driver::SlotScreenKeys() {
 // The shop: through the greeting, into the list, the wanted consumable bought (yes is on the left) until the shop
 // refuses it, then back, leave, and through the farewell.
 std::vector<int> Driver::ShopKeys() {
-  if (screen_phase != 2) return {};
+  if (screen_phase != visit_stage) return {};
   const int item = errands_.front().kind == ErrandKind::buy ? errands_.front().arg : 0;
   if (shop_count_ >= 0 && item_count[item] > shop_count_) {
     ++bought_;
@@ -489,11 +500,11 @@ std::vector<int> Driver::ShopKeys() {
   }
   shop_count_ = item_count[item];
   switch (scene_state.step) {
-    case 1:
-    case 8:
-    case 21: return Tap(kKeyMain);
-    case 3: return Tap(screen_cursor[0] == (shop_done_ ? 2 : 0) ? kKeyMain : key_down);
-    case 4: {
+    case step_greet_talk:
+    case step_shop_talk:
+    case step_farewell_talk: return Tap(kKeyMain);
+    case step_menu: return Tap(screen_cursor[0] == (shop_done_ ? 2 : 0) ? kKeyMain : key_down);
+    case step_list: {
       const int row = shop_done_ ? 2 : 1;
       if (menu_counter_b != row) return Tap(key_down);
       if (!shop_done_ && menu_counter_a != item) return Tap(key_right);
@@ -501,7 +512,7 @@ std::vector<int> Driver::ShopKeys() {
       if (!keys.empty() && !shop_done_ && ++shop_refusals_ > 3) shop_done_ = true;
       return keys;
     }
-    case 5: return Tap(screen_cursor[1] == 0 ? kKeyMain : key_left);
+    case step_confirm: return Tap(screen_cursor[1] == 0 ? kKeyMain : key_left);
     default: return {};
   }
 }
@@ -511,20 +522,20 @@ std::vector<int> Driver::GameOverKeys() {
   return Tap(screen_cursor[0] == 0 ? kKeyMain : key_up);
 }
 
-// The open game menu: while `healing_` is set, the item page and the healing item (consumable 0) used until the hit
+// The open game menu: while `healing_` is set, the item page and the healing item (the potion) used until the hit
 // points are no longer low or no item is left; then the menu closed by its close command.
 std::vector<int> Driver::GameMenuKeys() {
-  const bool used = !healing_ || item_count[0] == 0 || !Low();
-  if (game_menu_page == 2) {  // the item page: the item, then the back entry (column 5)
-    if (menu_phase != 1) return {};
-    const int column = used ? 5 : 0;
+  const bool used = !healing_ || item_count[item_potion] == 0 || !Low();
+  if (game_menu_page == page_items) {  // the item page: the potion, then the back entry (after the consumables)
+    if (menu_phase != item_choosing) return {};
+    const int column = used ? consumable_count : item_potion;
     if (menu_counter_a != column) return Tap(used ? key_right : key_left);
     return Tap(kKeyMain);
   }
-  if (game_menu_page != 0) return Tap(kKeyMain);  // another page: leave it
-  // The top page: column 1 holds the commands, row 3 the items and row 4 the close command.
+  if (game_menu_page != page_top) return Tap(kKeyMain);  // another page: leave it
+  // The top page: column 1 holds the commands.
   if (menu_counter_a != 1) return Tap(key_right);
-  const int row = used ? 4 : 3;
+  const int row = used ? command_close : command_items;
   if (menu_counter_b != row) return Tap(menu_counter_b < row ? key_down : key_up);
   if (used) healing_ = heal_for_plan_ = false;
   return Tap(kKeyMain);
@@ -545,7 +556,7 @@ std::vector<int> Driver::StageKeys() {
   }
   // Low on hit points with a healing item at hand and no skill to heal with: PAUSE opens the game menu to use it.
   const bool skill_heals = heal_skill && sp >= skill_cost(kHealSkill);
-  if (PlayerState == player_free && (healing_ || (Low() && item_count[0] > 0 && !skill_heals))) {
+  if (PlayerState == player_free && (healing_ || (Low() && item_count[item_potion] > 0 && !skill_heals))) {
     healing_ = true;
     return Tap(kKeyPause);
   }
@@ -587,8 +598,8 @@ std::vector<int> Driver::StageKeys() {
       std::fprintf(trace,
                    "frame %d stage %d area %d at %d,%d hp %d/%d/%d player %d jump %d fall %d ladder %d/%d boss %d "
                    "target %d kind %d mode %d/%d at %d,%d hp %d route %d/%zu off %d plan %zu/%zu to %d",
-                   record_.frames, stage, area, x, my - g_y, hp, max_hp, item_count[0], PlayerState, int{jumping},
-                   int{falling}, int{on_ladder}, int{ladder_near}, boss_phase_b, fighting ? target_ : -1,
+                   record_.frames, stage, area, x, my - g_y, hp, max_hp, item_count[item_potion], PlayerState,
+                   int{jumping}, int{falling}, int{on_ladder}, int{ladder_near}, boss_phase_b, fighting ? target_ : -1,
                    foe ? foe->type : 0, foe ? foe->mode : 0, foe ? foe->timer : 0, foe ? foe->x : 0, foe ? foe->y : 0,
                    foe ? foe->hp : 0, step_, route_.size(), off_route_, plan_line_, plan_.size(), plan_step_);
       // The hazards still about that have hurt the hero, to tell what the hit points were lost to.
@@ -834,7 +845,7 @@ bool LiveGoal(const RouteStep& s, passability::Goal* goal) {
   for (const passability::Goal& g : passability::AreaGoals()) {
     const int d = g.kind == passability::GoalKind::exit || g.kind == passability::GoalKind::end_of_room
                       ? 0
-                      : std::abs(g.x - (s.x + 30)) + std::abs(g.y - (s.y + 50));
+                      : std::abs(g.x - (s.x + hero_contact.mid_x)) + std::abs(g.y - (s.y + hero_contact.mid_y));
     if (g.name == s.goal && d < best && !passability::GoalReached(g)) {
       best = d;
       *goal = g;
@@ -884,7 +895,8 @@ int Driver::PlanTarget(int* from, int horizon, passability::Goal* target) const 
         route_[k].goal != "arena" && LiveGoal(route_[k], target)) {
       return k;
     }
-    *target = passability::PlaceGoal(route_[pick].x + 30, route_[pick].y + 50, standing(pick));
+    *target = passability::PlaceGoal(route_[pick].x + hero_contact.mid_x, route_[pick].y + hero_contact.mid_y,
+                                     standing(pick));
     return pick;
   }
   return -1;
@@ -898,7 +910,7 @@ int Driver::NearTarget(passability::Goal* target) const {
   for (int k = step_; k + 1 < n && route_[k].goal.empty(); ++k) {
     frames += route_[k].frames;
     if (frames >= kNearHorizon && WalksOnly(route_[k].keys) && route_[k + 1].y == route_[k].y) {
-      *target = passability::PlaceGoal(route_[k].x + 30, route_[k].y + 50, true);
+      *target = passability::PlaceGoal(route_[k].x + hero_contact.mid_x, route_[k].y + hero_contact.mid_y, true);
       return k;
     }
   }
@@ -937,9 +949,9 @@ bool Driver::MakePlan() {
   const int walker = WalkerToFight();
   if (walker >= 0 && std::abs(enemy_pool[walker].x - (g_x + mx)) < kWalkerApproach) {
     const EnemyRecord& e = enemy_pool[walker];
-    const int x = enemy_hit_box(e).right + kWaveReachRight + 8 - 19;  // the hero's cell
-    const int floor = e.y + kWalkerFloor;
-    passability::Goal goal = passability::PlaceGoal(x + 30, floor + 50, true);
+    const int x = enemy_hit_box(e).right + WaveReach(true) + 8 - hero_contact.left;  // the hero's cell
+    const int floor = e.y + WalkerFloor();
+    passability::Goal goal = passability::PlaceGoal(x + hero_contact.mid_x, floor + hero_contact.mid_y, true);
     // From above and from the left, the way in passes over the walkers (not down among them): from floor to floor
     // of those just above their heads, the next one ahead each time, up to the one over the place, to drop from
     // there.
@@ -957,12 +969,12 @@ bool Driver::MakePlan() {
           continue;
         const int left = g.x + g.box_x0, stand = g.y - g.stand_offset;
         if (stand >= floor - kWalkerAbove || stand < floor - kWalkerHigh) continue;
-        if (left > std::max(hx + 40, west - 100) && left < x + kWalkerAbove && left < next) {
+        if (left > std::max(hx + hero_contact.right, west - 100) && left < x + kWalkerAbove && left < next) {
           next = left;
           next_stand = stand;
         }
       }
-      if (next < 1 << 30) goal = passability::PlaceGoal(next + 40, next_stand + 50, true);
+      if (next < 1 << 30) goal = passability::PlaceGoal(next + 40, next_stand + hero_contact.mid_y, true);
     }
     return Take(PlanTo(goal, options));
   }
@@ -1009,7 +1021,8 @@ bool Driver::MakePlan() {
       if (target_step > 0) {
         const RouteStep& before = route_[target_step - 1];
         options.frame_budget = kPlanBudget;
-        passability::Plan approach = PlanTo(passability::PlaceGoal(before.x + 30, before.y + 50, false), options);
+        passability::Plan approach = PlanTo(
+            passability::PlaceGoal(before.x + hero_contact.mid_x, before.y + hero_contact.mid_y, false), options);
         if (approach.reached && !approach.lines.empty()) first = std::move(approach);
       }
       break;
@@ -1128,7 +1141,8 @@ std::vector<int> Driver::FightKeys(bool* fighting) {
     // of the hero's chest, the swings reach from its head to its feet. One above or below is walked past.
     const bool shot = hero == 0 && main_form == 1;
     if (!Boss(e) && (box.bottom <= hy + (shot ? 35 : 5) || box.top >= hy + (shot ? 55 : 100))) continue;
-    const int dx = (box.left + box.right) / 2 - (hx + 30), dy = (box.top + box.bottom) / 2 - (hy + 50);
+    const int dx = (box.left + box.right) / 2 - (hx + hero_contact.mid_x);
+    const int dy = (box.top + box.bottom) / 2 - (hy + hero_contact.mid_y);
     // A boss is fought wherever it stands on the screen; others only ahead or just behind.
     const int behind = Boss(e) ? -640 : -160, ahead = Boss(e) ? 640 : 320;
     if (dx < behind || dx > ahead || dy < -220 || dy > 220) continue;
@@ -1153,7 +1167,7 @@ std::vector<int> Driver::FightKeys(bool* fighting) {
     std::vector<int> keys = DodgeGiant(e, &dodging);
     if (dodging) return keys;
   }
-  const bool facing_right = pose >= 0 && pose <= 8;
+  const bool looks_right = facing_right();
   const HitBox box = enemy_hit_box(e);
   const bool on_right = BoxOnRight(box, hx);
   const int gap = BodyGap(box, hx);
@@ -1176,11 +1190,11 @@ std::vector<int> Driver::FightKeys(bool* fighting) {
     const bool walking = std::all_of(held.begin(), held.end(), [](int k) { return k == key_left || k == key_right; });
     if (!on_ground || !walking) {
       *fighting = false;
-      fire_ = hero == 0 && main_form == 1 && on_right == facing_right;
+      fire_ = hero == 0 && main_form == 1 && on_right == looks_right;
       return {};
     }
   }
-  if (on_right != facing_right) return {on_right ? key_right : key_left};
+  if (on_right != looks_right) return {on_right ? key_right : key_left};
   return Tap(kKeyMain);
 }
 
@@ -1225,7 +1239,7 @@ std::vector<int> Driver::WalkerKeys(bool* fighting) {
   for (int i = 0; i < enemy_loop_end(); ++i) {
     const EnemyRecord& w = enemy_pool[i];
     if (w.type != enemy_great_walker || (w.state != enemy_active && i != chosen)) continue;
-    if (std::abs(hy - (w.y + kWalkerFloor)) > 8) continue;
+    if (std::abs(hy - (w.y + WalkerFloor())) > 8) continue;
     const HitBox box = enemy_hit_box(w);
     const int gap = BodyGap(box, hx);
     if (gap <= kWalkerZone) near.push_back({i, !BoxOnRight(box, hx), gap});
@@ -1248,27 +1262,26 @@ std::vector<int> Driver::WalkerKeys(bool* fighting) {
   }
   const int gap = nearest->gap;
   const int toward = right_side ? key_left : key_right, away = right_side ? key_right : key_left;
-  const int safe = (right_side ? kWaveReachRight : kWaveReach) + 4;
+  const int safe = (right_side ? WaveReach(true) : WaveReach(false)) + 4;
   const std::vector<int> back_off = gap < safe ? std::vector<int>{away} : std::vector<int>{};
   // A hero hanging on a ladder just over the floor walks nowhere and cannot swing: down onto the floor first.
   if (on_ladder != 0 && ladder_move == 0 && PlayerState == player_free) return {key_down};
   // Frames before a walker's wave may hurt (0 while it may): in its other modes a walker is a frame or two from
-  // mode 2.
+  // its swing.
   const auto quiet = [](const EnemyRecord& w) {
     const int t = w.timer;
-    return w.mode == 2   ? (t < kWaveFrom  ? kWaveFrom - t
-                            : t <= kWaveTo ? 0
-                                           : kWalkerCycle - t + kWaveFrom)
-           : w.mode == 3 ? 30 - t + kWaveFrom
-                         : kWaveFrom;
+    if (w.mode == great_walker_swinging) {
+      return t < kWaveFrom ? kWaveFrom - t : t <= kWaveTo ? 0 : great_walker_tuning.swing_end - t + kWaveFrom;
+    }
+    return w.mode == great_walker_roaring ? great_walker_tuning.roar - t + kWaveFrom : kWaveFrom;
   };
   // True when a wave is due before the hero, `walk_in` pixels further in and after `spare` frames more, could be
   // back out of its reach.
   const auto pressed = [&](int walk_in, int spare) {
     for (const Near& n : near) {
       const EnemyRecord& w = enemy_pool[n.record];
-      const int out = (safe - (n.gap - walk_in) + kWalkStep - 1) / kWalkStep;
-      if (w.state == enemy_active && out > 0 && quiet(w) <= std::max(0, walk_in) / kWalkStep + spare + out) {
+      const int out = (safe - (n.gap - walk_in) + walk_speed_normal - 1) / walk_speed_normal;
+      if (w.state == enemy_active && out > 0 && quiet(w) <= std::max(0, walk_in) / walk_speed_normal + spare + out) {
         return true;
       }
     }
@@ -1286,10 +1299,10 @@ std::vector<int> Driver::WalkerKeys(bool* fighting) {
   // A card flying at the hero's legs (casters hover by the walkers) is jumped where no wave will reach the jump.
   if (!pressed(0, kCardJumpFrames)) {
     for (const HazardRecord& h : hazard_pool) {
-      if (h.state != hazard_live || h.type != kCard) continue;
+      if (h.state != hazard_live || h.type != hazard_card) continue;
       const HitBox cb = hazard_hit_box(h);
-      if (cb.bottom <= hy + 17 || cb.top >= hy + 85) continue;
-      const int ahead = h.direction == 0 ? cb.left - (hx + 40) : hx + 19 - cb.right;
+      if (cb.bottom <= hy + hero_contact.top || cb.top >= hy + hero_contact.bottom) continue;
+      const int ahead = h.direction == 0 ? cb.left - (hx + hero_contact.right) : hx + hero_contact.left - cb.right;
       if (ahead >= 0 && ahead < kCardNear) return {kKeyJump};
     }
   }
@@ -1314,13 +1327,13 @@ std::vector<int> Driver::WalkerKeys(bool* fighting) {
     // A card thrown from close by comes too soon to be jumped, and one thrown during a strike finds the hero unable
     // to: while a card is due the hero keeps back from the caster, free to jump.
     if (FramesBeforeCard(enemy_pool[other]) <= kStrikeFrames) {
-      if (other_gap < kCardClear && (toward_walkers || gap - kWalkStep >= safe)) {
+      if (other_gap < kCardClear && (toward_walkers || gap - walk_speed_normal >= safe)) {
         return {other_right ? key_left : key_right};
       }
       return {};
     }
     if (other_gap > kMeleeReach) {
-      if (!toward_walkers || gap - kWalkStep >= safe) return {other_right ? key_right : key_left};
+      if (!toward_walkers || gap - walk_speed_normal >= safe) return {other_right ? key_right : key_left};
     } else if (gap >= safe) {
       return StrikeKeys(ob);
     }
@@ -1339,16 +1352,16 @@ std::vector<int> Driver::StrikeKeys(const HitBox& box) {
   const int hx = g_x + mx;
   const bool on_right = BoxOnRight(box, hx);
   const int gap = BodyGap(box, hx);
-  const bool facing_right = pose >= 0 && pose <= 8;
+  const bool looks_right = facing_right();
   const int away = on_right ? key_left : key_right;
   if (gap < 0) return {away};
-  if (on_right != facing_right) return {gap < 4 ? away : on_right ? key_right : key_left};
+  if (on_right != looks_right) return {gap < 4 ? away : on_right ? key_right : key_left};
   return Tap(kKeyMain);
 }
 
-// The arena's giant shows each attack before it lands, by its mode and timer: the swing (mode 3) strikes a low box
-// before it from frame 46 to 64, the strike (mode 5) drops a pillar at frame 80 where the hero stood when it began,
-// the beam (mode 6) sweeps the whole floor before it from frame 50 and the volley (mode 7) rolls fire along it. The
+// The arena's giant shows each attack before it lands, by its mode and timer: the swing strikes a low box before it
+// from frame 46 to 64, the strike drops a pillar at frame 80 where the hero stood when it began, the beam sweeps the
+// whole floor before it from frame 50 and the volley rolls fire along it. The
 // hero jumps the swing in place, walks out of the pillar away from the giant (unless a pit lies that way) and gets
 // behind it ahead of the beam and the volley; the giant's body in the way is jumped over.
 // `dodging` is set while such an attack is under way and the keys are the hero's answer.
@@ -1360,25 +1373,29 @@ std::vector<int> Driver::DodgeGiant(const EnemyRecord& e, bool* dodging) {
   const bool right = e.facing == 1;
   const bool on_ground = jumping == 0 && falling == 0;
   const int t = e.timer;
-  int lo = 0, hi = 0;  // the world columns the hero's body (x 19..40 of its cell) must keep out of
+  int lo = 0, hi = 0;  // the world columns the hero's body (hero_contact) must keep out of
   int side = 0;        // the way out: -1 left, 1 right, 0 up
+  // The columns of a hazard's box spawned at world x `at`, and 8 more on each side.
+  const auto columns = [&](int kind, int at) {
+    const HazardBoxRow& b = hazard_box_row(kind);
+    lo = at + b.left - 8;
+    hi = at + b.right + 8;
+  };
   switch (e.mode) {
-    case 3:
+    case giant_swinging:
       if (t >= 68) return {};
-      lo = right ? e.x + 192 : e.x + 27;
-      hi = right ? e.x + 328 : e.x + 163;
+      columns(hazard_fading_box_2, e.x + (right ? giant_tuning.swing_right_dx : giant_tuning.swing_left_dx));
       break;
-    case 5:
+    case giant_striking:
       if (t < 1 || t > 195) return {};
-      lo = e.counter2 - 8;
-      hi = e.counter2 + 194;
-      side = hx + 30 < centre ? -1 : 1;
+      columns(hazard_great_pillar, e.counter2);
+      side = hx + hero_contact.mid_x < centre ? -1 : 1;
       if (!FloorBeside(side > 0, 100)) side = -side;
       break;
-    case 6:
+    case giant_beaming:
       if (t > 140) return {};
       [[fallthrough]];
-    case 7:
+    case giant_volleying:
       // The beam ends 150 columns right of the giant's cell, the fire starts 113 in; the body itself hurts too.
       lo = right ? box.left - 12 : -kFar;
       hi = right ? kFar : box.right + 12;
@@ -1387,7 +1404,7 @@ std::vector<int> Driver::DodgeGiant(const EnemyRecord& e, bool* dodging) {
     default: return {};
   }
   *dodging = true;
-  const int body_lo = hx + 19, body_hi = hx + 40;
+  const int body_lo = hx + hero_contact.left, body_hi = hx + hero_contact.right;
   const bool striking = PlayerState == player_attack_1 || PlayerState == player_attack_2;
   if (body_hi < lo || body_lo > hi || (side == 0 && t < 8)) {
     // Out of reach of the attack (or before the swing needs an answer): strike the giant within the swords' reach.
@@ -1402,12 +1419,12 @@ std::vector<int> Driver::DodgeGiant(const EnemyRecord& e, bool* dodging) {
   }
   const bool to_right = side > 0;
   const int key = to_right ? key_right : key_left;
-  const bool body_ahead = to_right ? centre > hx + 30 : centre < hx + 30;
+  const bool body_ahead = to_right ? centre > hx + hero_contact.mid_x : centre < hx + hero_contact.mid_x;
   const int gap = to_right ? box.left - body_hi : body_lo - box.right;  // to the body, when it is ahead
   if (!on_ground) {
     // Over the body: up clear of its top before drifting over it at the running jump's pace, then down behind it.
     const bool past = to_right ? body_lo > box.right + 24 : body_hi < box.left - 24;
-    const bool above = my - g_y + 85 < box.top - 2;
+    const bool above = my - g_y + hero_contact.bottom < box.top - 2;
     if (past && (!body_ahead || gap < -24)) return {kKeyJump};
     return above || !body_ahead || gap >= 6 ? std::vector<int>{key, kKeyJump} : std::vector<int>{kKeyJump};
   }
@@ -1427,7 +1444,7 @@ std::vector<int> Driver::FallKeys() {
   for (int i = 0; i < enemy_loop_end(); ++i) {
     const EnemyRecord& e = enemy_pool[i];
     if (e.state != enemy_active) continue;
-    const double dx = mx + 30 - (e.x + 40), dy = my + 50 - (e.y + 40);
+    const double dx = mx + hero_contact.mid_x - (e.x + 40), dy = my + hero_contact.mid_y - (e.y + 40);
     const double d2 = dx * dx + dy * dy;
     if (d2 > 250.0 * 250.0) continue;
     const double push = 4000.0 / (d2 + 100.0);

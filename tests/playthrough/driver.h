@@ -32,9 +32,6 @@ inline constexpr int kKeySkill = key_a;
 // Frames between a milestone and its picture (screens open with a fade).
 inline constexpr int kCaptureDelay = 40;
 
-// Places of the location select, by its place cursor.
-enum Place : int { place_castle = 0, place_shop = 2, place_save = 4, place_title = 5 };
-
 enum class ErrandKind {
   new_game,  // from the title: a new game with `arg` as the hero (the hero select offers one once a scenario is clear)
   load,      // from the title, or from the location select by way of the title: load slot `arg`

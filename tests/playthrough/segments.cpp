@@ -96,7 +96,7 @@ std::string StateLine(const RunRecord& record) {
   }
   s << " save";
   for (int i = 0; i < save_record_size; ++i) {
-    if (i >= 21 && i <= 26) continue;  // the save's date and time
+    if (i >= field_year && i < field_money) continue;  // the save's date and time
     s << ' ' << int{save_record[i]};
   }
   return s.str();
@@ -123,12 +123,16 @@ bool WriteResources() {
 
 void CraftFiles(const Progress& progress) {
   std::uint8_t settings[settings_record_size] = {};
-  for (int b = 1; b <= 8; ++b) settings[b] = static_cast<std::uint8_t>(b);
-  const std::uint8_t marker = progress.clear_level == 1 ? 5 : progress.clear_level == 2 ? 7 : 0;
-  for (int i = 0; i < 4; ++i) settings[9 + i] = marker;
-  if (progress.clear_level == 2) settings[12] = 9;  // 7 + 7 + 7 + 9 = 30
-  settings[13] = settings[14] = 100;
-  settings[15] = 1;
+  for (int b = 1; b <= pad_button_count; ++b) settings[b] = static_cast<std::uint8_t>(b);
+  // The marker's bytes share the level's sum out evenly, the last taking what is left (7 + 7 + 7 + 9 = 30).
+  const int sum = progress.clear_level == 1 ? marker_sum_1 : progress.clear_level == 2 ? marker_sum_2 : 0;
+  for (int i = 0; i < settings_marker_size; ++i) {
+    const int share = sum / settings_marker_size;
+    settings[settings_marker + i] =
+        static_cast<std::uint8_t>(i < settings_marker_size - 1 ? share : sum - share * (settings_marker_size - 1));
+  }
+  settings[settings_bgm_volume] = settings[settings_se_volume] = max_volume;
+  settings[settings_window] = 1;
   WriteAll(settings_file_name, settings, sizeof settings);
   std::filesystem::remove(save_slot_files[0]);
   if (progress.hero < 0) return;
@@ -141,7 +145,7 @@ void CraftFiles(const Progress& progress) {
     for (int s : progress.stage_flags) stage_flags[s] = 1;
     for (int f : progress.story_flags) story_flags[f] = 1;
     for (int f : progress.event_flags) event_flags[f] = 1;
-    if (progress.hero == 0 && event_flags[3] != 0) accessory_owned[7] = 1;  // given at the final boss's end
+    if (progress.hero == 0 && event_flags[3] != 0) accessory_owned[accessory_7] = 1;  // given at the final boss's end
     const int date[5] = {2026, 1, 1, 12, 0};
     build_save_record(date);
     WriteAll(save_slot_files[0], save_record, save_record_size);
@@ -154,14 +158,15 @@ void CraftFiles(const Progress& progress) {
 std::string CheckFiles(const Progress& wanted) {
   std::string faults;
   const std::vector<std::uint8_t> settings = ReadAll(settings_file_name);
-  const int level = settings.size() == settings_record_size ? clear_level_from_marker(settings.data() + 9) : -1;
+  const int level =
+      settings.size() == settings_record_size ? clear_level_from_marker(settings.data() + settings_marker) : -1;
   if (level != wanted.clear_level) {
     faults +=
         "setting.dat holds clear level " + std::to_string(level) + ", not " + std::to_string(wanted.clear_level) + "; ";
   }
   if (wanted.hero < 0) return faults;
   const std::vector<std::uint8_t> slot = ReadAll(save_slot_files[0]);
-  if (slot.size() != save_record_size || slot[0] != 5 + wanted.hero) {
+  if (slot.size() != save_record_size || slot[field_hero] != first_saved_hero + wanted.hero) {
     return faults + "slot 0 holds no saved game of hero " + std::to_string(wanted.hero);
   }
   auto need = [&](const std::vector<int>& flags, int offset, const char* what) {
@@ -171,9 +176,9 @@ std::string CheckFiles(const Progress& wanted) {
       }
     }
   };
-  need(wanted.stage_flags, 10, "stage flag");  // stages 1..10 at bytes 11..20
-  need(wanted.story_flags, 63, "story flag");
-  need(wanted.event_flags, 102, "event flag");
+  need(wanted.stage_flags, field_stage_flags - 1, "stage flag");  // stages 1..10
+  need(wanted.story_flags, field_story_flags, "story flag");
+  need(wanted.event_flags, field_event_flags, "event flag");
   return faults;
 }
 

@@ -22,6 +22,7 @@
 #include "game/flow/stage_play.h"
 #include "game/player/pickups.h"
 #include "game/player/player_globals.h"
+#include "game/player/player_update.h"
 #include "game/stage/level_data.h"
 #include "game/stage/scenery.h"
 #include "game/stage/stage_build.h"
@@ -39,27 +40,19 @@ namespace {
 constexpr char kKeyLetters[] = "LRUDJASC";
 constexpr int kKeyBits[] = {pad_left, pad_right, pad_up, pad_down, pad_jump, pad_main, pad_skill, pad_dash};
 
-constexpr int kFirstGem = 120;
-constexpr int kLastGem = 129;
 constexpr int kArenaBossKinds[] = {enemy_hovering_caster, enemy_giant};
-// The frame loop's pace on the virtual clock.
-constexpr int kLiveFrameMs = 17;
 // How near (world pixels) the hero's middle comes to a place goal: across and down, and up (a crate where the place
 // was planned to be on the floor holds the hero a little higher).
 constexpr int kPlaceReach = 8;
 constexpr int kPlaceReachUp = 48;
-// The hero's world x beyond which the arena's camera has passed g_x 2249 (the hero walks at screen x 300).
+// The arena's goal line: a hero this far across the world has taken the camera past arena_end_scroll (the hero
+// walks at screen x scroll_x while the camera follows).
 constexpr int kArenaEndX = 2600;
-
-// Spikes (scenery A type 0) kill a hero whose body (x 19..40, y 17..95 of its cell) meets their box x 10..100,
-// y 36..83, unless the protection after a hit holds them off.
-constexpr int kSpikes = 0;
+static_assert(kArenaEndX > arena_end_scroll + scroll_x);
 
 bool BodyOnSpikes() {
   for (const StageObject& s : scenery_a) {
-    if (s.in_use == 0 || s.type != kSpikes) continue;
-    const int sx = s.x - g_x, sy = s.y + g_y;
-    if (mx + 19 < sx + 100 && mx + 40 > sx + 10 && my + 17 < sy + 83 && my + 95 > sy + 36) return true;
+    if (s.in_use != 0 && s.type == scenery_spikes && hero_on_spikes(s)) return true;
   }
   return false;
 }
@@ -162,7 +155,7 @@ void EnterArea(const AreaStart& start) {
   }
   game_mode = mode_stage_play;
   PlayerState = player_free;
-  stand_gimmick = 9999;
+  stand_gimmick = no_gimmick;
   SeedRandom(1);
 }
 
@@ -199,7 +192,7 @@ std::vector<int> KeysOfPad(int pad) {
 void StepLiveFrame(int pad) {
   platform::headless::SetInputScript({{KeysOfPad(pad), {}}});
   platform::headless::StepInputScript();
-  frame_start_ms += kLiveFrameMs;
+  frame_start_ms += frame_ms;
   map_buttons(pad);
   run_game_mode(pad);
   flash_request = 0;
@@ -217,7 +210,9 @@ std::vector<Goal> AreaGoals() {
   std::vector<Goal> goals;
   // A list shared by areas 2 and 3 places the goals of both; only those inside this area's screens count.
   const LevelDataSet* set = find_level_data(stage, area);
-  auto inside = [&](int x, int y) { return set == nullptr || (x < set->columns * 640 && y < set->rows * 480); };
+  auto inside = [&](int x, int y) {
+    return set == nullptr || (x < set->columns * screen_w && y < set->rows * screen_h);
+  };
   for (int i = 0; i < enemy_loop_end(); ++i) {
     const EnemyRecord& e = enemy_pool[i];
     if (e.state != enemy_active || !inside(e.x, e.y)) continue;
@@ -229,7 +224,7 @@ std::vector<Goal> AreaGoals() {
   }
   for (int i = 0; i < pickup_pool_size; ++i) {
     const Pickup& p = pickups[i];
-    if (p.active == 1 && p.kind >= kFirstGem && p.kind <= kLastGem && inside(p.x, p.y)) {
+    if (p.active == 1 && p.kind >= pickup_gem_first && p.kind <= pickup_gem_last && inside(p.x, p.y)) {
       goals.push_back({"gem", GoalKind::gem, i, p.x, p.y});
     }
   }
@@ -238,7 +233,7 @@ std::vector<Goal> AreaGoals() {
   } else if (area == 3) {
     goals.push_back({"end", GoalKind::end_of_room, -1, area3_right_limit - 56, 0});
   } else {
-    goals.push_back({"exit", GoalKind::exit, -1, area_exit_column * 640 + area_exit_offset + 1, 0});
+    goals.push_back({"exit", GoalKind::exit, -1, area_exit_column * screen_w + area_exit_offset + 1, 0});
     goals.push_back({"run-out", GoalKind::run_out, -1, 0, 0});
   }
   return goals;
@@ -254,10 +249,11 @@ bool GoalReached(const Goal& goal) {
       return area == 1 ? game_mode == mode_next_area : PlayerState == player_stage_clear_2 && !HeroDead();
     case GoalKind::arena: return boss_phase_b >= 4;
     case GoalKind::end_of_room: return HeroX() >= goal.x && HeroOnGround();
-    case GoalKind::place:
-      return std::abs(HeroX() + 30 - goal.x) <= kPlaceReach && HeroY() + 50 - goal.y <= kPlaceReach &&
-             goal.y - (HeroY() + 50) <= kPlaceReachUp && (goal.record == 0 || HeroOnGround() || HeroOnLadder()) &&
-             !HeroDead();
+    case GoalKind::place: {
+      const int x = HeroX() + hero_contact.mid_x, y = HeroY() + hero_contact.mid_y;
+      return std::abs(x - goal.x) <= kPlaceReach && y - goal.y <= kPlaceReach && goal.y - y <= kPlaceReachUp &&
+             (goal.record == 0 || HeroOnGround() || HeroOnLadder()) && !HeroDead();
+    }
   }
   return false;
 }
@@ -269,7 +265,7 @@ std::uint64_t AreaDigest(int data_stage, int area_number, int hero_id) {
   if (const LevelDataSet* set = find_level_data(data_stage, area_number)) {
     f.add(set->columns);
     f.add(set->rows);
-    f.add(set->has_exit ? set->exit_column * 640 + set->exit_offset : -1);
+    f.add(set->has_exit ? set->exit_column * screen_w + set->exit_offset : -1);
     for (int i = 0; i < set->entry_count; ++i) {
       const LevelEntry& e = set->entries[i];
       if (e.hero != entry_both_heroes && e.hero != hero_id) continue;

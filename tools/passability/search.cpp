@@ -11,6 +11,7 @@
 #include "game/enemy/enemy_pool.h"
 #include "game/flow/main_loop.h"
 #include "game/player/player_globals.h"
+#include "game/player/player_update.h"
 #include "game/stage/gimmicks.h"
 #include "game/stage/ladders.h"
 #include "game/stage/level_data.h"
@@ -65,9 +66,9 @@ const std::vector<Move>& PlainMoves() {
 
 std::vector<Move> LadderMoves() { return {{{{kStep, pad_up}}}, {{{kStep, pad_down}}}}; }
 
-// Frames the first hero holds the main button for a charged shot: it goes off on release, strikes harder than the
-// plain shot and flies where water puts the plain shot out.
-constexpr int kChargeFrames = 101;
+// Frames the first hero holds the main button for a charged shot (full_charge and one more): it goes off on release,
+// strikes harder than the plain shot and flies where water puts the plain shot out.
+constexpr int kChargeFrames = full_charge + 1;
 
 std::vector<Move> StrikeMoves() {
   std::vector<Move> moves;
@@ -88,10 +89,10 @@ constexpr int kEnemyReachX = 160;
 constexpr int kEnemyReachY = 120;
 
 bool EnemyNear() {
-  const int x = HeroX() + 30, y = HeroY() + 50;
+  const int x = HeroX() + hero_contact.mid_x, y = HeroY() + hero_contact.mid_y;
   for (int i = 0; i < enemy_loop_end(); ++i) {
     const EnemyRecord& e = enemy_pool[i];
-    if (e.state != enemy_active || e.type >= 34) continue;
+    if (e.state != enemy_active || e.type >= enemy_item) continue;
     if (std::abs(e.x + 30 - x) < kEnemyReachX && std::abs(e.y + 30 - y) < kEnemyReachY) return true;
   }
   return false;
@@ -123,7 +124,7 @@ std::uint64_t StateKey(const Goal& goal, bool full, const PlanOptions* live) {
   // enemy that takes several strikes is worn down strike by strike.
   for (int i = 0; i < enemy_loop_end(); ++i) {
     const EnemyRecord& e = enemy_pool[i];
-    if (e.type >= 34 || (e.state == enemy_active && e.hp == e.max_hp)) continue;
+    if (e.type >= enemy_item || (e.state == enemy_active && e.hp == e.max_hp)) continue;
     f.add(i);
     f.add(e.state == enemy_active ? e.hp : -1);
   }
@@ -152,8 +153,8 @@ class FlowField {
         goal.kind == GoalKind::end_of_room || goal.kind == GoalKind::run_out) {
       return;
     }
-    cols_ = set->columns * 640 / kCell;
-    rows_ = set->rows * 480 / kCell;
+    cols_ = set->columns * screen_w / kCell;
+    rows_ = set->rows * screen_h / kCell;
     const std::size_t n = static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_);
     std::vector<char> solid(n, 0), ladder(n, 0);
     auto mark = [&](std::vector<char>& grid, int x0, int y0, int x1, int y1) {
@@ -253,9 +254,9 @@ int Distance(const Goal& goal, const FlowField& field, bool full) {
     case GoalKind::end_of_room: return std::max(0, goal.x - HeroX());
     default: break;
   }
-  int d = std::abs(goal.x - (HeroX() + 30)) + std::abs(goal.y - (HeroY() + 50));
+  int d = std::abs(goal.x - (HeroX() + hero_contact.mid_x)) + std::abs(goal.y - (HeroY() + hero_contact.mid_y));
   if (!field.empty()) {
-    const int path = field.From(HeroX() + 30, HeroY() + 50);
+    const int path = field.From(HeroX() + hero_contact.mid_x, HeroY() + hero_contact.mid_y);
     d = path < 0 ? d + kNoWayPenalty : std::max(path, d);
   }
   if (full && goal.kind == GoalKind::switch_chest) {
