@@ -125,7 +125,7 @@ void finish_load() {
   game_mode = mode_location_select;
 }
 
-// Phase 1: the slot list's input through the key latch.
+// The slot list's input through the key latch.
 void choose_slot(int pad) {
   const bool main = action_held(action_main);
   const bool up = (pad & pad_up) != 0;
@@ -133,15 +133,15 @@ void choose_slot(int pad) {
   if (!latch_keys(main || up || down)) return;
   int& cursor = screen_cursor[1];
   if (main) {
-    if (cursor == 3) {
+    if (cursor == slot_back_entry) {
       play_se(se_cursor);
       frame_counter = 0;
-      screen_phase = 10;
+      screen_phase = slots_leaving;
     } else if (game_mode == mode_save) {
-      screen_phase = 2;
+      screen_phase = slots_confirming;
     } else if (is_saved_game(save_headers[cursor])) {
       play_se(se_gem);
-      screen_phase = 4;
+      screen_phase = slots_loading;
     } else {
       play_se(se_refuse);
     }
@@ -150,13 +150,13 @@ void choose_slot(int pad) {
   StopSoundHandle(sound_table[se_cursor]);
   play_se(se_cursor);
   if (up) {
-    cursor = cursor == 0 ? 3 : cursor - 1;
+    cursor = cursor == 0 ? slot_back_entry : cursor - 1;
   } else {
-    cursor = cursor == 3 ? 0 : cursor + 1;
+    cursor = cursor == slot_back_entry ? 0 : cursor + 1;
   }
 }
 
-// Phase 2: yes (0) or no (1) for saving into the slot under the cursor.
+// Yes (0) or no (1) for saving into the slot under the cursor.
 void confirm_save(int pad) {
   const int c = screen_cursor[1];
   const int sheet = menu_pics[menu_pic_system_sheet];
@@ -176,9 +176,9 @@ void confirm_save(int pad) {
   if (main) {
     if (menu_counter_a == 0) {
       play_se(se_gem);
-      screen_phase = 3;
+      screen_phase = slots_writing;
     } else {
-      screen_phase = 1;
+      screen_phase = slots_choosing;
     }
   } else if (left && menu_counter_a != 0) {
     play_se(se_cursor);
@@ -324,18 +324,18 @@ void save_slot_screen(int pad) {
   DrawGraphAt(0, 0, menu_pics[menu_pic_save], 0);
   const int menu = menu_pics[menu_pic_menu_01];
   DrawGraphPart(565, 459, 565, 154, 75, 21, menu, 1, 0);
-  if (screen_cursor[1] == 3) DrawGraphPart(565, 458, 565, 176, 75, 21, menu, 1, 0);
+  if (screen_cursor[1] == slot_back_entry) DrawGraphPart(565, 458, 565, 176, 75, 21, menu, 1, 0);
 
-  if (screen_phase == 0) {
+  if (screen_phase == slots_reading) {
     for (int i = 0; i < 3; ++i) draw_dark_bar(i);
     read_slot_headers();
     menu_counter_a = 1;
     screen_cursor[1] = 0;
-    screen_phase = 1;
+    screen_phase = slots_choosing;
     return;
   }
 
-  if (screen_phase == 1) {
+  if (screen_phase == slots_choosing) {
     const int caption_y = game_mode == mode_save ? 148 : 203;
     DrawGraphPart(63, 25, 13, caption_y, 238, 21, menu_pics[menu_pic_system_sheet], 1, 0);
   }
@@ -346,20 +346,20 @@ void save_slot_screen(int pad) {
   draw_caption();
 
   switch (screen_phase) {
-    case 1: choose_slot(pad); break;
-    case 2: confirm_save(pad); break;
-    case 3:
+    case slots_choosing: choose_slot(pad); break;
+    case slots_confirming: confirm_save(pad); break;
+    case slots_writing:
       if (write_save() == 0) play_se(se_refuse);
-      screen_phase = 0;
+      screen_phase = slots_reading;
       break;
-    case 4:
+    case slots_loading:
       if (read_save() == 1) {
         finish_load();
       } else {
         game_mode = mode_corrupt_save;
       }
       break;
-    case 10: leave_screen(); break;
+    case slots_leaving: leave_screen(); break;
     default: break;
   }
 }

@@ -38,6 +38,19 @@ enum SaveField : int {
 // The hero byte of a saved game: 5 for hero 0, 6 for hero 1; anything else is an empty slot.
 inline constexpr int first_saved_hero = 5;
 
+// Phases of the save and load screen (screen_phase): reading the slot headers, choosing a slot, confirming a save,
+// writing it, reading the chosen slot, and fading out to leave.
+enum SlotScreenPhase : int {
+  slots_reading,
+  slots_choosing,
+  slots_confirming,
+  slots_writing,
+  slots_loading,
+  slots_leaving = 10
+};
+// The cursor row (screen_cursor[1]) of the back entry, below the three slots.
+inline constexpr int slot_back_entry = 3;
+
 extern std::uint8_t save_record[save_record_size];      // the record as last built or read
 extern std::uint8_t save_headers[3][save_header_size];  // the first 50 bytes of each slot file
 

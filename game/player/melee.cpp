@@ -41,12 +41,6 @@ constexpr FrontBox first_cut_box{50, 100, -40, 10, 5, 70};
 constexpr FrontBox first_cut_crouching_box{50, 100, -40, 10, 40, 90};
 constexpr FrontBox second_cut_box{50, 135, -75, 10, 10, 100};
 
-// The mace strikes from its swing's fourth picture; the sword in frames 5..13 of the first cut, 5..17 of the second.
-struct MeleeFrames {
-  int mace_first_frame, cut_first_frame, first_cut_last_frame, second_cut_last_frame;
-};
-constexpr MeleeFrames melee_frames{4, 5, 13, 17};
-
 constexpr int mace_damage = 40;
 // The desperation accessory's mace damage while the HP left is below a share (percent) of the maximum.
 struct DesperateMace {

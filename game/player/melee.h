@@ -5,6 +5,12 @@
 
 #include "game/player/combat.h"
 
+// The mace strikes from its swing's fourth picture; the sword in frames 5..13 of the first cut, 5..17 of the second.
+struct MeleeFrames {
+  int mace_first_frame, cut_first_frame, first_cut_last_frame, second_cut_last_frame;
+};
+inline constexpr MeleeFrames melee_frames{4, 5, 13, 17};
+
 // The mace: from the swing's fourth picture on, the first solid gimmick in the box takes 40 and every enemy in it not
 // yet hit by this swing takes the mace's damage.
 void melee_hit_gimmicks();

@@ -14,9 +14,12 @@
 #include "game/flow/game_modes.h"
 #include "game/flow/location_select.h"
 #include "game/flow/main_loop.h"
+#include "game/flow/save_file.h"
+#include "game/flow/screen_helpers.h"
 #include "game/flow/shop_screen.h"
 #include "game/flow/stage_play.h"
 #include "game/player/combat.h"
+#include "game/player/melee.h"
 #include "game/player/pickups.h"
 #include "game/player/player_globals.h"
 #include "game/player/player_update.h"
@@ -172,7 +175,7 @@ int BossAround(bool walkers) {
   for (int i = 0; i < enemy_loop_end(); ++i) {
     const EnemyRecord& e = enemy_pool[i];
     if (e.state == enemy_active && Boss(e) && (!walkers || e.type == enemy_great_walker) &&
-        std::abs(e.x - (g_x + mx)) < 640 && std::abs(e.y - (my - g_y)) < 480) {
+        std::abs(e.x - (g_x + mx)) < screen_w && std::abs(e.y - (my - g_y)) < screen_h) {
       return i;
     }
   }
@@ -351,7 +354,7 @@ void Driver::Observe() {
   }
   if (mode != mode_stage_play) last_stage_area_ = -1;
   if (mode == previous) {
-    if (mode == mode_save && screen_phase == 3) slot_written_ = true;
+    if (mode == mode_save && screen_phase == slots_writing) slot_written_ = true;
     return;
   }
 
@@ -478,14 +481,14 @@ std::vector<int> Driver::LocationKeys() {
 
 std::vector<int> Driver::SlotScreenKeys() {
   const int slot = errands_.front().arg;
-  if (screen_phase == 2) return Tap(menu_counter_a == 0 ? kKeyMain : key_left);  // yes is on the left
-  if (screen_phase != 1) return {};
+  if (screen_phase == slots_confirming) return Tap(menu_counter_a == 0 ? kKeyMain : key_left);  // yes is on the left
+  if (screen_phase != slots_choosing) return {};
   const bool saving = game_mode == mode_save;
   if (saving && errands_.front().kind != ErrandKind::save) {
     Finish("on the save screen without a save errand");
     return {};
   }
-  const int wanted = saving && slot_written_ ? 3 : slot;  // 3 is the back entry
+  const int wanted = saving && slot_written_ ? slot_back_entry : slot;
   return Tap(screen_cursor[1] == wanted ? kKeyMain : key_down);
 }
 
@@ -518,7 +521,7 @@ std::vector<int> Driver::ShopKeys() {
 }
 
 std::vector<int> Driver::GameOverKeys() {
-  if (exit_fade != 255) return {};
+  if (exit_fade != full_level) return {};  // the game over's fade has come in and waits for a choice
   return Tap(screen_cursor[0] == 0 ? kKeyMain : key_up);
 }
 
@@ -1289,7 +1292,9 @@ std::vector<int> Driver::WalkerKeys(bool* fighting) {
   };
   if (PlayerState == player_attack_1 || PlayerState == player_attack_2) {
     if (walk_attack == 0) return {};
-    if (e.hit_flag != 0 || attack_count > 13 || gap <= kWalkerClose || pressed(0, 2)) return {};
+    if (e.hit_flag != 0 || attack_count > melee_frames.first_cut_last_frame || gap <= kWalkerClose || pressed(0, 2)) {
+      return {};
+    }
     return {toward};
   }
   const bool on_ground = jumping == 0 && falling == 0;
