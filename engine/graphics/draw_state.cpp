@@ -242,7 +242,9 @@ int SelectDrawTargetBody(int target) {
   st.DrawScreenWidth = w;
   st.DrawScreenHeight = h;
   if (previousKnown && pw == w && ph == h) {
-    const RECT a = st.DrawArea;
+    // The area carries over to a target of the same size; leaving the front screen of a window, the area as asked
+    // for carries over, without the cut at the desktop's edges that only the front screen has.
+    const RECT a = previous == -4 && g_System.windowMode == 1 ? g_requestedClipArea : st.DrawArea;
     SetDrawClipArea(a.left, a.top, a.right, a.bottom);
   } else {
     SetDrawClipArea(0, 0, w, h);

@@ -121,9 +121,13 @@ TEST_F(DrawFrame, TheFrontScreenOfAWindowIsItsClientAreaCutAtTheDesktop) {
     expectRect(g_GraphDrawState.TargetOriginRect, RECT{c.x, c.y, c.x + 640, c.y + 480});
     expectRect(g_GraphDrawState.DrawArea, c.area);
   }
+  // The back screen takes over the area as asked for, not its cut at the desktop's edge.
+  moveTo(-40, 30);
+  ASSERT_EQ(SetDrawClipArea(10, 10, 600, 400), 0);
+  expectRect(g_GraphDrawState.DrawArea, RECT{40, 10, 600, 400});
   ASSERT_EQ(SelectDrawTargetBody(-2), 0);
   expectRect(g_GraphDrawState.TargetOriginRect, RECT{0, 0, 0, 0});
-  expectRect(g_GraphDrawState.DrawArea, RECT{0, 0, 640, 480});
+  expectRect(g_GraphDrawState.DrawArea, RECT{10, 10, 600, 400});
 }
 
 TEST_F(DrawFrame, EveryOperationOnTheSoftwareFrontScreenReachesThePrimary) {
