@@ -14,12 +14,12 @@
 #include "engine/core/api_lock.h"
 #include "engine/core/archive/archive_writer.h"
 #include "engine/core/public_api.h"
-#include "engine/graphics/ddraw_device.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/movie.h"
 #include "engine/graphics/surface2d.h"
 #include "platform/audio/headless_audio.h"
 #include "platform/base/clock.h"
+#include "platform/base/debug_output.h"
 #include "platform/files/path.h"
 #include "tests/support/context_mode.h"
 
@@ -385,13 +385,16 @@ TEST_F(Movies, AFailedReopenLogsItsStepAndALaterOneResumes) {
   WaitAndDraw(200, handle);
   EXPECT_EQ(ShownFrame(handle), 5);
   ASSERT_EQ(DeleteGraphic(handle, 0), 0);
-  ApiLockGuard lock;
-  const std::size_t from = Log().size();
-  ReleaseDirectDraw();
+  // With the graphics ended there is no display object to take frames: the open fails before the file is read.
+  ASSERT_EQ(EndEngine(), 0);
+  std::string logged;
+  platform::SetDebugOutputSink([&logged](std::string_view text) { logged += text; });
   int w = 0, h = 0;
   EXPECT_EQ(OpenMovieToGraph("clip.avi", &w, &h, 0), -1);
-  RecreateDirectDraw();
-  EXPECT_TRUE(loggedFailure(from, "DirectDraw4オブジェクトを取得できませんでした"));
+  platform::SetDebugOutputSink(nullptr);
+  const std::size_t step = logged.find("DirectDraw4オブジェクトを取得できませんでした");
+  ASSERT_NE(step, std::string::npos) << logged;
+  EXPECT_NE(logged.find("ムービーファイルオープン処理時にエラーが発生しました", step), std::string::npos);
 }
 
 }  // namespace
