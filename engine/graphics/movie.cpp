@@ -152,10 +152,10 @@ void SyncSound(MovieData* m) {
 }
 
 // Opens the record's file: the stored name directly, else (once) through a temporary copy. Null on success, else the
-// message of the failing step. A media file without a picture opens but has no frame size.
+// message of the failing step (a media file without a picture is not a movie).
 const char* OpenStream(MovieData* m, std::string* message) {
   static const char* const kNotAMovie = "動画ファイルではない可能性があります！";
-  // The stream reads from the display object's sample surfaces: none without the display.
+  // Frames are kept in the display's format (on its overlay in mode 1): nothing opens before the display exists.
   if (GetDirectDrawObject() == nullptr) return "DirectDraw4オブジェクトを取得できませんでした";
   mv::Result r = mv::OpenMovieStream(platform::ToNativePath(m->FileName), &m->Stream);
   if (r == mv::kOk) return nullptr;
@@ -526,12 +526,9 @@ int ReopenAllMovieStream() {
     // still deleted with it, and the next rebuild tries again.
     std::string message;
     if (const char* failure = OpenRecord(m, &message); failure != nullptr) {
-      const std::string step = failure;
-      const int keptTemp = m->TempFile;
-      WriteLog(step.c_str());
+      WriteLog(failure);
       ReleaseOverlaySurface(m);
       ReleaseStream(m);
-      m->TempFile = keptTemp;
       return WriteLog("ムービーファイルオープン処理時にエラーが発生しました");
     }
     m->Stream->Seek(m->KeptTime);
