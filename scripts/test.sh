@@ -57,10 +57,7 @@ tsan_skipped=(assets core images softrender softrender_geometry sound sound_sdl 
               graphics_movie game_process playthrough passability)
 configure_and_test build/tsan "${sanitized[@]}" -DENGINE_SANITIZE=thread \
   "-DENGINE_SKIP_TEST_SUITES=$(IFS=';'; echo "${tsan_skipped[*]}")"
-# ThreadSanitizer waits atexit_sleep_ms (1000 by default) at every exit that finds other threads still running, to
-# let them race with the exit's destructors; the engine's threads wake at least every 100 ms, so 200 ms gives each
-# a turn, where the second per test process was most of this step's time.
-TSAN_OPTIONS=${TSAN_OPTIONS:-atexit_sleep_ms=200} ENGINE_D3D=off ctest --test-dir build/tsan -j "$jobs" --timeout 600 -LE "^($(IFS='|'; echo "${tsan_skipped[*]}"))\$" \
+ENGINE_D3D=off ctest --test-dir build/tsan -j "$jobs" --timeout 600 -LE "^($(IFS='|'; echo "${tsan_skipped[*]}"))\$" \
   -E '^(StageOneRun|HeroWalkRun|AttacksRun|SkillRun|FallRun|StageRun|GameFrames|ScreenWalk)\.|/Device |^Device/'
 
 echo "== fuzz targets (short runs)"
