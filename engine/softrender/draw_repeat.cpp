@@ -53,11 +53,16 @@ void ApplyHeldDraws() {
   g_run.open = false;
   g_run.held = 0;
   if (held == 0) return;
+  // The repeats draw in the state they were made in, even if something wrote the state directly since.
+  GraphDrawState now;
+  std::memcpy(&now, &g_GraphDrawState, sizeof now);
+  std::memcpy(&g_GraphDrawState, &g_run.state, sizeof now);
   RequestDrawRepeat(held);
   DrawPart(g_run.args);
   // A request still there reached no software transfer: the draw took another way, once.
   if (TakeDrawRepeat() != 1)
     for (int i = 1; i < held; ++i) DrawPart(g_run.args);
+  std::memcpy(&g_GraphDrawState, &now, sizeof now);
 }
 
 int DrawGraphPartHeld(int x, int y, int srcX, int srcY, int width, int height, int handle, int transparent,
