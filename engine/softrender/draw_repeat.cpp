@@ -12,7 +12,7 @@
 
 namespace {
 
-int g_repeatRequest = 1;
+thread_local int g_repeatRequest = 1;  // set and taken on the thread that draws
 
 // The open run: the part draw made last, drawn at once, and how many identical draws followed it.
 struct HeldRun {
