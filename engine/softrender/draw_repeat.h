@@ -10,7 +10,6 @@ void RequestDrawRepeat(int n);
 int TakeDrawRepeat();
 
 // DrawGraphPart's worker, holding back the repeats of the part draw before it. Runs under the API lock.
-int DrawGraphPartHeld(int x, int y, int srcX, int srcY, int width, int height, int handle, int transparent,
-                      int mirror);
+int DrawGraphPartHeld(int x, int y, int srcX, int srcY, int width, int height, int handle, int transparent, int mirror);
 // Draws the held-back repeats and closes the run of draws; every other public call does this first.
 void ApplyHeldDraws();

@@ -148,7 +148,8 @@ TEST_F(GraphicsSoftware, HighMarkAndSlotReuse) {
 }
 
 TEST_F(Graphics, LoadsPngBmpAndJpegFiles) {
-  const std::vector<std::uint32_t> px = {kRed, kGreen, kBlue, kGrey, kGrey, kBlue, kGreen, kRed, kRed, kRed, kRed, kRed};
+  const std::vector<std::uint32_t> px = {kRed,   kGreen, kBlue, kGrey, kGrey, kBlue,
+                                         kGreen, kRed,   kRed,  kRed,  kRed,  kRed};
   WriteFile("a.png", Png(4, 3, px));
   WriteFile("b.bmp", Bmp(4, 3, px));
   testimg::JpegSpec j{8, 8, 3, Bytes(8 * 8 * 3, 0)};
@@ -180,7 +181,9 @@ TEST_F(Graphics, AlphaFileBesideTheImage) {
   struct Case {
     const char* name;
     const char* alpha;
-  } cases[] = {{"pic.png", "pic_a.png"}, {"dir\\x.y\\img", "dir\\x_a.y\\img"}, {"noext", "noext_a"},
+  } cases[] = {{"pic.png", "pic_a.png"},
+               {"dir\\x.y\\img", "dir\\x_a.y\\img"},
+               {"noext", "noext_a"},
                {"data.dir/img", "data_a.dir/img"}};
   for (const Case& c : cases) {
     char out[260];
@@ -238,7 +241,8 @@ TEST_F(Graphics, TransparentColourIsSkippedByEveryGraphicDraw) {
   check("mirrored", {{50, 50, kBlue}, {51, 50, kGreen}, {52, 50, kGrey}, {53, 50, kRed}});
   // Stretched twice as large, and with reversed corners (upside down and mirrored).
   ASSERT_EQ(DrawGraphStretched(60, 60, 68, 64, h, 1), 0);
-  check("stretched", {{60, 60, kRed}, {61, 61, kRed}, {62, 60, kGrey}, {64, 60, kGreen}, {66, 63, kRed}, {68, 60, kGrey}});
+  check("stretched",
+        {{60, 60, kRed}, {61, 61, kRed}, {62, 60, kGrey}, {64, 60, kGreen}, {66, 63, kRed}, {68, 60, kGrey}});
   ASSERT_EQ(DrawGraphStretched(68, 64, 60, 60, h, 1), 0);
   check("reversed", {{60, 60, kRed}, {62, 60, kGrey}, {66, 62, kRed}, {67, 63, kRed}, {64, 62, kGrey}});
 }
@@ -283,8 +287,8 @@ TEST_F(GraphicsSoftware, BlendModesAndBrightnessFollowTheRenderer) {
   ASSERT_EQ(MakeMemImg(&ref, 4, 4, 1), 0);
   struct Case {
     int mode, param, r, g, b;
-  } cases[] = {{1, 128, 255, 255, 255}, {2, 200, 255, 255, 255}, {3, 255, 255, 255, 255}, {4, 255, 255, 255, 255},
-               {0, 0, 128, 64, 255},    {2, 100, 200, 100, 50}};
+  } cases[] = {{1, 128, 255, 255, 255}, {2, 200, 255, 255, 255}, {3, 255, 255, 255, 255},
+               {4, 255, 255, 255, 255}, {0, 0, 128, 64, 255},    {2, 100, 200, 100, 50}};
   for (const Case& c : cases) {
     FillBack(0x608090);
     FillMemImg(&ref, nullptr, 0xFF608090u);
@@ -334,7 +338,7 @@ TEST_F(GraphicsSoftware, RepeatedAddDrawsGiveThePixelsOfSeparateDraws) {
   };
   struct Case {
     int param, r, g, b, times, mirror;
-  } cases[] = {{40, 255, 255, 255, 2, 0}, {40, 255, 255, 255, 9, 1},   {255, 255, 255, 255, 5, 0},
+  } cases[] = {{40, 255, 255, 255, 2, 0},  {40, 255, 255, 255, 9, 1},  {255, 255, 255, 255, 5, 0},
                {255, 255, 255, 255, 5, 1}, {120, 200, 90, 255, 16, 0}, {3, 255, 255, 255, 130, 0}};
   for (const Case& c : cases) {
     auto draw = [&] { return DrawGraphPart(4, 3, 1, 1, 6, 4, h, 1, c.mirror); };
@@ -342,7 +346,7 @@ TEST_F(GraphicsSoftware, RepeatedAddDrawsGiveThePixelsOfSeparateDraws) {
     ASSERT_EQ(SetBrightnessRGB(c.r, c.g, c.b), 0);
     ASSERT_EQ(SetBlendMode(2, c.param), 0);
     for (int i = 0; i < c.times; ++i) ASSERT_EQ(draw(), 0);
-    EXPECT_NE(g_ApiPendingWork, nullptr);  // the repeats are held back
+    EXPECT_NE(g_ApiPendingWork, nullptr);                     // the repeats are held back
     ASSERT_EQ(DrawGraphPart(10, 6, 0, 0, 8, 6, h, 1, 0), 0);  // another draw over part of them
     for (int i = 0; i < c.times; ++i) ASSERT_EQ(draw(), 0);
     ASSERT_EQ(SetBlendMode(0, 0), 0);

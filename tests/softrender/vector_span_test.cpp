@@ -1,8 +1,8 @@
 // The SSE2 and AVX2 span loops against the generic loop, for every 32-bit combination that has a vector loop, on
 // rows of every length up to 37 (whole vectors and partial tails) and longer rows that take the aligned-store loops,
 // each starting at several offsets from a vector boundary; the stretched transfer's loops also read their source
-// leftwards; and the repeated add. The transfer tests compare the loop the processor selects with the reference; this keeps the other
-// instruction set honest too.
+// leftwards; and the repeated add. The transfer tests compare the loop the processor selects with the reference; this
+// keeps the other instruction set honest too.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -46,57 +46,58 @@ TEST(VectorSpan, Sse2AndAvx2MatchTheGenericLoop) {
         for (std::uint32_t br : {0xFFFFFFu, 0x9E9EFFu})
           for (int t : {0, 1})
             for (SpanPath path : {kSpanPerPixel, kSpanRunCoded, kSpanStretched})
-            for (int mmx : {0, 1}) {  // the MMX flag picks the bytewise add and subtract at P = 255
-              softtest::Image src;
-              softtest::MakeSource(&src, kFormat32, kind, kRowPixels, 1, pm);
-              GraphDrawState state{{0, 0, 0, 0}, mode, param, -1, 0, 0, br, 0};
-              BlendSpan span;
-              g_GraphMmxFlag = mmx;
-              ASSERT_EQ(PrepareBlendSpan(&span, src.get(), state, t, false, path), 0);
-              g_GraphMmxFlag = 0;
-              BlendSpan spans[2] = {span, span};
-              const BlendSpanRoutine routines[2] = {SelectVectorSpan32Sse2(&spans[0]),
-                                                    avx2 ? SelectVectorSpan32Avx2(&spans[1]) : nullptr};
-              ASSERT_NE(routines[0], nullptr);
-              // The source row read leftwards from its last pixel, as the mirrored stretched transfer reads it.
-              const std::uint8_t* srcRow = src.get()->Image;
-              std::vector<std::uint8_t> reversed(kRowPixels * 4);
-              for (int j = 0; j < kRowPixels; ++j) std::memcpy(&reversed[4 * j], srcRow + 4 * (kRowPixels - 1 - j), 4);
-              const std::uint8_t* lastPixel = srcRow + 4 * (kRowPixels - 1);
-              AlignedRow buffer;
-              for (auto& d : buffer.storage) d = pm.Colour(kFormat32);
-              for (int offset : {0, 1, 3, 7}) {
-                std::uint8_t* row = reinterpret_cast<std::uint8_t*>(buffer.Start() + offset);
-                const std::vector<std::uint32_t> before = buffer.storage;
-                for (int n : lengths) {
-                  BlendSpanGeneric(span, row, src.get()->Image, nullptr, n);
-                  const std::vector<std::uint32_t> want = buffer.storage;
-                  for (int level = 0; level < 2; ++level) {
-                    if (routines[level] == nullptr) continue;
+              for (int mmx : {0, 1}) {  // the MMX flag picks the bytewise add and subtract at P = 255
+                softtest::Image src;
+                softtest::MakeSource(&src, kFormat32, kind, kRowPixels, 1, pm);
+                GraphDrawState state{{0, 0, 0, 0}, mode, param, -1, 0, 0, br, 0};
+                BlendSpan span;
+                g_GraphMmxFlag = mmx;
+                ASSERT_EQ(PrepareBlendSpan(&span, src.get(), state, t, false, path), 0);
+                g_GraphMmxFlag = 0;
+                BlendSpan spans[2] = {span, span};
+                const BlendSpanRoutine routines[2] = {SelectVectorSpan32Sse2(&spans[0]),
+                                                      avx2 ? SelectVectorSpan32Avx2(&spans[1]) : nullptr};
+                ASSERT_NE(routines[0], nullptr);
+                // The source row read leftwards from its last pixel, as the mirrored stretched transfer reads it.
+                const std::uint8_t* srcRow = src.get()->Image;
+                std::vector<std::uint8_t> reversed(kRowPixels * 4);
+                for (int j = 0; j < kRowPixels; ++j)
+                  std::memcpy(&reversed[4 * j], srcRow + 4 * (kRowPixels - 1 - j), 4);
+                const std::uint8_t* lastPixel = srcRow + 4 * (kRowPixels - 1);
+                AlignedRow buffer;
+                for (auto& d : buffer.storage) d = pm.Colour(kFormat32);
+                for (int offset : {0, 1, 3, 7}) {
+                  std::uint8_t* row = reinterpret_cast<std::uint8_t*>(buffer.Start() + offset);
+                  const std::vector<std::uint32_t> before = buffer.storage;
+                  for (int n : lengths) {
+                    BlendSpanGeneric(span, row, src.get()->Image, nullptr, n);
+                    const std::vector<std::uint32_t> want = buffer.storage;
+                    for (int level = 0; level < 2; ++level) {
+                      if (routines[level] == nullptr) continue;
+                      buffer.storage = before;
+                      routines[level](spans[level], row, src.get()->Image, nullptr, n);
+                      ASSERT_EQ(buffer.storage, want)
+                          << "kind " << kind << " mode " << mode << " P " << param << " T " << t << " path " << path
+                          << " mmx " << mmx << " n " << n << " offset " << offset << (level == 0 ? " sse2" : " avx2");
+                      ++checked;
+                    }
                     buffer.storage = before;
-                    routines[level](spans[level], row, src.get()->Image, nullptr, n);
-                    ASSERT_EQ(buffer.storage, want) << "kind " << kind << " mode " << mode << " P " << param << " T "
-                                                    << t << " path " << path << " mmx " << mmx << " n " << n << " offset " << offset
-                                                    << (level == 0 ? " sse2" : " avx2");
-                    ++checked;
-                  }
-                  buffer.storage = before;
-                  if (path != kSpanStretched) continue;
-                  BlendSpanGeneric(span, row, reversed.data(), nullptr, n);
-                  const std::vector<std::uint32_t> wantReversed = buffer.storage;
-                  for (int level = 0; level < 2; ++level) {
-                    if (routines[level] == nullptr) continue;
-                    ASSERT_NE(spans[level].reversedRows, nullptr);
+                    if (path != kSpanStretched) continue;
+                    BlendSpanGeneric(span, row, reversed.data(), nullptr, n);
+                    const std::vector<std::uint32_t> wantReversed = buffer.storage;
+                    for (int level = 0; level < 2; ++level) {
+                      if (routines[level] == nullptr) continue;
+                      ASSERT_NE(spans[level].reversedRows, nullptr);
+                      buffer.storage = before;
+                      spans[level].reversedRows(spans[level], row, 0, lastPixel, 0, nullptr, 0, n, 1);
+                      ASSERT_EQ(buffer.storage, wantReversed)
+                          << "reversed: kind " << kind << " mode " << mode << " P " << param << " T " << t << " mmx "
+                          << mmx << " n " << n << " offset " << offset << (level == 0 ? " sse2" : " avx2");
+                    }
                     buffer.storage = before;
-                    spans[level].reversedRows(spans[level], row, 0, lastPixel, 0, nullptr, 0, n, 1);
-                    ASSERT_EQ(buffer.storage, wantReversed) << "reversed: kind " << kind << " mode " << mode << " P "
-                                                            << param << " T " << t << " mmx " << mmx << " n " << n
-                                                            << " offset " << offset << (level == 0 ? " sse2" : " avx2");
                   }
-                  buffer.storage = before;
                 }
               }
-            }
   EXPECT_GT(checked, 0);
 }
 
@@ -120,7 +121,8 @@ TEST(VectorSpan, RepeatedAddMatchesTheAddRunOverAndOver) {
               ASSERT_EQ(PrepareBlendSpan(&once, src.get(), state, t, false, path), 0);
               BlendSpan repeated = once;
               // The per-pixel path's unscaled add at P = 255 (no brightness or alpha) has no repeated form.
-              const bool unscaled = path == kSpanPerPixel && param == 255 && br == 0xFFFFFFu && kind == softtest::kDirect;
+              const bool unscaled =
+                  path == kSpanPerPixel && param == 255 && br == 0xFFFFFFu && kind == softtest::kDirect;
               ASSERT_EQ(RepeatBlendSpan(&repeated, times), !unscaled) << "P " << param << " path " << path;
               if (unscaled) continue;
               BlendSpan spans[2] = {repeated, repeated};
@@ -144,12 +146,13 @@ TEST(VectorSpan, RepeatedAddMatchesTheAddRunOverAndOver) {
                     if (routines[level] == nullptr) continue;
                     buffer.storage = before;
                     if (leftwards)
-                      spans[level].reversedRows(spans[level], row, 0, srcRow + 4 * (kRowPixels - 1), 0, nullptr, 0, n, 1);
-                    else
-                      RunBlendRows(spans[level], row, 0, srcRow, 0, nullptr, 0, n, 1);
-                    ASSERT_EQ(buffer.storage, want) << "kind " << kind << " P " << param << " bright " << br << " T "
-                                                    << t << " path " << path << " times " << times << " n " << n
-                                                    << (leftwards ? " leftwards" : "") << (level == 0 ? " sse2" : " avx2");
+                      spans[level].reversedRows(spans[level], row, 0, srcRow + 4 * (kRowPixels - 1), 0, nullptr, 0, n,
+                                                1);
+                    else RunBlendRows(spans[level], row, 0, srcRow, 0, nullptr, 0, n, 1);
+                    ASSERT_EQ(buffer.storage, want)
+                        << "kind " << kind << " P " << param << " bright " << br << " T " << t << " path " << path
+                        << " times " << times << " n " << n << (leftwards ? " leftwards" : "")
+                        << (level == 0 ? " sse2" : " avx2");
                     ++checked;
                   }
                 }
@@ -161,8 +164,9 @@ TEST(VectorSpan, RepeatedAddMatchesTheAddRunOverAndOver) {
     bool map;
   };
   const Refused refused[] = {
-      {kFormat32, 0, 255, 2, false}, {kFormat32, 1, 100, 2, false}, {kFormat32, 3, 100, 2, false},
-      {kFormat32, 4, 255, 2, false}, {kFormat16, 2, 100, 2, false}, {kFormat32, 2, 100, 2, true},
+      {kFormat32, 0, 255, 2, false}, {kFormat32, 1, 100, 2, false},
+      {kFormat32, 3, 100, 2, false}, {kFormat32, 4, 255, 2, false},
+      {kFormat16, 2, 100, 2, false}, {kFormat32, 2, 100, 2, true},
       {kFormat32, 2, 100, 1, false}, {kFormat32, 2, 100, kMaxSpanRepeat + 1, false},
   };
   for (const Refused& r : refused) {
@@ -172,7 +176,8 @@ TEST(VectorSpan, RepeatedAddMatchesTheAddRunOverAndOver) {
     BlendSpan span;
     ASSERT_EQ(PrepareBlendSpan(&span, src.get(), state, 0, r.map, kSpanPerPixel), 0);
     const BlendSpanRoutine routine = span.routine;
-    EXPECT_FALSE(RepeatBlendSpan(&span, r.times)) << "format " << r.format << " mode " << r.mode << " times " << r.times;
+    EXPECT_FALSE(RepeatBlendSpan(&span, r.times))
+        << "format " << r.format << " mode " << r.mode << " times " << r.times;
     EXPECT_EQ(span.repeat, 1);
     EXPECT_EQ(span.routine, routine);
   }
@@ -232,8 +237,8 @@ TEST(VectorSpan, BlocksOfRowsMatchRowByRow) {
         for (std::size_t level = 0; level < spans.size(); ++level) {
           for (int y = 0; y < h; ++y)
             for (int x = 0; x < w + gap; ++x) softtest::SetPixel(dst.get(), x, y, before[y * (w + gap) + x]);
-          RunBlendRows(spans[level], dst.get()->Image, dst.get()->Pitch, src.get()->Image, src.get()->Pitch, nullptr,
-                       0, w, h);
+          RunBlendRows(spans[level], dst.get()->Image, dst.get()->Pitch, src.get()->Image, src.get()->Pitch, nullptr, 0,
+                       w, h);
           ASSERT_EQ(softtest::Snapshot(dst.get()), want)
               << "format " << c.format << " mode " << c.mode << " P " << c.param << " T " << c.t << " w " << w
               << " gap " << gap << " loop " << level;
