@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/archive_lz.h"
+#include "engine/core/archive/archive_lz.h"
 
 namespace {
 

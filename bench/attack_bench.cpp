@@ -84,9 +84,9 @@ BENCHMARK(BM_StagePlayFrameWithShotsAndFullEffects)->MeasureProcessCPUTime()->Us
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bench::RunWithRatios(argc, argv,
-                              {{"BM_StagePlayFrameWithShots/process_time/real_time",
-                                "BM_StagePlayFrame/process_time/real_time"},
-                               {"BM_StagePlayFrameWithShotsAndFullEffects/process_time/real_time",
-                                "BM_StagePlayFrame/process_time/real_time"}});
+  return bench::RunWithRatios(
+      argc, argv,
+      {{"BM_StagePlayFrameWithShots/process_time/real_time", "BM_StagePlayFrame/process_time/real_time"},
+       {"BM_StagePlayFrameWithShotsAndFullEffects/process_time/real_time",
+        "BM_StagePlayFrame/process_time/real_time"}});
 }

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "engine/core/api_lock.h"
-#include "engine/core/pending_subsystems.h"
+#include "engine/core/subsystem_headers.h"
 #include "engine/core/public_api.h"
-#include "engine/graphics/d3d_state.h"
+#include "engine/graphics/d3d/d3d_state.h"
 #include "engine/graphics/ddraw_device.h"
 #include "engine/graphics/font.h"
 #include "engine/graphics/screen_buffer.h"

@@ -1,7 +1,8 @@
 // The display's per-frame costs at 640 x 480 x 32, each against a plain memory operation on the same 1.2 MB in the
 // same run: clearing the back screen (ClearCurrentDrawScreen: colour fill of the back surface plus the depth fill of
-// its Z surface, up to the first lock of the back surface) and filling a 32-bit MEMIMG against a memset, presenting the back screen through the display device
-// to the headless framebuffer against a memcpy. The vertical-blank wait is off, so only the memory work is measured.
+// its Z surface, up to the first lock of the back surface) and filling a 32-bit MEMIMG against a memset, presenting the
+// back screen through the display device to the headless framebuffer against a memcpy. The vertical-blank wait is off,
+// so only the memory work is measured.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -13,7 +14,7 @@
 
 #include "bench/ratio_reporter.h"
 #include "engine/core/api_lock.h"
-#include "engine/core/pending_subsystems.h"
+#include "engine/core/subsystem_headers.h"
 #include "engine/core/public_api.h"
 #include "engine/graphics/ddraw_device.h"
 #include "engine/graphics/memimg.h"

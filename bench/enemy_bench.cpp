@@ -67,8 +67,8 @@ void FillPools() {
     const int n = k % 18;
     spawn_enemy(kinds[n], params[n], 0, 0, 20 + (k * 37) % 560, 40 + (k * 53) % 360);
   }
-  constexpr int hazard_kinds[hazard_pool_size] = {3, 5, 7, 13, 16, 17, 18, 23, 26, 27,
-                                                  28, 37, 1, 9, 12, 14, 6, 11, 39, 40};
+  constexpr int hazard_kinds[hazard_pool_size] = {3,  5,  7, 13, 16, 17, 18, 23, 26, 27,
+                                                  28, 37, 1, 9,  12, 14, 6,  11, 39, 40};
   for (int k = 0; k < hazard_pool_size; ++k) spawn_hazard(hazard_kinds[k], k % 2, 40 + 30 * k, 60 + 15 * k, 1);
   std::memcpy(enemy_snapshot, enemy_pool, sizeof enemy_pool);
   std::memcpy(hazard_snapshot, hazard_pool, sizeof hazard_pool);

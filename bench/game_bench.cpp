@@ -88,7 +88,8 @@ bool RunGame(const std::string& assets, Report* report) {
 }
 
 void BM_GameStartAndScreens(benchmark::State& state) {
-  const std::string assets = (std::filesystem::temp_directory_path() / ("game-bench-" + std::to_string(getpid()))).string();
+  const std::string assets =
+      (std::filesystem::temp_directory_path() / ("game-bench-" + std::to_string(getpid()))).string();
   PlaceholderTreeResult made;
   if (!WritePlaceholderTree(assets, false, &made)) {
     state.SkipWithError("placeholder assets could not be written");

@@ -155,7 +155,8 @@ void BM_FullEffectAndParticlePools(benchmark::State& state) {
 BENCHMARK(BM_FullEffectAndParticlePools)->MeasureProcessCPUTime()->UseRealTime();
 
 // Kinds of every look and motion: flying money and recovery items, goals, bobbing gems and equipment.
-constexpr int kPickupKinds[] = {1, 4, 5, 9, 100, 103, 105, 107, 109, 110, 111, 112, 113, 120, 123, 126, 130, 131, 132, 2};
+constexpr int kPickupKinds[] = {1,   4,   5,   9,   100, 103, 105, 107, 109, 110,
+                                111, 112, 113, 120, 123, 126, 130, 131, 132, 2};
 
 void BM_FullPickupPool(benchmark::State& state) {
   if (!StartFresh()) {

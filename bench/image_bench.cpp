@@ -6,10 +6,10 @@
 
 #include <random>
 
-#include "engine/core/file_functions.h"
+#include "engine/core/files/file_functions.h"
 #include "engine/core/mem_stream.h"
-#include "engine/graphics/jpeg_loader.h"
-#include "engine/graphics/png_loader.h"
+#include "engine/graphics/image/jpeg_loader.h"
+#include "engine/graphics/image/png_loader.h"
 #include "tests/images/image_writers.h"
 
 namespace {

@@ -24,7 +24,8 @@ constexpr int kFrames = 90;
 
 const std::string& MoviePath() {
   static const std::string path = [] {
-    const std::string p = (std::filesystem::temp_directory_path() / ("movie-bench-" + std::to_string(getpid()) + ".avi")).string();
+    const std::string p =
+        (std::filesystem::temp_directory_path() / ("movie-bench-" + std::to_string(getpid()) + ".avi")).string();
     movie_test::MovieParams params;
     params.width = 640;
     params.height = 480;

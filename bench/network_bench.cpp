@@ -11,27 +11,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/network.h"
+#include "bench/network_bench_window.h"
+#include "engine/core/net/network.h"
 #include "platform/base/backend.h"
 #include "platform/window/window.h"
 
 namespace {
-
-platform::LResult BenchWindowProc(platform::WindowHandle window, std::uint32_t message, platform::WParam wParam,
-                                  platform::LParam lParam) {
-  if (message == kSocketMessage) return OnSocketMessage(wParam, lParam);
-  return platform::DefWindowProc(window, message, wParam, lParam);
-}
-
-platform::WindowHandle BenchWindow() {
-  static const platform::WindowHandle window = [] {
-    platform::RequestBackend(platform::BackendKind::Headless);
-    platform::SelectBackend();
-    platform::RegisterWindowClass("NetWorkBenchWindow", BenchWindowProc, 0);
-    return platform::CreateWindowEx(0, "NetWorkBenchWindow", "net", 0, 0, 0, 64, 64);
-  }();
-  return window;
-}
 
 int ConnectPeer(int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

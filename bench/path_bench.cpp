@@ -72,7 +72,7 @@ BENCHMARK(BM_OpenMissingTimeStamps);
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bench::RunWithRatios(argc, argv,
-                              {{"BM_ResolveNotified", "BM_ResolveTimeStamps"},
-                               {"BM_OpenMissingNotified", "BM_OpenMissingTimeStamps"}});
+  return bench::RunWithRatios(
+      argc, argv,
+      {{"BM_ResolveNotified", "BM_ResolveTimeStamps"}, {"BM_OpenMissingNotified", "BM_OpenMissingTimeStamps"}});
 }

@@ -181,18 +181,26 @@ void BM_KeyedCopyRuns(benchmark::State& st) { RunOp(st, {Content::kKeyed, false,
 void BM_KeyedCopyPerPixel(benchmark::State& st) { RunOp(st, {Content::kKeyed, false, 0, 255, kNone, 1, true, false}); }
 void BM_KeyedCopyMirrored(benchmark::State& st) { RunOp(st, {Content::kKeyed, false, 0, 255, kNone, 1, false, true}); }
 void BM_PixmanOverBinary(benchmark::State& st) { PixmanOp(st, PIXMAN_OP_OVER, Content::kKeyed, -1, kNone, false); }
-void BM_PixmanOverBinaryMirrored(benchmark::State& st) { PixmanOp(st, PIXMAN_OP_OVER, Content::kKeyed, -1, kNone, true); }
+void BM_PixmanOverBinaryMirrored(benchmark::State& st) {
+  PixmanOp(st, PIXMAN_OP_OVER, Content::kKeyed, -1, kNone, true);
+}
 // Alpha-channel sprite.
 void BM_AlphaSpriteRuns(benchmark::State& st) { RunOp(st, {Content::kAlpha, true, 0, 255, kNone, 1, false, false}); }
 void BM_AlphaSpritePerPixel(benchmark::State& st) { RunOp(st, {Content::kAlpha, true, 0, 255, kNone, 1, true, false}); }
 void BM_AlphaSpriteMirrored(benchmark::State& st) { RunOp(st, {Content::kAlpha, true, 0, 255, kNone, 1, false, true}); }
 void BM_AlphaSpriteP200(benchmark::State& st) { RunOp(st, {Content::kAlpha, true, 1, 200, kNone, 1, true, false}); }
 void BM_PixmanOverAlpha(benchmark::State& st) { PixmanOp(st, PIXMAN_OP_OVER, Content::kAlpha, -1, kNone, false); }
-void BM_PixmanOverAlphaMirrored(benchmark::State& st) { PixmanOp(st, PIXMAN_OP_OVER, Content::kAlpha, -1, kNone, true); }
-void BM_PixmanOverAlphaMask200(benchmark::State& st) { PixmanOp(st, PIXMAN_OP_OVER, Content::kAlpha, 200, kNone, false); }
+void BM_PixmanOverAlphaMirrored(benchmark::State& st) {
+  PixmanOp(st, PIXMAN_OP_OVER, Content::kAlpha, -1, kNone, true);
+}
+void BM_PixmanOverAlphaMask200(benchmark::State& st) {
+  PixmanOp(st, PIXMAN_OP_OVER, Content::kAlpha, 200, kNone, false);
+}
 // Constant alpha P.
 void BM_ConstAlpha200(benchmark::State& st) { RunOp(st, {Content::kOpaque, false, 1, 200, kNone, 0, false, false}); }
-void BM_ConstAlpha128Half(benchmark::State& st) { RunOp(st, {Content::kOpaque, false, 1, 128, kNone, 0, false, false}); }
+void BM_ConstAlpha128Half(benchmark::State& st) {
+  RunOp(st, {Content::kOpaque, false, 1, 128, kNone, 0, false, false});
+}
 void BM_PixmanOverMask200(benchmark::State& st) { PixmanOp(st, PIXMAN_OP_OVER, Content::kOpaque, 200, kNone, false); }
 // Additive.
 void BM_Add128(benchmark::State& st) { RunOp(st, {Content::kOpaque, false, 2, 128, kNone, 0, false, false}); }
@@ -337,7 +345,9 @@ void FillOp(benchmark::State& state, int mode, int param, bool pixman) {
   const pixman_color_t c{0x8080, 0x4040, 0xC0C0, static_cast<std::uint16_t>(mode == 0 ? 0xFFFF : param * 257)};
   pixman_image_t* solid = pixman_image_create_solid_fill(&c);
   for (auto _ : state) {
-    if (pixman) pixman_image_composite32(mode == 0 ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, solid, nullptr, s.pScreen, 0, 0, 0, 0, s.X(), s.Y(), w, h);
+    if (pixman)
+      pixman_image_composite32(mode == 0 ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, solid, nullptr, s.pScreen, 0, 0, 0, 0, s.X(),
+                               s.Y(), w, h);
     else FillMemImgRect(&s.screen, &r, 0x00804020u);
     benchmark::ClobberMemory();
   }

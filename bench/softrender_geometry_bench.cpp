@@ -47,8 +47,8 @@ struct Fixture {
     std::memset(screen.Image, 0, static_cast<std::size_t>(screen.Pitch) * kScreenH);
     pScreen = pixman_image_create_bits(PIXMAN_x8r8g8b8, kScreenW, kScreenH,
                                        reinterpret_cast<std::uint32_t*>(screen.Image), screen.Pitch);
-    pSrc = pixman_image_create_bits(PIXMAN_x8r8g8b8, kSrc, kSrc, reinterpret_cast<std::uint32_t*>(src.Image),
-                                    src.Pitch);
+    pSrc =
+        pixman_image_create_bits(PIXMAN_x8r8g8b8, kSrc, kSrc, reinterpret_cast<std::uint32_t*>(src.Image), src.Pitch);
     pixman_image_set_filter(pSrc, PIXMAN_FILTER_NEAREST, nullptr, 0);
     pixman_image_set_repeat(pSrc, PIXMAN_REPEAT_NONE);
   }
@@ -154,8 +154,8 @@ void Measure(benchmark::State& state, Draw draw) {
   }
   ClearTransform();
   state.SetItemsProcessed(state.iterations() * pixels);
-  state.counters["Mpx/s"] = benchmark::Counter(static_cast<double>(pixels) * static_cast<double>(state.iterations()) / 1e6,
-                                               benchmark::Counter::kIsRate);
+  state.counters["Mpx/s"] = benchmark::Counter(
+      static_cast<double>(pixels) * static_cast<double>(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 
 constexpr double kAngle30 = 30.0 * 3.14159265358979323846 / 180.0;
@@ -173,8 +173,8 @@ void BM_PixmanRotated(benchmark::State& state) {
   const DrawnClip clip([&] { DrawRotated(static_cast<float>(scale)); });
   Measure(state, [&] {
     SetRotation(kAngle30, scale, 320, 240, false);
-    pixman_image_composite32(PIXMAN_OP_OVER, F().pSrc, nullptr, F().pScreen, 320 - half, 240 - half, 0, 0,
-                             320 - half, 240 - half, 2 * half, 2 * half);
+    pixman_image_composite32(PIXMAN_OP_OVER, F().pSrc, nullptr, F().pScreen, 320 - half, 240 - half, 0, 0, 320 - half,
+                             240 - half, 2 * half, 2 * half);
   });
 }
 BENCHMARK(BM_Rotated)->Arg(1)->Arg(2);
@@ -217,8 +217,8 @@ void BM_StretchedMode(benchmark::State& state) {
   g_GraphDrawState.BlendParam = 255;
   const std::int64_t pixels = static_cast<std::int64_t>(size) * size;
   state.SetItemsProcessed(state.iterations() * pixels);
-  state.counters["Mpx/s"] = benchmark::Counter(static_cast<double>(pixels) * static_cast<double>(state.iterations()) / 1e6,
-                                               benchmark::Counter::kIsRate);
+  state.counters["Mpx/s"] = benchmark::Counter(
+      static_cast<double>(pixels) * static_cast<double>(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_StretchedMode)->DenseRange(0, 4);
 
@@ -228,7 +228,8 @@ void BM_Mirrored(benchmark::State& state) {
 }
 // The mirrored rotated draw at angle 0 and scale 1, which goes through the quad.
 void BM_MirroredRotated(benchmark::State& state) {
-  Measure(state, [&] { DrawMemImgRotated(&F().screen, &F().src, 10 + kSrc / 2, 10 + kSrc / 2, 0.0f, 1.0f, 0, 1, nullptr); });
+  Measure(state,
+          [&] { DrawMemImgRotated(&F().screen, &F().src, 10 + kSrc / 2, 10 + kSrc / 2, 0.0f, 1.0f, 0, 1, nullptr); });
 }
 void BM_PixmanMirrored(benchmark::State& state) {
   Measure(state, [&] {

@@ -29,7 +29,8 @@ constexpr int kFrames = 44100;
 
 std::vector<std::int16_t> Tone(int seed) {
   std::vector<std::int16_t> s(static_cast<std::size_t>(kFrames) * 2);
-  for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<std::int16_t>((i * 37 + static_cast<std::size_t>(seed) * 1000) % 6000 - 3000);
+  for (std::size_t i = 0; i < s.size(); ++i)
+    s[i] = static_cast<std::int16_t>((i * 37 + static_cast<std::size_t>(seed) * 1000) % 6000 - 3000);
   return s;
 }
 
@@ -81,7 +82,8 @@ void PlainSumTenBuffers(benchmark::State& state) {
   for (auto _ : state) {
     std::fill(acc.begin(), acc.end(), 0);
     for (int b = 0; b < kBuffers; ++b)
-      for (std::size_t i = 0; i < acc.size(); ++i) acc[i] += (tones[static_cast<std::size_t>(b)][i] * gains[static_cast<std::size_t>(b)]) >> 15;
+      for (std::size_t i = 0; i < acc.size(); ++i)
+        acc[i] += (tones[static_cast<std::size_t>(b)][i] * gains[static_cast<std::size_t>(b)]) >> 15;
     for (std::size_t i = 0; i < acc.size(); ++i) out[i] = static_cast<std::int16_t>(std::clamp(acc[i], -32768, 32767));
     benchmark::DoNotOptimize(out.data());
   }
@@ -147,7 +149,8 @@ std::vector<std::uint8_t> BusySong() {
     track.push_back(delta);
     track.insert(track.end(), bytes);
   };
-  for (std::uint8_t c = 0; c < 9; ++c) event(0, {static_cast<std::uint8_t>(0xC0 | c), static_cast<std::uint8_t>(c * 8)});
+  for (std::uint8_t c = 0; c < 9; ++c)
+    event(0, {static_cast<std::uint8_t>(0xC0 | c), static_cast<std::uint8_t>(c * 8)});
   for (int step = 0; step < 8; ++step) {
     for (std::uint8_t c = 0; c < 8; ++c)
       event(0, {static_cast<std::uint8_t>(0x90 | c), static_cast<std::uint8_t>(48 + c * 3 + step), 100});

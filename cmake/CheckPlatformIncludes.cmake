@@ -1,6 +1,6 @@
 # Engine and game code reach the platform only through each concern's stand-in header (platform/audio/audio.h,
 # platform/display/ddraw.h, ...), never through a back-end file. Back-end files are named for their back-end:
-# headless_*, sdl_*, and for the layers to come gl_*, egl_*, ffmpeg_*, fluidsynth_*. Including a .cpp is refused too.
+# headless_*, sdl_*, gl_*, egl_*, ffmpeg_*, fluidsynth_*. Including a .cpp is refused too.
 #
 # Runs at configure time (the top-level CMakeLists.txt calls check_platform_includes) and as the ctest test
 # platform_layering: cmake -DSOURCE_ROOT=<tree> -P CheckPlatformIncludes.cmake. Fails naming every offending file.

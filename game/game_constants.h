@@ -65,13 +65,13 @@ enum EnemyKind : int {
   enemy_diving_flyer = 30,
   enemy_great_walker = 31,
   enemy_escorted_walker = 32,
-  enemy_giant = 33,            // boss
-  enemy_item = 34,             // a collectible item
+  enemy_giant = 33,  // boss
+  enemy_item = 34,   // a collectible item
   enemy_skill_orb = 35,
   enemy_chest = 36,
-  enemy_coin_small = 37,       // worth 10
-  enemy_coin_large = 38,       // worth 50
-  enemy_money_bag = 39,        // worth 500
+  enemy_coin_small = 37,  // worth 10
+  enemy_coin_large = 38,  // worth 50
+  enemy_money_bag = 39,   // worth 500
 };
 
 // Hazard kinds (HazardRecord::type), named after their handlers; a handler serving several kinds numbers them.
@@ -134,3 +134,126 @@ inline constexpr int gimmick_platform = 13;
 inline constexpr int gimmick_lift = 14;
 inline constexpr int gimmick_tile_wall = 50;
 inline constexpr int gimmick_invisible = 99;
+
+// Degrees of a full turn: the size of the sine and cosine tables.
+inline constexpr int full_turn = 360;
+
+// Full alpha of SetBlendMode's parameter and full brightness of SetBrightnessRGB's channels.
+inline constexpr int alpha_opaque = 255;
+inline constexpr int bright_full = 255;
+
+// Skill ids (skill_id, skill_sel_0/1): hero 0's skills 0..7, hero 1's selectable ones 8..11 and its move skills
+// 12..15, and the dart shot of the dart accessory.
+enum SkillId : int {
+  skill_heal = 0,
+  skill_power,  // buff A
+  skill_haste,  // buff B, after a casting delay
+  skill_sweep,
+  skill_throw,       // a thrown projectile
+  skill_bomb_throw,  // a bomb; pressed again, it goes off
+  skill_blast,       // breaks hazards in its box
+  skill_ring,        // buff C at its end
+  skill_aura,        // hero 1: buff D
+  skill_haste_2,     // hero 1: buff B, after a casting delay
+  skill_spirits,     // hero 1: three circling fire spirits
+  skill_reach,       // hero 1: buff F
+  skill_rising_cut,  // hero 1's move skills from here
+  skill_upper_cut,
+  skill_dash_shot,
+  skill_dive,            // runs until the hero lands
+  skill_dart_shot = 20,  // the dart accessory's shot
+};
+inline constexpr int skill_none = 99;
+
+// Accessory ids (accessory, accessory_owned[]); 99 is none.
+enum AccessoryId : int {
+  accessory_keen = 0,       // critical chance +10, skill damage +1/4
+  accessory_thrift,         // skills cost less
+  accessory_swift,          // faster walk, sword damage +10
+  accessory_fortune,        // better drop odds
+  accessory_double_pickup,  // pickups count twice
+  accessory_quick_charge,   // the charged shot fills sooner
+  accessory_darts,          // the main button fires the dart skill
+  accessory_7,
+  accessory_desperation,  // the mace hits harder as HP runs low
+  accessory_guard,        // softens enemy contact
+  accessory_blood_pact,   // hero 1: HP drains away, move skills free
+  accessory_sp_strike,    // spends SP for heavier hits
+  accessory_sp_drain,     // SP back for each kill
+  accessory_keen_2,       // critical chance +20
+  accessory_costume,      // hero 1's other costume
+};
+inline constexpr int accessory_none = 99;
+
+// Effect types (spawn_effect), named after how they look.
+enum EffectKind : int {
+  effect_explosion = 1,
+  effect_puff,
+  effect_flash_pair,
+  effect_kind_4,  // draws nothing
+  effect_critical,
+  effect_dash_trail_left,
+  effect_dash_trail_right,
+  effect_spark,
+  effect_spark_mirrored,
+  effect_flash_row,
+  effect_cut_right,
+  effect_cut_left,
+  effect_cut_low_right,  // drawn mirrored
+  effect_cut_low_left,
+  effect_ring_burst,
+  effect_sword_slash,
+  effect_sword_slash_wide,
+  effect_swing_slash,
+  effect_aura,
+  effect_glint,
+  effect_kind_21,  // draws nothing
+  effect_glint_small,
+  effect_glint_small_2,
+  effect_ring_burst_2,
+  effect_fire_spirit,  // three spirits, 25..27
+  effect_fire_spirit_2,
+  effect_fire_spirit_3,
+  effect_swirl,
+  effect_glow_column,
+  effect_blood,
+  effect_blood_mirrored,
+  effect_shard,
+  effect_shard_mirrored,
+  effect_bubble,
+  effect_rising_streak,
+  effect_blue_burst,
+  effect_sparkle,
+  effect_sparkle_2,
+  effect_strike_column,
+};
+
+// SetBlendMode's modes.
+enum BlendMode : int { blend_none = 0, blend_alpha, blend_add };
+
+// Indices into effect_sheets ("gsx/ef/...", in the load order of resources.cpp).
+enum EffectSheet : int {
+  sheet_shot_1 = 0,
+  sheet_shot_2,
+  sheet_spark_1,
+  sheet_spark_2,
+  sheet_spark_3,
+  sheet_ex01,
+  sheet_all_01,
+  sheet_all_02,
+  sheet_explosion,  // EXPL3_3
+  sheet_tr_all_01,
+  sheet_tr_all_02,
+  sheet_tr_all_03,
+  sheet_tr_all_04,
+  sheet_tr_all_05,
+  sheet_tr_all_06,
+  sheet_tr_all_07,
+  sheet_aura,
+  sheet_strike,
+  sheet_ch_01,
+  sheet_charge_01,
+};
+
+// Indices into projectile_sheets ("gsx/ep/...").
+enum ProjectileSheet : int { proj_gr = 0, proj_bk, proj_ds, proj_km, proj_burst /* clt_01 */, proj_oni, proj_blood };

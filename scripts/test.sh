@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the normal build (warnings as errors), the AddressSanitizer +
-# UndefinedBehaviorSanitizer build, the ThreadSanitizer build of every suite that starts threads, and short fuzz runs.
+# Sets up, builds and runs every test: the formatting check, the normal build (warnings as errors), the
+# AddressSanitizer + UndefinedBehaviorSanitizer build, the ThreadSanitizer build of every suite that starts threads,
+# and short fuzz runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -17,6 +18,9 @@ configure_and_test() {
 # The sanitized builds keep their assertions (Debug) but are optimised a little: their suites play thousands of game
 # frames, which at -O0 took most of the run.
 sanitized=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_C_FLAGS_DEBUG=-g -O1" -DENGINE_BUILD_BENCH=OFF)
+
+echo "== formatting"
+scripts/check_format.sh
 
 echo "== build and test"
 configure_and_test build/release

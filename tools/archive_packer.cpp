@@ -16,7 +16,7 @@
 #include <iterator>
 #include <string>
 
-#include "engine/core/archive_writer.h"
+#include "engine/core/archive/archive_writer.h"
 #include "platform/files/path.h"
 
 namespace fs = std::filesystem;

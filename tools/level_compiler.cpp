@@ -78,8 +78,7 @@ class Line {
   std::size_t at_ = 0;
 };
 
-void parse_entry(DataSet& set, const std::string& keyword, Line& line, int hero, bool in_room, int room_x,
-                 int room_y) {
+void parse_entry(DataSet& set, const std::string& keyword, Line& line, int hero, bool in_room, int room_x, int room_y) {
   auto placed = [&](const char* kind) {
     if (!in_room) throw ParseError{std::string(kind) + " before any 'room'"};
     Entry e;
@@ -227,8 +226,8 @@ void write_output(std::FILE* out, const std::vector<DataSet>& sets) {
   for (std::size_t i = 0; i < sets.size(); ++i) {
     const DataSet& s = sets[i];
     std::fprintf(out, "    {%d, %d, %s, %d, %d, %d, %d, entries_%zu, %zu, \"%s\"},\n", s.stage, s.area,
-                 s.has_exit ? "true" : "false", s.exit_column, s.exit_offset, s.columns, s.rows, i,
-                 s.entries.size(), s.source.c_str());
+                 s.has_exit ? "true" : "false", s.exit_column, s.exit_offset, s.columns, s.rows, i, s.entries.size(),
+                 s.source.c_str());
   }
   if (sets.empty()) std::fprintf(out, "    {},\n");
   std::fprintf(out, "};\nconst int level_data_set_count = %zu;\n", sets.size());

@@ -69,11 +69,11 @@ struct Colours {
   int floor, moving, falling, crate, door, ladder, water, hazard, enemy, item, pickup, start, exit, text_back;
 };
 Colours colours() {
-  return {MakeColorValue(80, 255, 80),  MakeColorValue(0, 220, 255),  MakeColorValue(255, 150, 0),
-          MakeColorValue(190, 120, 60), MakeColorValue(255, 60, 255), MakeColorValue(255, 230, 0),
-          MakeColorValue(60, 120, 255), MakeColorValue(255, 40, 40),  MakeColorValue(255, 120, 120),
+  return {MakeColorValue(80, 255, 80),   MakeColorValue(0, 220, 255),   MakeColorValue(255, 150, 0),
+          MakeColorValue(190, 120, 60),  MakeColorValue(255, 60, 255),  MakeColorValue(255, 230, 0),
+          MakeColorValue(60, 120, 255),  MakeColorValue(255, 40, 40),   MakeColorValue(255, 120, 120),
           MakeColorValue(255, 255, 255), MakeColorValue(160, 255, 200), MakeColorValue(255, 255, 255),
-          MakeColorValue(255, 0, 0),    MakeColorValue(0, 0, 0)};
+          MakeColorValue(255, 0, 0),     MakeColorValue(0, 0, 0)};
 }
 
 // A label on a black band, so that it reads over any tile.
@@ -184,8 +184,8 @@ void draw_markers(int left, int top, int start_x, int start_y, const LevelDataSe
     if (h.state == 0) continue;
     const HazardBoxRow& b = hazard_box_table[h.type >= 0 && h.type < hazard_kind_count ? h.type : 0];
     const int x = h.x - left, y = h.y - top;
-    DrawRectangle(x + b.left, y + b.top, x + std::max(b.right, b.left + 8), y + std::max(b.bottom, b.top + 8),
-                  c.hazard, 1);
+    DrawRectangle(x + b.left, y + b.top, x + std::max(b.right, b.left + 8), y + std::max(b.bottom, b.top + 8), c.hazard,
+                  1);
     label(x, y - 18, c.hazard, hazard_name(h.type));
   }
   for (int i = 0; i < enemy_loop_end(); ++i) {
@@ -193,7 +193,10 @@ void draw_markers(int left, int top, int start_x, int start_y, const LevelDataSe
     if (e.state == enemy_free) continue;
     const EnemyBoxRow& b = enemy_box_row(e.type);
     const int x = e.x - left, y = e.y - top;
-    const int colour = e.type == 36 ? c.door : e.type == 34 || e.type == 35 ? c.item : e.type == 37 ? c.pickup : c.enemy;
+    const int colour = e.type == 36                   ? c.door
+                       : e.type == 34 || e.type == 35 ? c.item
+                       : e.type == 37                 ? c.pickup
+                                                      : c.enemy;
     frame(x + b.left, y + b.top, x + std::max(b.right, b.left + 16), y + std::max(b.bottom, b.top + 16), colour);
     // Coins stand in rows: a "$" in each box rather than a name over it.
     if (e.type == 37 || e.type == 38 || e.type == 39) {
@@ -232,9 +235,9 @@ void draw_legend(int stage_id, int area_id, int hero_id) {
     int colour;
     const char* text;
   } keys[] = {{c.floor, "top of solid"}, {c.moving, "platform/lift"}, {c.falling, "falling floor"},
-              {c.crate, "crate"},        {c.door, "door/switch"},    {c.ladder, "ladder"},
-              {c.water, "water"},        {c.hazard, "hazard"},       {c.enemy, "enemy"},
-              {c.item, "item/start"},    {c.pickup, "pickup/coin $"},  {c.exit, "exit line"}};
+              {c.crate, "crate"},        {c.door, "door/switch"},     {c.ladder, "ladder"},
+              {c.water, "water"},        {c.hazard, "hazard"},        {c.enemy, "enemy"},
+              {c.item, "item/start"},    {c.pickup, "pickup/coin $"}, {c.exit, "exit line"}};
   int x = 4;
   int y = 20;
   for (const auto& k : keys) {
@@ -345,7 +348,8 @@ int main(int argc, char** argv) {
       for (int x = 0; x < 640 && left + x < map.width; ++x) {
         const std::uint32_t p = platform::headless::FramebufferPixel(x, y);
         const std::size_t at = (static_cast<std::size_t>(top + y) * static_cast<std::size_t>(map.width) +
-                                static_cast<std::size_t>(left + x)) * 3;
+                                static_cast<std::size_t>(left + x)) *
+                               3;
         map.rgb[at] = static_cast<std::uint8_t>(p >> 16);
         map.rgb[at + 1] = static_cast<std::uint8_t>(p >> 8);
         map.rgb[at + 2] = static_cast<std::uint8_t>(p);

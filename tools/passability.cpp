@@ -81,14 +81,15 @@ void PrintGoals(const AreaStart& a) {
       if (o.in_use != 1 || o.solid == 0 || x + w <= o.x + o.box_x0 || x >= o.x + o.box_x1) continue;
       if (o.y + o.box_y1 > y && (floor < 0 || o.y + o.box_y0 < floor)) floor = o.y + o.box_y0;
     }
-    std::printf("  %-9s placed (%d, %d), after 120 frames (%d, %d), floor top %d%s\n", g.name.c_str(), g.x, g.y, x,
-                y, floor, sunk ? "  SUNK into a solid gimmick" : "");
+    std::printf("  %-9s placed (%d, %d), after 120 frames (%d, %d), floor top %d%s\n", g.name.c_str(), g.x, g.y, x, y,
+                floor, sunk ? "  SUNK into a solid gimmick" : "");
   }
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: passability [-o ROUTES_DIR] [-b FRAME_BUDGET] [-H HERO] [STAGE AREA [top]]\n"
-                       "       passability --list\n");
+  std::fprintf(stderr,
+               "usage: passability [-o ROUTES_DIR] [-b FRAME_BUDGET] [-H HERO] [STAGE AREA [top]]\n"
+               "       passability --list\n");
   return 2;
 }
 
@@ -159,8 +160,8 @@ int main(int argc, char** argv) {
                     r.blocked_goal.c_str(), r.blocked_x, r.blocked_y, r.blocked_x / 640, r.blocked_y / 480);
       ++blocked;
     }
-    if (!passability::WriteRouteFile(passability::RoutePath(routes, a.stage, a.area, a.hero, a.top_entry),
-                                            r.route, &error)) {
+    if (!passability::WriteRouteFile(passability::RoutePath(routes, a.stage, a.area, a.hero, a.top_entry), r.route,
+                                     &error)) {
       std::fprintf(stderr, "passability: %s\n", error.c_str());
       passability::StopHeadlessGame();
       return 1;

@@ -27,7 +27,8 @@ void SetWaiterCount(int n) { std::atomic_ref<int>(g_ApiLock.waiterCount).store(n
 // The calling thread's id, kept here so the fast path makes no call for it.
 std::uint32_t Self() {
   thread_local std::uint32_t id = 0;
-  if (id == 0) [[unlikely]] id = platform::CurrentThreadId();
+  if (id == 0) [[unlikely]]
+    id = platform::CurrentThreadId();
   return id;
 }
 
@@ -35,7 +36,8 @@ std::uint32_t Self() {
 // thread before any second thread exists, so the creation itself needs no guard.
 void EnsureInitialised() {
   ApiLockRecord& r = g_ApiLock;
-  if (r.initialised != 0) [[likely]] return;
+  if (r.initialised != 0) [[likely]]
+    return;
   r.initialised = 1;
   for (ApiLockWaiter& w : r.waiters) {
     w.threadId = 0;
@@ -77,8 +79,7 @@ bool TryTakeLocked(std::uint32_t self) {
   const bool head = r.waiterCount > 0 && r.waiters[0].threadId == self;
   if (r.waiterCount != 0 && !head) return false;
   const std::uint64_t taken = self | (r.waiterCount > (head ? 1 : 0) ? kApiLockQueued : 0);
-  if (!Word().compare_exchange_strong(word, taken, std::memory_order_acquire, std::memory_order_relaxed))
-    return false;
+  if (!Word().compare_exchange_strong(word, taken, std::memory_order_acquire, std::memory_order_relaxed)) return false;
   if (head) DequeueHead();
   Acquired();
   return true;

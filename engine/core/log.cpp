@@ -1,8 +1,5 @@
 #include "engine/core/log.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -11,13 +8,13 @@
 #include "engine/core/mem_alloc.h"
 #include "engine/core/string_util.h"
 #include "engine/core/system_record.h"
-#include "engine/core/window.h"
+#include "engine/core/window/window.h"
 #include "engine/graphics/color_data.h"
 #include "engine/graphics/ddraw_device.h"
 #include "engine/graphics/font.h"
 #include "platform/base/clock.h"
 #include "platform/base/debug_output.h"
-#include "platform/files/path.h"
+#include "platform/files/file.h"
 
 ScreenLog g_ScreenLog{};
 
@@ -25,20 +22,26 @@ namespace {
 
 constexpr int kSmallBuffer = 256;
 
-// The log file's native path: the log file name inside the start-up directory.
+// The log file's engine path: the log file name inside the start-up directory. A backslash ends the directory only
+// as a character of its own, not as the second byte of a double-byte one.
 std::string LogFilePath() {
-  std::string dir = platform::ToNativePath(g_System.startupDirectory);
-  if (dir.empty() || dir.back() != '/') dir += '/';
-  return dir + platform::Cp932ToUtf8(g_System.logFileName);
+  std::string path = g_System.startupDirectory;
+  bool endsWithSeparator = false;
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (IsSjisLeadByte(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) {
+      ++i;
+      endsWithSeparator = false;
+    } else {
+      endsWithSeparator = path[i] == '\\';
+    }
+  }
+  if (!endsWithSeparator) path += '\\';
+  return path + g_System.logFileName;
 }
 
-void WriteAll(int fd, const char* data, size_t size) {
-  while (fd >= 0 && size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n <= 0) return;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
+void WriteAll(platform::FileHandle file, const char* data, size_t size) {
+  std::uint32_t done = 0;
+  if (file != platform::kInvalidFileHandle) platform::WriteToFile(file, data, static_cast<std::uint32_t>(size), &done);
 }
 
 // Bytes the CRLF conversion of text needs, terminator included.
@@ -83,9 +86,9 @@ int StartLog() {
   }
   // The log starts empty.
   const std::string path = LogFilePath();
-  ::unlink(path.c_str());
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd >= 0) ::close(fd);
+  platform::DeleteFileEngine(path.c_str());
+  const platform::FileHandle file = platform::CreateNewFile(path.c_str());
+  if (file != platform::kInvalidFileHandle) platform::CloseFile(file);
   g_System.logIndent = 0;
   g_System.logMidLine = 0;
   g_System.logStartTime = platform::MillisecondClock();
@@ -109,12 +112,12 @@ int WriteLog(const char* text) {
     platform::DebugOutput(converted);
   } else if (g_System.startupDirectory[0] != '\0') {
     const std::string path = LogFilePath();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const platform::FileHandle fd = platform::OpenFileForAppend(path.c_str());
     if (g_System.logMidLine == 0) {
       if (g_System.logStampOff != 1) {
         char stamp[16];
-        const int n = std::snprintf(stamp, sizeof stamp, "%d:",
-                                    static_cast<int>(platform::MillisecondClock() - g_System.logStartTime));
+        const int n = std::snprintf(stamp, sizeof stamp,
+                                    "%d:", static_cast<int>(platform::MillisecondClock() - g_System.logStartTime));
         WriteAll(fd, stamp, static_cast<size_t>(n));
       }
       if (g_System.logIndent > 0) {
@@ -127,7 +130,7 @@ int WriteLog(const char* text) {
     WriteAll(fd, converted, length);
     platform::DebugOutput(converted);
     g_System.logMidLine = (length == 0 || converted[length - 1] != '\n') ? 1 : 0;
-    if (fd >= 0) ::close(fd);
+    if (fd != platform::kInvalidFileHandle) platform::CloseFile(fd);
   }
 
   if (converted != small) MemFree(converted);

@@ -28,8 +28,7 @@ bool ShouldTrace(int size) {
 
 void LogTotals() {
   LogPrintf("\tTotal size:%lld(%.3fkb)  Alloc num:%d", static_cast<long long>(g_MemAlloc.totalBytes),
-            static_cast<double>(g_MemAlloc.totalBytes) * (1.0 / 1024),
-            g_MemAlloc.blockCount);
+            static_cast<double>(g_MemAlloc.totalBytes) * (1.0 / 1024), g_MemAlloc.blockCount);
 }
 
 void AfterChange(const char* traceText, MemBlockHeader* header) {
@@ -110,8 +109,7 @@ void MemFree(void* block) {
 }
 
 int CheckAllocations() {
-  for (MemBlockHeader* h = g_MemAlloc.newest; h != nullptr && h != &g_MemAlloc.anchor;
-       h = HeaderOf(h->record.older)) {
+  for (MemBlockHeader* h = g_MemAlloc.newest; h != nullptr && h != &g_MemAlloc.anchor; h = HeaderOf(h->record.older)) {
     if (std::memcmp(&h->record, &h->guard, sizeof(MemBlockRecord)) != 0) {
       WriteLog("以下のメモリ確保情報が破損しました");
       WriteMemBlockLine(h);
@@ -124,8 +122,7 @@ int CheckAllocations() {
 void DumpAllocations() {
   WriteLog("\n");
   WriteLog("Alloc memory dump");
-  for (MemBlockHeader* h = g_MemAlloc.newest; h != nullptr && h != &g_MemAlloc.anchor;
-       h = HeaderOf(h->record.older)) {
+  for (MemBlockHeader* h = g_MemAlloc.newest; h != nullptr && h != &g_MemAlloc.anchor; h = HeaderOf(h->record.older)) {
     WriteMemBlockLine(h);
   }
   LogTotals();
@@ -142,8 +139,9 @@ void WriteMemBlockLine(const MemBlockHeader* header) {
   const int count = r.size < 16 ? static_cast<int>(r.size) : 16;
   for (int i = 0; i < count; ++i) buffer[n++] = data[i] < 0x20 ? '.' : static_cast<char>(data[i]);
   n += std::snprintf(buffer + n, sizeof buffer - static_cast<size_t>(n), "> [");
-  for (int i = 0; i < count; ++i) n += std::snprintf(buffer + n, sizeof buffer - static_cast<size_t>(n), "%02x ", data[i]);
-  // The last blank (or, for an empty block, the space after the bracket) gives way to the closing bracket.
+  for (int i = 0; i < count; ++i)
+    n += std::snprintf(buffer + n, sizeof buffer - static_cast<size_t>(n), "%02x ", data[i]);
+  // The last blank gives way to the closing bracket; an empty block shows "[]".
   if (count > 0) --n;
   std::snprintf(buffer + n, sizeof buffer - static_cast<size_t>(n), "]\n");
   WriteLog(buffer);

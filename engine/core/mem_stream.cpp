@@ -53,7 +53,8 @@ int MemStreamRead(void* buffer, int itemSize, int itemCount, StreamHandle stream
   if (itemSize <= 0 || itemCount <= 0) return 0;
   const std::uint64_t remaining = s->size - static_cast<std::uint32_t>(s->position);
   std::uint64_t count = static_cast<std::uint64_t>(itemCount);
-  if (static_cast<std::uint64_t>(itemSize) * count > remaining) count = remaining / static_cast<std::uint64_t>(itemSize);
+  if (static_cast<std::uint64_t>(itemSize) * count > remaining)
+    count = remaining / static_cast<std::uint64_t>(itemSize);
   if (count == 0) {
     // Less than one whole item is left: report the end instead of a whole item that never arrived.
     s->eof = 1;

@@ -4,14 +4,14 @@
 #include <cstdio>
 
 #include "engine/core/api_lock.h"
-#include "engine/core/archive_file_layer.h"
-#include "engine/core/file_functions.h"
+#include "engine/core/archive/archive_file_layer.h"
+#include "engine/core/files/file_functions.h"
 #include "engine/core/log.h"
-#include "engine/core/message.h"
+#include "engine/core/window/message.h"
 #include "engine/core/random.h"
 #include "engine/core/start_engine.h"
 #include "engine/core/timing.h"
-#include "engine/core/window.h"
+#include "engine/core/window/window.h"
 #include "engine/graphics/color_data.h"
 #include "engine/graphics/draw_ops.h"
 #include "engine/graphics/draw_state.h"

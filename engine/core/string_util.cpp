@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/core/file_functions.h"
+#include "engine/core/files/file_functions.h"
 
 void CopyString(char* dst, const char* src) { std::memcpy(dst, src, std::strlen(src) + 1); }
 
@@ -25,9 +25,7 @@ const char* FindCharSjis(const char* text, char c) {
   return nullptr;
 }
 
-char* FindCharSjis(char* text, char c) {
-  return const_cast<char*>(FindCharSjis(static_cast<const char*>(text), c));
-}
+char* FindCharSjis(char* text, char c) { return const_cast<char*>(FindCharSjis(static_cast<const char*>(text), c)); }
 
 int StringDiffers(const char* a, const char* b) { return std::strcmp(a, b) == 0 ? 0 : 1; }
 

@@ -8,6 +8,7 @@
 #include "engine/core/system_record.h"
 #include "platform/base/clock.h"
 #include "platform/base/system_info.h"
+#include "platform/window/window.h"
 
 void DescribeOsVersion(const platform::OsVersion& v, char* name, int* code) {
   CopyString(name, "Windows");
@@ -45,8 +46,7 @@ void DescribeOsVersion(const platform::OsVersion& v, char* name, int* code) {
         *code = 0x107;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   AppendString(name, part);
 }
@@ -66,6 +66,9 @@ void SystemInfoLog() {
   std::snprintf(g_System.osText, sizeof g_System.osText, "%s ( Build %d %s )", name, version.build,
                 version.servicePack);
   LogPrintf("%s", g_System.osText);
+
+  // The timer's finest period, raised here as the report starts (the window set-up raises it again).
+  platform::TimeBeginPeriod(platform::TimerMinimumPeriod());
 
   const platform::CpuInfo cpu = platform::QueryCpuInfo();
   g_System.mmxFlag = 0;

@@ -82,7 +82,7 @@ struct SystemWindowRecord {
   int hiddenWindow;
   int resizable;
   int visibleStyle;
-  double windowScale;  // 1.0 when 0 or less
+  double windowScale;          // 1.0 when 0 or less
   std::intptr_t windowRegion;  // region handle, 0: none
   int doubleStartAllowed;
   int windowModeSwitchAllowed;

@@ -1,7 +1,7 @@
 #include "engine/core/timing.h"
 
 #include "engine/core/log.h"
-#include "engine/core/message.h"
+#include "engine/core/window/message.h"
 #include "engine/core/system_record.h"
 #include "platform/base/clock.h"
 #include "platform/window/window.h"

@@ -49,14 +49,10 @@ const Record* PickStandard(const Record (&table)[2][2][2], const Record& single8
                            int alpha, int palette) {
   switch (kind) {
     case kFormat16:
-    case kFormat32:
-      return &table[kind][alpha != 0 ? 1 : 0][palette != 0 ? 1 : 0];
-    case kFormat8:
-      return &single8;
-    case kFormatDepth16:
-      return &depth16;
-    default:
-      return nullptr;
+    case kFormat32: return &table[kind][alpha != 0 ? 1 : 0][palette != 0 ? 1 : 0];
+    case kFormat8: return &single8;
+    case kFormatDepth16: return &depth16;
+    default: return nullptr;
   }
 }
 
@@ -106,8 +102,8 @@ void UpdateUnusedBitsMask(ColorData* record) {
 }
 
 int IsSameColorFormat(const ColorData* a, const ColorData* b) {
-  return a->bitsPerPixel == b->bitsPerPixel && a->maskR == b->maskR && a->maskG == b->maskG &&
-                 a->maskB == b->maskB && a->maskA == b->maskA
+  return a->bitsPerPixel == b->bitsPerPixel && a->maskR == b->maskR && a->maskG == b->maskG && a->maskB == b->maskB &&
+                 a->maskA == b->maskA
              ? 1
              : 0;
 }
@@ -207,7 +203,8 @@ int MakeColorValueBody(int r, int g, int b) {
     return best;
   }
   const ColorData* format = &screen.colorData;
-  if (screen.softwareRender != 0) format = GetStandardColorData(ScreenRequestedBits() == 16 ? kFormat16 : kFormat32, 0, 0);
+  if (screen.softwareRender != 0)
+    format = GetStandardColorData(ScreenRequestedBits() == 16 ? kFormat16 : kFormat32, 0, 0);
   ColorData opaque = *format;
   opaque.widthA = 0;  // packed without alpha
   return static_cast<int>(MakePixelValue(&opaque, r, g, b, 0));

@@ -9,7 +9,7 @@ struct ColorData {
   std::uint8_t widthR, widthG, widthB, widthA;
   std::uint8_t shiftR, shiftG, shiftB, shiftA;
   std::uint32_t maskR, maskG, maskB, maskA;
-  std::uint32_t unusedMask;  // bits of the pixel that belong to no channel (set to 1 in every packed value)
+  std::uint32_t unusedMask;      // bits of the pixel that belong to no channel (set to 1 in every packed value)
   std::uint8_t palette[256][4];  // blue, green, red, 0
   std::uint8_t unusedShift;
   std::uint8_t unusedWidth;

@@ -12,30 +12,25 @@ using u64 = std::uint64_t;
 
 inline u32 LoadPixel(const u8* p, int bytes) {
   switch (bytes) {
-    case 1:
-      return p[0];
+    case 1: return p[0];
     case 2: {
       u16 v;
       std::memcpy(&v, p, 2);
       return v;
     }
-    case 3:
-      return static_cast<u32>(p[0]) | static_cast<u32>(p[1]) << 8 | static_cast<u32>(p[2]) << 16;
+    case 3: return static_cast<u32>(p[0]) | static_cast<u32>(p[1]) << 8 | static_cast<u32>(p[2]) << 16;
     case 4: {
       u32 v;
       std::memcpy(&v, p, 4);
       return v;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
 inline void StorePixel(u8* p, int bytes, u32 v) {
   switch (bytes) {
-    case 1:
-      p[0] = static_cast<u8>(v);
-      break;
+    case 1: p[0] = static_cast<u8>(v); break;
     case 2: {
       const u16 w = static_cast<u16>(v);
       std::memcpy(p, &w, 2);
@@ -46,11 +41,8 @@ inline void StorePixel(u8* p, int bytes, u32 v) {
       p[1] = static_cast<u8>(v >> 8);
       p[2] = static_cast<u8>(v >> 16);
       break;
-    case 4:
-      std::memcpy(p, &v, 4);
-      break;
-    default:
-      break;
+    case 4: std::memcpy(p, &v, 4); break;
+    default: break;
   }
 }
 
@@ -68,8 +60,7 @@ FastFormat Classify(const ColorData& c) {
   if (c.bitsPerPixel == 8) return kPal8;
   if (c.bitsPerPixel == 24 && c.maskR == 0xFF0000 && c.maskG == 0xFF00 && c.maskB == 0xFF && c.maskA == 0)
     return kRGB24;
-  if (c.bitsPerPixel == 16 && c.maskR == 0xF800 && c.maskG == 0x07E0 && c.maskB == 0x1F && c.maskA == 0)
-    return kR5G6B5;
+  if (c.bitsPerPixel == 16 && c.maskR == 0xF800 && c.maskG == 0x07E0 && c.maskB == 0x1F && c.maskA == 0) return kR5G6B5;
   if (c.bitsPerPixel == 16 && c.maskR == 0x7C00 && c.maskG == 0x03E0 && c.maskB == 0x1F) {
     if (c.maskA == 0) return kX1R5G5B5;
     if (c.maskA == 0x8000) return kA1R5G5B5;
@@ -99,7 +90,8 @@ void ConvertLoop(const Rows& rows, F convert) {
   for (int y = 0; y < rows.height; ++y) {
     const u8* s = rows.src + static_cast<std::ptrdiff_t>(y) * rows.srcPitch;
     u8* d = rows.dest + static_cast<std::ptrdiff_t>(y) * rows.destPitch;
-    for (int x = 0; x < rows.width; ++x, s += SrcBytes, d += DestBytes) StorePixel(d, DestBytes, convert(LoadPixel(s, SrcBytes)));
+    for (int x = 0; x < rows.width; ++x, s += SrcBytes, d += DestBytes)
+      StorePixel(d, DestBytes, convert(LoadPixel(s, SrcBytes)));
   }
 }
 
@@ -445,10 +437,9 @@ int ConvertTransferRect(void* destPixels, int destPitch, const ColorData* destFo
   if (!skip && destAlpha && kta && black == 0 && alphaFromRed == 0 && sameRgb && (dstBytes == 2 || dstBytes == 4)) {
     const u32 rgbMask = dst.maskR | dst.maskG | dst.maskB;
     const u32 others = (dstBytes == 4 ? 0xFFFFFFFFu : 0xFFFFu) & ~rgbMask;
-    const u32 keyValue =
-        MakePixelValue(&dst, static_cast<int>(key >> 16 & 0xFF), static_cast<int>(key >> 8 & 0xFF),
-                       static_cast<int>(key & 0xFF), 255) |
-        others;
+    const u32 keyValue = MakePixelValue(&dst, static_cast<int>(key >> 16 & 0xFF), static_cast<int>(key >> 8 & 0xFF),
+                                        static_cast<int>(key & 0xFF), 255) |
+                         others;
     for (int y = 0; y < height; ++y) {
       const u8* s = source + static_cast<std::ptrdiff_t>(y) * srcPitch;
       u8* d = dest + static_cast<std::ptrdiff_t>(y) * destPitch;

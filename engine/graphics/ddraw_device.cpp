@@ -4,12 +4,12 @@
 #include <memory>
 
 #include "engine/core/log.h"
-#include "engine/core/message.h"
-#include "engine/core/pending_subsystems.h"
+#include "engine/core/window/message.h"
+#include "engine/core/subsystem_headers.h"
 #include "engine/core/start_engine.h"
 #include "engine/core/system_record.h"
 #include "engine/core/timing.h"
-#include "engine/core/window.h"
+#include "engine/core/window/window.h"
 #include "engine/graphics/blend_tables.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/font.h"
@@ -368,6 +368,18 @@ int QueryScreenSizeBody(int* width, int* height) {
   if (width != nullptr) *width = g_DisplayDevice.width != 0 ? static_cast<int>(g_DisplayDevice.width) : 640;
   if (height != nullptr) *height = g_DisplayDevice.height != 0 ? static_cast<int>(g_DisplayDevice.height) : 480;
   return 0;
+}
+
+int ScreenWidth() {
+  int w = 0;
+  QueryScreenSizeBody(&w, nullptr);
+  return w;
+}
+
+int ScreenHeight() {
+  int h = 0;
+  QueryScreenSizeBody(nullptr, &h);
+  return h;
 }
 
 const DDPixelFormat* QueryScreenPixelFormatBody() { return &g_ScreenFormat.pixelFormat; }

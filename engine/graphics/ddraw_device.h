@@ -1,7 +1,7 @@
-// The display device of the graphics layer: the DirectDraw object (platform/display/ddraw.h) with its clipper, the display
-// mode and every change of it (pacing, fall-backs), the screen pixel format, the timed choice of the surface-copy
-// method, the display's frame time and the vertical-blank wait, start-up and shutdown. One device per process; main
-// thread only, under the API lock.
+// The display device of the graphics layer: the DirectDraw object (platform/display/ddraw.h) with its clipper, the
+// display mode and every change of it (pacing, fall-backs), the screen pixel format, the timed choice of the
+// surface-copy method, the display's frame time and the vertical-blank wait, start-up and shutdown. One device per
+// process; main thread only, under the API lock.
 //
 // For the layers built on top: GetDirectDrawObject() being non-null is the test that graphics are up. Every mode
 // change deletes all graphics (DeleteAllGraph), ends graphics management and the Direct3D layer, releases and
@@ -19,27 +19,27 @@ struct DisplayDeviceState {
   platform::dd::DirectDraw* object;  // owned (see ddraw_device.cpp); null before start-up and after shutdown
   platform::dd::Clipper* clipper;    // owned; bound to the main window
   platform::WindowHandle window;
-  std::uint32_t width, height;       // 0 = unset (read as 640 x 480)
-  std::uint32_t screenBits;          // 0 = unset; the display's real bit count after a mode change
-  std::uint32_t requestedBits;       // 0 = unset (read as 16)
-  std::uint32_t refresh;             // Hz, 0 = the driver's default
+  std::uint32_t width, height;  // 0 = unset (read as 640 x 480)
+  std::uint32_t screenBits;     // 0 = unset; the display's real bit count after a mode change
+  std::uint32_t requestedBits;  // 0 = unset (read as 16)
+  std::uint32_t refresh;        // Hz, 0 = the driver's default
   std::uint32_t cooperativeFlags;
   std::uint32_t fullScreenActive;
   std::uint32_t softwareRender;
   std::uint32_t notUse3D;
   std::uint32_t gdiVisibleMode;
-  std::int32_t gdiVisibleApplied;    // -1 = apply again
+  std::int32_t gdiVisibleApplied;  // -1 = apply again
   std::uint32_t waitVSync;
   platform::dd::Caps caps;
-  std::int32_t overlayFormat;        // -1 = no overlay
-  std::uint32_t formatKind;          // 0 R5G6B5, 1 X1R5G5B5, 2 X8R8G8B8, 3 other
-  std::uint32_t copyMethod;          // 0 BltFast, 1 BitBlt
-  std::int32_t frameTime;            // ms per display frame, -1 = not measured
-  std::int32_t vblankThreshold;      // ms, -1 = not measured
+  std::int32_t overlayFormat;    // -1 = no overlay
+  std::uint32_t formatKind;      // 0 R5G6B5, 1 X1R5G5B5, 2 X8R8G8B8, 3 other
+  std::uint32_t copyMethod;      // 0 BltFast, 1 BitBlt
+  std::int32_t frameTime;        // ms per display frame, -1 = not measured
+  std::int32_t vblankThreshold;  // ms, -1 = not measured
   std::uint32_t lastVBlankTime;
   std::uint32_t lastModeChangeTime;  // 0 = none yet
   std::uint32_t screenLines;
-  std::uint32_t up;                  // 1 from the end of the first mode set-up on
+  std::uint32_t up;  // 1 from the end of the first mode set-up on
   std::uint32_t mmxFlag;
   char driverName[256];
   char driverDescription[256];
@@ -56,6 +56,9 @@ void ResetDisplaySettings();
 // graphic first in every case.
 int SelectScreenModeBody(int width, int height, int bits, int refresh);
 int QueryScreenSizeBody(int* width, int* height);  // 640 x 480 while unset; either pointer may be null
+// The screen size QueryScreenSizeBody gives, one side at a time.
+int ScreenWidth();
+int ScreenHeight();
 const DDPixelFormat* QueryScreenPixelFormatBody();
 
 // ---- Accessors and setters -------------------------------------------------------------------------------------

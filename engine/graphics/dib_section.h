@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/graphics/color_data.h"
-#include "engine/graphics/graph_image.h"
+#include "engine/graphics/image/graph_image.h"
 
 struct DibSection {
   BitmapInfoHeader header;  // top-down (negative height); compression 3 carries the masks below
@@ -21,3 +21,7 @@ struct DibSection {
 // caller's record changes); without a target 24 bits. Null for a header or bits it cannot read.
 DibSection* CreateDibSectionFromBits(const BitmapInfo256* header, const void* bits, int mirror, ColorData* target);
 void DeleteDibSection(DibSection* section);
+// A bitmap as the source of a transfer, as GDI hands out its bits: rows `pitch` bytes apart (-1: the bitmap's own row
+// length, padded to 4 bytes), read in `format`, which the caller gives with the bitmap. `view` borrows the bits. -1
+// for a missing bitmap or format, or bits that are fewer than the format and size need.
+int DibSectionAsGraphImage(const DibSection* bitmap, const ColorData* format, int pitch, GraphImage* view);

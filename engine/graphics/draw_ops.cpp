@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/message.h"
-#include "engine/graphics/d3d_state.h"
+#include "engine/core/window/message.h"
+#include "engine/graphics/d3d/d3d_state.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/mask.h"
@@ -148,9 +148,8 @@ int DrawGraphAtBody(int x, int y, int handle, int transparent) {
   }
   const auto dest = [&] { return RECT{x, y, Sum(x, g->Width), Sum(y, g->Height)}; };
   if (g->Flags.Texture != 0) {
-    return DrawOnDevice(dest, [&] {
-      return G_D3D_DrawGraphAt(static_cast<float>(x), static_cast<float>(y), g, transparent, 1);
-    });
+    return DrawOnDevice(
+        dest, [&] { return G_D3D_DrawGraphAt(static_cast<float>(x), static_cast<float>(y), g, transparent, 1); });
   }
   return Framed(dest, [&] { return DrawGraph2D(x, y, g, transparent, 1); });
 }

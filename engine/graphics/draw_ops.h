@@ -10,8 +10,7 @@
 int DrawGraphAtBody(int x, int y, int handle, int transparent);
 int DrawGraphStretchedBody(int x1, int y1, int x2, int y2, int handle, int transparent);
 int DrawGraphMirroredBody(int x, int y, int handle, int transparent);
-int DrawGraphPartBody(int x, int y, int srcX, int srcY, int width, int height, int handle, int transparent,
-                      int mirror);
+int DrawGraphPartBody(int x, int y, int srcX, int srcY, int width, int height, int handle, int transparent, int mirror);
 // The source rectangle stretched into the destination; x2 < x1 or y2 < y1 mirrors that axis.
 int DrawGraphPartStretched(int x1, int y1, int x2, int y2, int srcX, int srcY, int srcW, int srcH, int handle,
                            int transparent);

@@ -3,16 +3,16 @@
 #include <utility>
 
 #include "engine/core/log.h"
-#include "engine/core/message.h"
+#include "engine/core/window/message.h"
 #include "engine/core/system_record.h"
 #include "engine/graphics/blend_tables.h"
-#include "engine/graphics/d3d_state.h"
+#include "engine/graphics/d3d/d3d_state.h"
 #include "engine/graphics/ddraw_device.h"
 #include "engine/graphics/font.h"
 #include "engine/graphics/graphics_init.h"
 #include "engine/graphics/screen_buffer.h"
 #include "engine/graphics/graph_handle.h"
-#include "engine/graphics/graph_image.h"
+#include "engine/graphics/image/graph_image.h"
 #include "engine/graphics/graph_load.h"
 #include "engine/graphics/mask.h"
 #include "engine/graphics/matrix.h"
@@ -181,7 +181,9 @@ int SetDrawClipArea(int x1, int y1, int x2, int y2) {
   StoreDrawArea(RECT{clamp(x1, w), clamp(y1, h), clamp(x2, w), clamp(y2, h)});
   if (Use3D != 0 && g_GraphDrawState.DrawAreaEmpty == 0 && G_D3D_SetViewportRect(&g_GraphDrawState.DrawArea) < 0) {
     const int s = g_GraphDrawState.DrawScreen;
-    LogPrintf("ビューポートの設定に失敗しました %s", s == -4 ? "Front Buffer" : s == -2 ? "Back Buffer" : "Image Buffer");
+    LogPrintf("ビューポートの設定に失敗しました %s", s == -4   ? "Front Buffer"
+                                                     : s == -2 ? "Back Buffer"
+                                                               : "Image Buffer");
   }
   return 0;
 }

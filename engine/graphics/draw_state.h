@@ -16,36 +16,36 @@ struct RECT {
 };
 
 struct GraphDrawState {
-  RECT DrawArea;              // clip rectangle of all drawing, inside the draw target
-  std::int32_t BlendMode;     // 0 none, 1 alpha, 2 add, 3 subtract, 4 multiply (stored unchanged by its setter)
-  std::int32_t BlendParam;    // 0..255
-  std::int32_t BlendGraph;    // graphic handle of the blend graphic, -1 none
+  RECT DrawArea;                  // clip rectangle of all drawing, inside the draw target
+  std::int32_t BlendMode;         // 0 none, 1 alpha, 2 add, 3 subtract, 4 multiply (stored unchanged by its setter)
+  std::int32_t BlendParam;        // 0..255
+  std::int32_t BlendGraph;        // graphic handle of the blend graphic, -1 none
   std::int32_t BlendGraphParam1;  // border, 0..255
   std::int32_t BlendGraphParam2;  // range, 0..255
-  std::uint32_t Brightness;   // 0x00RRGGBB; 0xFFFFFF = no brightness
-  std::int32_t MaskActive;    // nonzero while drawing goes through the mask image
+  std::uint32_t Brightness;       // 0x00RRGGBB; 0xFFFFFF = no brightness
+  std::int32_t MaskActive;        // nonzero while drawing goes through the mask image
 
-  std::int32_t DrawScreen = -4;               // -4 front screen, -2 back screen, else a graphic handle
-  std::int32_t DrawScreenInVideoMemory = 0;   // written by the screen layer's target selection
-  RECT TargetOriginRect{0, 0, 0, 0};          // the target's rectangle on its surface
-  float DrawAreaF[4] = {0, 0, 0, 0};          // DrawArea as floats
+  std::int32_t DrawScreen = -4;              // -4 front screen, -2 back screen, else a graphic handle
+  std::int32_t DrawScreenInVideoMemory = 0;  // written by the screen layer's target selection
+  RECT TargetOriginRect{0, 0, 0, 0};         // the target's rectangle on its surface
+  float DrawAreaF[4] = {0, 0, 0, 0};         // DrawArea as floats
   std::int32_t DrawScreenWidth = 0, DrawScreenHeight = 0;
   std::int32_t ZBufferEnable = 0;
   std::int32_t ZWriteEnable = 1;
-  std::int32_t DrawMode = 0;                  // texture filtering: 0 point, 1 bilinear
-  std::int32_t UseMaskScreen = 1;             // the wish to draw through the mask screen
+  std::int32_t DrawMode = 0;       // texture filtering: 0 point, 1 bilinear
+  std::int32_t UseMaskScreen = 1;  // the wish to draw through the mask screen
   std::int32_t MaskInVideoMemory = 0;
-  std::int32_t ColorBitDepth = 0;             // colour depth for new graphics, 0 = the screen's
-  std::int32_t UseTextureGraphics = 1;        // new graphics become textures when Direct3D is usable
-  std::int32_t DrawValid = 0;                 // new graphics can be draw targets
-  std::int32_t AlphaChFlag = 0;               // default alpha option for new graphics
+  std::int32_t ColorBitDepth = 0;       // colour depth for new graphics, 0 = the screen's
+  std::int32_t UseTextureGraphics = 1;  // new graphics become textures when Direct3D is usable
+  std::int32_t DrawValid = 0;           // new graphics can be draw targets
+  std::int32_t AlphaChFlag = 0;         // default alpha option for new graphics
   std::int32_t AlphaTestFlag = 1;
-  std::int32_t UseSystemMemory = 0;           // new graphics' surfaces in system memory
-  std::uint32_t TransparentColor = 0;         // 0x00RRGGBB colour key of new graphics
-  std::int32_t DrawAreaEmpty = 0;             // DrawArea has no width or height: drawers return at once
-  std::uint32_t GraphCreateOption = 0;        // create option word of new graphics
-  std::int32_t TransferOption = 0;            // dither mode of the converting transfers into graphics (never set)
-  std::int32_t GraphicsUp = 0;                // graphics management is initialised
+  std::int32_t UseSystemMemory = 0;     // new graphics' surfaces in system memory
+  std::uint32_t TransparentColor = 0;   // 0x00RRGGBB colour key of new graphics
+  std::int32_t DrawAreaEmpty = 0;       // DrawArea has no width or height: drawers return at once
+  std::uint32_t GraphCreateOption = 0;  // create option word of new graphics
+  std::int32_t TransferOption = 0;      // dither mode of the converting transfers into graphics (never set)
+  std::int32_t GraphicsUp = 0;          // graphics management is initialised
 };
 
 inline constexpr std::uint32_t kNoBrightness = 0xFFFFFFu;

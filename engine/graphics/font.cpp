@@ -6,11 +6,11 @@
 #include "engine/core/log.h"
 #include "engine/core/mem_alloc.h"
 #include "engine/graphics/color_data.h"
-#include "engine/graphics/d3d_state.h"
+#include "engine/graphics/d3d/d3d_state.h"
 #include "engine/graphics/ddraw_device.h"
 #include "engine/graphics/draw_ops.h"
 #include "engine/graphics/graph_handle.h"
-#include "engine/graphics/graph_image.h"
+#include "engine/graphics/image/graph_image.h"
 #include "engine/graphics/graph_load.h"
 #include "platform/text/font.h"
 
@@ -52,9 +52,7 @@ constexpr const char* kEdgePatterns[4] = {
     "001111100",
 };
 
-int HandleOf(const FontData* f, int slot) {
-  return kFontHandleType | static_cast<int>((f->Id & 0x7FF) << 16) | slot;
-}
+int HandleOf(const FontData* f, int slot) { return kFontHandleType | static_cast<int>((f->Id & 0x7FF) << 16) | slot; }
 
 void ResetGlyphCache(FontData* f) {
   std::memset(f->Codes, 0, sizeof(f->Codes));
@@ -220,9 +218,7 @@ struct DrawColours {
 // The pixel a cell value gives, or false for no coverage.
 bool GlyphPixel(const FontData* f, int value, int is32, const DrawColours& c, std::uint32_t* out) {
   switch (f->FontType) {
-    case 0:
-      *out = c.colour;
-      return value != 0;
+    case 0: *out = c.colour; return value != 0;
     case 1:
       if (value == 0) return false;
       *out = value == 1 ? c.colour : c.edge;
@@ -329,8 +325,8 @@ void DrawCell(const FontData* f, const GlyphEntry* e, int graph, int x, int y, d
 
 // Mode 1 on the texture cache: the edge (edge types) in the edge colour, then the glyph in the colour, each drawn
 // white under the brightness; the blend graphic is off meanwhile.
-int DrawFromTextureCache(FontData* f, int x, int y, int scaleFlag, double sx, double sy, const char* text,
-                         int length, int vertical, std::uint32_t colourRgb, std::uint32_t edgeRgb, int* sizeOut) {
+int DrawFromTextureCache(FontData* f, int x, int y, int scaleFlag, double sx, double sy, const char* text, int length,
+                         int vertical, std::uint32_t colourRgb, std::uint32_t edgeRgb, int* sizeOut) {
   GraphDrawState& st = g_GraphDrawState;
   const int blend = st.BlendGraph, blend1 = st.BlendGraphParam1, blend2 = st.BlendGraphParam2;
   const std::uint32_t brightness = st.Brightness;
@@ -646,8 +642,8 @@ GlyphEntry* RasterizeGlyphs(FontData* f, int count, const std::uint16_t* codes) 
         auto* staging = reinterpret_cast<std::uint16_t*>(f->Staging + static_cast<std::ptrdiff_t>(y) * f->StagingPitch);
         for (int x = 0; x < cw; ++x) {
           const int level = levels[static_cast<std::size_t>(y * cw + x)];
-          int edge = 0;       // type 1: any glyph neighbour; type 3: highest neighbouring level - 1
-          int coverage = 0;   // texture edge: the union of the neighbours' coverage, 0..16
+          int edge = 0;      // type 1: any glyph neighbour; type 3: highest neighbouring level - 1
+          int coverage = 0;  // texture edge: the union of the neighbours' coverage, 0..16
           if (pattern != nullptr) {
             for (int dy = -s; dy <= s; ++dy) {
               for (int dx = -s; dx <= s; ++dx) {
@@ -668,12 +664,8 @@ GlyphEntry* RasterizeGlyphs(FontData* f, int count, const std::uint16_t* codes) 
             case 0:
               if (level != 0) row[x >> 3] = static_cast<std::uint8_t>(row[x >> 3] | (0x80 >> (x & 7)));
               break;
-            case 1:
-              row[x] = level != 0 ? 1 : (edge != 0 ? 2 : 0);
-              break;
-            case 2:
-              row[x] = static_cast<std::uint8_t>(level > 0 ? level - 1 : 0);
-              break;
+            case 1: row[x] = level != 0 ? 1 : (edge != 0 ? 2 : 0); break;
+            case 2: row[x] = static_cast<std::uint8_t>(level > 0 ? level - 1 : 0); break;
             default:
               row[x] = static_cast<std::uint8_t>((level > 0 ? level - 1 : 0) | ((edge > 0 ? edge - 1 : 0) << 4));
               break;
@@ -809,8 +801,8 @@ int RecreateAllFonts() {
     if (f == nullptr) continue;
     char face[kFontFaceNameSize];
     std::memcpy(face, f->FaceName, sizeof(face));
-    const int size = f->Size, thickness = f->Thickness, type = f->FontType, charSet = f->CharSet,
-              edge = f->EdgeSize, italic = f->Italic, spacing = f->Spacing, id = static_cast<int>(f->Id);
+    const int size = f->Size, thickness = f->Thickness, type = f->FontType, charSet = f->CharSet, edge = f->EdgeSize,
+              italic = f->Italic, spacing = f->Spacing, id = static_cast<int>(f->Id);
     std::int32_t* lost = f->LostFlag;
     DeleteFontToHandle(HandleOf(f, i));
     const int handle = CreateFontToHandle(face, size, thickness, type, charSet, edge, italic, i, id);

@@ -24,11 +24,11 @@ inline constexpr int kFontFaceNameSize = 256;
 struct FontCodeSlot;
 struct GlyphEntry {
   std::uint16_t InUse;
-  std::int16_t X, Y;        // offset of the glyph box from the pen position and the cell's top
+  std::int16_t X, Y;  // offset of the glyph box from the pen position and the cell's top
   std::int16_t Advance;
   std::uint32_t CellIndex;
   std::uint16_t Width, Height;
-  FontCodeSlot* Slot;       // the code-table slot that refers to this entry
+  FontCodeSlot* Slot;  // the code-table slot that refers to this entry
 };
 struct FontCodeSlot {
   std::uint32_t Present;
@@ -42,17 +42,17 @@ struct FontData {
   FontCodeSlot Codes[65536];
   std::uint32_t ReuseCursor;
   std::uint32_t Capacity;
-  std::uint8_t* Cache;        // memory cache: one column of cells
+  std::uint8_t* Cache;  // memory cache: one column of cells
   std::int32_t CachePitch;
-  std::int32_t CacheBits;     // 1 or 8
+  std::int32_t CacheBits;  // 1 or 8
   char FaceName[kFontFaceNameSize];
   std::int32_t Thickness, Size, CellHeight, Italic, Spacing, CellWidth;
   platform::GdiFont* Gdi;
-  std::int32_t FontType;      // bit 0 edge, bit 1 anti-alias
-  std::int32_t CharSet;       // 0 default, 1 Shift-JIS, 2 Hangeul
+  std::int32_t FontType;  // bit 0 edge, bit 1 anti-alias
+  std::int32_t CharSet;   // 0 default, 1 Shift-JIS, 2 Hangeul
   std::int32_t EdgeSize;
   std::int32_t CacheWidth, CacheHeight, CellsPerColumn;
-  std::int32_t FontScreen;    // work graphic of the string draw, -1 until first needed
+  std::int32_t FontScreen;  // work graphic of the string draw, -1 until first needed
   // Texture cache: the cache graphic (glyphs; for edge types their edges in the right half, shown by the derived
   // graphic), the flag its loss sets, and the staging image of one cell (glyph, then edge, side by side).
   std::int32_t CacheGraph, CacheEdgeGraph;
@@ -90,8 +90,8 @@ int ChangeDefaultFontSizeBody(int size);
 int ChangeDefaultFontThicknessBody(int thickness);
 int SetFontSizeAndThickness(int size, int thickness);
 int RefreshDefaultFont();
-int InitFontToHandle();       // all fonts deleted, the default font made again
-int RecreateAllFonts();       // after a device loss: every font made again in its slot with its id
+int InitFontToHandle();  // all fonts deleted, the default font made again
+int RecreateAllFonts();  // after a device loss: every font made again in its slot with its id
 int CountLiveFonts();
 
 int CheckMultiByteChar(const char* p, int charSet);

@@ -1,8 +1,8 @@
 #include "engine/graphics/graph_handle.h"
 
 #include "engine/core/log.h"
-#include "engine/core/message.h"
-#include "engine/graphics/d3d_state.h"
+#include "engine/core/window/message.h"
+#include "engine/graphics/d3d/d3d_state.h"
 #include "engine/graphics/ddraw_device.h"
 #include "engine/core/start_engine.h"
 #include "engine/graphics/draw_state.h"
@@ -41,8 +41,8 @@ int AddGraphData(int width, int height, int wantTexture, GraphData** outRecord, 
   }
   const int screenBits = ScreenRequestedBits();
   if (g->Flags.Texture != 0) {
-    g->Flags.ColorBitDepth = static_cast<std::uint8_t>(st.ColorBitDepth != 0 ? st.ColorBitDepth
-                                                                             : (alphaFlag == 1 ? 32 : screenBits));
+    g->Flags.ColorBitDepth =
+        static_cast<std::uint8_t>(st.ColorBitDepth != 0 ? st.ColorBitDepth : (alphaFlag == 1 ? 32 : screenBits));
     if (g->CreateOption == 1) {
       g->Flags.ColorBitDepth = 32;
       g->Flags.AlphaTestFlag = 0;

@@ -112,17 +112,17 @@ struct GraphData {
   std::int32_t* LostFlag;
   std::int32_t Handle;
   GraphFlagBytes Flags;
-  std::uint32_t FillOption;    // option of the last fill, passed again by the restore
-  std::uint32_t CreateOption;  // GraphCreateOption at creation
+  std::uint32_t FillOption;            // option of the last fill, passed again by the restore
+  std::uint32_t CreateOption;          // GraphCreateOption at creation
   std::int32_t Tiles[kMaxGraphTiles];  // Surface2D handles (2D) or Surface3DData handles (textures)
   std::int32_t TileCount;
   char FileName[kGraphFileNameSize];    // file the image came from, empty when none
   char Directory[kGraphDirectorySize];  // current directory at load time
   std::int32_t SourceX, SourceY;        // position of this graphic inside the file's image
   std::int32_t Width, Height;
-  std::int32_t Movie;           // movie handle, -1 none
-  std::uint32_t NeedsRestore;   // set by the restore step until the graphic is reloaded
-  void* OwnedBlock;             // freed at deletion when set
+  std::int32_t Movie;          // movie handle, -1 none
+  std::uint32_t NeedsRestore;  // set by the restore step until the graphic is reloaded
+  void* OwnedBlock;            // freed at deletion when set
 };
 
 using GraphTable = HandleTable<GraphData, kMaxGraphs, kGraphHandleType>;

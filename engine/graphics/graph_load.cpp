@@ -2,15 +2,15 @@
 
 #include <cstring>
 
-#include "engine/core/file_functions.h"
+#include "engine/core/files/file_functions.h"
 #include "engine/core/log.h"
-#include "engine/core/message.h"
-#include "engine/graphics/d3d_state.h"
+#include "engine/core/window/message.h"
+#include "engine/graphics/d3d/d3d_state.h"
 #include "engine/graphics/ddraw_device.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/font.h"
 #include "engine/graphics/graph_handle.h"
-#include "engine/graphics/image_decode.h"
+#include "engine/graphics/image/image_decode.h"
 #include "engine/graphics/movie.h"
 #include "engine/graphics/screen_buffer.h"
 #include "engine/graphics/surface2d.h"
@@ -176,8 +176,7 @@ int DeriveGraph(int x, int y, int width, int height, int source) {
   if (width > src->Width - x) width = src->Width - x;
   if (height > src->Height - y) height = src->Height - y;
   GraphData* g = nullptr;
-  const int handle = AddGraphData(width, height, src->Flags.Texture, &g, src->Flags.AlphaChFlag,
-                                  src->Flags.ExtraByte);
+  const int handle = AddGraphData(width, height, src->Flags.Texture, &g, src->Flags.AlphaChFlag, src->Flags.ExtraByte);
   src = GetGraphData(source);
   g->Movie = src->Movie;
   std::memcpy(g->FileName, src->FileName, sizeof(g->FileName));
@@ -229,8 +228,8 @@ void RestoreGraphFromFile() {
       ReleaseGraphImage(&alpha);
       FileSetCurrentDir(g->Directory);
       LogPrintf("パス:%s ファイル:%s をロードします", g->Directory, g->FileName);
-      held = DecodeImageWithAlpha(g->FileName, nullptr, 0, nullptr, 0, 0, static_cast<int>(g->FillOption), &image,
-                                  &alpha);
+      held =
+          DecodeImageWithAlpha(g->FileName, nullptr, 0, nullptr, 0, 0, static_cast<int>(g->FillOption), &image, &alpha);
       ++g_restoreDecodes;
       if (held < 0) {
         LogPrintf("パス:%s ファイル:%s がロードできませんでした", g->Directory, g->FileName);

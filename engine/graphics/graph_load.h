@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/graphics/convert_transfer.h"
-#include "engine/graphics/graph_image.h"
+#include "engine/graphics/image/graph_image.h"
 
 int LoadGraphicFileBody(const char* name);
 int LoadGraphFromFile(const char* name, int wantTexture, int mirror, int movieOption);

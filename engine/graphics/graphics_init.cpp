@@ -1,9 +1,9 @@
 #include "engine/graphics/graphics_init.h"
 
 #include "engine/core/log.h"
-#include "engine/core/message.h"
-#include "engine/core/pending_subsystems.h"
-#include "engine/graphics/d3d_state.h"
+#include "engine/core/window/message.h"
+#include "engine/core/subsystem_headers.h"
+#include "engine/graphics/d3d/d3d_state.h"
 #include "engine/graphics/ddraw_device.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/screen_buffer.h"

@@ -1,9 +1,5 @@
 // Starting and ending the graphics layer's device and screens, and the parts of graphics management and of the
 // Direct3D layer that the device's mode changes call.
-//
-// Minimal paths (marked "minimal" below): the graphic, 2D-surface and font tables do not exist yet, so deleting every
-// graphic or 2D surface does nothing, and graphics management keeps only its up flag, the 3D-usable flag, its log
-// lines and the draw-target selection. The layer that builds those tables replaces these functions.
 #pragma once
 
 #include "platform/window/window.h"
@@ -24,4 +20,4 @@ int ClearCurrentDrawScreenBody();
 #include "engine/graphics/surface2d.h"
 
 // The Direct3D layer (InitDirect3D, TerminateDirect3D, IsDirect3DUp) is in d3d_state.h.
-#include "engine/graphics/d3d_state.h"
+#include "engine/graphics/d3d/d3d_state.h"

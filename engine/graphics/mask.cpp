@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "engine/core/mem_alloc.h"
-#include "engine/core/message.h"
+#include "engine/core/window/message.h"
 #include "engine/core/start_engine.h"
 #include "engine/core/system_record.h"
-#include "engine/core/window.h"
+#include "engine/core/window/window.h"
 #include "engine/graphics/color_data.h"
 #include "engine/graphics/convert_transfer.h"
-#include "engine/graphics/d3d_state.h"
+#include "engine/graphics/d3d/d3d_state.h"
 #include "engine/graphics/ddraw_device.h"
 #include "engine/graphics/screen_buffer.h"
 #include "engine/graphics/surface_data.h"
@@ -21,18 +21,6 @@ namespace dd = platform::dd;
 MaskScreenState g_MaskScreen{};
 
 namespace {
-
-int ScreenWidth() {
-  int w = 0;
-  QueryScreenSizeBody(&w, nullptr);
-  return w;
-}
-
-int ScreenHeight() {
-  int h = 0;
-  QueryScreenSizeBody(nullptr, &h);
-  return h;
-}
 
 // Bytes per screen pixel: 1, 2 or 4 (16 bits while unset).
 int ScreenPixelBytes() {
@@ -92,8 +80,8 @@ void CopyKeyedRows(std::uint8_t* dest, int destPitch, const std::uint8_t* src, i
   }
 }
 
-void CopyKeyed(std::uint8_t* dest, int destPitch, const std::uint8_t* src, int srcPitch, int width, int height,
-               int bpp, std::uint32_t key) {
+void CopyKeyed(std::uint8_t* dest, int destPitch, const std::uint8_t* src, int srcPitch, int width, int height, int bpp,
+               std::uint32_t key) {
   if (bpp == 1) CopyKeyedRows<std::uint8_t>(dest, destPitch, src, srcPitch, width, height, key);
   else if (bpp == 2) CopyKeyedRows<std::uint16_t>(dest, destPitch, src, srcPitch, width, height, key);
   else CopyKeyedRows<std::uint32_t>(dest, destPitch, src, srcPitch, width, height, key);
@@ -115,7 +103,7 @@ void KeyProtectedRows(std::uint8_t* pixels, int pitch, const RECT& r) {
     for (int q = 0; q < quads; ++q, mask += 4, p += 4) {
       std::uint32_t four = 0;
       std::memcpy(&four, mask, 4);
-      if (flip == 0 && four == 0) continue;                 // all four let through
+      if (flip == 0 && four == 0) continue;  // all four let through
       if (flip != 0 && (four & 0xFF) && (four & 0xFF00) && (four & 0xFF0000) && (four & 0xFF000000u)) continue;
       for (int i = 0; i < 4; ++i)
         if ((mask[i] != 0) != (flip != 0)) p[i] = key;
@@ -293,7 +281,8 @@ void ReleaseMaskScratch() {
   MaskScreenState& m = g_MaskScreen;
   if (m.data != nullptr) MemFree(m.data);
   m.data = nullptr;
-  if (m.scratchSurface != nullptr && DirectDrawDevice() != nullptr) DirectDrawDevice()->ReleaseSurface(m.scratchSurface);
+  if (m.scratchSurface != nullptr && DirectDrawDevice() != nullptr)
+    DirectDrawDevice()->ReleaseSurface(m.scratchSurface);
   m.scratchSurface = nullptr;
   if (m.scratchValid == 1) ReleaseMemImg(&m.scratchImage);
   m.scratchValid = 0;
@@ -343,8 +332,8 @@ int SetMaskScreenActive(int flag) {
   GraphDrawState& st = g_GraphDrawState;
   st.UseMaskScreen = flag;
   st.MaskActive = (flag != 0 && g_MaskScreen.exists != 0) ? 1 : 0;
-  const bool windowPrimary = g_System.windowMode == 1 && GetDrawTargetSurface() != nullptr &&
-                             GetDrawTargetSurface() == GetPrimarySurface();
+  const bool windowPrimary =
+      g_System.windowMode == 1 && GetDrawTargetSurface() != nullptr && GetDrawTargetSurface() == GetPrimarySurface();
   if (windowPrimary && flag == 0 && (SoftwareRenderFlag != 1 || ScreenColorBits == 8)) {
     platform::Rect client{};
     GetClientRectWithToolbar(&client);
@@ -411,13 +400,13 @@ int MaskDrawEnd(int x1, int y1, int x2, int y2, dd::Surface* surface, MEMIMG* im
     KeyProtected(PixelAt(m.scratch, r.left, r.top), m.scratch->Pitch, r, bpp);
     if (image == nullptr || !MemImgHasPixels(image)) return 0;
     if (image->ColorInfo == m.scratch->ColorInfo) {
-      CopyKeyed(PixelAt(image, r.left, r.top), image->Pitch, PixelAt(m.scratch, r.left, r.top), m.scratch->Pitch,
-                width, height, bpp, m.colorKey);
+      CopyKeyed(PixelAt(image, r.left, r.top), image->Pitch, PixelAt(m.scratch, r.left, r.top), m.scratch->Pitch, width,
+                height, bpp, m.colorKey);
     } else {
       const ImageRect src{r.left, r.top, r.right, r.bottom};
       ConvertTransferRect(PixelAt(image, r.left, r.top), image->Pitch, image->ColorInfo, m.scratch->Image,
-                          m.scratch->Pitch, m.scratch->ColorInfo, nullptr, 0, nullptr, 0, 0, &src, 0, 0, m.colorKey,
-                          0, 0, 0, 1);
+                          m.scratch->Pitch, m.scratch->ColorInfo, nullptr, 0, nullptr, 0, 0, &src, 0, 0, m.colorKey, 0,
+                          0, 0, 1);
     }
     return 0;
   }
@@ -443,8 +432,8 @@ int MaskDrawEnd(int x1, int y1, int x2, int y2, dd::Surface* surface, MEMIMG* im
 int MaskBeginOnDrawScreen(const RECT& rect) {
   if (const TextureTarget t = DrawTargetTexture(); t.texture != nullptr) return MaskBeginOnTexture(rect, t);
   MEMIMG* image = DrawScreenMemImg != nullptr && MemImgHasPixels(DrawScreenMemImg) ? DrawScreenMemImg : nullptr;
-  return MaskDrawBegin(rect.left, rect.top, rect.right, rect.bottom, image == nullptr ? GetDrawTargetSurface() : nullptr,
-                       image);
+  return MaskDrawBegin(rect.left, rect.top, rect.right, rect.bottom,
+                       image == nullptr ? GetDrawTargetSurface() : nullptr, image);
 }
 
 int MaskEndOnDrawScreen(const RECT& rect) {

@@ -15,8 +15,8 @@
 #include "platform/display/ddraw.h"
 
 struct MaskScreenState {
-  std::uint8_t* data;   // one byte per screen pixel, null while no mask exists
-  int pitch;            // bytes per row: screen width rounded up to a multiple of 4
+  std::uint8_t* data;  // one byte per screen pixel, null while no mask exists
+  int pitch;           // bytes per row: screen width rounded up to a multiple of 4
   int height;
   std::uint32_t colorKey;
   int exists;

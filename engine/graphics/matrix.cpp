@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/graphics/d3d_state.h"
+#include "engine/graphics/d3d/d3d_state.h"
 #include "engine/graphics/ddraw_device.h"
 
 DrawMatrices g_DrawMatrices{};

@@ -36,11 +36,13 @@ int PitchShiftFor(int pitch, std::int64_t rowBytes) {
 std::uint32_t LoadPixel(const std::uint8_t* p, int bytes) {
   std::uint32_t v = 0;
   if (bytes == 4) std::memcpy(&v, p, 4);
-  else if (bytes == 2) { std::uint16_t w; std::memcpy(&w, p, 2); v = w; }
-  else v = *p;
+  else if (bytes == 2) {
+    std::uint16_t w;
+    std::memcpy(&w, p, 2);
+    v = w;
+  } else v = *p;
   return v;
 }
-
 
 // One row's pixel kinds as bit masks, bit i of word w standing for pixel 64 w + i: `skip` and `translucent`, the
 // others solid. 32-bit pixels: alpha in the top byte, or compared whole with the key.
@@ -104,7 +106,9 @@ std::uint8_t* EmitRuns(std::uint8_t* out, const std::uint64_t* skip, const std::
 
 }  // namespace
 
-int MemImgBytesPerPixel(const MEMIMG* image) { return BytesPerPixel(image->Format, image->UsePalette, image->UseAlpha); }
+int MemImgBytesPerPixel(const MEMIMG* image) {
+  return BytesPerPixel(image->Format, image->UsePalette, image->UseAlpha);
+}
 
 int InitMemImg(MEMIMG* image, int width, int height, int pitch, std::uint32_t transColor, int format, int usePalette,
                int useAlpha, int makeAux) {
@@ -123,8 +127,8 @@ int InitMemImg(MEMIMG* image, int width, int height, int pitch, std::uint32_t tr
   image->Height = height;
   image->Pitch = static_cast<std::int32_t>(actualPitch);
   image->PitchShift = PitchShiftFor(image->Pitch, pitch == -1 ? rowBytes : pitch);
-  image->ColorInfo = format <= kFormat32 ? GetStandardColorData(format, useAlpha, usePalette)
-                                         : GetStandardColorData(format, 0, 0);
+  image->ColorInfo =
+      format <= kFormat32 ? GetStandardColorData(format, useAlpha, usePalette) : GetStandardColorData(format, 0, 0);
   image->TransColor = transColor;
   image->Reserved = 0;
   image->Format = format;
@@ -206,10 +210,9 @@ void DeriveMemImg(MEMIMG* view, const MEMIMG* parent, int x, int y, int width, i
   view->NotOwned = 0;
   view->Palette = parent->Palette;
   view->Palette2 = parent->Palette2;
-  view->Image = parent->Image == nullptr
-                    ? nullptr
-                    : parent->Image + static_cast<std::int64_t>(r.top) * parent->Pitch +
-                          static_cast<std::int64_t>(r.left) * MemImgBytesPerPixel(parent);
+  view->Image = parent->Image == nullptr ? nullptr
+                                         : parent->Image + static_cast<std::int64_t>(r.top) * parent->Pitch +
+                                               static_cast<std::int64_t>(r.left) * MemImgBytesPerPixel(parent);
   view->PremulImage = nullptr;
   view->RunTable = nullptr;
 }
@@ -234,7 +237,8 @@ void FillMemImg(MEMIMG* image, const RECT* rect, std::uint32_t value) {
   const int bpp = MemImgBytesPerPixel(image);
   if (r.right > r.left) {
     const std::int64_t rowBytes = static_cast<std::int64_t>(r.right - r.left) * bpp;
-    std::uint8_t* p = image->Image + static_cast<std::int64_t>(r.top) * image->Pitch + static_cast<std::int64_t>(r.left) * bpp;
+    std::uint8_t* p =
+        image->Image + static_cast<std::int64_t>(r.top) * image->Pitch + static_cast<std::int64_t>(r.left) * bpp;
     for (int y = r.top; y < r.bottom; ++y, p += image->Pitch) {
       // Whole rows that run on into the next: one fill over all of them.
       if (rowBytes == image->Pitch) {
@@ -313,7 +317,8 @@ int BuildMemImgRunTable(MEMIMG* image) {
     while (x < image->Width) {
       const int kind = kindOf(row + static_cast<std::int64_t>(x) * bpp);
       int n = 1;
-      while (x + n < image->Width && n < kRunMaxLength && kindOf(row + static_cast<std::int64_t>(x + n) * bpp) == kind) ++n;
+      while (x + n < image->Width && n < kRunMaxLength && kindOf(row + static_cast<std::int64_t>(x + n) * bpp) == kind)
+        ++n;
       *out++ = static_cast<std::uint8_t>((kind << 6) | (n - 1));
       x += n;
     }

@@ -21,28 +21,28 @@ inline constexpr std::uint8_t kRunRowEnd = 0xC0;
 inline constexpr int kRunMaxLength = 64;
 
 struct MEMIMG {
-  std::uint32_t Tag;            // kMemImgTag while initialised, else 0
-  std::int32_t Width;           // pixels
-  std::int32_t Height;          // pixels
-  std::int32_t Pitch;           // bytes per row
-  std::int32_t PitchShift;      // n when Pitch == 2^n and 2^n is the smallest power of two >= the row size; else -1
-  const ColorData* ColorInfo;   // the standard format record of the image
-  std::uint32_t TransColor;     // transparent colour in the image's own encoding (palette index for palette images)
-  std::uint32_t Reserved;       // always 0
-  std::int32_t Format;          // MemImgFormatKind
-  std::int32_t UsePalette;      // 1: pixels are indices into Palette
-  std::int32_t PaletteCount;    // palette colours written + 1
-  std::int32_t UseAlpha;        // 1: pixels carry alpha
-  std::int32_t PremulValid;     // 1: PremulImage holds the current image
-  std::int32_t RunsValid;       // 1: RunTable describes the current pixels
-  std::int32_t NotOwned;        // 1: Image was supplied by the caller (never freed here)
-  std::uint8_t* Palette;        // 256 entries in use (this record's PaletteTable1, or a parent's for a view)
-  std::uint8_t* Palette2;       // second table (copy of the first)
+  std::uint32_t Tag;           // kMemImgTag while initialised, else 0
+  std::int32_t Width;          // pixels
+  std::int32_t Height;         // pixels
+  std::int32_t Pitch;          // bytes per row
+  std::int32_t PitchShift;     // n when Pitch == 2^n and 2^n is the smallest power of two >= the row size; else -1
+  const ColorData* ColorInfo;  // the standard format record of the image
+  std::uint32_t TransColor;    // transparent colour in the image's own encoding (palette index for palette images)
+  std::uint32_t Reserved;      // always 0
+  std::int32_t Format;         // MemImgFormatKind
+  std::int32_t UsePalette;     // 1: pixels are indices into Palette
+  std::int32_t PaletteCount;   // palette colours written + 1
+  std::int32_t UseAlpha;       // 1: pixels carry alpha
+  std::int32_t PremulValid;    // 1: PremulImage holds the current image
+  std::int32_t RunsValid;      // 1: RunTable describes the current pixels
+  std::int32_t NotOwned;       // 1: Image was supplied by the caller (never freed here)
+  std::uint8_t* Palette;       // 256 entries in use (this record's PaletteTable1, or a parent's for a view)
+  std::uint8_t* Palette2;      // second table (copy of the first)
   alignas(16) std::uint8_t PaletteTable1[256 * 4];
   alignas(16) std::uint8_t PaletteTable2[256 * 4];
-  std::uint8_t* Image;          // pixel 0 of row 0
-  std::uint8_t* PremulImage;    // premultiplied plane (alpha images), Pitch x Height bytes, or null
-  std::uint8_t* RunTable;       // (Width + 5) x Height bytes, or null
+  std::uint8_t* Image;        // pixel 0 of row 0
+  std::uint8_t* PremulImage;  // premultiplied plane (alpha images), Pitch x Height bytes, or null
+  std::uint8_t* RunTable;     // (Width + 5) x Height bytes, or null
 };
 
 // Largest accepted width or height, and largest pixel buffer in bytes.

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/file_functions.h"
+#include "engine/core/files/file_functions.h"
 #include "engine/core/log.h"
-#include "engine/core/temp_file.h"
-#include "engine/core/window.h"
+#include "engine/core/files/temp_file.h"
+#include "engine/core/window/window.h"
 #include "engine/graphics/color_data.h"
 #include "engine/graphics/convert_transfer.h"
-#include "engine/graphics/d3d_state.h"
+#include "engine/graphics/d3d/d3d_state.h"
 #include "engine/graphics/ddraw_device.h"
 #include "engine/graphics/graph_handle.h"
-#include "engine/graphics/graph_image.h"
+#include "engine/graphics/image/graph_image.h"
 #include "engine/graphics/present.h"
 #include "engine/graphics/screen_buffer.h"
 #include "engine/graphics/surface2d.h"
@@ -33,7 +33,7 @@ namespace mv = platform::movie;
 struct MovieData {
   std::uint32_t Id;
   std::unique_ptr<mv::MovieStream> Stream;
-  platform::SoundBuffer* Sound;    // the sound track in the engine's mixer, or null
+  platform::SoundBuffer* Sound;  // the sound track in the engine's mixer, or null
   std::uint32_t SoundBytes;
   std::int64_t TimePerFrame;
   std::uint64_t LastPresentCount;  // present count at the last frame taken
@@ -42,8 +42,8 @@ struct MovieData {
   int AlphaMovie;  // the right half of each frame is the alpha of the left half
   int Playing;
   int Mode;
-  std::int64_t KeptTime;  // stream time noted at a release
-  int TempFile;           // FileName is a temporary copy, deleted at close
+  std::int64_t KeptTime;           // stream time noted at a release
+  int TempFile;                    // FileName is a temporary copy, deleted at close
   platform::dd::Surface* Overlay;  // mode 1: the overlay surface the frames go to (shown by ShowMovieOverlay)
   char FileName[260];
   platform::Event UpdateEvent;        // set by the stream when an asynchronous update has completed
@@ -103,9 +103,9 @@ void MakeSoundBuffer(MovieData* m) {
   if (g_Sound.device == nullptr || pcm.empty()) return;
   const platform::WaveFormat format{platform::kWaveFormatPcm, 2, 44100, 44100 * 4, 4, 16, 0};
   const std::uint32_t bytes = static_cast<std::uint32_t>(pcm.size() * sizeof(std::int16_t));
-  const platform::SoundBufferDesc desc{36, platform::kDsbCapsCtrlVolume | platform::kDsbCapsGlobalFocus |
-                                               platform::kDsbCapsGetCurrentPosition2,
-                                       bytes, &format};
+  const platform::SoundBufferDesc desc{
+      36, platform::kDsbCapsCtrlVolume | platform::kDsbCapsGlobalFocus | platform::kDsbCapsGetCurrentPosition2, bytes,
+      &format};
   platform::SoundBuffer* buffer = nullptr;
   if (!platform::AudioSucceeded(g_Sound.device->CreateSoundBuffer(&desc, &buffer)) || buffer == nullptr) return;
   void* p1 = nullptr;
@@ -262,8 +262,8 @@ int MakeOverlaySurface(MovieData* m) {
     m->Mode = 0;
     return 0;
   }
-  const platform::dd::SurfaceDesc desc{platform::dd::kCapsOverlay | platform::dd::kCapsVideoMemory, m->Width,
-                                       m->Height, 0, *format};
+  const platform::dd::SurfaceDesc desc{platform::dd::kCapsOverlay | platform::dd::kCapsVideoMemory, m->Width, m->Height,
+                                       0, *format};
   platform::dd::Surface* surface = nullptr;
   if (DirectDrawDevice()->CreateSurface(desc, &surface) != platform::dd::kOk || surface == nullptr) return -1;
   m->Overlay = surface;
@@ -569,8 +569,7 @@ int ShowMovieOverlay(int x, int y, int movieHandle, int show, int magnification)
   if (right <= left || bottom <= top || src.right <= src.left || src.bottom <= src.top) return 0;
   const platform::dd::Rect dest{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
                                 static_cast<std::int32_t>(right), static_cast<std::int32_t>(bottom)};
-  return m->Overlay->UpdateOverlay(&src, GetPrimarySurface(), &dest, platform::dd::kOverlayShow) ==
-                 platform::dd::kOk
+  return m->Overlay->UpdateOverlay(&src, GetPrimarySurface(), &dest, platform::dd::kOverlayShow) == platform::dd::kOk
              ? 0
              : -1;
 }

@@ -22,8 +22,8 @@ extern int g_MovieAlphaSetting;
 
 // Opens the file as a movie. mode: 1 overlay (the frames go to an overlay surface, shown by ShowMovieOverlay; on a
 // display without an overlay format it is stored as 0 and the frames go into the graphic), 2 frames kept as 24-bit
-// RGB, others frames kept in the screen's format (a software screen: the standard format of its depth). Returns the movie handle, or -1 with the failing step and
-// "ムービーファイルオープン処理時にエラーが発生しました" in the log.
+// RGB, others frames kept in the screen's format (a software screen: the standard format of its depth). Returns the
+// movie handle, or -1 with the failing step and "ムービーファイルオープン処理時にエラーが発生しました" in the log.
 int OpenMovieToGraph(const char* name, int* width, int* height, int mode);
 MovieData* GetMovieData(int movieHandle);
 // The file the movie reads: its own name, or the temporary copy of an archive member.

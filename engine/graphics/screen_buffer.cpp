@@ -6,13 +6,14 @@
 #include "engine/core/log.h"
 #include "engine/core/start_engine.h"
 #include "engine/core/system_record.h"
-#include "engine/core/window.h"
+#include "engine/core/window/window.h"
 #include "engine/graphics/color_data.h"
 #include "engine/graphics/convert_transfer.h"
 #include "engine/graphics/ddraw_device.h"
 #include "engine/graphics/graphics_init.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/mask.h"
+#include "engine/graphics/present.h"
 #include "engine/graphics/screen_format.h"
 #include "engine/graphics/screen_palette.h"
 #include "engine/graphics/surface2d.h"
@@ -32,8 +33,18 @@ namespace {
 
 // Lock state of the one draw in progress.
 struct LockState {
-  dd::Surface* destSurface;
+  dd::Surface* destSurface;    // the draw's destination: the target, or the mask's scratch
+  dd::Surface* lockedSurface;  // what is locked for it: the destination, or the work surface
   int destLocked;
+  int throughWork;           // the destination rectangle is drawn in the work surface and copied back
+  dd::Rect destRect;         // the locked rectangle on the destination surface
+  RECT clipped;              // the same in the draw target's frame
+  std::uint8_t* workPixels;  // the locked memory (in-place conversion)
+  int workPitch;
+  int convertedInPlace;
+  int areaNarrowed;  // the draw area was narrowed to the work surface's rectangle
+  RECT savedArea;
+  int sourceThroughWork2;
   dd::Surface* sourceSurface;
   int sourceLocked;
   MEMIMG destImage;
@@ -51,7 +62,8 @@ LockState g_lock{};
 
 bool NeedsConversion() {
   const int bits = GetScreenBits();
-  return bits == 8 || ((bits == 16 || bits == 32) && g_DisplayDevice.formatKind != 0 && g_DisplayDevice.formatKind != 2);
+  return bits == 8 ||
+         ((bits == 16 || bits == 32) && g_DisplayDevice.formatKind != 0 && g_DisplayDevice.formatKind != 2);
 }
 
 int WorkFormat() { return GetScreenBits() == 16 ? kFormat16 : kFormat32; }
@@ -114,18 +126,6 @@ void ConvertBackToScreen() {
   __builtin_unreachable();
 }
 
-int ScreenWidth() {
-  int w = 0;
-  QueryScreenSizeBody(&w, nullptr);
-  return w;
-}
-
-int ScreenHeight() {
-  int h = 0;
-  QueryScreenSizeBody(nullptr, &h);
-  return h;
-}
-
 dd::Surface* MakeSurface(std::uint32_t caps, int width, int height, const char* failure) {
   dd::Surface* s = nullptr;
   dd::SurfaceDesc desc{caps, width, height, 0, {}};
@@ -172,7 +172,8 @@ int CreateScreenSurfaces() {
   ScreenBuffers& s = g_Screens;
   if (IsSoftwareScreenModel()) {
     s.mainImagesInUse = 1;
-    s.primary = MakeSurface(dd::kCapsPrimarySurface | dd::kCapsSystemMemory, 0, 0, "プライマリサーフェスの作成に失敗しました");
+    s.primary =
+        MakeSurface(dd::kCapsPrimarySurface | dd::kCapsSystemMemory, 0, 0, "プライマリサーフェスの作成に失敗しました");
     s.back = MakeSurface(dd::kCapsOffscreenPlain | dd::kCapsSystemMemory, w, h, "バックサーフェスの作成に失敗しました");
     s.back->Blt(nullptr, nullptr, nullptr, dd::kBltColorFill | dd::kBltWait, 0);
     if (MakeMemImg(&s.frontImage, w, h, ScreenRequestedBits() == 16 ? kFormat16 : kFormat32) != 0)
@@ -194,17 +195,20 @@ int CreateScreenSurfaces() {
     if (g_System.windowMode == 1 || GetFullScreenActiveFlag() == 0) {
       g_DisplayDevice.requestedBits = g_DisplayDevice.screenBits;
       g_ScreenFormat.requestedBits = g_DisplayDevice.screenBits;
-      s.primary = MakeSurface(dd::kCapsPrimarySurface | dd::kCaps3DDevice, 0, 0, "プライマリサーフェスの作成に失敗しました");
+      s.primary =
+          MakeSurface(dd::kCapsPrimarySurface | dd::kCaps3DDevice, 0, 0, "プライマリサーフェスの作成に失敗しました");
       s.back = MakeSurface(dd::kCapsOffscreenPlain | dd::kCaps3DDevice, w, h, "バックサーフェスの作成に失敗しました");
       s.back->Blt(nullptr, nullptr, nullptr, dd::kBltColorFill | dd::kBltWait, 0);
       s.backBufferCount = 0;
     } else {
-      const std::uint64_t need = 8ull * (GetScreenBits() / 8) * static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
+      const std::uint64_t need =
+          8ull * (GetScreenBits() / 8) * static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
       const std::uint32_t total = g_DisplayDevice.totalVideoMemory;
       s.backBufferCount = total >= 0x800000u && total >= need ? 2 : 1;
-      dd::SurfaceDesc desc{dd::kCapsPrimarySurface | dd::kCaps3DDevice | dd::kCapsFlip | dd::kCapsComplex, 0, 0,
-                           s.backBufferCount, {}};
-      if (DirectDrawDevice()->CreateSurface(desc, &s.primary) != dd::kOk) Fatal("プライマリサーフェスの作成に失敗しました");
+      dd::SurfaceDesc desc{
+          dd::kCapsPrimarySurface | dd::kCaps3DDevice | dd::kCapsFlip | dd::kCapsComplex, 0, 0, s.backBufferCount, {}};
+      if (DirectDrawDevice()->CreateSurface(desc, &s.primary) != dd::kOk)
+        Fatal("プライマリサーフェスの作成に失敗しました");
       s.back = s.primary->BackBuffer();
       if (s.back == nullptr) Fatal("バックバッファのポインタ取得に失敗しました");
       for (int i = 0; i < 3; ++i) {
@@ -214,7 +218,8 @@ int CreateScreenSurfaces() {
     }
     s.work = MakeSurface(dd::kCapsOffscreenPlain | dd::kCapsSystemMemory, w, h, "作業用サーフェスの作成に失敗しました");
     s.work->SetColorKey(0, 0);
-    s.work2 = MakeSurface(dd::kCapsOffscreenPlain | dd::kCapsSystemMemory, w, h, "作業用サーフェス２の作成に失敗しました");
+    s.work2 =
+        MakeSurface(dd::kCapsOffscreenPlain | dd::kCapsSystemMemory, w, h, "作業用サーフェス２の作成に失敗しました");
     s.work2->SetColorKey(0, 0);
     dd::Surface* z = nullptr;
     dd::SurfaceDesc zDesc{dd::kCapsZBuffer | dd::kCapsVideoMemory, w, h, 0, dd::ZBufferFormat16()};
@@ -406,54 +411,91 @@ int ClearDrawScreenSurface() {
 }
 
 namespace {
-// The lock's source side: the tile's pixels as the lock's source image. Unlocks and gives -1 when they are missing.
-int AttachLockSource(Surface2D* tile);
-}  // namespace
 
-namespace {
+// Whether a draw blends with what the destination holds: a blend mode other than a plain copy, a source graphic with
+// an alpha channel, or a blend graphic.
+bool BlendingNeeded(const Surface2D* tile) {
+  const GraphDrawState& st = g_GraphDrawState;
+  if (!(st.BlendMode == 0 || (st.BlendMode == 1 && st.BlendParam == 255)) || st.BlendGraph != -1) return true;
+  const GraphData* owner = tile != nullptr ? GetGraphData(tile->Owner) : nullptr;
+  return owner != nullptr && owner->Flags.AlphaChFlag != 0;
+}
+
+// The destination surface of a locked draw: the mask's scratch surface while the mask is on, else the target.
+dd::Surface* LockDestinationSurface() {
+  return g_GraphDrawState.MaskActive != 0 ? GetMaskSurface() : g_DrawScreenSurface.target;
+}
+
+// A destination whose pixels are costly to read: the mask's scratch surface in display memory while the mask is on,
+// else a target in display memory.
+bool DestinationSpecial() {
+  const GraphDrawState& st = g_GraphDrawState;
+  if (st.MaskActive != 0) return GetMaskSurface() != nullptr && st.MaskInVideoMemory != 0;
+  return g_DrawScreenSurface.targetInVideoMemory == 1;
+}
+
+// The draw target's origin on the destination surface: the target's offset inside a shared surface, and on the front
+// screen of a window the client origin (the primary spans the desktop). The mask's scratch has the target's frame.
+void DestinationOrigin(int* ox, int* oy) {
+  const DrawScreenSurfaceState& d = g_DrawScreenSurface;
+  *ox = *oy = 0;
+  if (g_GraphDrawState.MaskActive != 0) return;
+  *ox = d.offsetX;
+  *oy = d.offsetY;
+  if (d.screen == -4 && IsDrawingToFrontInWindow() == 1) {
+    platform::Rect client{};
+    GetClientRectWithToolbar(&client);
+    *ox += client.left;
+    *oy += client.top;
+  }
+}
 
 // The hardware copy: a source tile held as a display surface, no blending, no brightness and a destination surface,
 // whose memory kinds match (a system-memory source onto an ordinary destination, a display-memory source onto a
-// special one: a display-memory target, or the mask's second-flag surface).
+// special one).
 bool ChooseHardwareBlt(Surface2D* tile, int bltAllowed, const RECT* srcRect, const RECT* destRect) {
   if (bltAllowed == 0 || tile == nullptr || srcRect == nullptr) return false;
-  const GraphDrawState& st = g_GraphDrawState;
   SurfaceData* data = GetSurfaceData(tile->SurfaceDataHandle);
   if (data == nullptr || data->Flags.Texture != 0 || data->Surface == nullptr) return false;
-  const GraphData* owner = GetGraphData(tile->Owner);
-  const bool blending = !(st.BlendMode == 0 || (st.BlendMode == 1 && st.BlendParam == 255)) ||
-                        (owner != nullptr && owner->Flags.AlphaChFlag != 0) || st.BlendGraph != -1;
-  if (blending || st.Brightness != kNoBrightness) return false;
-  DrawScreenSurfaceState& d = g_DrawScreenSurface;
-  dd::Surface* maskSurface = st.MaskActive != 0 ? GetMaskSurface() : nullptr;
-  dd::Surface* dest = st.MaskActive != 0 ? maskSurface : d.target;
+  if (BlendingNeeded(tile) || g_GraphDrawState.Brightness != kNoBrightness) return false;
+  dd::Surface* dest = LockDestinationSurface();
   if (dest == nullptr) return false;
-  const bool special = st.MaskActive != 0 ? false : d.targetInVideoMemory == 1;
-  if (data->Flags.SystemMemory != (special ? 0 : 1)) return false;
-  int ox = st.MaskActive != 0 ? 0 : d.offsetX, oy = st.MaskActive != 0 ? 0 : d.offsetY;
-  if (st.MaskActive == 0 && d.screen == -4 && IsDrawingToFrontInWindow() == 1) {
-    platform::Rect client{};
-    GetClientRectWithToolbar(&client);
-    ox += client.left;
-    oy += client.top;
-  }
-  g_LockBlt = LockBltChoice{1, static_cast<dd::Surface*>(data->Surface),
-                            dd::Rect{srcRect->left + tile->SourceX, srcRect->top + tile->SourceY,
-                                     srcRect->right + tile->SourceX, srcRect->bottom + tile->SourceY},
-                            dest,
-                            dd::Rect{destRect->left + ox, destRect->top + oy, destRect->right + ox, destRect->bottom + oy}};
+  if (data->Flags.SystemMemory != (DestinationSpecial() ? 0 : 1)) return false;
+  int ox = 0, oy = 0;
+  DestinationOrigin(&ox, &oy);
+  g_LockBlt = LockBltChoice{
+      1, static_cast<dd::Surface*>(data->Surface),
+      dd::Rect{srcRect->left + tile->SourceX, srcRect->top + tile->SourceY, srcRect->right + tile->SourceX,
+               srcRect->bottom + tile->SourceY},
+      dest, dd::Rect{destRect->left + ox, destRect->top + oy, destRect->right + ox, destRect->bottom + oy}};
   return true;
 }
 
+// Converts a locked rectangle of w x h pixels in place between two formats of the same pixel size (the screen's
+// layout and the standard one of its depth).
+void ConvertInPlace(std::uint8_t* pixels, int pitch, int w, int h, const ColorData* to, const ColorData* from) {
+  const int rowBytes = w * (GetScreenBits() / 8);
+  std::vector<std::uint8_t> copy(static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(h));
+  for (int y = 0; y < h; ++y)
+    std::memcpy(copy.data() + static_cast<std::size_t>(y) * rowBytes, pixels + static_cast<std::ptrdiff_t>(y) * pitch,
+                static_cast<std::size_t>(rowBytes));
+  const ImageRect all{0, 0, w, h};
+  ConvertTransferRect(pixels, pitch, to, copy.data(), rowBytes, from, nullptr, 0, nullptr, 0, 0, &all, 0, 0, 0, 0, 0, 0,
+                      0);
+}
+
+int AttachLockSource(Surface2D* tile);
+
 }  // namespace
 
-int LockDrawScreenBuffer(Surface2D* tile, int bltAllowed, const RECT* srcRect, const RECT* destRect, int,
+int LockDrawScreenBuffer(Surface2D* tile, int bltAllowed, const RECT* srcRect, const RECT* destRect, int directWrite,
                          std::uint32_t* colour1, std::uint32_t* colour2) {
   if (IsSoftwareScreenModel()) return 0;
   if (destRect == nullptr) return -1;
   LockWorkMemImg = LockSourceMemImg = nullptr;
   g_LockBlt.chosen = 0;
   if (ChooseHardwareBlt(tile, bltAllowed, srcRect, destRect)) return 0;
+  const bool conversion = NeedsConversion();
   RECT r = *destRect;
   ClipRect(&r, &g_GraphDrawState.DrawArea);
   if (r.left == r.right || r.top == r.bottom) return -1;
@@ -461,9 +503,11 @@ int LockDrawScreenBuffer(Surface2D* tile, int bltAllowed, const RECT* srcRect, c
   MEMIMG* mask = g_GraphDrawState.MaskActive != 0 ? GetMaskMemImg() : nullptr;
   if (mask != nullptr && MemImgHasPixels(mask)) {
     LockWorkMemImg = mask;
-  } else if (g_GraphDrawState.MaskActive == 0 && DrawScreenMemImg != nullptr && MemImgHasPixels(DrawScreenMemImg)) {
+    return AttachLockSource(tile);
+  }
+  if (g_GraphDrawState.MaskActive == 0 && DrawScreenMemImg != nullptr && MemImgHasPixels(DrawScreenMemImg)) {
     // Graphics keep standard pixels on screens whose colour values are of another layout (palette indices too).
-    if (NeedsConversion()) {
+    if (conversion) {
       if (colour1 != nullptr) *colour1 = ScreenColourToWork(*colour1);
       if (colour2 != nullptr) *colour2 = ScreenColourToWork(*colour2);
     }
@@ -474,47 +518,73 @@ int LockDrawScreenBuffer(Surface2D* tile, int bltAllowed, const RECT* srcRect, c
       DeriveMemImg(&g_lock.destImage, DrawScreenMemImg, d.offsetX, d.offsetY, d.width, d.height);
       LockWorkMemImg = &g_lock.destImage;
     }
-  } else {
-    // With the mask active the draw lands in the mask's scratch surface, which has the draw target's frame.
-    dd::Surface* maskSurface = g_GraphDrawState.MaskActive != 0 ? GetMaskSurface() : nullptr;
-    dd::Surface* surface = maskSurface != nullptr ? maskSurface : d.target;
-    if (surface == nullptr) return -1;
-    int ox = maskSurface != nullptr ? 0 : d.offsetX, oy = maskSurface != nullptr ? 0 : d.offsetY;
-    // The front screen of a window is the client area of the primary, which spans the desktop.
-    if (maskSurface == nullptr && d.screen == -4 && IsDrawingToFrontInWindow() == 1) {
-      platform::Rect client{};
-      GetClientRectWithToolbar(&client);
-      ox += client.left;
-      oy += client.top;
-    }
-    const dd::Rect lockRect{r.left + ox, r.top + oy, r.right + ox, r.bottom + oy};
-    std::uint8_t* pixels = nullptr;
-    int pitch = 0;
-    // A lock that fails skips the draw; the caller sees -1 so that it never draws through a stale image.
-    if (surface->Lock(&lockRect, dd::kLockWait, &pixels, &pitch) != dd::kOk) return -1;
-    g_lock.destSurface = surface;
-    g_lock.destLocked = 1;
-    if (NeedsConversion()) {
+    return AttachLockSource(tile);
+  }
+  dd::Surface* surface = LockDestinationSurface();
+  if (surface == nullptr) return -1;
+  int ox = 0, oy = 0;
+  DestinationOrigin(&ox, &oy);
+  const dd::Rect lockRect{r.left + ox, r.top + oy, r.right + ox, r.bottom + oy};
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  const bool blending = BlendingNeeded(tile);
+  // The work surface takes the draw when the destination is costly to read and the draw reads it, and when the
+  // screen's layout is not the renderer's and the draw does more than write colour values already in that layout.
+  // Brightness changes colours channel by channel, and 8-bit palette indices are no colours the renderer can write in
+  // place: both go through the work surface as well.
+  const bool plainWrite = directWrite == 1 && !blending && g_GraphDrawState.Brightness == kNoBrightness;
+  const bool throughWork = (DestinationSpecial() && blending) || (conversion && (!plainWrite || GetScreenBits() == 8));
+  std::uint8_t* pixels = nullptr;
+  int pitch = 0;
+  dd::Surface* locked = surface;
+  if (throughWork) {
+    locked = g_Screens.work;
+    const dd::Rect whole{0, 0, w, h};
+    // A copy or lock that fails skips the draw; the caller sees -1 so that it never draws through a stale image.
+    if (locked == nullptr || CopySurfaceRect(locked, surface, 0, 0, &lockRect, -1) < 0) return -1;
+    if (locked->Lock(&whole, dd::kLockWait, &pixels, &pitch) != dd::kOk) return -1;
+  } else if (surface->Lock(&lockRect, dd::kLockWait, &pixels, &pitch) != dd::kOk) {
+    return -1;
+  }
+  g_lock.destSurface = surface;
+  g_lock.lockedSurface = locked;
+  g_lock.destLocked = 1;
+  g_lock.throughWork = throughWork ? 1 : 0;
+  g_lock.destRect = lockRect;
+  g_lock.clipped = r;
+  if (throughWork) {
+    // The work surface holds only the locked rectangle: drawing is kept inside it.
+    g_lock.savedArea = g_GraphDrawState.DrawArea;
+    g_lock.areaNarrowed = 1;
+    g_GraphDrawState.DrawArea = r;
+  }
+  if (throughWork && conversion) {
+    if (GetScreenBits() == 8) {
       LockWorkMemImg = ConvertFromScreen(r, pixels, pitch, d.width, d.height);
       if (LockWorkMemImg == nullptr) {
         UnlockDrawScreenBuffer();
         return -1;
       }
-      // The callers' colours are values of the screen's format.
-      if (colour1 != nullptr) *colour1 = ScreenColourToWork(*colour1);
-      if (colour2 != nullptr) *colour2 = ScreenColourToWork(*colour2);
-      return AttachLockSource(tile);
+    } else {
+      ConvertInPlace(pixels, pitch, w, h, GetStandardColorData(WorkFormat(), 0, 0), GetScreenColorData());
+      g_lock.workPixels = pixels;
+      g_lock.workPitch = pitch;
+      g_lock.convertedInPlace = 1;
     }
-    const int bpp = GetScreenBits() == 16 ? 2 : 4;
-    std::memset(&g_lock.destImage, 0, sizeof(MEMIMG));
-    g_lock.destImage.Image = pixels - static_cast<std::ptrdiff_t>(r.left) * bpp - static_cast<std::ptrdiff_t>(r.top) * pitch;
-    if (InitMemImg(&g_lock.destImage, d.width, d.height, pitch, 0, GetScreenBits() == 16 ? kFormat16 : kFormat32, 0,
-                   0, 0) != 0) {
-      UnlockDrawScreenBuffer();
-      return -1;
-    }
-    LockWorkMemImg = &g_lock.destImage;
+    // The callers' colours are values of the screen's format.
+    if (colour1 != nullptr) *colour1 = ScreenColourToWork(*colour1);
+    if (colour2 != nullptr) *colour2 = ScreenColourToWork(*colour2);
+    if (LockWorkMemImg != nullptr) return AttachLockSource(tile);
   }
+  // The image's pixel pointer is set back so that coordinates in the draw target's frame index it directly.
+  const int bpp = GetScreenBits() == 16 ? 2 : 4;
+  std::memset(&g_lock.destImage, 0, sizeof(MEMIMG));
+  g_lock.destImage.Image =
+      pixels - static_cast<std::ptrdiff_t>(r.left) * bpp - static_cast<std::ptrdiff_t>(r.top) * pitch;
+  if (InitMemImg(&g_lock.destImage, d.width, d.height, pitch, 0, WorkFormat(), 0, 0, 0) != 0) {
+    UnlockDrawScreenBuffer();
+    return -1;
+  }
+  LockWorkMemImg = &g_lock.destImage;
   return AttachLockSource(tile);
 }
 
@@ -522,7 +592,7 @@ namespace {
 
 // An 8-bit tile surface as the source of a converted draw: its palette indices as work-format colours in a buffer of
 // the lock's own, palette entry 0 (the surface's colour key on an 8-bit screen) as the transparent colour. The
-// surface is unlocked at once.
+// locked surface is unlocked at once.
 int AttachPaletteSource(const Surface2D* tile, const std::uint8_t* pixels, int pitch) {
   g_lock.sourceRgb.resize(static_cast<std::size_t>(tile->Width) * tile->Height);
   for (int y = 0; y < tile->Height; ++y) {
@@ -533,8 +603,8 @@ int AttachPaletteSource(const Surface2D* tile, const std::uint8_t* pixels, int p
   g_lock.sourceSurface->Unlock();
   g_lock.sourceLocked = 0;
   g_lock.sourceImage.Image = reinterpret_cast<std::uint8_t*>(g_lock.sourceRgb.data());
-  if (InitMemImg(&g_lock.sourceImage, tile->Width, tile->Height, tile->Width * 4, PaletteIndexToRgb(0), kFormat32, 0,
-                 0, 0) != 0) {
+  if (InitMemImg(&g_lock.sourceImage, tile->Width, tile->Height, tile->Width * 4, PaletteIndexToRgb(0), kFormat32, 0, 0,
+                 0) != 0) {
     UnlockDrawScreenBuffer();
     return -1;
   }
@@ -546,17 +616,29 @@ int AttachLockSource(Surface2D* tile) {
   if (tile != nullptr) {
     SurfaceData* data = GetSurfaceData(tile->SurfaceDataHandle);
     if (data != nullptr && data->Flags.Texture == 0 && data->Surface != nullptr) {
-      // A tile held as a display surface: its rectangle locked and read as the source image (screens that hold
-      // display surfaces need no conversion).
+      // A tile held as a display surface: its rectangle is read as the source image, through work surface 2 when the
+      // surface is costly to read or holds the screen's own layout (palette indices on an 8-bit screen; other
+      // layouts keep memory-image tiles).
       auto* surface = static_cast<dd::Surface*>(data->Surface);
       const dd::Rect rect{tile->SourceX, tile->SourceY, tile->SourceX + tile->Width, tile->SourceY + tile->Height};
+      dd::Surface* locked = surface;
+      dd::Rect lockRect = rect;
+      if (data->Flags.SystemMemory == 0 || NeedsConversion()) {
+        locked = g_Screens.work2;
+        lockRect = dd::Rect{0, 0, tile->Width, tile->Height};
+        if (locked == nullptr || CopySurfaceRect(locked, surface, 0, 0, &rect, -1) < 0) {
+          UnlockDrawScreenBuffer();
+          return 0;
+        }
+        g_lock.sourceThroughWork2 = 1;
+      }
       std::uint8_t* pixels = nullptr;
       int pitch = 0;
-      if (surface->Lock(&rect, dd::kLockWait | dd::kLockReadOnly, &pixels, &pitch) != dd::kOk) {
+      if (locked->Lock(&lockRect, dd::kLockWait | dd::kLockReadOnly, &pixels, &pitch) != dd::kOk) {
         UnlockDrawScreenBuffer();
         return 0;
       }
-      g_lock.sourceSurface = surface;
+      g_lock.sourceSurface = locked;
       g_lock.sourceLocked = 1;
       std::memset(&g_lock.sourceImage, 0, sizeof(MEMIMG));
       if (GetScreenBits() == 8) return AttachPaletteSource(tile, pixels, pitch);
@@ -564,8 +646,7 @@ int AttachLockSource(Surface2D* tile) {
       const std::uint32_t c = data->TransparentColor;
       const std::uint32_t key =
           static_cast<std::uint32_t>(MakeColorValueBody((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF));
-      if (InitMemImg(&g_lock.sourceImage, tile->Width, tile->Height, pitch, key,
-                     GetScreenBits() == 16 ? kFormat16 : kFormat32, 0, 0, 0) != 0) {
+      if (InitMemImg(&g_lock.sourceImage, tile->Width, tile->Height, pitch, key, WorkFormat(), 0, 0, 0) != 0) {
         UnlockDrawScreenBuffer();
         return -1;
       }
@@ -589,15 +670,32 @@ std::uint32_t ScreenColourToDrawFormat(std::uint32_t value) {
   return ScreenNeedsConversion() == 1 ? ScreenColourToWork(value) : value;
 }
 
+int LockWentThroughWorkSurface() { return g_lock.destLocked == 1 && g_lock.throughWork == 1 ? 1 : 0; }
+int LockSourceWentThroughWorkSurface2() { return g_lock.sourceThroughWork2; }
+
 int UnlockDrawScreenBuffer() {
   if (IsSoftwareScreenModel()) return 0;
-  if (g_lock.converted == 1 && g_lock.destLocked == 1) ConvertBackToScreen();
-  if (g_lock.destLocked == 1 && g_lock.destSurface != nullptr) g_lock.destSurface->Unlock();
+  if (g_lock.destLocked == 1) {
+    const int w = g_lock.clipped.right - g_lock.clipped.left, h = g_lock.clipped.bottom - g_lock.clipped.top;
+    if (g_lock.converted == 1) ConvertBackToScreen();
+    if (g_lock.convertedInPlace == 1) {
+      ConvertInPlace(g_lock.workPixels, g_lock.workPitch, w, h, GetScreenColorData(),
+                     GetStandardColorData(WorkFormat(), 0, 0));
+    }
+    if (g_lock.lockedSurface != nullptr) g_lock.lockedSurface->Unlock();
+    if (g_lock.throughWork == 1) {
+      const dd::Rect whole{0, 0, w, h};
+      CopySurfaceRect(g_lock.destSurface, g_lock.lockedSurface, g_lock.destRect.left, g_lock.destRect.top, &whole, -1);
+    }
+  }
   if (g_lock.sourceLocked == 1 && g_lock.sourceSurface != nullptr) g_lock.sourceSurface->Unlock();
-  g_lock.destLocked = g_lock.sourceLocked = 0;
-  g_lock.destSurface = g_lock.sourceSurface = nullptr;
+  if (g_lock.areaNarrowed == 1) g_GraphDrawState.DrawArea = g_lock.savedArea;
+  g_lock.areaNarrowed = g_lock.convertedInPlace = g_lock.converted = 0;
+  g_lock.destLocked = g_lock.sourceLocked = g_lock.throughWork = g_lock.sourceThroughWork2 = 0;
+  g_lock.destSurface = g_lock.lockedSurface = g_lock.sourceSurface = nullptr;
   // A source image over locked surface memory goes with the lock.
-  if (g_lock.sourceImage.Tag == kMemImgTag && g_lock.sourceImage.NotOwned == 1) std::memset(&g_lock.sourceImage, 0, sizeof(MEMIMG));
+  if (g_lock.sourceImage.Tag == kMemImgTag && g_lock.sourceImage.NotOwned == 1)
+    std::memset(&g_lock.sourceImage, 0, sizeof(MEMIMG));
   LockWorkMemImg = LockSourceMemImg = nullptr;
   return 0;
 }

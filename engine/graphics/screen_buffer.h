@@ -41,11 +41,11 @@ extern ScreenBuffers g_Screens;
 
 // Draw-screen surface state (SetDrawScreenSurface).
 struct DrawScreenSurfaceState {
-  int screen;                      // -4, -2 or a graphic handle
-  platform::dd::Surface* target;   // or null
-  int offsetX, offsetY;            // the target's position inside a shared surface
+  int screen;                     // -4, -2 or a graphic handle
+  platform::dd::Surface* target;  // or null
+  int offsetX, offsetY;           // the target's position inside a shared surface
   MEMIMG* zImage;
-  int width, height;               // size of the draw target
+  int width, height;  // size of the draw target
   int targetInVideoMemory;
 };
 extern DrawScreenSurfaceState g_DrawScreenSurface;
@@ -73,9 +73,17 @@ int RefreshGraphDrawSurface();
 int ClearDrawScreenSurface();
 
 // destRect in the draw target's frame. 0 (also when a lock fails, leaving nothing locked: LockWorkMemImg is then
-// null), -1 when the rectangle clipped by the draw area is empty. Software model: 0 at once.
+// null), -1 when the rectangle clipped by the draw area is empty or the destination cannot be locked. Software model:
+// 0 at once. directWrite 1: the caller only writes colour values of the screen's format (fills, lines, plain text).
+// A destination surface is locked over the clipped rectangle, or that rectangle goes through the work surface (copied
+// in, drawn there, copied back at the unlock) when the destination is in display memory and the draw blends, or when
+// the screen's layout needs conversion and the draw does more than write colour values; a source tile surface is read
+// through work surface 2 when it is in display memory or the screen needs conversion.
 int LockDrawScreenBuffer(Surface2D* tile, int bltAllowed, const RECT* srcRect, const RECT* destRect, int directWrite,
                          std::uint32_t* colour1, std::uint32_t* colour2);
+// While a lock is held: whether its destination went through the work surface, its source through work surface 2.
+int LockWentThroughWorkSurface();
+int LockSourceWentThroughWorkSurface2();
 int UnlockDrawScreenBuffer();
 // Set by LockDrawScreenBuffer when it chose a hardware copy for a tile held as a display surface (no blending, no
 // brightness, a destination surface, the memory kinds matching): the caller copies `sourceRect` of `source` to

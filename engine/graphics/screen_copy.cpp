@@ -1,7 +1,7 @@
 #include "engine/graphics/screen_copy.h"
 
-#include "engine/core/message.h"
-#include "engine/graphics/d3d_state.h"
+#include "engine/core/window/message.h"
+#include "engine/graphics/d3d/d3d_state.h"
 #include "engine/graphics/ddraw_device.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/surface2d.h"

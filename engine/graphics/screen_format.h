@@ -11,8 +11,8 @@
 struct ScreenFormatState {
   DDPixelFormat pixelFormat;
   ColorData colorData;
-  std::uint32_t colorBits;      // the display's bit count
-  std::uint32_t requestedBits;  // the depth asked for (8, 16 or 32); 0 = not asked, read as 16
+  std::uint32_t colorBits;       // the display's bit count
+  std::uint32_t requestedBits;   // the depth asked for (8, 16 or 32); 0 = not asked, read as 16
   std::uint32_t softwareRender;  // 1: the software path draws into MEMIMG screens
   std::uint8_t palette[256][4];  // working palette of 8-bit screens: red, green, blue, flags
 };

@@ -59,7 +59,8 @@ void StoreEntries(const dd::PaletteEntry* entries) {
 
 void CurrentEntries(dd::PaletteEntry* out) {
   for (int i = 0; i < 256; ++i)
-    out[i] = dd::PaletteEntry{g_ScreenFormat.palette[i][0], g_ScreenFormat.palette[i][1], g_ScreenFormat.palette[i][2], 0};
+    out[i] =
+        dd::PaletteEntry{g_ScreenFormat.palette[i][0], g_ScreenFormat.palette[i][1], g_ScreenFormat.palette[i][2], 0};
 }
 
 // The palette is set on the primary and on every surface of its chain, or on the window's back surface.
@@ -72,7 +73,8 @@ void SetOnScreens() {
 
 int MakePalette(const dd::PaletteEntry* entries) {
   dd::DirectDraw* object = DirectDrawDevice();
-  if (object == nullptr || object->CreatePalette(entries, &g_palette) != dd::kOk) FatalExit("パレットの作成に失敗しました");
+  if (object == nullptr || object->CreatePalette(entries, &g_palette) != dd::kOk)
+    FatalExit("パレットの作成に失敗しました");
   StoreEntries(entries);
   SetOnScreens();
   return 0;

@@ -11,13 +11,13 @@
 
 #include "engine/core/log.h"
 #include "engine/core/mem_alloc.h"
-#include "engine/core/window.h"
+#include "engine/core/window/window.h"
 #include "engine/graphics/convert_transfer.h"
 #include "engine/graphics/color_data.h"
 #include "engine/graphics/ddraw_device.h"
 #include "engine/graphics/dib_section.h"
 #include "engine/graphics/draw_state.h"
-#include "engine/graphics/graph_image.h"
+#include "engine/graphics/image/graph_image.h"
 #include "engine/graphics/screen_buffer.h"
 #include "engine/graphics/screen_palette.h"
 #include "engine/graphics/surface_data.h"
@@ -47,7 +47,8 @@ bool MemImgAllOpaque(const MEMIMG* image) {
   const bool alpha = image->UseAlpha == 1;
   // A pixel is opaque when (pixel AND mask) differs from key (colour key), or equals mask (alpha 255). Alpha kind 0
   // keeps its alpha in the third byte, kind 1 in the fourth.
-  const std::uint32_t mask = !alpha ? (bpp == 2 ? 0xFFFFu : 0xFFFFFFFFu) : (image->Format == kFormat16 ? 0xFF0000u : 0xFF000000u);
+  const std::uint32_t mask =
+      !alpha ? (bpp == 2 ? 0xFFFFu : 0xFFFFFFFFu) : (image->Format == kFormat16 ? 0xFF0000u : 0xFF000000u);
   const std::uint32_t key = !alpha ? (image->TransColor & mask) : mask;
   auto opaque = [&](std::uint32_t v) { return alpha ? (v & mask) == mask : (v & mask) != key; };
   const int perBlock = 16 / bpp;
@@ -201,7 +202,8 @@ int RestoreAllSurface2D() {
   if (GetDirectDrawObject() == nullptr) return -1;
   int result = RestoreMainSurfaces();
   for (int i = 0; i < g_Surface2DTable.highMark; ++i) {
-    if (g_Surface2DTable.slots[i] != nullptr) result |= RestoreSurfaceData(g_Surface2DTable.slots[i]->SurfaceDataHandle);
+    if (g_Surface2DTable.slots[i] != nullptr)
+      result |= RestoreSurfaceData(g_Surface2DTable.slots[i]->SurfaceDataHandle);
   }
   return result;
 }
@@ -320,7 +322,7 @@ void PickPaletteKey(SurfaceData* data) {
 
 namespace {
 int TransferToSurface2D(const GraphImage* image, const GraphImage* alpha, const ImageRect* srcRect, int x, int y,
-                        int tileHandle, bool movieFrame);
+                        int tileHandle, bool movieFrame, bool fromBitmap = false);
 
 // Pixels of any format into 8-bit palette memory as the nearest palette entries, as a GDI blit onto an 8-bit display
 // surface maps them. `rect` is the source rectangle; the destination starts at `dest`.
@@ -339,9 +341,21 @@ void WriteAsPaletteIndices(std::uint8_t* dest, int destPitch, const std::uint8_t
 }
 
 // 8-bit screens: the image becomes a bitmap (24-bit bits and a bitmap made from them) that is copied into the tile
-// surface over `destRect`, each colour mapped to the nearest palette entry.
+// surface over `destRect`, each colour mapped to the nearest palette entry. A source that is a bitmap already is
+// copied as it is.
 int TransferThroughBitmap(const GraphImage* image, const ImageRect& r, platform::dd::Surface* plane,
-                          const platform::dd::Rect& destRect) {
+                          const platform::dd::Rect& destRect, bool fromBitmap) {
+  if (fromBitmap) {
+    std::uint8_t* pixels = nullptr;
+    int pitch = 0;
+    if (plane->Lock(&destRect, platform::dd::kLockWait | platform::dd::kLockWriteOnly, &pixels, &pitch) !=
+        platform::dd::kOk)
+      return -1;
+    WriteAsPaletteIndices(pixels, pitch, static_cast<const std::uint8_t*>(image->pixels), image->pitch,
+                          &image->colorData, r);
+    plane->Unlock();
+    return 0;
+  }
   BitmapInfo256 info{};
   void* bits = nullptr;
   const int made = GraphImageToDib(image, &info, &bits, 0, 1);
@@ -368,6 +382,17 @@ int TransferImageToSurface2D(const GraphImage* image, const GraphImage* alpha, c
   return TransferToSurface2D(image, alpha, srcRect, x, y, tileHandle, false);
 }
 
+int TransferImageToSurface2D(const ColorData* format, const DibSection* bitmap, const DibSection* alphaBitmap,
+                             const ImageRect* srcRect, int x, int y, int tileHandle, int bitmapFlag,
+                             const GraphImage* image, const GraphImage* alpha) {
+  if (bitmapFlag != 1) return TransferToSurface2D(image, alpha, srcRect, x, y, tileHandle, false);
+  GraphImage colour{}, alphaPlane{};
+  if (DibSectionAsGraphImage(bitmap, format, -1, &colour) < 0) return -1;
+  if (alphaBitmap != nullptr && DibSectionAsGraphImage(alphaBitmap, format, -1, &alphaPlane) < 0) return -1;
+  return TransferToSurface2D(&colour, alphaBitmap != nullptr ? &alphaPlane : nullptr, srcRect, x, y, tileHandle, false,
+                             true);
+}
+
 int TransferMovieImageToTile(const GraphImage* image, const GraphImage* alpha, int x, int y, int tileHandle) {
   const Surface2D* tile = GetSurface2D(tileHandle);
   if (tile == nullptr) return -1;
@@ -377,7 +402,7 @@ int TransferMovieImageToTile(const GraphImage* image, const GraphImage* alpha, i
 
 namespace {
 int TransferToSurface2D(const GraphImage* image, const GraphImage* alpha, const ImageRect* srcRect, int x, int y,
-                        int tileHandle, bool movieFrame) {
+                        int tileHandle, bool movieFrame, bool fromBitmap) {
   if (GetDirectDrawObject() == nullptr || image == nullptr || srcRect == nullptr) return -1;
   const Surface2D* tile = GetSurface2D(tileHandle);
   if (tile == nullptr) return -1;
@@ -396,17 +421,18 @@ int TransferToSurface2D(const GraphImage* image, const GraphImage* alpha, const 
   if (platform::dd::Surface* plane = PlaneOfTile(data); plane != nullptr) {
     // A tile held as a display surface: the rectangle locked and written converted to the screen's format.
     const int w = r.right - r.left, h = r.bottom - r.top;
-    const platform::dd::Rect lockRect{tile->SourceX + x, tile->SourceY + y, tile->SourceX + x + w, tile->SourceY + y + h};
-    if (GetScreenBits() == 8) return TransferThroughBitmap(image, r, plane, lockRect);
+    const platform::dd::Rect lockRect{tile->SourceX + x, tile->SourceY + y, tile->SourceX + x + w,
+                                      tile->SourceY + y + h};
+    if (GetScreenBits() == 8) return TransferThroughBitmap(image, r, plane, lockRect, fromBitmap);
     std::uint8_t* pixels = nullptr;
     int pitch = 0;
     if (plane->Lock(&lockRect, platform::dd::kLockWait | platform::dd::kLockWriteOnly, &pixels, &pitch) !=
         platform::dd::kOk)
       return WriteLog(movieFrame ? "ムービーグラフィック転送先サーフェスのロックに失敗しました"
                                  : "２Ｄサーフェスのロックに失敗しました");
-    const int result = ConvertTransferRect(pixels, pitch, GetScreenColorData(), image->pixels, image->pitch,
-                                           &image->colorData, nullptr, 0, nullptr, 0, 0, &r, 0, 0, 0,
-                                           GetTransferOptionWord(), 0, 0, 0);
+    const int result =
+        ConvertTransferRect(pixels, pitch, GetScreenColorData(), image->pixels, image->pitch, &image->colorData,
+                            nullptr, 0, nullptr, 0, 0, &r, 0, 0, 0, GetTransferOptionWord(), 0, 0, 0);
     plane->Unlock();
     return result < 0 ? -1 : 0;
   }
@@ -599,7 +625,8 @@ int GetDrawScreenGraph2D(int x1, int y1, int x2, int y2, const GraphData* graph)
   const Surface2D* tile = GetSurface2D(graph->Tiles[0]);
   if (tile == nullptr) return -1;
   SurfaceData* data = GetSurfaceData(tile->SurfaceDataHandle);
-  if (platform::dd::Surface* plane = PlaneOfTile(data); plane != nullptr) return GetDrawScreenToPlane(x1, y1, x2, y2, tile, plane);
+  if (platform::dd::Surface* plane = PlaneOfTile(data); plane != nullptr)
+    return GetDrawScreenToPlane(x1, y1, x2, y2, tile, plane);
   if (data == nullptr || !MemImgHasPixels(&data->Image)) return -1;
   MEMIMG* dest = &data->Image;
   const int dx = tile->SourceX, dy = tile->SourceY;
@@ -608,9 +635,9 @@ int GetDrawScreenGraph2D(int x1, int y1, int x2, int y2, const GraphData* graph)
   if (DrawScreenMemImg != nullptr && MemImgHasPixels(DrawScreenMemImg)) {
     // The draw screen held as an image (every screen in the software model, graphic targets otherwise).
     const ImageRect src{x1, y1, x2, y2};
-    result = ConvertTransferRect(dest->Image, dest->Pitch, dest->ColorInfo, DrawScreenMemImg->Image,
-                                 DrawScreenMemImg->Pitch, DrawScreenMemImg->ColorInfo, nullptr, 0, nullptr, dx, dy,
-                                 &src, 0, 0, 0, 0, 0, 0, 0);
+    result =
+        ConvertTransferRect(dest->Image, dest->Pitch, dest->ColorInfo, DrawScreenMemImg->Image, DrawScreenMemImg->Pitch,
+                            DrawScreenMemImg->ColorInfo, nullptr, 0, nullptr, dx, dy, &src, 0, 0, 0, 0, 0, 0, 0);
   } else {
     platform::dd::Surface* surface = GetDrawTargetSurface();
     if (surface == nullptr) return -1;

@@ -7,10 +7,11 @@
 
 #include "engine/graphics/convert_transfer.h"
 #include "engine/graphics/graph_handle.h"
-#include "engine/graphics/graph_image.h"
+#include "engine/graphics/image/graph_image.h"
 #include "engine/graphics/memimg.h"
 
 struct LineRecord;
+struct DibSection;
 
 inline constexpr std::int32_t kSurface2DHandleType = 0x28000000;
 inline constexpr int kMaxSurface2D = 32768;
@@ -52,6 +53,12 @@ int RecreateAllSurface2DStorage();
 // inside both. -1 without the display device, for an invalid tile or when nothing of the rectangle is left.
 int TransferImageToSurface2D(const GraphImage* image, const GraphImage* alpha, const ImageRect* srcRect, int x, int y,
                              int tile);
+// The same with the source chosen by bitmapFlag: 1 takes the bitmap (and alpha bitmap, or null), its bits read in
+// `format` with the bitmap's padded row length; any other value the image (and alpha image). -1 also for a bitmap
+// whose bits are fewer than the format and its size need.
+int TransferImageToSurface2D(const ColorData* format, const DibSection* bitmap, const DibSection* alphaBitmap,
+                             const ImageRect* srcRect, int x, int y, int tile, int bitmapFlag, const GraphImage* image,
+                             const GraphImage* alpha);
 // The rectangle (x, y, x + tile width, y + tile height) of the image into the whole tile.
 int TransferImageToTile(const GraphImage* image, const GraphImage* alpha, int x, int y, int tile);
 // A movie frame: as TransferImageToTile, but the run table is left to the first transparent draw of the frame,

@@ -4,7 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/graphics/color_data.h"
-#include "engine/graphics/d3d_state.h"
+#include "engine/graphics/d3d/d3d_state.h"
 #include "engine/graphics/ddraw_device.h"
 #include "engine/graphics/screen_buffer.h"
 #include "engine/graphics/screen_format.h"
@@ -62,7 +62,8 @@ int CreatePlaneStorage(int handle, SurfaceData* s) {
   int screenWidth = 640;
   QueryScreenSizeBody(&screenWidth, nullptr);
   const bool system = s->Flags.SystemMemory == 1 || s->Width > screenWidth || GetSoftwareRenderFlag() == 1;
-  const std::uint32_t caps = dd::kCapsOffscreenPlain | (system ? dd::kCapsSystemMemory : dd::kCaps3DDevice | dd::kCapsVideoMemory);
+  const std::uint32_t caps =
+      dd::kCapsOffscreenPlain | (system ? dd::kCapsSystemMemory : dd::kCaps3DDevice | dd::kCapsVideoMemory);
   dd::Surface* surface = nullptr;
   if (DirectDrawDevice()->CreateSurface(dd::SurfaceDesc{caps, s->Width, s->Height, 0, {}}, &surface) != dd::kOk &&
       DirectDrawDevice()->CreateSurface(
@@ -238,8 +239,9 @@ int SetSurfaceDataColorKey(int handle) {
   } else if (platform::dd::Surface* plane = PlaneOf(s); plane != nullptr) {
     const std::uint32_t c = s->TransparentColor;
     const std::uint32_t key =
-        GetScreenBits() == 8 ? 0u
-                             : static_cast<std::uint32_t>(MakeColorValueBody((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF));
+        GetScreenBits() == 8
+            ? 0u
+            : static_cast<std::uint32_t>(MakeColorValueBody((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF));
     if (plane->SetColorKey(key, key) != platform::dd::kOk)
       return WriteLog("標準サーフェスのカラーキーの設定に失敗しました\n");
   }

@@ -13,11 +13,11 @@ inline constexpr int kMaxSurfaceData = 65536;
 struct SurfaceData {
   std::uint32_t Id;
   std::int32_t* LostFlag;
-  GraphFlagBytes Flags;         // the graphic's eight creation bytes (ExtraByte: made for a palettised image)
-  std::uint32_t MemoryImage;    // 1: the storage is Image rather than a display surface
-  std::uint32_t FormatIndex;    // 9 display 2D surface; 10 + alpha 16-bit, 12 + alpha 32-bit memory image
+  GraphFlagBytes Flags;       // the graphic's eight creation bytes (ExtraByte: made for a palettised image)
+  std::uint32_t MemoryImage;  // 1: the storage is Image rather than a display surface
+  std::uint32_t FormatIndex;  // 9 display 2D surface; 10 + alpha 16-bit, 12 + alpha 32-bit memory image
   std::uint32_t ZBufferWanted;
-  void* Surface;                // the display surface, null for memory images
+  void* Surface;  // the display surface, null for memory images
   MEMIMG Image;
   void* ZSurface;
   MEMIMG ZImage;

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "engine/core/log.h"
-#include "engine/core/message.h"
-#include "engine/graphics/d3d_state.h"
+#include "engine/core/window/message.h"
+#include "engine/graphics/d3d/d3d_state.h"
 #include "engine/graphics/ddraw_device.h"
 #include "engine/graphics/font.h"
 #include "engine/graphics/graph_handle.h"
@@ -49,7 +49,9 @@ struct SavedArea {
 
 SavedArea SaveArea() {
   const GraphDrawState& st = g_GraphDrawState;
-  SavedArea s{st.DrawArea, {st.DrawAreaF[0], st.DrawAreaF[1], st.DrawAreaF[2], st.DrawAreaF[3]}, st.DrawAreaEmpty,
+  SavedArea s{st.DrawArea,
+              {st.DrawAreaF[0], st.DrawAreaF[1], st.DrawAreaF[2], st.DrawAreaF[3]},
+              st.DrawAreaEmpty,
               st.Brightness};
   return s;
 }
@@ -93,8 +95,8 @@ int DrawThroughWorkGraphic(int x, int y, const char* text, std::uint32_t colour,
   }
   const RECT textRect{0, 0, w, h};
   FillMemImg(canvas, &textRect, key);
-  const int r = GlyphCacheDrawString(1, 0, 0, 0, 1.0, 1.0, text, colour, canvas, &canvasArea, 1, fontHandle,
-                                     edgeColour, -1, vertical, nullptr);
+  const int r = GlyphCacheDrawString(1, 0, 0, 0, 1.0, 1.0, text, colour, canvas, &canvasArea, 1, fontHandle, edgeColour,
+                                     -1, vertical, nullptr);
   canvas->RunsValid = 0;
   canvas->PremulValid = 0;
   if (r < 0) {
@@ -124,8 +126,8 @@ int DrawString2D(int x, int y, const char* text, std::uint32_t colour, int fontH
     return -1;
   }
   const GraphDrawState& st = g_GraphDrawState;
-  const bool plain = (f->FontType & kFontTypeAntialias) == 0 &&
-                     (st.BlendMode == 0 || (st.BlendMode == 1 && st.BlendParam == 255));
+  const bool plain =
+      (f->FontType & kFontTypeAntialias) == 0 && (st.BlendMode == 0 || (st.BlendMode == 1 && st.BlendParam == 255));
   if (GetScreenBits() != 8 && !plain) {
     return DrawThroughWorkGraphic(x, y, text, colour, fontHandle, edgeColour, vertical, f, size[0], size[1]);
   }

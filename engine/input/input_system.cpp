@@ -40,7 +40,9 @@ void SetUpMouse() {
   WriteLog("初期化成功\n");
 }
 
-void SetUpKeyboard() {
+// Returns 1 when the keyboard event could not be attached: the keyboard is then kept unacquired and without its
+// event (its first read acquires it), and start-up ends there.
+int SetUpKeyboard() {
   g_Input.lastKeyboardPoll = platform::MillisecondClock();
   WriteLog("キーボードデバイスの初期化... ");
   platform::InputDevice* keyboard = nullptr;
@@ -52,20 +54,20 @@ void SetUpKeyboard() {
           keyboard->SetCooperativeLevel(InputMainWindow(), platform::kCoopNonExclusive | platform::kCoopBackground)))
     FailSystemDevice(keyboard, "キーボードデバイスの協調レベルの設定に失敗しました");
   if (!InputSucceeded(keyboard->SetBufferSize(100))) WriteLog("キーボードのプロパティ設定に失敗しました\n");
+  g_Input.keyboard = keyboard;
   auto* event = new platform::Event;
   if (!EventSetUp(keyboard->SetEventNotification(event))) {
-    // Without its event the keyboard is still read, once per millisecond tick, so start-up goes on.
     WriteLog("キーボードイベントのセットアップが失敗しました\n");
     keyboard->SetEventNotification(nullptr);
     delete event;
-    event = nullptr;
+    return 1;
   }
-  g_Input.keyboard = keyboard;
   g_Input.keyboardEvent = event;
   if (!InputSucceeded(keyboard->Acquire()) && !InputSucceeded(keyboard->Acquire()))
     InputFatalExit("キーボードデバイスの取得に失敗しました");
   WriteLog("初期化成功\n");
   g_Input.lastKeyboardPoll = platform::MillisecondClock();
+  return 0;
 }
 
 // Tries one DirectInput version; true when the object is created and initialised.
@@ -106,8 +108,7 @@ int StartFallbackInput() {
   for (std::uint32_t id = 0; id < kMaxJoypads; ++id) {
     platform::JoyCaps caps{};
     if (platform::JoyGetDevCaps(id, &caps) != platform::kJoyNoError) break;
-    g_Input.pads[count].hasZAndR =
-        (caps.caps & platform::kJoyCapsHasZ) && (caps.caps & platform::kJoyCapsHasR) ? 1 : 0;
+    g_Input.pads[count].hasZAndR = (caps.caps & platform::kJoyCapsHasZ) && (caps.caps & platform::kJoyCapsHasR) ? 1 : 0;
     ++count;
   }
   g_Input.padCount = count;
@@ -195,7 +196,10 @@ int InitializeInput() {
                                    platform::kEnumAttachedOnly);
   WriteLog("ジョイパッドの初期化は正常に終了しました\n");
   SetUpMouse();
-  SetUpKeyboard();
+  if (SetUpKeyboard() == 1) {
+    DecreaseLogIndent();
+    return 1;
+  }
   DecreaseLogIndent();
   WriteLog("DirectInput 関連の初期化は正常に終了しました\n");
   return 0;

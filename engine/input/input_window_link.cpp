@@ -1,9 +1,9 @@
 #include "engine/input/input_window_link.h"
 
-#include "engine/core/message.h"
+#include "engine/core/window/message.h"
 #include "engine/core/start_engine.h"
 #include "engine/core/system_record.h"
-#include "engine/core/window.h"
+#include "engine/core/window/window.h"
 #include "platform/base/thread.h"
 #include "platform/window/window.h"
 

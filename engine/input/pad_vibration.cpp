@@ -14,10 +14,8 @@ bool DirectInputStarted() { return g_Input.directInput != nullptr && !InputUsesF
 // Brings one effect in line with what is wanted.
 void SetEffectRunning(platform::InputEffect* effect, int* running, int wanted) {
   if (effect == nullptr || *running == wanted) return;
-  if (wanted)
-    effect->Start(1, 0);
-  else
-    effect->Stop();
+  if (wanted) effect->Start(1, 0);
+  else effect->Stop();
   *running = wanted;
 }
 
@@ -102,7 +100,8 @@ int UpdatePadVibrationTimers() {
     const long long elapsed = static_cast<long long>(pad.vibrationElapsed) + (now - pad.vibrationLastTick);
     pad.vibrationElapsed = static_cast<int>(std::min<long long>(elapsed, INT_MAX));
     pad.vibrationLastTick = now;
-    // The message pass runs this only while the application is active, so the stop needs no inactive wait.
+    // The stop skips the queries' inactive wait: the background thread runs this pass too, and waiting there, under
+    // the lock, for an activation that only the main thread can receive would never end.
     if (pad.vibrationElapsed >= pad.vibrationDuration) StopPadVibration(i + 1);
   }
   UpdatePadVibrationEffects();

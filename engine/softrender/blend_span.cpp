@@ -183,7 +183,8 @@ void BlendSpanGeneric(const BlendSpan& sp, std::uint8_t* dst, const std::uint8_t
           }
         }
         if (is32) {
-          if (sp.combine == kCombineBytewise) out = sp.mode == 2 ? packed_blend::BytewiseAdd32(d, v) : packed_blend::BytewiseSub32(d, v);
+          if (sp.combine == kCombineBytewise)
+            out = sp.mode == 2 ? packed_blend::BytewiseAdd32(d, v) : packed_blend::BytewiseSub32(d, v);
           else if (sp.mode == 3) out = packed_blend::Sub32(d, v);
           else out = sp.combine == kCombineRaw ? packed_blend::RawAdd32(d, v) : packed_blend::Add32(d, v);
         } else {
@@ -232,7 +233,7 @@ int PrepareBlendSpan(BlendSpan* sp, const MEMIMG* source, const GraphDrawState& 
   if (alphaRule >= 0) sp->alphaRule = sp->alphaChannel ? alphaRule : kAlphaNone;
   else sp->alphaRule = !sp->alphaChannel ? kAlphaNone : (transparent != 0 ? kAlphaKeyed : kAlphaAlways);
   sp->colorKey = !sp->alphaChannel && transparent != 0 && alphaRule < 0;
-  sp->transColor = sp->palette ? (source->TransColor & 0xFFu)
+  sp->transColor = sp->palette         ? (source->TransColor & 0xFFu)
                    : sp->srcBytes == 2 ? (source->TransColor & 0xFFFFu)
                                        : source->TransColor;
   sp->mode = mode;

@@ -51,24 +51,24 @@ using BlendRowsRoutine = void (*)(const BlendSpan& span, std::uint8_t* dst, std:
                                   std::int64_t mapPitch, int n, int rows);
 
 struct BlendSpan {
-  int format;          // kFormat16 or kFormat32 (source and destination)
-  int srcBytes;        // bytes per source pixel: 1 palette, 2 16-bit, 4 32-bit or 16-bit with alpha
-  int dstBytes;        // 2 or 4
-  bool palette;        // source pixels are palette indices
-  bool alphaChannel;   // source pixels carry alpha
-  int alphaRule;       // SpanAlphaRule
-  bool colorKey;       // skip pixels equal to transColor (sources without alpha, transparent flag set)
+  int format;                // kFormat16 or kFormat32 (source and destination)
+  int srcBytes;              // bytes per source pixel: 1 palette, 2 16-bit, 4 32-bit or 16-bit with alpha
+  int dstBytes;              // 2 or 4
+  bool palette;              // source pixels are palette indices
+  bool alphaChannel;         // source pixels carry alpha
+  int alphaRule;             // SpanAlphaRule
+  bool colorKey;             // skip pixels equal to transColor (sources without alpha, transparent flag set)
   std::uint32_t transColor;  // palette index, 16-bit word or 32-bit value
-  int mode;            // 0..4; mode 1 at P = 255 is 0
-  int param;           // P
-  bool bright;         // brightness other than 0xFFFFFF
+  int mode;                  // 0..4; mode 1 at P = 255 is 0
+  int param;                 // P
+  bool bright;               // brightness other than 0xFFFFFF
   std::uint8_t brightB, brightG, brightR;
   const std::uint8_t* levels;  // BlendGraphLevelTable when a blend graphic weighs the pixels, else null
-  bool halfBlend;      // mode 1 at P = 128, per-pixel path, no brightness, map or alpha channel
-  bool mix64;          // 16-bit mode 1 through BlendMixTable64 (per-pixel path, no brightness, map or alpha)
-  int combine;         // SpanCombine (modes 2 and 3)
-  bool pairs16;        // 16-bit raw add or subtract in pixel pairs from the span's first pixel (per-pixel path)
-  bool zeroAlphaDraws; // mode 4 with kAlphaKeyed on the per-pixel path: alpha 0 weighs the product to black
+  bool halfBlend;              // mode 1 at P = 128, per-pixel path, no brightness, map or alpha channel
+  bool mix64;                  // 16-bit mode 1 through BlendMixTable64 (per-pixel path, no brightness, map or alpha)
+  int combine;                 // SpanCombine (modes 2 and 3)
+  bool pairs16;                // 16-bit raw add or subtract in pixel pairs from the span's first pixel (per-pixel path)
+  bool zeroAlphaDraws;         // mode 4 with kAlphaKeyed on the per-pixel path: alpha 0 weighs the product to black
   std::uint32_t paletteEntries[256];  // the source palette in the destination's format
   BlendSpanRoutine routine;
   BlendRowsRoutine rows;  // the same loop over a block of rows (the vector loops keep their constants in registers)
@@ -99,7 +99,8 @@ inline void RunBlendRows(const BlendSpan& span, std::uint8_t* dst, std::int64_t 
 }
 
 // The generic loop (any format, source kind, mode and option); exposed so tests can run it beside the vector loops.
-void BlendSpanGeneric(const BlendSpan& span, std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* map, int n);
+void BlendSpanGeneric(const BlendSpan& span, std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* map,
+                      int n);
 // The vector loop for the span, or null when the combination has none: AVX2 when the processor has it, else SSE2.
 // Also sets up the loop's constants in span->vectorConsts and, with a loop, its block-of-rows form in span->rows.
 BlendSpanRoutine SelectVectorSpan32(BlendSpan* span);

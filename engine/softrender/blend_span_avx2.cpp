@@ -27,7 +27,9 @@ struct Avx2Ops {
   static V LoadAligned(const void* p) { return _mm256_load_si256(static_cast<const __m256i*>(p)); }
   static void StoreAligned(void* p, V v) { _mm256_store_si256(static_cast<__m256i*>(p), v); }
   // The first n (< kPixels) pixels through masked moves, which never touch the lanes past them.
-  static V TailMask(int n) { return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)); }
+  static V TailMask(int n) {
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  }
   static V LoadPartial(const void* p, int n) { return _mm256_maskload_epi32(static_cast<const int*>(p), TailMask(n)); }
   static void StorePartial(void* p, int n, V v) { _mm256_maskstore_epi32(static_cast<int*>(p), TailMask(n), v); }
   // Stores the lanes of v whose mask lane is all ones, leaving the others' memory untouched (used by Avx2MaskedOps).
@@ -86,8 +88,8 @@ bool MaskedStoresAreFast() {
 BlendSpanRoutine SelectVectorSpan32Avx2(BlendSpan* span) {
   if (!HasVectorSpan32(*span)) return nullptr;
   const BlendSpan& sp = *span;
-  if (sp.mode == 0 && !sp.bright && sp.colorKey && sp.alphaRule == kAlphaNone && !sp.halfBlend &&
-      !sp.zeroAlphaDraws && MaskedStoresAreFast()) {
+  if (sp.mode == 0 && !sp.bright && sp.colorKey && sp.alphaRule == kAlphaNone && !sp.halfBlend && !sp.zeroAlphaDraws &&
+      MaskedStoresAreFast()) {
     using K = Kernels<Avx2MaskedOps>;
     new (span->vectorConsts) K::Consts(K::MakeConsts(sp));
     span->rows = K::Rows<0, false, 0, true>;

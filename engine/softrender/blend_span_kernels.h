@@ -26,11 +26,13 @@ struct Kernels {
     V zero, xMask, key, bright, p, invP, c256, ones;
     V keep, guard, lowGR, subMask;  // the packed add's and subtract's masks
     V pMul, evenBytes;              // Scale[P] of whole bytes below P = 255: the multiplier, the even-byte mask
-    int combine;  // SpanCombine
-    bool full;    // P = 255
+    int combine;                    // SpanCombine
+    bool full;                      // P = 255
   };
   static_assert(sizeof(Consts) <= sizeof(BlendSpan::vectorConsts));
-  static const Consts& ConstsOf(const BlendSpan& sp) { return *std::launder(reinterpret_cast<const Consts*>(sp.vectorConsts)); }
+  static const Consts& ConstsOf(const BlendSpan& sp) {
+    return *std::launder(reinterpret_cast<const Consts*>(sp.vectorConsts));
+  }
 
   static V Div255(V x) { return O::Srli16(O::MulhiU16(x, O::Set16(static_cast<short>(0x8081))), 7); }
   // Lanes of each pixel all holding its alpha (16-bit lanes of unpacked pixels).
@@ -121,8 +123,8 @@ struct Kernels {
       if constexpr (Alpha == 0) {
         R = copy;
       } else {
-        const V w = withDestX(O::PackUs16(Lerp8(dLo, bLo, aLo, O::Sub16(k.c256, aLo)),
-                                          Lerp8(dHi, bHi, aHi, O::Sub16(k.c256, aHi))));
+        const V w = withDestX(
+            O::PackUs16(Lerp8(dLo, bLo, aLo, O::Sub16(k.c256, aLo)), Lerp8(dHi, bHi, aHi, O::Sub16(k.c256, aHi))));
         R = Alpha == 1 ? Select(opaque, copy, w) : w;
       }
     } else if constexpr (Mode == 1) {
@@ -130,8 +132,8 @@ struct Kernels {
       if constexpr (Alpha == 0) {
         R = byP;
       } else {
-        const V w = withDestX(O::PackUs16(LerpWide(k, dLo, bLo, O::Mullo16(aLo, k.p)),
-                                          LerpWide(k, dHi, bHi, O::Mullo16(aHi, k.p))));
+        const V w = withDestX(
+            O::PackUs16(LerpWide(k, dLo, bLo, O::Mullo16(aLo, k.p)), LerpWide(k, dHi, bHi, O::Mullo16(aHi, k.p))));
         R = Alpha == 1 ? Select(opaque, byP, w) : w;
       }
     } else if constexpr (Mode == 4) {
@@ -146,7 +148,8 @@ struct Kernels {
       }
     } else {
       V v;
-      if constexpr (Combine != kCombineScaled && !Bright) v = S;  // the source's X byte matters in the bytewise forms only
+      if constexpr (Combine != kCombineScaled && !Bright)
+        v = S;  // the source's X byte matters in the bytewise forms only
       else if constexpr (!Bright) v = ScaleBytesByP(k, S);
       else v = O::PackUs16(Div255(O::Mullo16(bLo, k.p)), Div255(O::Mullo16(bHi, k.p)));
       if constexpr (Alpha != 0) {
@@ -208,8 +211,7 @@ struct Kernels {
     constexpr int kN = O::kPixels;
     int i = 0;
     const std::size_t bytes = static_cast<std::size_t>(n) * 4;
-    const int head =
-        n >= kAlignFrom && (Rev || dst + bytes <= src || src + bytes <= dst) ? PixelsToAlignment(dst) : -1;
+    const int head = n >= kAlignFrom && (Rev || dst + bytes <= src || src + bytes <= dst) ? PixelsToAlignment(dst) : -1;
     if (head >= 0) {
       const std::size_t last = bytes - sizeof(V);
       const V first = op(LoadSrc<Rev>(src, 0), O::Load(dst));
@@ -308,12 +310,13 @@ struct Kernels {
           }
           const V D = O::Load(dst + 4 * i);
           O::Store(dst + 4 * i, plain ? Blend<Mode, Bright, 0, false, Combine>(k, S, D)
-                                                : Blend<Mode, Bright, Alpha, Key, Combine>(k, S, D));
+                                      : Blend<Mode, Bright, Alpha, Key, Combine>(k, S, D));
         }
       }
-      RunAll<Rev>(dst + 4 * i, Rev ? src - 4 * i : src + 4 * i, n - i, [&k](V S, V D) __attribute__((always_inline)) {
-        return Blend<Mode, Bright, Alpha, Key, Combine>(k, S, D);
-      });
+      RunAll<Rev>(
+          dst + 4 * i, Rev ? src - 4 * i : src + 4 * i, n - i, [&k](V S, V D) __attribute__((always_inline)) {
+            return Blend<Mode, Bright, Alpha, Key, Combine>(k, S, D);
+          });
     }
   }
 
@@ -337,10 +340,11 @@ struct Kernels {
   [[gnu::always_inline]] static inline void HalfBody(const Consts& k, std::uint8_t* dst, const std::uint8_t* src,
                                                      int n) {
     const V key = k.key;
-    RunAll<false>(dst, src, n, [key](V S, V D) __attribute__((always_inline)) {
-      const V r = HalfBlend(S, D);
-      return Key ? Select(O::Cmpeq32(S, key), D, r) : r;
-    });
+    RunAll<false>(
+        dst, src, n, [key](V S, V D) __attribute__((always_inline)) {
+          const V r = HalfBlend(S, D);
+          return Key ? Select(O::Cmpeq32(S, key), D, r) : r;
+        });
   }
 
   // Rows of n pixels that follow each other in memory on both sides, in images that share no bytes, are one span of
@@ -424,14 +428,13 @@ struct Kernels {
       span->rows = sp.bright ? Rows<4, true, 3, false> : Rows<4, false, 3, false>;
       return sp.bright ? Span<4, true, 3, false> : Span<4, false, 3, false>;
     }
-#define SPAN_LOOPS(M, B, A, K) Loops{Span<M, B, A, K>, Rows<M, B, A, K>, ReversedRows<M, B, A, K>}
+#define SPAN_LOOPS(M, B, A, K) \
+  Loops { Span<M, B, A, K>, Rows<M, B, A, K>, ReversedRows<M, B, A, K> }
 #define SPAN_ROW(M, B) \
-  {SPAN_LOOPS(M, B, 0, false), SPAN_LOOPS(M, B, 1, false), SPAN_LOOPS(M, B, 2, false), SPAN_LOOPS(M, B, 0, true)}
+  { SPAN_LOOPS(M, B, 0, false), SPAN_LOOPS(M, B, 1, false), SPAN_LOOPS(M, B, 2, false), SPAN_LOOPS(M, B, 0, true) }
     static constexpr Loops kTable[5][2][4] = {
-        {SPAN_ROW(0, false), SPAN_ROW(0, true)},
-        {SPAN_ROW(1, false), SPAN_ROW(1, true)},
-        {SPAN_ROW(2, false), SPAN_ROW(2, true)},
-        {SPAN_ROW(3, false), SPAN_ROW(3, true)},
+        {SPAN_ROW(0, false), SPAN_ROW(0, true)}, {SPAN_ROW(1, false), SPAN_ROW(1, true)},
+        {SPAN_ROW(2, false), SPAN_ROW(2, true)}, {SPAN_ROW(3, false), SPAN_ROW(3, true)},
         {SPAN_ROW(4, false), SPAN_ROW(4, true)},
     };
 #undef SPAN_ROW

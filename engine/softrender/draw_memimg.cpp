@@ -96,8 +96,8 @@ void DrawRunCoded(MEMIMG* dest, const MEMIMG* src, std::uint8_t* dstRow, const M
   int blockStart = 0;
   auto drawBlock = [&](int blockEnd) {
     if (blockEnd > blockStart)
-      RunBlendRows(span, dstRow + static_cast<std::int64_t>(blockStart) * dest->Pitch,
-                   dest->Pitch, src->Image + static_cast<std::int64_t>(blockStart) * src->Pitch, src->Pitch,
+      RunBlendRows(span, dstRow + static_cast<std::int64_t>(blockStart) * dest->Pitch, dest->Pitch,
+                   src->Image + static_cast<std::int64_t>(blockStart) * src->Pitch, src->Pitch,
                    map != nullptr ? map->Image + static_cast<std::int64_t>(blockStart) * map->Pitch : nullptr,
                    map != nullptr ? map->Pitch : 0, src->Width, blockEnd - blockStart);
   };
@@ -112,8 +112,8 @@ void DrawRunCoded(MEMIMG* dest, const MEMIMG* src, std::uint8_t* dstRow, const M
     std::uint8_t* d = dstRow + static_cast<std::int64_t>(row) * dest->Pitch;
     auto draw = [&](int from, int to) {
       if (to > from)
-        RunBlendSpan(span, d + static_cast<std::int64_t>(from) * dstBytes, s + static_cast<std::int64_t>(from) * srcBytes,
-                     m != nullptr ? m + from : nullptr, to - from);
+        RunBlendSpan(span, d + static_cast<std::int64_t>(from) * dstBytes,
+                     s + static_cast<std::int64_t>(from) * srcBytes, m != nullptr ? m + from : nullptr, to - from);
     };
     bool longSkip = false;
     const std::uint8_t* rowEnd = FindRowEnd(code, end, &longSkip);
@@ -196,8 +196,8 @@ void DrawMemImg(MEMIMG* dest, const MEMIMG* src, int x, int y, int transparent, 
   const std::int64_t dx = static_cast<std::int64_t>(r.left) - x, dy = static_cast<std::int64_t>(r.top) - y;
   if (blendGraph != nullptr && !MapCovers(blendGraph, dx, dy, w, h)) return;
 
-  const bool runCoded = transparent == 1 && src->RunsValid == 1 && src->RunTable != nullptr && w == src->Width &&
-                        h == src->Height;
+  const bool runCoded =
+      transparent == 1 && src->RunsValid == 1 && src->RunTable != nullptr && w == src->Width && h == src->Height;
   BlendSpan span;
   if (PrepareBlendSpan(&span, src, g_GraphDrawState, transparent, blendGraph != nullptr,
                        runCoded ? kSpanRunCoded : kSpanPerPixel) != 0)
@@ -213,8 +213,8 @@ void DrawMemImg(MEMIMG* dest, const MEMIMG* src, int x, int y, int transparent, 
   }
   const std::uint8_t* srcRow = src->Image + dy * src->Pitch + dx * span.srcBytes;
   const std::uint8_t* mapRow = blendGraph != nullptr ? blendGraph->Image + dy * blendGraph->Pitch + dx : nullptr;
-  RunBlendRows(span, dstRow, dest->Pitch, srcRow, src->Pitch, mapRow, blendGraph != nullptr ? blendGraph->Pitch : 0,
-               w, h);
+  RunBlendRows(span, dstRow, dest->Pitch, srcRow, src->Pitch, mapRow, blendGraph != nullptr ? blendGraph->Pitch : 0, w,
+               h);
 }
 
 void DrawMemImgStretched(MEMIMG* dest, const MEMIMG* src, const int* rect, int transparent, const MEMIMG* blendGraph) {
@@ -265,7 +265,10 @@ void DrawMemImgStretched(MEMIMG* dest, const MEMIMG* src, const int* rect, int t
     std::int64_t index, rest, step, last;
     bool stopAtZero;
     Stepper(std::int64_t first, std::int64_t stepSize, std::int64_t size, bool stopAt0)
-        : index((first * 65536) / stepSize), rest((first * 65536) % stepSize), step(stepSize), last(size - 1),
+        : index((first * 65536) / stepSize),
+          rest((first * 65536) % stepSize),
+          step(stepSize),
+          last(size - 1),
           stopAtZero(stopAt0 && stepSize < 65536) {}
     std::int64_t Current() const { return std::min(stopAtZero && rest == 0 && index > 0 ? index - 1 : index, last); }
     void Next() {
@@ -286,10 +289,10 @@ void DrawMemImgStretched(MEMIMG* dest, const MEMIMG* src, const int* rect, int t
     // Mirrored 1:1 across between images that share no pixels, with a vector loop: every row read leftwards from
     // its source pixel for the clipped left edge, in one block of rows.
     const std::int64_t firstRow = mirrorY ? src->Height - 1 - firstI : firstI;
-    span.reversedRows(span,
-                      dest->Image + static_cast<std::int64_t>(r.top) * dest->Pitch + static_cast<std::int64_t>(r.left) * 4,
-                      dest->Pitch, src->Image + firstRow * src->Pitch + (src->Width - 1 - firstJ) * 4,
-                      mirrorY ? -static_cast<std::int64_t>(src->Pitch) : src->Pitch, nullptr, 0, cw, ch);
+    span.reversedRows(
+        span, dest->Image + static_cast<std::int64_t>(r.top) * dest->Pitch + static_cast<std::int64_t>(r.left) * 4,
+        dest->Pitch, src->Image + firstRow * src->Pitch + (src->Width - 1 - firstJ) * 4,
+        mirrorY ? -static_cast<std::int64_t>(src->Pitch) : src->Pitch, nullptr, 0, cw, ch);
     return;
   }
   std::int32_t columns[kChunk];
@@ -300,8 +303,8 @@ void DrawMemImgStretched(MEMIMG* dest, const MEMIMG* src, const int* rect, int t
     // holds, then drawn as one block of rows, which saves a call per row. Wider rows gain nothing by it.
     const int batch = kChunk / cw;
     const std::uint8_t* firstColumn = src->Image + (src->Width - 1 - firstJ) * 4;
-    std::uint8_t* dstRow = dest->Image + static_cast<std::int64_t>(r.top) * dest->Pitch +
-                           static_cast<std::int64_t>(r.left) * dstBytes;
+    std::uint8_t* dstRow =
+        dest->Image + static_cast<std::int64_t>(r.top) * dest->Pitch + static_cast<std::int64_t>(r.left) * dstBytes;
     for (int i0 = 0; i0 < ch; i0 += batch) {
       const int rowsNow = std::min(batch, ch - i0);
       for (int k = 0; k < rowsNow; ++k) {
@@ -348,17 +351,15 @@ void DrawMemImgStretched(MEMIMG* dest, const MEMIMG* src, const int* rect, int t
           if (stepX == 65536 && srcBytes == 4) {  // mirrored 1:1: the source row reversed
             ReverseRow32(gathered, srcLine + static_cast<std::int64_t>(columns[0]) * 4, n);
           } else switch (srcBytes) {
-            case 4:
-              gatherColumns(gathered, srcLine, src->Width, columns, n);
-              break;
-            case 2:
-              for (int j = 0; j < n; ++j)
-                std::memcpy(gathered + 2 * j, srcLine + static_cast<std::int64_t>(columns[j]) * 2, 2);
-              break;
-            default:
-              for (int j = 0; j < n; ++j) gathered[j] = srcLine[columns[j]];
-              break;
-          }
+              case 4: gatherColumns(gathered, srcLine, src->Width, columns, n); break;
+              case 2:
+                for (int j = 0; j < n; ++j)
+                  std::memcpy(gathered + 2 * j, srcLine + static_cast<std::int64_t>(columns[j]) * 2, 2);
+                break;
+              default:
+                for (int j = 0; j < n; ++j) gathered[j] = srcLine[columns[j]];
+                break;
+            }
           if (mapLine != nullptr)
             for (int j = 0; j < n; ++j) gatheredMap[j] = mapLine[columns[j]];
           lastRow = sy;

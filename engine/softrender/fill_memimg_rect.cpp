@@ -25,8 +25,10 @@ __attribute__((target("avx2"))) int FillAlpha32Avx2(std::uint8_t* dst, int n, st
   for (; i + 8 <= n; i += 8) {
     __m256i* p = reinterpret_cast<__m256i*>(dst + 4 * i);
     const __m256i D = _mm256_loadu_si256(p);
-    const __m256i lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(D, zero), inv), cP), 8);
-    const __m256i hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(D, zero), inv), cP), 8);
+    const __m256i lo =
+        _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(D, zero), inv), cP), 8);
+    const __m256i hi =
+        _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(D, zero), inv), cP), 8);
     const __m256i r = _mm256_packus_epi16(lo, hi);
     _mm256_storeu_si256(p, _mm256_or_si256(_mm256_andnot_si256(xMask, r), _mm256_and_si256(D, xMask)));
   }
@@ -147,8 +149,16 @@ void Fill16(const FillSpan& sp, std::uint8_t* dst, int n) {
     std::memcpy(&d, dst, 2);
     int r = d >> 11, g = (d >> 5) & 63, b = d & 31;
     switch (sp.mode) {
-      case 1: r += delta[cR - r]; g += delta[cG - g]; b += delta[cB - b]; break;
-      default: r = (r * cR) >> 5; g = (g * cG) >> 6; b = (b * cB) >> 5; break;
+      case 1:
+        r += delta[cR - r];
+        g += delta[cG - g];
+        b += delta[cB - b];
+        break;
+      default:
+        r = (r * cR) >> 5;
+        g = (g * cG) >> 6;
+        b = (b * cB) >> 5;
+        break;
     }
     const std::uint16_t out = static_cast<std::uint16_t>((r << 11) | (g << 5) | b);
     std::memcpy(dst, &out, 2);
@@ -209,7 +219,8 @@ void FillMemImgRect(MEMIMG* dest, const RECT* rect, std::uint32_t colour) {
   dest->RunsValid = 0;
   dest->PremulValid = 0;
   const int bpp = dest->Format == kFormat32 ? 4 : 2;
-  std::uint8_t* row = dest->Image + static_cast<std::int64_t>(r.top) * dest->Pitch + static_cast<std::int64_t>(r.left) * bpp;
+  std::uint8_t* row =
+      dest->Image + static_cast<std::int64_t>(r.top) * dest->Pitch + static_cast<std::int64_t>(r.left) * bpp;
   for (int y = 0; y < h; ++y, row += dest->Pitch) RunFillSpan(span, row, w);
 }
 

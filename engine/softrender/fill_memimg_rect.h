@@ -17,9 +17,9 @@
 
 // One call's constant-colour operation, settled once; lines and ovals run it over their spans.
 struct FillSpan {
-  int format;   // kFormat16 or kFormat32
-  int mode;     // 0..4 (1 at P = 255 is 0)
-  int param;    // P
+  int format;            // kFormat16 or kFormat32
+  int mode;              // 0..4 (1 at P = 255 is 0)
+  int param;             // P
   std::uint32_t colour;  // after brightness
   std::uint32_t scaled;  // S of modes 2 and 3 (fourth byte 0)
 };

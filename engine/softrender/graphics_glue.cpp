@@ -20,7 +20,6 @@ MEMIMG* GetBlendGraphMemImg() {
   return g_blendGraph;
 }
 
-
 void SetGlueDirectDrawReady(int ready) { SetDirectDrawObjectStandIn(ready); }
 void SetGlueBlendGraphMemImg(MEMIMG* graph) { g_blendGraph = graph; }
 

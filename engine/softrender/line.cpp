@@ -82,7 +82,8 @@ struct Alpha16 {
     std::uint16_t d;
     std::memcpy(&d, p, 2);
     const int r = d >> 11, g = (d >> 5) & 63, b = d & 31;
-    const auto out = static_cast<std::uint16_t>((r + delta[cR - r]) << 11 | (g + delta[cG - g]) << 5 | (b + delta[cB - b]));
+    const auto out =
+        static_cast<std::uint16_t>((r + delta[cR - r]) << 11 | (g + delta[cG - g]) << 5 | (b + delta[cB - b]));
     std::memcpy(p, &out, 2);
   }
 };
@@ -166,9 +167,7 @@ void StoreLine(std::uint8_t* p, std::int64_t rowStep, int major, std::uint64_t f
     const std::int64_t across = static_cast<std::int64_t>(acc >> 32);
     return Steep ? along * rowStep + across * kColumnStep : along * kColumnStep + across * rowStep;
   };
-  auto put = [&](std::int64_t along, std::uint64_t acc) {
-    std::memcpy(p + offset(along, acc), &c, 4);
-  };
+  auto put = [&](std::int64_t along, std::uint64_t acc) { std::memcpy(p + offset(along, acc), &c, 4); };
   std::uint64_t acc = 0;
   int k = 0;
   for (; k + 4 <= major; k += 4, acc += 4 * f) {
@@ -232,7 +231,8 @@ void PlainRuns32(const Walk& w, std::uint32_t c, int q, int r) {
       const int m = w.ax - k;  // the last run, which may be shorter
       std::uint8_t* at = row + (w.sx > 0 ? k : -(k + m - 1)) * 4;
       if (m >= Lo) StoreWide<Lo>(at, m, c);
-      else for (int i = 0; i < m; ++i) std::memcpy(at + i * 4, &c, 4);
+      else
+        for (int i = 0; i < m; ++i) std::memcpy(at + i * 4, &c, 4);
       return;
     }
     e = longer ? e + w.ay - r : e - r;
@@ -263,8 +263,9 @@ void DrawWalk(int format, const FillSpan& span, const Walk& w) {
         return;
       }
       case 1:
-        return Draw<4>(w, Alpha32{(c & 0x00FF00FFu) * static_cast<std::uint32_t>(P), ((c >> 8) & 0xFFu) * static_cast<std::uint32_t>(P),
-                                  256u - static_cast<std::uint32_t>(P)});
+        return Draw<4>(
+            w, Alpha32{(c & 0x00FF00FFu) * static_cast<std::uint32_t>(P),
+                       ((c >> 8) & 0xFFu) * static_cast<std::uint32_t>(P), 256u - static_cast<std::uint32_t>(P)});
       case 2: return Draw<4>(w, Add32{s});
       case 3: return Draw<4>(w, Sub32{s});
       default: return Draw<4>(w, Multiply32{c & 0xFFu, (c >> 8) & 0xFFu, (c >> 16) & 0xFFu});
@@ -296,10 +297,34 @@ void DrawLineInArea(MEMIMG* dest, const RECT& area, int x1, int y1, int x2, int 
     const double by = fy1 - syx * fx1;
     auto atX = [&](int x) { return DoubleToInt(x * syx + by); };
     auto atY = [&](int y) { return DoubleToInt(y * sxy + bx); };
-    if (x1 < L) { x1 = L; y1 = atX(L); } else if (x1 >= R) { x1 = R - 1; y1 = atX(R - 1); }
-    if (x2 < L) { x2 = L - 1; y2 = atX(L - 1); } else if (x2 >= R) { x2 = R; y2 = atX(R); }
-    if (y1 < T) { y1 = T; x1 = atY(T); } else if (y1 >= B) { y1 = B - 1; x1 = atY(B - 1); }
-    if (y2 < T) { y2 = T - 1; x2 = atY(T - 1); } else if (y2 >= B) { y2 = B; x2 = atY(B); }
+    if (x1 < L) {
+      x1 = L;
+      y1 = atX(L);
+    } else if (x1 >= R) {
+      x1 = R - 1;
+      y1 = atX(R - 1);
+    }
+    if (x2 < L) {
+      x2 = L - 1;
+      y2 = atX(L - 1);
+    } else if (x2 >= R) {
+      x2 = R;
+      y2 = atX(R);
+    }
+    if (y1 < T) {
+      y1 = T;
+      x1 = atY(T);
+    } else if (y1 >= B) {
+      y1 = B - 1;
+      x1 = atY(B - 1);
+    }
+    if (y2 < T) {
+      y2 = T - 1;
+      x2 = atY(T - 1);
+    } else if (y2 >= B) {
+      y2 = B;
+      x2 = atY(B);
+    }
   }
   x1 = std::clamp(x1, L, R - 1);
   x2 = std::clamp(x2, L - 1, R);
@@ -315,8 +340,12 @@ void DrawLineInArea(MEMIMG* dest, const RECT& area, int x1, int y1, int x2, int 
   dest->RunsValid = 0;
   dest->PremulValid = 0;
   const std::int64_t bytes = dest->Format == kFormat32 ? 4 : 2;
-  const Walk w{dest->Image + y1 * static_cast<std::int64_t>(dest->Pitch) + x1 * bytes, std::abs(dx), std::abs(dy),
-               dx < 0 ? -1 : 1, dy < 0 ? -1 : 1, dest->Pitch};
+  const Walk w{dest->Image + y1 * static_cast<std::int64_t>(dest->Pitch) + x1 * bytes,
+               std::abs(dx),
+               std::abs(dy),
+               dx < 0 ? -1 : 1,
+               dy < 0 ? -1 : 1,
+               dest->Pitch};
   DrawWalk(dest->Format, span, w);
 }
 

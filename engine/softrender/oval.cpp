@@ -18,10 +18,10 @@ using i64 = std::int64_t;
 struct OvalTarget {
   MEMIMG* dest;
   const FillSpan* span;
-  i64 L, T0, R, B;       // inclusive bounds of the draw area
-  std::uint8_t* marks;   // one byte per destination row from 0 to the draw area's bottom (filled ovals)
+  i64 L, T0, R, B;      // inclusive bounds of the draw area
+  std::uint8_t* marks;  // one byte per destination row from 0 to the draw area's bottom (filled ovals)
   i64 bytes;
-  bool plain32;          // mode 0 on a 32-bit image: rows are plain stores
+  bool plain32;  // mode 0 on a 32-bit image: rows are plain stores
 };
 
 // A plain 32-bit fill of n pixels, 16 at a time.
@@ -65,8 +65,15 @@ void DrawMemImgOval(MEMIMG* dest, int x, int y, int rx, int ry, std::uint32_t co
   FillSpan span;
   if (PrepareFillSpan(&span, dest->Format, g_GraphDrawState, colour) != 0) return;
 
-  OvalTarget t{dest, &span, area.left, area.top, area.right - 1, area.bottom - 1, nullptr,
-               dest->Format == kFormat32 ? 4 : 2, dest->Format == kFormat32 && span.mode == 0};
+  OvalTarget t{dest,
+               &span,
+               area.left,
+               area.top,
+               area.right - 1,
+               area.bottom - 1,
+               nullptr,
+               dest->Format == kFormat32 ? 4 : 2,
+               dest->Format == kFormat32 && span.mode == 0};
   if (fill != 0) {
     t.marks = static_cast<std::uint8_t*>(MemAllocZeroed(area.bottom, "", 0));
     if (t.marks == nullptr) return;
@@ -109,7 +116,10 @@ void DrawMemImgOval(MEMIMG* dest, int x, int y, int rx, int ry, std::uint32_t co
     if (wide) {
       if (d1 < 0) {
         acc += b;
-        if (acc >= tr) { ++Y; acc -= tr; }
+        if (acc >= tr) {
+          ++Y;
+          acc -= tr;
+        }
         d1 += 4 * Y + 2;
         d2 += 4 * Y;
       } else if (d2 >= 0) {
@@ -119,7 +129,10 @@ void DrawMemImgOval(MEMIMG* dest, int x, int y, int rx, int ry, std::uint32_t co
       } else {
         --X;
         acc += b;
-        if (acc >= tr) { ++Y; acc -= tr; }
+        if (acc >= tr) {
+          ++Y;
+          acc -= tr;
+        }
         d1 += 4 * (Y - X) + 2;
         d2 += 4 * (Y - X) + 2;
       }
@@ -130,12 +143,18 @@ void DrawMemImgOval(MEMIMG* dest, int x, int y, int rx, int ry, std::uint32_t co
         d2 += 4 * Y;
       } else if (d2 >= 0) {
         acc += a;
-        if (acc >= tr) { --X; acc -= tr; }
+        if (acc >= tr) {
+          --X;
+          acc -= tr;
+        }
         d1 -= 4 * X;
         d2 += 2 - 4 * X;
       } else {
         acc += a;
-        if (acc >= tr) { --X; acc -= tr; }
+        if (acc >= tr) {
+          --X;
+          acc -= tr;
+        }
         ++Y;
         d1 += 4 * (Y - X) + 2;
         d2 += 4 * (Y - X) + 2;

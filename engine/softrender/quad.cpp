@@ -18,9 +18,7 @@ void MakeBlocks(const std::int32_t* c, std::int32_t w, std::int32_t h, std::int3
   std::copy(b, b + 12, second);
 }
 
-int ClampInt(i64 v) {
-  return static_cast<int>(std::clamp<i64>(v, INT32_MIN, INT32_MAX));
-}
+int ClampInt(i64 v) { return static_cast<int>(std::clamp<i64>(v, INT32_MIN, INT32_MAX)); }
 
 // The lock box of the vertices: smallest x and y to largest x and y.
 RECT VertexBox(const std::int32_t* xy, int count, int stride) {
@@ -37,13 +35,10 @@ RECT VertexBox(const std::int32_t* xy, int count, int stride) {
 
 bool SoftwareMode() { return SoftwareRenderFlag == 1 && ScreenColorBits != 8; }
 
-MEMIMG* SoftwareTarget() {
-  return g_GraphDrawState.MaskActive != 0 ? GetMaskMemImg() : DrawScreenMemImg;
-}
+MEMIMG* SoftwareTarget() { return g_GraphDrawState.MaskActive != 0 ? GetMaskMemImg() : DrawScreenMemImg; }
 
 // Draws one or two vertex blocks of the graphic's first tile; -1 on a refusal.
-int DrawGraphTriangles(const std::int32_t* first, const std::int32_t* second, const GraphData* graph,
-                       int transparent) {
+int DrawGraphTriangles(const std::int32_t* first, const std::int32_t* second, const GraphData* graph, int transparent) {
   if (GetDirectDrawObject() == nullptr || graph == nullptr) return -1;
   Surface2D* tile = GetSurface2D(graph->Tiles[0]);
   if (tile == nullptr) return -1;
@@ -76,7 +71,8 @@ int DrawGraphTriangles(const std::int32_t* first, const std::int32_t* second, co
   const RECT destBox = VertexBox(xy, n, 2);
   const RECT srcBox = VertexBox(uv, n, 2);
   if (LockDrawScreenBuffer(tile, 0, &srcBox, &destBox, 0, nullptr, nullptr) < 0) return -1;
-  if (second != nullptr) DrawMemImgTrianglePair(LockWorkMemImg, LockSourceMemImg, first, second, transparent, blendGraph);
+  if (second != nullptr)
+    DrawMemImgTrianglePair(LockWorkMemImg, LockSourceMemImg, first, second, transparent, blendGraph);
   else DrawMemImgTriangle(LockWorkMemImg, LockSourceMemImg, first, transparent, blendGraph, 0);
   UnlockDrawScreenBuffer();
   return 0;

@@ -73,8 +73,7 @@ void DrawMemImgRotated(MEMIMG* dest, const MEMIMG* src, int x, int y, float angl
 
   const float r = static_cast<float>(1.0 / static_cast<double>(scale));
   i64 du, dv;
-  if (!ToInt(RoundProduct(CP, 1.0L / static_cast<long double>(scale)), &du) || !ToInt(RoundProduct(SN, r), &dv))
-    return;
+  if (!ToInt(RoundProduct(CP, 1.0L / static_cast<long double>(scale)), &du) || !ToInt(RoundProduct(SN, r), &dv)) return;
 
   const i64 minX = *std::min_element(CX, CX + 4), maxX = *std::max_element(CX, CX + 4);
   const i64 minY = *std::min_element(CY, CY + 4), maxY = *std::max_element(CY, CY + 4);
@@ -133,7 +132,8 @@ int DrawRotatedGraphSoft(float x, float y, double scale, double angle, const Gra
     MEMIMG view{};
     const MEMIMG* src = TileMemImg(tile, &view);
     MEMIMG* dest = g_GraphDrawState.MaskActive != 0 ? GetMaskMemImg() : DrawScreenMemImg;
-    if (src != nullptr && dest != nullptr) DrawMemImgRotated(dest, src, xi, yi, af, sf, transparent, mirror, blendGraph);
+    if (src != nullptr && dest != nullptr)
+      DrawMemImgRotated(dest, src, xi, yi, af, sf, transparent, mirror, blendGraph);
     return 0;
   }
   G_D3D_FlushVertexBatch();

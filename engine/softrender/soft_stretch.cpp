@@ -18,8 +18,8 @@ int WordToInt(std::int32_t word, int intCoords) {
 
 }  // namespace
 
-int DrawStretchGraphSoft(std::int32_t x1w, std::int32_t y1w, std::int32_t x2w, std::int32_t y2w,
-                         const GraphData* graph, int transparent, int intCoords, int tileHandle) {
+int DrawStretchGraphSoft(std::int32_t x1w, std::int32_t y1w, std::int32_t x2w, std::int32_t y2w, const GraphData* graph,
+                         int transparent, int intCoords, int tileHandle) {
   if (GetDirectDrawObject() == nullptr || graph == nullptr) return -1;
   const int x1 = WordToInt(x1w, intCoords), y1 = WordToInt(y1w, intCoords);
   const int x2 = WordToInt(x2w, intCoords), y2 = WordToInt(y2w, intCoords);
@@ -67,7 +67,9 @@ int DrawStretchGraphSoft(std::int32_t x1w, std::int32_t y1w, std::int32_t x2w, s
     s[1] = srcH - (sy0 + ny);
     s[3] = srcH - sy0;
   }
-  auto clampInt = [](std::int64_t v) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); };
+  auto clampInt = [](std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+  };
   const RECT srcRect{clampInt(s[0]), clampInt(s[1]), clampInt(s[2]), clampInt(s[3])};
   if (LockDrawScreenBuffer(tile, 0, &srcRect, &r, 0, nullptr, nullptr) < 0) return -1;
   DrawMemImgStretched(LockWorkMemImg, LockSourceMemImg, rect, transparent, blendGraph);

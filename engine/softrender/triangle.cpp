@@ -20,7 +20,7 @@ struct Segment {
   i64 x;      // start X (14.18)
   i64 slope;  // per row (14.18)
   i64 rows;
-  i64 y;      // row the segment starts on
+  i64 y;  // row the segment starts on
 };
 
 struct Edge {
@@ -232,8 +232,8 @@ void DrawRows(Raster* t, const Target& tg, const texel::Setup& s, texel::SpanFn 
   }
 }
 
-bool Prepare(MEMIMG* dest, const MEMIMG* src, int transparent, const MEMIMG* blendGraph, Target* tg,
-             texel::Setup* s, texel::SpanFn* span) {
+bool Prepare(MEMIMG* dest, const MEMIMG* src, int transparent, const MEMIMG* blendGraph, Target* tg, texel::Setup* s,
+             texel::SpanFn* span) {
   if (!texel::PrepareDraw(dest, src, transparent, blendGraph, s)) return false;
   if (!MakeTarget(dest, tg)) return false;
   *span = texel::SelectSpan(s->format, s->palette, s->mode, s->graph, s->bright, s->alpha, s->transparent);
@@ -281,8 +281,8 @@ void DrawMemImgTrianglePair(MEMIMG* dest, const MEMIMG* src, const std::int32_t*
       const i64 y = other.y;
       SkipTo(&one, y);
       i64 ox0 = 0, on = 0;
-      const bool overlap = !one.done && one.y == y && ClippedSpan(one, tg.area, &ox0, &on) && ox0 < x0 + n &&
-                           x0 < ox0 + on;
+      const bool overlap =
+          !one.done && one.y == y && ClippedSpan(one, tg.area, &ox0, &on) && ox0 < x0 + n && x0 < ox0 + on;
       std::uint8_t* row = tg.image + y * tg.pitch;
       if (!overlap) {
         span(s.ctx, row + x0 * tg.bytes, n, RowU(other, x0, y), RowV(other, x0, y), other.dudx, other.dvdx);
@@ -290,18 +290,18 @@ void DrawMemImgTrianglePair(MEMIMG* dest, const MEMIMG* src, const std::int32_t*
         const i64 end = x0 + n;
         const i64 oEnd = ox0 + on;
         // Left of the first one's span, then its columns one by one, then right of it.
-        if (x0 < ox0) span(s.ctx, row + x0 * tg.bytes, ox0 - x0, RowU(other, x0, y), RowV(other, x0, y), other.dudx,
-                           other.dvdx);
+        if (x0 < ox0)
+          span(s.ctx, row + x0 * tg.bytes, ox0 - x0, RowU(other, x0, y), RowV(other, x0, y), other.dudx, other.dvdx);
         const i64 mStart = x0 > ox0 ? x0 : ox0;
         const i64 mEnd = end < oEnd ? end : oEnd;
         for (i64 x = mStart; x < mEnd; ++x) {
           const i64 u1 = RowU(one, x, y), v1 = RowV(one, x, y);
-          if (static_cast<std::uint64_t>(u1) < s.ctx.uBound && static_cast<std::uint64_t>(v1) < s.ctx.vBound)
-            continue;
+          if (static_cast<std::uint64_t>(u1) < s.ctx.uBound && static_cast<std::uint64_t>(v1) < s.ctx.vBound) continue;
           span(s.ctx, row + x * tg.bytes, 1, RowU(other, x, y), RowV(other, x, y), 0, 0);
         }
-        if (end > oEnd) span(s.ctx, row + oEnd * tg.bytes, end - oEnd, RowU(other, oEnd, y), RowV(other, oEnd, y),
-                             other.dudx, other.dvdx);
+        if (end > oEnd)
+          span(s.ctx, row + oEnd * tg.bytes, end - oEnd, RowU(other, oEnd, y), RowV(other, oEnd, y), other.dudx,
+               other.dvdx);
       }
     }
     Advance(&other, 1);

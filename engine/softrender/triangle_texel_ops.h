@@ -36,17 +36,17 @@ struct Context {
   std::int64_t srcPitch;
   const std::uint8_t* mapImage;  // blend graphic, one byte per source texel; null without one
   std::int64_t mapPitch;
-  const std::uint8_t* palette;   // source palette: 4-byte entries (32-bit) or 2-byte entries (16-bit)
+  const std::uint8_t* palette;  // source palette: 4-byte entries (32-bit) or 2-byte entries (16-bit)
   std::uint32_t transColor;
-  std::int32_t param;            // P
-  const std::int32_t* rowP;      // BlendScaleTable[P]
-  const std::int32_t* deltaP;    // BlendDeltaTable[P] at difference 0
-  const std::int32_t* rowB;      // BlendScaleTable rows of the brightness bytes
+  std::int32_t param;          // P
+  const std::int32_t* rowP;    // BlendScaleTable[P]
+  const std::int32_t* deltaP;  // BlendDeltaTable[P] at difference 0
+  const std::int32_t* rowB;    // BlendScaleTable rows of the brightness bytes
   const std::int32_t* rowG;
   const std::int32_t* rowR;
-  std::uint64_t uBound;          // source Width << 18
-  std::uint64_t vBound;          // source Height << 18
-  GatherCopyFn gatherCopy32;     // plain 32-bit copies along a slanted source line
+  std::uint64_t uBound;       // source Width << 18
+  std::uint64_t vBound;       // source Height << 18
+  GatherCopyFn gatherCopy32;  // plain 32-bit copies along a slanted source line
 };
 
 inline std::uint32_t Load32(const std::uint8_t* p) {
@@ -86,8 +86,8 @@ struct Op {
   static constexpr bool kPlainCopy32 = F == 32 && !Pal && Mode == 0 && !G && !B && !A && !T;
 
   static inline void Apply(const Context& c, std::uint8_t* d, std::uint64_t tx, std::uint64_t ty) {
-    const std::uint8_t* s = c.srcImage + static_cast<std::int64_t>(ty) * c.srcPitch +
-                            static_cast<std::int64_t>(tx) * kSrcBytes;
+    const std::uint8_t* s =
+        c.srcImage + static_cast<std::int64_t>(ty) * c.srcPitch + static_cast<std::int64_t>(tx) * kSrcBytes;
     std::uint32_t col;
     std::uint32_t a = 0;
     if constexpr (Pal) {
@@ -112,8 +112,9 @@ struct Op {
       }
     }
     std::uint32_t level = 0;
-    if constexpr (G) level = BlendGraphLevelTable[c.mapImage[static_cast<std::int64_t>(ty) * c.mapPitch +
-                                                               static_cast<std::int64_t>(tx)]];
+    if constexpr (G)
+      level =
+          BlendGraphLevelTable[c.mapImage[static_cast<std::int64_t>(ty) * c.mapPitch + static_cast<std::int64_t>(tx)]];
     if constexpr (A && T) {
       // Alpha 0 skips, except in mode 4 where it weighs the product like any other alpha; 255 drops the weight.
       if (Mode != 4 && a == 0) return;
@@ -126,8 +127,7 @@ struct Op {
   }
 
   template <bool HasA>
-  static inline void Blend(const Context& c, std::uint8_t* d, std::uint32_t col, std::uint32_t level,
-                           std::uint32_t a) {
+  static inline void Blend(const Context& c, std::uint8_t* d, std::uint32_t col, std::uint32_t level, std::uint32_t a) {
     if constexpr (F == 32) {
       Blend32<HasA>(c, d, col, level, a);
     } else {
@@ -360,7 +360,7 @@ struct Setup {
   Context ctx;
   int format;  // 32 or 16
   bool palette;
-  int mode;    // 0..4 after the parameter tests
+  int mode;  // 0..4 after the parameter tests
   bool graph, bright, alpha, transparent;
 };
 

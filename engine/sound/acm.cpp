@@ -31,8 +31,8 @@ bool ValidChannels(const WaveFormatEx& f) { return f.channels == 1 || f.channels
 
 // The output for an ADPCM or MPEG source: 16-bit PCM at the source's rate and channels.
 WaveFormatEx Pcm16Like(const WaveFormatEx& f) {
-  WaveFormatEx out{platform::kWaveFormatPcm, f.channels, f.samplesPerSec, 0,
-                   static_cast<std::uint16_t>(2 * f.channels), 16, 0};
+  WaveFormatEx out{
+      platform::kWaveFormatPcm, f.channels, f.samplesPerSec, 0, static_cast<std::uint16_t>(2 * f.channels), 16, 0};
   out.avgBytesPerSec = out.blockAlign * out.samplesPerSec;
   return out;
 }
@@ -70,7 +70,8 @@ bool Describe(const std::uint8_t* bytes, int size, AcmStream* s) {
       if (perBlock < 2 || perBlock > maxPerBlock || count < 1 || count > 256 || extra < 4 + 4 * count) return false;
       s->samplesPerBlock = perBlock;
       s->coefficients.resize(static_cast<std::size_t>(count) * 2);
-      for (int i = 0; i < count * 2; ++i) s->coefficients[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(Get16(ext + 4 + 2 * i));
+      for (int i = 0; i < count * 2; ++i)
+        s->coefficients[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(Get16(ext + 4 + 2 * i));
       s->output = Pcm16Like(f);
       return true;
     }
@@ -80,21 +81,18 @@ bool Describe(const std::uint8_t* bytes, int size, AcmStream* s) {
       s->samplesPerBlock = 1;
       s->output = Pcm16Like(f);
       return true;
-    case kWaveFormatMpegLayer3:
-      s->output = Pcm16Like(f);
-      return true;
-    default:
-      return false;
+    case kWaveFormatMpegLayer3: s->output = Pcm16Like(f); return true;
+    default: return false;
   }
 }
 
-constexpr int kImaSteps[89] = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
-    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
-    130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
-    544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
-    2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
-    9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+constexpr int kImaSteps[89] = {7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,   21,    23,
+                               25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,   73,    80,
+                               88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,  253,   279,
+                               307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,  876,   963,
+                               1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749, 3024,  3327,
+                               3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493, 10442, 11487,
+                               12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 constexpr int kImaIndex[16] = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
 
 std::int16_t Clamp16(int v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); }
@@ -195,8 +193,8 @@ int ConvertMpeg(AcmStream* s, const std::uint8_t* source, int sourceBytes, std::
   bool drained = false;
   while (produced < destinationBytes) {
     std::size_t got = 0;
-    const int r = mpg123_read(s->mpg, destination + produced, static_cast<std::size_t>(destinationBytes - produced),
-                              &got);
+    const int r =
+        mpg123_read(s->mpg, destination + produced, static_cast<std::size_t>(destinationBytes - produced), &got);
     produced += static_cast<int>(got);
     if (r == MPG123_NEW_FORMAT || (r == MPG123_OK && got > 0)) continue;
     if (r == MPG123_NEED_MORE) {
@@ -260,16 +258,15 @@ AcmStream* AcmStreamOpen(const std::uint8_t* source, int sourceSize, const WaveF
 
 int AcmStreamConvert(AcmStream* s, const std::uint8_t* source, int sourceBytes, std::uint8_t* destination,
                      int destinationBytes, int* sourceUsed, int* destinationUsed) {
-  if (s == nullptr || sourceUsed == nullptr || destinationUsed == nullptr || sourceBytes < 0 ||
-      destinationBytes < 0)
+  if (s == nullptr || sourceUsed == nullptr || destinationUsed == nullptr || sourceBytes < 0 || destinationBytes < 0)
     return -1;
   *sourceUsed = 0;
   *destinationUsed = 0;
   if (s->source.formatTag == kWaveFormatMpegLayer3)
     return ConvertMpeg(s, source, sourceBytes, destination, destinationBytes, sourceUsed, destinationUsed);
   const int inBlock = s->source.blockAlign;
-  const int outBlock = s->source.formatTag == platform::kWaveFormatPcm ? inBlock
-                                                                        : s->samplesPerBlock * s->output.blockAlign;
+  const int outBlock =
+      s->source.formatTag == platform::kWaveFormatPcm ? inBlock : s->samplesPerBlock * s->output.blockAlign;
   const int blocks = std::min(sourceBytes / inBlock, destinationBytes / outBlock);
   if (s->source.formatTag == kWaveFormatALaw || s->source.formatTag == kWaveFormatMuLaw) {
     DecodeG711(s->source.formatTag, source, blocks * inBlock, destination);

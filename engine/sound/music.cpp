@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "engine/core/file_functions.h"
+#include "engine/core/files/file_functions.h"
 #include "engine/core/log.h"
 #include "engine/core/mem_alloc.h"
-#include "engine/core/message.h"
+#include "engine/core/window/message.h"
 #include "engine/core/system_record.h"
-#include "engine/core/temp_file.h"
+#include "engine/core/files/temp_file.h"
 #include "engine/sound/sound.h"
 #include "platform/audio/audio.h"
 #include "platform/files/file.h"
@@ -122,7 +122,8 @@ int CreateMusicFromMemory(const void* data, int size) {
   std::memcpy(record->midiData, data, static_cast<std::size_t>(size));
   record->midiSize = static_cast<std::uint32_t>(size);
   if (g_Sound.musicMode == 1) {
-    if (!dmusic::Succeeded(g_Sound.loader->GetSegmentFromMemory(record->midiData, record->midiSize, &record->segment))) {
+    if (!dmusic::Succeeded(
+            g_Sound.loader->GetSegmentFromMemory(record->midiData, record->midiSize, &record->segment))) {
       record->segment = nullptr;
       WriteLog("ミュージックデータから DirectMusicSegment8 を取得する処理が失敗しました\n");
       DeleteMusicHandle(handle);
@@ -248,8 +249,7 @@ int DeleteAllMusic() {
   if (g_Sound.device == nullptr) return -1;
   for (int slot = 0; slot < kMaxMusicHandles; ++slot) {
     MusicRecord* record = g_Music.records[slot];
-    if (record != nullptr)
-      DeleteMusicHandle(MakeMusicHandle(record->serial, slot));
+    if (record != nullptr) DeleteMusicHandle(MakeMusicHandle(record->serial, slot));
   }
   return 0;
 }

@@ -12,8 +12,8 @@ constexpr int kOggWorkBytes = 4096;
 size_t OggRead(void* buffer, size_t itemSize, size_t itemCount, void* dataSource) {
   if (dataSource == nullptr) return static_cast<size_t>(-1);
   auto* source = static_cast<StreamSource*>(dataSource);
-  const int items = source->functions.read(buffer, static_cast<int>(itemSize), static_cast<int>(itemCount),
-                                           source->handle);
+  const int items =
+      source->functions.read(buffer, static_cast<int>(itemSize), static_cast<int>(itemCount), source->handle);
   return items < 0 ? 0 : static_cast<size_t>(items);
 }
 
@@ -95,8 +95,8 @@ void OggPcmSeek(SoundConverter* c, int frame) {
 int OggPcmTotal(SoundConverter* c) {
   const ogg_int64_t total = ov_pcm_total(c->ogg, -1);
   // A frame count whose byte size does not fit a size (a damaged or hostile last page) gives no size.
-  const std::uint64_t bytes = static_cast<std::uint64_t>(static_cast<std::uint32_t>(total)) *
-                              c->outputFormat.channels * static_cast<std::uint64_t>(c->oggBytesPerSample);
+  const std::uint64_t bytes = static_cast<std::uint64_t>(static_cast<std::uint32_t>(total)) * c->outputFormat.channels *
+                              static_cast<std::uint64_t>(c->oggBytesPerSample);
   return bytes > 0x7FFFFFFFu ? -1 : static_cast<int>(bytes);
 }
 

@@ -84,8 +84,8 @@ int OpenMp3Acm(SoundConverter* converter);
 int AcmConvertStep(SoundConverter* converter);
 
 struct MpegFrameHeader {
-  int mpeg1;  // 1 MPEG-1, 0 MPEG-2
-  int layer;  // 0 Layer I, 1 Layer II, 2 Layer III
+  int mpeg1;    // 1 MPEG-1, 0 MPEG-2
+  int layer;    // 0 Layer I, 1 Layer II, 2 Layer III
   int bitrate;  // kbit/s
   int sampleRate;
   int padding;

@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstring>
 
-#include "engine/core/file_functions.h"
+#include "engine/core/files/file_functions.h"
 #include "engine/core/log.h"
 #include "engine/core/mem_alloc.h"
 #include "engine/sound/acm.h"
@@ -190,12 +190,11 @@ int OpenAcmWav(SoundConverter* c) {
 }
 
 int ParseMpegFrameHeader(const std::uint8_t h[4], MpegFrameHeader* out) {
-  static constexpr int kBitrates[5][14] = {
-      {32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
-      {32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
-      {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},
-      {32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
-      {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}};
+  static constexpr int kBitrates[5][14] = {{32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+                                           {32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+                                           {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},
+                                           {32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+                                           {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}};
   static constexpr int kRates[2][3] = {{22050, 24000, 16000}, {44100, 48000, 32000}};
   if (h[0] != 0xFF || (h[1] & 0xF0) != 0xF0) return -2;
   MpegFrameHeader f{};
@@ -514,8 +513,7 @@ void FillWavHeader(std::uint8_t* out, const WaveFormatEx* format, int formatSize
   Put32(out + 24 + formatSize, pcmSize);
 }
 
-int BuildWavImage(void** out, int* outSize, const WaveFormatEx* format, int formatSize, const void* pcm,
-                  int pcmSize) {
+int BuildWavImage(void** out, int* outSize, const WaveFormatEx* format, int formatSize, const void* pcm, int pcmSize) {
   if (formatSize < 16 || formatSize > platform::kWaveFormatBytes || pcmSize < 0) return -1;
   const int total = formatSize + pcmSize + 28;
   auto* block = static_cast<std::uint8_t*>(ENGINE_ALLOC(total));

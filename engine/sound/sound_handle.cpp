@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/core/file_functions.h"
+#include "engine/core/files/file_functions.h"
 #include "engine/core/log.h"
 #include "engine/core/mem_alloc.h"
 #include "engine/core/mem_stream.h"
-#include "engine/core/message.h"
+#include "engine/core/window/message.h"
 #include "engine/core/start_engine.h"
 #include "engine/sound/sound.h"
 #include "platform/base/clock.h"
@@ -114,7 +114,8 @@ int LoadSoundFileBody(const char* name, int bufferCount, int shareHandle) {
   }
   void* image = nullptr;
   int size = 0;
-  if (LoadFileToMemory(name, &image, &size) == -1) return LogPrintf("右記の音声ファイルのロードに失敗しました_1：%s", name);
+  if (LoadFileToMemory(name, &image, &size) == -1)
+    return LogPrintf("右記の音声ファイルのロードに失敗しました_1：%s", name);
   const int handle = LoadSoundMemImage(image, size, std::min(bufferCount, kMaxSoundBuffers), -1);
   MemFree(image);
   if (handle == -1) return LogPrintf("右記の音声ファイルのロードに失敗しました_2：%s", name);
@@ -237,8 +238,7 @@ int CheckSoundHandlePlaying(int handle) {
   if (record->kind == 1) return IsStreamSoundPlaying(handle);
   for (int i = 0; i < record->bufferCount; ++i) {
     std::uint32_t status = 0;
-    if (SlotGetStatus(&record->slots[i], &status) == 0 && (status & platform::kDsbStatusPlaying) != 0)
-      return 1;
+    if (SlotGetStatus(&record->slots[i], &status) == 0 && (status & platform::kDsbStatusPlaying) != 0) return 1;
   }
   return 0;
 }
@@ -247,8 +247,7 @@ int SetSoundHandleVolumeBody(int volume, int handle) {
   SoundRecord* record = GetSoundRecord(handle);
   if (record == nullptr) return -1;
   const int attenuation = SoundVolumeToAttenuation(volume);
-  for (int i = 0; i < kMaxSoundBuffers; ++i)
-    SlotSetVolume(&record->slots[i], attenuation);
+  for (int i = 0; i < kMaxSoundBuffers; ++i) SlotSetVolume(&record->slots[i], attenuation);
   return 0;
 }
 

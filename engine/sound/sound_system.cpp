@@ -92,7 +92,7 @@ int StartDirectMusic() {
   platform::SoundDevice* device = nullptr;
   dmusic::AudioParams params{40, 1, 5, dmusic::kAudioFeaturesAll, 0, 44100};
   if (!dmusic::Succeeded(g_Sound.performance->InitAudio(&given, &device, 0, dmusic::kAudioPathSharedStereoPlusReverb,
-                                                         64, dmusic::kAudioFeaturesAll, &params))) {
+                                                        64, dmusic::kAudioFeaturesAll, &params))) {
     WriteLog("DirectMusicPerformanceオブジェクトの初期化に失敗しました\n");
     ReleaseMusicObjects();
     return -1;

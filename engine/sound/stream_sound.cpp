@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/core/file_functions.h"
+#include "engine/core/files/file_functions.h"
 #include "engine/core/log.h"
 #include "engine/core/mem_alloc.h"
 #include "engine/core/mem_stream.h"
-#include "engine/core/message.h"
+#include "engine/core/window/message.h"
 #include "engine/sound/sound.h"
 #include "platform/base/clock.h"
 

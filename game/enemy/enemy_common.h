@@ -4,6 +4,7 @@
 
 #include "engine/core/public_api.h"
 #include "game/flow/resources.h"
+#include "game/game_constants.h"
 #include "game/stage/stage_object.h"
 #include "game/stage/stage_state.h"
 
@@ -66,7 +67,7 @@ inline void draw_cell(int x, int y, int cx, int cy, int w, int h, int sheet, int
 inline void draw_cell_blend(int mode, int param, int x, int y, int cx, int cy, int w, int h, int sheet, int mirror) {
   SetBlendMode(mode, param);
   DrawGraphPart(x, y, cx, cy, w, h, sheet, 1, mirror);
-  SetBlendMode(0, 255);
+  SetBlendMode(0, alpha_opaque);
 }
 
 inline void play_se(int slot) {
@@ -76,17 +77,17 @@ inline void play_se(int slot) {
 inline constexpr double degrees_to_radians = 0.017453292;
 
 // Whole-degree sine and cosine, x 1000, rounded.
-extern short sin_table[360];
-extern short cos_table[360];
-inline int sin_deg(int a) { return sin_table[((a % 360) + 360) % 360]; }
-inline int cos_deg(int a) { return cos_table[((a % 360) + 360) % 360]; }
+extern short sin_table[full_turn];
+extern short cos_table[full_turn];
+inline int sin_deg(int a) { return sin_table[((a % full_turn) + full_turn) % full_turn]; }
+inline int cos_deg(int a) { return cos_table[((a % full_turn) + full_turn) % full_turn]; }
 
 // One step round a circle: the step (vx, vy) of `radius` pixels along `angle`, then the angle 6 degrees on.
 inline void circle_step(int& angle, int radius, int& vx, int& vy) {
   vx = cos_deg(angle) * radius / 1000;
   vy = sin_deg(angle) * radius / 1000;
   angle += 6;
-  if (angle >= 360) angle = 0;
+  if (angle >= full_turn) angle = 0;
 }
 
 // Step toward a target: (dx + 30) / n, (dy + 30) / n with n = distance / divisor; n 0 (the target within `divisor`

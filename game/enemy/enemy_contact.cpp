@@ -33,7 +33,7 @@ bool guard_takes_hit() {
 
 void damage_player(int damage) {
   int amount = damage;
-  if (accessory == 9) {
+  if (accessory == accessory_guard) {
     amount = damage - damage / 5;
   } else if (weapon == 2 && kill_3 < 400) {
     amount = damage + damage / 2;
@@ -92,8 +92,11 @@ void check_enemy_contact(int index) {
   if (debug_boxes != 0) outline_box(b);
   if (!boxes_meet(enemy_contact_box(), b) || hurt != 0) return;
   switch (e.type) {
-    case 34: case 35: collect_item(e); return;
-    case 37: case 38: case 39: collect_coin(e); return;
+    case enemy_item:
+    case enemy_skill_orb: collect_item(e); return;
+    case enemy_coin_small:
+    case enemy_coin_large:
+    case enemy_money_bag: collect_coin(e); return;
     default: break;
   }
   if (guard_takes_hit()) return;
@@ -122,14 +125,14 @@ void apply_hit_flash(int index) {
   if (index < 0 || index >= enemy_pool_size) return;
   EnemyRecord& e = enemy_pool[index];
   if (e.flash == 0) return;
-  SetBrightnessRGB(158, 158, 255);
+  SetBrightnessRGB(158, 158, bright_full);
   if (++e.flash >= 5) e.flash = 0;
 }
 
 void draw_boss_gauge(int index) {
   if (index < 0 || index >= enemy_pool_size) return;
   const EnemyRecord& e = enemy_pool[index];
-  SetBrightnessRGB(255, 255, 255);
+  SetBrightnessRGB(bright_full, bright_full, bright_full);
   DrawRectangle(600, 250, 610, 50, MakeColorValue(50, 50, 50), 1);
   const int pct = e.max_hp > 0 ? e.hp * 100 / e.max_hp : 0;
   constexpr int shades[7][3] = {{232, 0, 0},     {255, 55, 55}, {255, 117, 117}, {255, 187, 187},
@@ -141,7 +144,7 @@ void draw_boss_gauge(int index) {
     SetBlendMode(1, 50 + 4 * k);
     DrawRectangle(598 + k, 50, 599 + k, 250, MakeColorValue(255, 255, 255), 1);
   }
-  SetBlendMode(0, 255);
+  SetBlendMode(0, alpha_opaque);
   DrawGraphPart(593, 41, 583, 18, 23, 21, menu_pics[menu_pic_menu_01], 1, 0);
   DrawGraphPart(592, 242, 580, 44, 26, 26, menu_pics[menu_pic_menu_01], 1, 0);
 }

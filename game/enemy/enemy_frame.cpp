@@ -7,17 +7,18 @@
 
 namespace enemy_detail {
 
-short sin_table[360];
-short cos_table[360];
+short sin_table[full_turn];
+short cos_table[full_turn];
 
 namespace {
 
 struct TrigTables {
   TrigTables() {
-    for (int d = 0; d < 360; ++d) {
-      const double r = d * 3.14159265358979323846 / 180.0;
-      sin_table[d] = static_cast<short>(std::lround(1000.0 * std::sin(r)));
-      cos_table[d] = static_cast<short>(std::lround(1000.0 * std::cos(r)));
+    for (int d = 0; d < full_turn; ++d) {
+      constexpr double pi = 3.14159265358979323846, scale = 1000.0;
+      const double r = d * pi / (full_turn / 2.0);
+      sin_table[d] = static_cast<short>(std::lround(scale * std::sin(r)));
+      cos_table[d] = static_cast<short>(std::lround(scale * std::cos(r)));
     }
   }
 } trig_tables;
@@ -28,7 +29,8 @@ Step aimed_step(int dx, int dy, int divisor) {
   const int d = static_cast<int>(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy));
   const int n = d / divisor;
   if (n == 0) return {0, 0};
-  return {(dx + 30) / n, (dy + 30) / n};
+  constexpr int bias = 30;  // toward the middle of the hero's cell
+  return {(dx + bias) / n, (dy + bias) / n};
 }
 
 }  // namespace enemy_detail
@@ -50,47 +52,19 @@ namespace {
 
 using namespace enemy_kinds;
 
-// Handlers by kind.
-Handler handler_of(int kind) {
-  switch (kind) {
-    case 1: return hopper;
-    case 2: return flyer;
-    case 3: return jumper;
-    case 4: return heavy_walker;
-    case 5: return small_floater;
-    case 6: return large_floater;
-    case 7: return leaper;
-    case 8: return thrower;
-    case 9: return caster;
-    case 10: return vertical_hopper;
-    case 11: return small_flier;
-    case 12: return burst_caster;
-    case 13: return armoured_walker;
-    case 14: return hanging_shooter;
-    case 15: return arm_shooter;
-    case 16: return swinging_walker;
-    case 17: return inertia_flyer;
-    case 18: return scripted_walker;
-    case 19: return slammer;
-    case 20: return runner;
-    case 21: return crawler;
-    case 22: return ambusher;
-    case 23: return glow_runner;
-    case 24: return splitting_caster;
-    case 25: return charging_walker;
-    case 26: return hovering_caster;
-    case 27: return brawler;
-    case 28: return card_caster;
-    case 29: return leaping_ambusher;
-    case 30: return diving_flyer;
-    case 31: return great_walker;
-    case 32: return escorted_walker;
-    case 33: return giant;
-    case 34: case 35: case 37: case 38: case 39: return collectible;
-    case 36: return chest;
-    default: return nullptr;
-  }
-}
+// Handlers by kind (the kind's index); the collectibles share one.
+constexpr Handler handlers[enemy_kind_count] = {
+    nullptr,         hopper,          flyer,           jumper,          heavy_walker,
+    small_floater,   large_floater,   leaper,          thrower,         caster,
+    vertical_hopper, small_flier,     burst_caster,    armoured_walker, hanging_shooter,
+    arm_shooter,     swinging_walker, inertia_flyer,   scripted_walker, slammer,
+    runner,          crawler,         ambusher,        glow_runner,     splitting_caster,
+    charging_walker, hovering_caster, brawler,         card_caster,     leaping_ambusher,
+    diving_flyer,    great_walker,    escorted_walker, giant,           collectible,
+    collectible,     chest,           collectible,     collectible,     collectible,
+};
+
+Handler handler_of(int kind) { return kind >= 0 && kind < enemy_kind_count ? handlers[kind] : nullptr; }
 
 }  // namespace
 
@@ -101,6 +75,6 @@ void update_enemies() {
     apply_hit_flash(i);
     EnemyRecord& e = enemy_pool[i];
     if (const Handler handler = handler_of(e.type)) handler(i, e);
-    SetBrightnessRGB(255, 255, 255);
+    SetBrightnessRGB(bright_full, bright_full, bright_full);
   }
 }

@@ -13,41 +13,41 @@ namespace enemy_kinds {
 
 using Handler = void (*)(int index, EnemyRecord& e);
 
-void hopper(int i, EnemyRecord& e);          // 1
-void flyer(int i, EnemyRecord& e);           // 2
-void jumper(int i, EnemyRecord& e);          // 3
-void heavy_walker(int i, EnemyRecord& e);    // 4
-void small_floater(int i, EnemyRecord& e);   // 5
-void large_floater(int i, EnemyRecord& e);   // 6
-void leaper(int i, EnemyRecord& e);          // 7
-void thrower(int i, EnemyRecord& e);         // 8
-void caster(int i, EnemyRecord& e);          // 9
-void vertical_hopper(int i, EnemyRecord& e); // 10
-void small_flier(int i, EnemyRecord& e);     // 11
-void burst_caster(int i, EnemyRecord& e);    // 12
-void armoured_walker(int i, EnemyRecord& e); // 13
-void hanging_shooter(int i, EnemyRecord& e); // 14
-void arm_shooter(int i, EnemyRecord& e);     // 15
-void swinging_walker(int i, EnemyRecord& e); // 16
-void inertia_flyer(int i, EnemyRecord& e);   // 17
-void scripted_walker(int i, EnemyRecord& e); // 18
-void slammer(int i, EnemyRecord& e);         // 19
-void runner(int i, EnemyRecord& e);          // 20
-void crawler(int i, EnemyRecord& e);         // 21
-void ambusher(int i, EnemyRecord& e);        // 22
-void glow_runner(int i, EnemyRecord& e);     // 23
-void splitting_caster(int i, EnemyRecord& e); // 24
-void charging_walker(int i, EnemyRecord& e); // 25
-void hovering_caster(int i, EnemyRecord& e); // 26, boss
-void brawler(int i, EnemyRecord& e);         // 27, boss of a story scene
-void card_caster(int i, EnemyRecord& e);     // 28
-void leaping_ambusher(int i, EnemyRecord& e); // 29
-void diving_flyer(int i, EnemyRecord& e);    // 30
-void great_walker(int i, EnemyRecord& e);    // 31
-void escorted_walker(int i, EnemyRecord& e); // 32
-void giant(int i, EnemyRecord& e);           // 33, boss
-void collectible(int i, EnemyRecord& e);     // 34, 35, 37, 38, 39
-void chest(int i, EnemyRecord& e);           // 36
+void hopper(int i, EnemyRecord& e);            // 1
+void flyer(int i, EnemyRecord& e);             // 2
+void jumper(int i, EnemyRecord& e);            // 3
+void heavy_walker(int i, EnemyRecord& e);      // 4
+void small_floater(int i, EnemyRecord& e);     // 5
+void large_floater(int i, EnemyRecord& e);     // 6
+void leaper(int i, EnemyRecord& e);            // 7
+void thrower(int i, EnemyRecord& e);           // 8
+void caster(int i, EnemyRecord& e);            // 9
+void vertical_hopper(int i, EnemyRecord& e);   // 10
+void small_flier(int i, EnemyRecord& e);       // 11
+void burst_caster(int i, EnemyRecord& e);      // 12
+void armoured_walker(int i, EnemyRecord& e);   // 13
+void hanging_shooter(int i, EnemyRecord& e);   // 14
+void arm_shooter(int i, EnemyRecord& e);       // 15
+void swinging_walker(int i, EnemyRecord& e);   // 16
+void inertia_flyer(int i, EnemyRecord& e);     // 17
+void scripted_walker(int i, EnemyRecord& e);   // 18
+void slammer(int i, EnemyRecord& e);           // 19
+void runner(int i, EnemyRecord& e);            // 20
+void crawler(int i, EnemyRecord& e);           // 21
+void ambusher(int i, EnemyRecord& e);          // 22
+void glow_runner(int i, EnemyRecord& e);       // 23
+void splitting_caster(int i, EnemyRecord& e);  // 24
+void charging_walker(int i, EnemyRecord& e);   // 25
+void hovering_caster(int i, EnemyRecord& e);   // 26, boss
+void brawler(int i, EnemyRecord& e);           // 27, boss of a story scene
+void card_caster(int i, EnemyRecord& e);       // 28
+void leaping_ambusher(int i, EnemyRecord& e);  // 29
+void diving_flyer(int i, EnemyRecord& e);      // 30
+void great_walker(int i, EnemyRecord& e);      // 31
+void escorted_walker(int i, EnemyRecord& e);   // 32
+void giant(int i, EnemyRecord& e);             // 33, boss
+void collectible(int i, EnemyRecord& e);       // 34, 35, 37, 38, 39
+void chest(int i, EnemyRecord& e);             // 36
 
 // Screen position of a record and the distances to the player (screen x against mx, screen y against my).
 inline int ex(const EnemyRecord& e) { return e.x - g_x; }
@@ -87,6 +87,11 @@ inline int body_obstacle(const EnemyRecord& e) {
 // -1 for a record looking left (facing 0), +1 for one looking right.
 inline int dir(const EnemyRecord& e) { return e.facing == 1 ? 1 : -1; }
 
+// A cell's size in its sheet.
+struct CellSize {
+  int w, h;
+};
+
 // Draws a cell of the kind's own sheet at the record's screen position plus an offset.
 inline void draw(const EnemyRecord& e, int cx, int cy, int w, int h, int mirror, int dx = 0, int dy = 0) {
   enemy_detail::draw_cell(ex(e) + dx, ey(e) + dy, cx, cy, w, h, enemy_images[e.type], mirror);
@@ -94,6 +99,14 @@ inline void draw(const EnemyRecord& e, int cx, int cy, int w, int h, int mirror,
 inline void draw_alpha(const EnemyRecord& e, int alpha, int cx, int cy, int w, int h, int mirror, int dx = 0,
                        int dy = 0) {
   enemy_detail::draw_cell_blend(1, alpha, ex(e) + dx, ey(e) + dy, cx, cy, w, h, enemy_images[e.type], mirror);
+}
+
+inline void draw(const EnemyRecord& e, CellSize size, int cx, int cy, int mirror, int dx = 0, int dy = 0) {
+  draw(e, cx, cy, size.w, size.h, mirror, dx, dy);
+}
+inline void draw_alpha(const EnemyRecord& e, int alpha, CellSize size, int cx, int cy, int mirror, int dx = 0,
+                       int dy = 0) {
+  draw_alpha(e, alpha, cx, cy, size.w, size.h, mirror, dx, dy);
 }
 
 // Cell x chosen from a timer by inclusive upper thresholds: the first i with t <= upper[i] gives cells[i]; past the

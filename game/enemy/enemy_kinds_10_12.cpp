@@ -8,24 +8,44 @@ namespace enemy_kinds {
 
 namespace {
 
-constexpr int glow_sheet = 11;  // effect_sheets: "gsx/ef/tr_all_03.png"
+constexpr int glow_sheet = sheet_tr_all_03;
+
+// The vertical hopper rests 100 frames between jumps and fires an aimed orb at the top of a jump when the hero is
+// within 350 pixels; dead, it fades by 10 once it lies on the floor.
+constexpr CellSize hopper_cell{85, 85};
+constexpr int hopper_rest = 100, hopper_blink = 20, hopper_sight = 350, hopper_dead_frames = 30, hopper_fade = 10;
+
+// The small flier beats its wings in a 20-frame cycle; below the hero and within 250 pixels across it dives at it.
+constexpr CellSize flier_cell{60, 50};
+constexpr int flier_beat = 20, flier_sight = 250, flier_dive_steps = 5, flier_far = 500, flier_dying_frames = 45;
+constexpr int flier_patrolling = 11;  // a param of 11 or more patrols: speed in its last digit, turning after param px
+
+// The burst caster waits 30 x param frames, then casts for 100: a glow growing for 50 frames, a ring of stars, and
+// the ring's flash fading after it.
+constexpr CellSize caster_cell{120, 120};
+constexpr int caster_wait = 30, caster_star_step = 50, caster_cast_end = 100, caster_glow_strength = 50;
+constexpr int caster_dying_frames = 70, caster_fade = 5;
 
 }  // namespace
 
 void vertical_hopper(int i, EnemyRecord& e) {
+  const int w = hopper_cell.w;
   e.toggle ^= 1;
   if (e.state == enemy_active) {
     if (e.mode == 0) {
-      draw(e, e.step % 20 < 10 ? 0 : 85, 0, 85, 85, e.facing);
-      if (++e.step > 100) {
+      draw(e, hopper_cell, e.step % hopper_blink < hopper_blink / 2 ? 0 : w, 0, e.facing);
+      if (++e.step > hopper_rest) {
         e.step = 0;
         e.mode = 1;
       }
       e.facing = ex(e) <= mx ? 1 : 0;
     } else {
       e.facing = mx < ex(e) ? 0 : 1;
-      draw(e, abs_i(e.jump_power - e.fall) < 5 ? 255 : 170, 0, 85, 85, e.facing);
-      if (e.fall == e.jump_power && sight_x(e, 75) < 350 && dist_y(e) < 350) spawn_hazard(hazard_aimed_orb, 0, e.x, e.y + 20, 1);
+      // The top of the jump has its own cell.
+      draw(e, hopper_cell, abs_i(e.jump_power - e.fall) < 5 ? 3 * w : 2 * w, 0, e.facing);
+      if (e.fall == e.jump_power && sight_x(e, 75) < hopper_sight && dist_y(e) < hopper_sight) {
+        spawn_hazard(hazard_aimed_orb, 0, e.x, e.y + 20, 1);
+      }
       if (e.toggle == 1) ++e.fall;
       e.y += e.fall - e.jump_power;
       if (obstacle(e, 30, 63, 35, 70) >= 0) {
@@ -40,34 +60,37 @@ void vertical_hopper(int i, EnemyRecord& e) {
     ++e.fall;
     if (obstacle(e, 30, 63, 35, 90) >= 0) e.fall = 0;
     ++e.timer;
-    if (e.timer < 30) {
-      draw(e, 340, 0, 85, 85, e.facing);
+    if (e.timer < hopper_dead_frames) {
+      draw(e, hopper_cell, 4 * w, 0, e.facing);
     } else {
-      if (e.alpha > 10 && e.fall == 0) e.alpha -= 10;
-      draw_alpha(e, e.alpha, 425, 0, 85, 85, e.facing);
-      if (e.alpha < 11) e.state = enemy_defeated;
+      if (e.alpha > hopper_fade && e.fall == 0) e.alpha -= hopper_fade;
+      draw_alpha(e, e.alpha, hopper_cell, 5 * w, 0, e.facing);
+      if (e.alpha <= hopper_fade) e.state = enemy_defeated;
     }
   }
 }
 
 void small_flier(int i, EnemyRecord& e) {
+  const int w = flier_cell.w;
   if (e.state == enemy_active) {
     if (e.mode == 0) {
-      if (e.param <= 10) e.facing = mx < ex(e) + 20 ? 0 : 1;
+      if (e.param < flier_patrolling) e.facing = mx < ex(e) + 20 ? 0 : 1;
+      // Wings up for five frames, down for five from the middle of the beat, level between.
       const int beat = e.timer2;
-      if (beat <= 4) {
-        draw(e, 0, 0, 60, 50, e.facing, 0, 2);
-      } else if (beat >= 10 && beat <= 14) {
-        draw(e, 120, 0, 60, 50, e.facing);
+      const int half = flier_beat / 2;
+      if (beat < half / 2) {
+        draw(e, flier_cell, 0, 0, e.facing, 0, 2);
+      } else if (beat >= half && beat < half + half / 2) {
+        draw(e, flier_cell, 2 * w, 0, e.facing);
       } else {
-        draw(e, 60, 0, 60, 50, e.facing, 0, 1);
+        draw(e, flier_cell, w, 0, e.facing, 0, 1);
       }
       ++e.timer;
-      if (++e.timer2 >= 20) {
+      if (++e.timer2 >= flier_beat) {
         e.timer2 = 0;
         e.timer = 0;
       }
-      if (e.param >= 11) {
+      if (e.param >= flier_patrolling) {
         const int speed = (e.param % 100) % 10;
         e.x += e.facing == 1 ? speed : -speed;
         e.vx += speed;
@@ -75,75 +98,89 @@ void small_flier(int i, EnemyRecord& e) {
           e.vx = 0;
           e.facing ^= 1;
         }
-      } else if (sight_x(e, 55) < 250 && ey(e) < my - 30) {
+      } else if (sight_x(e, 55) < flier_sight && ey(e) < my - 30) {
         e.mode = 1;
         e.timer = 0;
-        const enemy_detail::Step s = enemy_detail::aimed_step(mx - ex(e), my - ey(e), 5);
+        const enemy_detail::Step s = enemy_detail::aimed_step(mx - ex(e), my - ey(e), flier_dive_steps);
         e.vx = s.vx;
         e.vy = s.vy;
       }
     } else {
-      draw(e, 180, 0, 60, 50, e.facing);
+      draw(e, flier_cell, 3 * w, 0, e.facing);
       e.x += e.vx;
       e.y += e.vy;
-      if (dist_x(e) > 500 || dist_y(e) > 500) e.state = enemy_defeated;
+      if (dist_x(e) > flier_far || dist_y(e) > flier_far) e.state = enemy_defeated;
     }
     check_enemy_contact(i);
   } else if (e.state == enemy_dying) {
-    draw(e, cell_by(e.timer, {14, 29}, {180, 240}, 300), 0, 60, 50, e.facing);
+    draw(e, flier_cell, cell_by(e.timer, {14, 29}, {180, 240}, 300), 0, e.facing);
     ++e.timer;
     e.y += 1;
-    if (e.timer > 44) e.state = enemy_defeated;
+    if (e.timer >= flier_dying_frames) e.state = enemy_defeated;
   }
 }
 
 void burst_caster(int, EnemyRecord& e) {
+  const int w = caster_cell.w, h = caster_cell.h;
   if (e.state == enemy_active) {
     if (e.mode == 0) {
-      if (e.timer < 30) draw(e, cell_by(e.timer, {9, 19}, {0, 120}, 240), 0, 120, 120, e.facing);
+      if (e.timer < caster_wait) draw(e, caster_cell, cell_by(e.timer, {9, 19}, {0, 120}, 240), 0, e.facing);
       ++e.timer;
-      if (++e.step > 30 * e.param) {
+      if (++e.step > caster_wait * e.param) {
         e.step = 0;
         e.timer = 0;
         if (ex(e) - 200 < mx + 30 && mx + 30 < ex(e) + 400 && dist_y(e) < 350) e.mode = 1;
       }
-      e.facing = mx + 30 < ex(e) + 60 ? 0 : 1;
+      e.facing = mx + 30 < ex(e) + w / 2 ? 0 : 1;
     } else {
-      const int glows = e.step < 50 ? e.step / 5 : 20 - e.step / 5;
-      SetBlendMode(2, 50);
-      for (int k = 0; k < glows; ++k) {
-        enemy_detail::draw_cell(ex(e) - 30, ey(e) - 40, 0, 0, 192, 192, effect_sheets[glow_sheet], e.facing);
+      // The glow: one more layer every five steps up to step 50, one fewer after.
+      constexpr int steps_per_layer = 5, glow_size = 192;
+      const int layers = e.step < caster_star_step ? e.step / steps_per_layer
+                                                   : 2 * caster_star_step / steps_per_layer - e.step / steps_per_layer;
+      SetBlendMode(blend_add, caster_glow_strength);
+      for (int k = 0; k < layers; ++k) {
+        enemy_detail::draw_cell(ex(e) - 30, ey(e) - 40, 0, 0, glow_size, glow_size, effect_sheets[glow_sheet],
+                                e.facing);
       }
-      SetBlendMode(0, 255);
-      draw(e, cell_by(e.timer, {4, 9, 14, 19}, {0, 120, 240, 360}, 240), 120, 120, 120, e.facing);
-      if (++e.timer >= 25) e.timer = 5;
-      if (e.step > 50) {
+      SetBlendMode(blend_none, alpha_opaque);
+      // Casting cells of five frames, looping over the last four.
+      constexpr int loop_end = 25, loop_start = 5;
+      draw(e, caster_cell, cell_by(e.timer, {4, 9, 14, 19}, {0, 120, 240, 360}, 240), h, e.facing);
+      if (++e.timer >= loop_end) e.timer = loop_start;
+      if (e.step > caster_star_step) {
         const int t = e.step / 2;
-        SetBlendMode(1, 255 - 2 * e.step);
+        SetBlendMode(blend_alpha, alpha_opaque - 2 * e.step);
         for (int k = 0; k < 2; ++k) {
           DrawGraphStretched(ex(e) - t - 30, ey(e) - t - 50, ex(e) + 142 + t, ey(e) + t + 142, gallery_pics[0], 1);
         }
-        SetBlendMode(0, 255);
+        SetBlendMode(blend_none, alpha_opaque);
       }
-      if (++e.step == 50) {
+      // Four stars on the odd directions (1, 3, 5, 7) or the even ones, in turn.
+      constexpr int last_direction = 8;
+      if (++e.step == caster_star_step) {
         e.counter ^= 1;
-        for (int d = e.counter == 1 ? 1 : 2; d <= 8; d += 2) spawn_hazard(hazard_star, d, e.x + 30, e.y + 30, 1);
+        for (int d = e.counter == 1 ? 1 : 2; d <= last_direction; d += 2) {
+          spawn_hazard(hazard_star, d, e.x + 30, e.y + 30, 1);
+        }
       }
-      if (e.step > 100) {
+      if (e.step > caster_cast_end) {
         e.step = 0;
         e.mode = 0;
         e.timer = 0;
       }
     }
   } else if (e.state == enemy_dying) {
-    if (e.timer == 0) spawn_effect(e.x, e.y, 29);
-    if (e.timer >= 30) draw_alpha(e, e.alpha, 240, 360, 120, 120, e.facing);
-    if (e.timer < 70) {
-      const int k = e.timer / 10;
-      draw(e, k < 5 ? 120 * k : 120 * (k - 5), k < 5 ? 240 : 360, 120, 120, e.facing);
+    // Seven ten-frame cells (a row of five, then two), the last one fading from frame 30.
+    constexpr int frames_per_cell = 10, cells_per_row = 5, fade_from = 30;
+    if (e.timer == 0) spawn_effect(e.x, e.y, effect_glow_column);
+    if (e.timer >= fade_from) draw_alpha(e, e.alpha, caster_cell, 2 * w, 3 * h, e.facing);
+    if (e.timer < caster_dying_frames) {
+      const int k = e.timer / frames_per_cell;
+      draw(e, caster_cell, k < cells_per_row ? w * k : w * (k - cells_per_row), k < cells_per_row ? 2 * h : 3 * h,
+           e.facing);
     }
-    if (++e.timer > 29) e.alpha -= 5;
-    fade_end(e, 5);
+    if (++e.timer >= fade_from) e.alpha -= caster_fade;
+    fade_end(e, caster_fade);
   }
 }
 

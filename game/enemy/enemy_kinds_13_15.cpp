@@ -12,58 +12,69 @@ namespace {
 using enemy_detail::play_se;
 
 // ---- Kind 13 -----------------------------------------------------------------------------------------------------
+constexpr CellSize k13_cell{130, 150};
+// Kind 13 patrols (param 1: turning every 100 pixels, casting a circling ghost at frame 40 of its swing) or stands
+// (its param the wait) sending a blade wave after 130 frames of gathering glow.
+enum K13Mode : int { k13_standing, k13_patrolling, k13_casting, k13_gathering };
+constexpr int k13_cycle = 40, k13_patrol_leg = 100, k13_cast = 40, k13_cast_end = 42, k13_glow_from = 36;
+constexpr int k13_glow_to = 99, k13_blade = 130, k13_gather_end = 200, k13_dying_fall = 41, k13_dying_frames = 49;
+
 void k13_walk_cycle(EnemyRecord& e) {
-  draw(e, cell_by(e.timer, {9, 19, 29}, {0, 130, 260}, 130), 0, 130, 150, e.facing);
-  if (++e.timer >= 40) e.timer = 0;
+  draw(e, k13_cell, cell_by(e.timer, {9, 19, 29}, {0, 130, 260}, 130), 0, e.facing);
+  if (++e.timer >= k13_cycle) e.timer = 0;
 }
 void k13_attack_cell(const EnemyRecord& e) {
-  draw(e, cell_by(e.timer, {6, 13, 20}, {0, 130, 260}, 390), 150, 130, 150, e.facing);
+  draw(e, k13_cell, cell_by(e.timer, {6, 13, 20}, {0, 130, 260}, 390), k13_cell.h, e.facing);
 }
 
 void k13_active(int i, EnemyRecord& e) {
   switch (e.mode) {
-    case 0:
+    case k13_standing:
       k13_walk_cycle(e);
       if (e.param == 1) {
         if (e.timer == 0 && ex(e) - 440 < mx + 30 && mx + 30 < ex(e) + 560 && dist_y(e) < 250) {
-          e.mode = 1;
+          e.mode = k13_patrolling;
           e.facing = mx + 30 < ex(e) + 60 ? 0 : 1;
         }
       } else {
-        e.facing = mx + 30 < ex(e) + 65 ? 0 : 1;
+        e.facing = mx + 30 < ex(e) + k13_cell.w / 2 ? 0 : 1;
         if (++e.step >= e.param) {
           e.step = 0;
-          e.mode = 3;
+          e.mode = k13_gathering;
         }
       }
       break;
-    case 1:
+    case k13_patrolling:
       k13_walk_cycle(e);
       e.x += dir(e);
-      if (++e.vx > 100) {
+      if (++e.vx > k13_patrol_leg) {
         e.vx = 0;
         e.timer = 0;
-        e.mode = 2;
+        e.mode = k13_casting;
       }
       if (obstacle(e, 13, 108, 66, 87) >= 0) e.facing ^= 1;
       break;
-    case 2:
+    case k13_casting:
       k13_attack_cell(e);
       ++e.timer;
-      if (e.timer == 40) spawn_hazard(hazard_circling_ghost, e.facing, e.x + 30, e.y + 30, i);
-      if (e.timer >= 42) {
+      if (e.timer == k13_cast) spawn_hazard(hazard_circling_ghost, e.facing, e.x + 30, e.y + 30, i);
+      if (e.timer >= k13_cast_end) {
         e.timer = 0;
-        e.mode = 1;
+        e.mode = k13_patrolling;
       }
       break;
-    case 3:
+    case k13_gathering:
       k13_attack_cell(e);
       ++e.timer;
-      if (e.timer >= 36 && e.timer <= 99) spawn_particle(e.facing == 0 ? e.x + 20 : e.x + 110, e.y + 70, 13);
-      if (e.timer == 130) spawn_hazard(hazard_blade_wave, e.facing, e.facing == 0 ? e.x : e.x + 60, e.y + 50, 1);
-      if (e.timer >= 200) {
+      if (e.timer >= k13_glow_from && e.timer <= k13_glow_to) {
+        spawn_particle(e.facing == 0 ? e.x + 20 : e.x + 110, e.y + 70, particle_at_point);
+      }
+      if (e.timer == k13_blade) {
+        spawn_hazard(hazard_blade_wave, e.facing, e.facing == 0 ? e.x : e.x + 60, e.y + 50, 1);
+      }
+      if (e.timer >= k13_gather_end) {
         e.timer = 0;
-        e.mode = 0;
+        e.mode = k13_standing;
       }
       break;
     default: break;
@@ -72,9 +83,15 @@ void k13_active(int i, EnemyRecord& e) {
 }
 
 // ---- Kind 14 -----------------------------------------------------------------------------------------------------
-void k14_draw(const EnemyRecord& e, int cx, int cy, int shift) { draw(e, cx, cy, 120, 150, e.facing, shift); }
+constexpr CellSize k14_cell{120, 150};
+// Kind 14 watches in a 40-frame cycle; a hero within 400 x 250 makes it throw a skull at frame 20 of a 120-frame
+// throw. Dying, hero 0 sees it slump and fade by 1; hero 1 sees it shatter and fade by 3.
+constexpr int k14_cycle = 40, k14_sight_x = 400, k14_sight_y = 250, k14_throw = 20, k14_throw_pose = 80;
+constexpr int k14_throw_end = 120, k14_slump = 20, k14_fall = 50, k14_shatter_fade = 3;
+
+void k14_draw(const EnemyRecord& e, int cx, int cy, int shift) { draw(e, k14_cell, cx, cy, e.facing, shift); }
 void k14_draw_alpha(const EnemyRecord& e, int alpha, int cx, int cy, int shift) {
-  draw_alpha(e, alpha, cx, cy, 120, 150, e.facing, shift);
+  draw_alpha(e, alpha, k14_cell, cx, cy, e.facing, shift);
 }
 int k14_watch_cell(int t) { return cell_by(t, {10, 20, 30}, {0, 120, 240}, 120); }
 
@@ -82,21 +99,21 @@ void k14_active(int i, EnemyRecord& e) {
   const int shift = e.facing == 1 ? 25 : 0;
   if (e.mode == 0) {
     k14_draw(e, k14_watch_cell(e.timer), 0, shift);
-    if (++e.timer >= 40) e.timer = 0;
+    if (++e.timer >= k14_cycle) e.timer = 0;
     e.facing = ex(e) + 40 <= mx ? 1 : 0;
-    if (sight_x(e, 75) < 400 && dist_y(e) < 250) {
+    if (sight_x(e, 75) < k14_sight_x && dist_y(e) < k14_sight_y) {
       e.mode = 1;
       e.timer = 0;
     }
   } else {
     const int t = e.timer;
-    if (t <= 80) {
-      k14_draw(e, cell_by(t, {10, 20, 40, 50}, {0, 120, 240, 360}, 480), 150, shift);
+    if (t <= k14_throw_pose) {
+      k14_draw(e, cell_by(t, {10, 20, 40, 50}, {0, 120, 240, 360}, 480), k14_cell.h, shift);
     } else {
-      k14_draw(e, k14_watch_cell(t - 80), 0, shift);  // 81..90 as watching's 1..10, and so on
+      k14_draw(e, k14_watch_cell(t - k14_throw_pose), 0, shift);  // 81..90 as watching's 1..10, and so on
     }
-    if (t == 20) spawn_hazard(hazard_skull, e.facing, e.x + 60, e.y - 5, 1);
-    if (++e.timer > 119) {
+    if (t == k14_throw) spawn_hazard(hazard_skull, e.facing, e.x + 60, e.y - 5, 1);
+    if (++e.timer >= k14_throw_end) {
       e.mode = 0;
       e.timer = 0;
     }
@@ -106,16 +123,17 @@ void k14_active(int i, EnemyRecord& e) {
 
 void k14_dying(EnemyRecord& e) {
   const int shift = e.facing == 1 ? 20 : 0;
+  const int row = 2 * k14_cell.h, last_x = 4 * k14_cell.w;
   if (hero == 0) {
-    if (e.timer == 0) e.counter = 255;
-    if (e.timer <= 20) {
-      k14_draw(e, 0, 300, shift);
+    if (e.timer == 0) e.counter = alpha_opaque;
+    if (e.timer <= k14_slump) {
+      k14_draw(e, 0, row, shift);
     } else {
-      k14_draw_alpha(e, e.counter, 480, 0, shift);
-      if (e.timer <= 50) {
-        k14_draw(e, cell_by(e.timer, {30, 40}, {120, 240}, 360), 300, shift);
+      k14_draw_alpha(e, e.counter, last_x, 0, shift);
+      if (e.timer <= k14_fall) {
+        k14_draw(e, cell_by(e.timer, {30, 40}, {120, 240}, 360), row, shift);
       } else {
-        k14_draw_alpha(e, e.alpha, 480, 300, shift);
+        k14_draw_alpha(e, e.alpha, last_x, row, shift);
         if (e.alpha < 1) {
           e.state = enemy_defeated;
         } else {
@@ -129,65 +147,75 @@ void k14_dying(EnemyRecord& e) {
   }
   if (e.timer == 0) spawn_hazard(hazard_bouncing_debris_2, facing_left == 1 ? 0 : 1, e.x + 50, e.y + 10, 1);
   ++e.timer;
-  k14_draw_alpha(e, e.alpha, 480, 0, shift);
-  e.alpha -= 3;
-  if (e.alpha < 3) e.state = enemy_defeated;
+  k14_draw_alpha(e, e.alpha, last_x, 0, shift);
+  e.alpha -= k14_shatter_fade;
+  if (e.alpha < k14_shatter_fade) e.state = enemy_defeated;
 }
 
 // ---- Kind 15 -----------------------------------------------------------------------------------------------------
+constexpr CellSize k15_cell{120, 150};
+// Kind 15 watches in a 50-frame cycle; a hero in its window makes it draw (10 frames), aim (30) and loose an arrow
+// at frame 41 of a 60-frame shot, then watch a cycle before it may shoot again.
+enum K15Mode : int { k15_watching, k15_shooting, k15_resting };
+constexpr int k15_cycle = 50, k15_draw = 10, k15_aim = 40, k15_loose = 41, k15_shot_end = 60;
+
 void k15_watch_cell(const EnemyRecord& e) {
-  draw(e, cell_by(e.timer, {10, 20, 30, 40}, {0, 120, 240, 360}, 480), 0, 120, 150, e.facing);
+  draw(e, k15_cell, cell_by(e.timer, {10, 20, 30, 40}, {0, 120, 240, 360}, 480), 0, e.facing);
 }
 
 void k15_active(int i, EnemyRecord& e) {
   if (e.mode == 0) {
     k15_watch_cell(e);
-    if (++e.timer >= 50) e.timer = 0;
-    e.facing = mx + 35 < ex(e) + 60 ? 0 : 1;
+    if (++e.timer >= k15_cycle) e.timer = 0;
+    e.facing = mx + 35 < ex(e) + k15_cell.w / 2 ? 0 : 1;
     if (ex(e) - 220 < mx + 30 && mx + 30 < ex(e) + 340 && dist_y(e) < 250) {
-      e.mode = 1;
+      e.mode = k15_shooting;
       e.timer = 0;
     }
-  } else if (e.mode == 1) {
+  } else if (e.mode == k15_shooting) {
     const int t = e.timer;
     const int sheet = enemy_images[e.type];
-    if (t <= 10) {
-      draw(e, 0, 150, 120, 150, e.facing);
+    const CellSize c = k15_cell;
+    if (t <= k15_draw) {
+      draw(e, c, 0, c.h, e.facing);
       enemy_detail::draw_cell(ex(e) + (e.facing == 0 ? -20 : 55), ey(e) + 25, 365, 214, 90, 43, sheet, e.facing);
-    } else if (t <= 40) {
-      draw(e, 120, 150, 120, 150, e.facing);
+    } else if (t <= k15_aim) {
+      draw(e, c, c.w, c.h, e.facing);
       enemy_detail::draw_cell(ex(e) + (e.facing == 0 ? -35 : 30), ey(e) + 50, 364, 162, 126, 15, sheet, e.facing);
     } else {
-      draw(e, 240, 150, 120, 150, e.facing);
+      draw(e, c, 2 * c.w, c.h, e.facing);
     }
-    if (t == 41) spawn_hazard(hazard_arrow, e.facing, e.facing == 0 ? e.x - 35 : e.x + 60, e.y + 50, 1);
-    if (++e.timer >= 60) {
+    if (t == k15_loose) spawn_hazard(hazard_arrow, e.facing, e.facing == 0 ? e.x - 35 : e.x + 60, e.y + 50, 1);
+    if (++e.timer >= k15_shot_end) {
       e.timer = 0;
-      e.mode = 2;
+      e.mode = k15_resting;
     }
   } else {
     k15_watch_cell(e);
-    if (++e.timer >= 50) {
+    if (++e.timer >= k15_cycle) {
       e.timer = 0;
-      e.mode = 0;
+      e.mode = k15_watching;
     }
   }
   check_enemy_contact(i);
 }
 
 void k15_dying(EnemyRecord& e) {
+  // Two rows of five cells of seven frames, then the last cell fades by 4; it groans at frame 30.
+  constexpr int first_row_end = 35, second_row_end = 63, fade = 4, groan = 30;
   const int t = e.timer;
-  if (t <= 35) {
-    draw(e, cell_by(t, {7, 14, 21, 28}, {0, 120, 240, 360}, 480), 300, 120, 150, e.facing);
-  } else if (t <= 63) {
-    draw(e, cell_by(t, {42, 49, 56}, {0, 120, 240}, 360), 450, 120, 150, e.facing);
+  const CellSize c = k15_cell;
+  if (t <= first_row_end) {
+    draw(e, c, cell_by(t, {7, 14, 21, 28}, {0, 120, 240, 360}, 480), 2 * c.h, e.facing);
+  } else if (t <= second_row_end) {
+    draw(e, c, cell_by(t, {42, 49, 56}, {0, 120, 240}, 360), 3 * c.h, e.facing);
   } else {
-    draw_alpha(e, e.alpha, 480, 450, 120, 150, e.facing);
-    e.alpha -= 4;
+    draw_alpha(e, e.alpha, c, 4 * c.w, 3 * c.h, e.facing);
+    e.alpha -= fade;
   }
   ++e.timer;
-  if (e.alpha < 5) e.state = enemy_defeated;
-  if (e.timer == 30) play_se(se_mb_rt);
+  if (e.alpha <= fade) e.state = enemy_defeated;
+  if (e.timer == groan) play_se(se_mb_rt);
 }
 
 }  // namespace
@@ -196,14 +224,17 @@ void armoured_walker(int i, EnemyRecord& e) {
   if (e.state == enemy_active) {
     k13_active(i, e);
   } else if (e.state == enemy_dying) {
-    if (e.timer <= 41) {
-      draw(e, 130 * (e.timer / 7), 300, 130, 150, e.facing);
+    constexpr int frames_per_cell = 7;
+    const CellSize c = k13_cell;
+    if (e.timer <= k13_dying_fall) {
+      draw(e, c, c.w * (e.timer / frames_per_cell), 2 * c.h, e.facing);
     } else {
-      draw(e, 650, 150, 130, 150, e.facing);
+      draw(e, c, 5 * c.w, c.h, e.facing);
     }
-    if (++e.timer >= 49) e.state = enemy_defeated;
+    if (++e.timer >= k13_dying_frames) e.state = enemy_defeated;
   }
-  if (e.state != enemy_free && (dist_x(e) > 800 || dist_y(e) > 600)) {
+  constexpr int far_x = 800, far_y = 600;
+  if (e.state != enemy_free && (dist_x(e) > far_x || dist_y(e) > far_y)) {
     e.state = enemy_defeated;
     reset_enemy(i);
   }

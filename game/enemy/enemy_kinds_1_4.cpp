@@ -14,6 +14,24 @@ void fall_step(EnemyRecord& e) {
   e.toggle ^= 1;
 }
 
+// The hopper: 90 x 60 cells; it stands, hops left ten times, stands, hops right ten times, stands again.
+constexpr CellSize hopper_cell{90, 60};
+constexpr int hopper_cycle = 32, hopper_hop_left = 100, hopper_hop_right = 301, hopper_rest_end = 399;
+constexpr int hopper_hops = 10, hopper_rise = 25, hopper_dying_frames = 70;
+
+// The jumper: 100 x 67 cells, a 32-frame walk; it wakes within 350 x 250, and throws stones in a 131-step spell.
+constexpr CellSize jumper_cell{100, 67};
+constexpr int jumper_cycle = 32, jumper_wake_x = 350, jumper_near = 250, jumper_throw_step = 70;
+constexpr int jumper_turn_step = 30, jumper_spell_end = 131, jumper_dying_frames = 80;
+
+// The heavy walker: 120 x 180 cells, a 40-frame walk; it wakes within 350 and casts a magic circle.
+constexpr CellSize heavy_cell{120, 180};
+constexpr int heavy_cycle = 40, heavy_wake_x = 350, heavy_bob_cycle = 200, heavy_cast_ready = 40;
+constexpr int heavy_cast_frame = 45, heavy_cast_end = 84, heavy_dying_frames = 50;
+
+// Parked once this far from the hero (the nearer bound for the kinds that leave the view).
+constexpr int far_x = 900, far_y = 700, view_far_x = 640;
+
 int walk_cell(int timer) { return cell_by(timer, {7, 15, 23}, {0, 100, 200}, 100); }
 
 // Kind 1: one hop frame toward `dir` (-1 left, +1 right).
@@ -23,7 +41,7 @@ void hop(EnemyRecord& e, int dir) {
     e.y += e.fall - e.jump_power;
     ++e.fall;
   }
-  draw(e, e.y < e.home_y - 25 ? 90 : 270, 0, 90, 60, dir > 0 ? 1 : 0);
+  draw(e, hopper_cell, e.y < e.home_y - hopper_rise ? 90 : 270, 0, dir > 0 ? 1 : 0);
   if (e.y > e.local_y) {
     ++e.counter;
     e.fall = 0;
@@ -31,7 +49,7 @@ void hop(EnemyRecord& e, int dir) {
 }
 
 void hopper_stand(EnemyRecord& e, int mirror) {
-  draw(e, cell_by(e.timer, {7, 15, 23}, {0, 90, 180}, 90), 0, 90, 60, mirror);
+  draw(e, hopper_cell, cell_by(e.timer, {7, 15, 23}, {0, 90, 180}, 90), 0, mirror);
   ++e.step;
 }
 
@@ -40,28 +58,28 @@ void hopper_stand(EnemyRecord& e, int mirror) {
 void hopper(int i, EnemyRecord& e) {
   if (e.state == enemy_active) {
     e.toggle ^= 1;
-    if (e.step >= 0 && e.step <= 99) hopper_stand(e, 0);
-    if (e.step == 100) {
+    if (e.step >= 0 && e.step < hopper_hop_left) hopper_stand(e, 0);
+    if (e.step == hopper_hop_left) {
       hop(e, -1);
-      if (e.counter >= 10) e.step = 101;
+      if (e.counter >= hopper_hops) e.step = hopper_hop_left + 1;
     }
-    if (e.step >= 101 && e.step <= 300) hopper_stand(e, 0);
-    if (e.step == 301) {
+    if (e.step > hopper_hop_left && e.step < hopper_hop_right) hopper_stand(e, 0);
+    if (e.step == hopper_hop_right) {
       hop(e, 1);
-      if (e.counter >= 20) e.step = 302;
+      if (e.counter >= 2 * hopper_hops) e.step = hopper_hop_right + 1;
     }
-    if (e.step >= 302 && e.step <= 399) {
+    if (e.step > hopper_hop_right && e.step <= hopper_rest_end) {
       hopper_stand(e, 1);
-      if (e.step >= 400) e.step = e.counter = e.fall = 0;
+      if (e.step > hopper_rest_end) e.step = e.counter = e.fall = 0;
     }
-    if (++e.timer >= 32) e.timer = 0;
+    if (++e.timer >= hopper_cycle) e.timer = 0;
     check_enemy_contact(i);
   } else if (e.state == enemy_dying) {
     // The blend takes alpha as it was before this frame's step.
-    if (e.timer < 70) {
+    if (e.timer < hopper_dying_frames) {
       const int cx = cell_by(e.timer, {14, 29}, {360, 450}, 540);
-      const int cy = (e.timer >= 30 && e.step <= 101) ? 60 : 0;
-      draw_alpha(e, e.alpha, cx, cy, 90, 60, 0);
+      const int cy = (e.timer >= 30 && e.step <= hopper_hop_left + 1) ? 60 : 0;
+      draw_alpha(e, e.alpha, hopper_cell, cx, cy, 0);
     }
     e.alpha -= 2;
     ++e.timer;
@@ -69,69 +87,77 @@ void hopper(int i, EnemyRecord& e) {
   }
 }
 
+// The flyer waits until the hero is near, then flies at its speed (param) dropping three drops a pass; a param of
+// 10 or more makes it rise by param % 10 instead.
 void flyer(int i, EnemyRecord& e) {
-  const int cell = e.timer < 5 ? 0 : 30;
+  constexpr CellSize cell_size{30, 30};
+  constexpr int cycle = 10, rising = 10, wake_x = 450, wake_y = 250, drop_x = 300, drop_gap = 30, pass = 200;
+  constexpr int dying_fade = 7, gone_alpha = 8, off_top = -200;
+  const int cell = e.timer < cycle / 2 ? 0 : cell_size.w;
   if (e.state == enemy_active) {
-    if (++e.timer >= 10) e.timer = 0;
-    if (e.param >= 10) {
-      e.y -= e.param % 10;
-      draw(e, cell, 0, 30, 30, 0);
+    if (++e.timer >= cycle) e.timer = 0;
+    if (e.param >= rising) {
+      e.y -= e.param % rising;
+      draw(e, cell_size, cell, 0, 0);
       check_enemy_contact(i);
-      if (ex(e) < -200) e.state = enemy_free;
+      if (ex(e) < off_top) e.state = enemy_free;
       return;
     }
     if (e.mode == 0) {
-      if (dist_x(e) < 450 && dist_y(e) < 250) {
+      if (dist_x(e) < wake_x && dist_y(e) < wake_y) {
         e.mode = 1;
         e.facing = ex(e) <= mx ? 1 : 0;
       }
       return;
     }
     e.x += e.facing == 1 ? e.param : -e.param;
-    draw(e, cell, 0, 30, 30, e.facing);
-    if (dist_x(e) < 300 && e.counter == 0) e.counter = 1;
+    draw(e, cell_size, cell, 0, e.facing);
+    if (dist_x(e) < drop_x && e.counter == 0) e.counter = 1;
     if (e.counter == 1) {
       ++e.step;
-      if (e.step == 30 || e.step == 60 || e.step == 90) spawn_hazard(hazard_drop, e.facing, e.x, e.y + 20, 1);
-      if (e.step >= 200) e.step = e.counter = 0;
+      if (e.step == drop_gap || e.step == 2 * drop_gap || e.step == 3 * drop_gap) {
+        spawn_hazard(hazard_drop, e.facing, e.x + 20, e.y + 20, 1);
+      }
+      if (e.step >= pass) e.step = e.counter = 0;
     }
-    if (dist_x(e) > 640) e.state = enemy_defeated;
+    if (dist_x(e) > view_far_x) e.state = enemy_defeated;
     if (obstacle(e, 11, 33, 12, 32) >= 0) e.facing ^= 1;
     check_enemy_contact(i);
   } else if (e.state == enemy_dying) {
-    e.alpha -= 7;
-    draw_alpha(e, e.alpha < 0 ? 0 : e.alpha, 60, 0, 30, 30, e.facing);
+    e.alpha -= dying_fade;
+    draw_alpha(e, e.alpha < 0 ? 0 : e.alpha, cell_size, 2 * cell_size.w, 0, e.facing);
     e.y += e.fall - e.jump_power;
     e.counter ^= 1;
     if (e.counter == 1) ++e.fall;
-    if (e.alpha < 8) e.state = enemy_defeated;
+    if (e.alpha < gone_alpha) e.state = enemy_defeated;
   }
 }
 
 void jumper(int i, EnemyRecord& e) {
   auto face_player = [&e] { e.facing = mx <= ex(e) ? 0 : 1; };
+  const int h = jumper_cell.h;
   if (e.state == enemy_active) {
     switch (e.mode) {
       case 0:
         face_player();
-        draw(e, 0, 0, 100, 67, e.facing);
-        if (dist_x(e) < 350 && dist_y(e) < 250) e.mode = 1;
+        draw(e, jumper_cell, 0, 0, e.facing);
+        if (dist_x(e) < jumper_wake_x && dist_y(e) < jumper_near) e.mode = 1;
         break;
       case 1:
         e.y -= e.jump_power;
         e.x += e.facing == 1 ? 2 : -2;
-        draw(e, e.y < e.counter - 30 ? 100 : 300, 0, 100, 67, e.facing);
+        draw(e, jumper_cell, e.y < e.counter - 30 ? 100 : 300, 0, e.facing);
         break;
       case 2:
         ++e.step;
-        if (e.step == 30 && dist_x(e) < 250) {
+        if (e.step == jumper_turn_step && dist_x(e) < jumper_near) {
           e.step = 0;
           e.mode = 0;
           e.counter = e.y;
         }
         face_player();
-        draw(e, walk_cell(e.timer), 0, 100, 67, e.facing);
-        if (dist_x(e) > 50 && dist_x(e) < 150 && dist_y(e) < 250) {
+        draw(e, jumper_cell, walk_cell(e.timer), 0, e.facing);
+        if (dist_x(e) > 50 && dist_x(e) < 150 && dist_y(e) < jumper_near) {
           e.mode = 3;
           e.step = 0;
         }
@@ -139,32 +165,31 @@ void jumper(int i, EnemyRecord& e) {
       case 3:
         face_player();
         if (e.step <= 40 || (e.step >= 101 && e.step <= 130)) {
-          draw(e, walk_cell(e.timer), 0, 100, 67, e.facing);
+          draw(e, jumper_cell, walk_cell(e.timer), 0, e.facing);
         } else if (e.step <= 55) {
-          draw(e, 300, 67, 100, 67, e.facing);
-        } else if (e.step <= 70) {
-          draw(e, 0, 134, 100, 67, e.facing);
+          draw(e, jumper_cell, 300, h, e.facing);
+        } else if (e.step <= jumper_throw_step) {
+          draw(e, jumper_cell, 0, 2 * h, e.facing);
         } else if (e.step <= 100) {
-          draw(e, 100, 134, 100, 67, e.facing);
+          draw(e, jumper_cell, 100, 2 * h, e.facing);
         }
-        if (e.step == 70) {
+        if (e.step == jumper_throw_step) {
           if (mx <= ex(e)) {
             spawn_hazard(hazard_stone, 0, e.x + 10, e.y + 20, 1);
           } else {
             spawn_hazard(hazard_stone, 1, e.x + 60, e.y + 20, 1);
           }
         }
-        if (++e.step >= 131) {
+        if (++e.step >= jumper_spell_end) {
           e.mode = 0;
           e.step = 0;
         }
         break;
-      default:
-        break;
+      default: break;
     }
     fall_step(e);
-    if (++e.timer >= 32) e.timer = 0;
-    if (dist_x(e) > 900 || dist_y(e) > 700) e.state = enemy_defeated;
+    if (++e.timer >= jumper_cycle) e.timer = 0;
+    if (dist_x(e) > far_x || dist_y(e) > far_y) e.state = enemy_defeated;
     for (int g = obstacle(e, 32, 68, 22, 54); g >= 0; g = obstacle(e, 32, 68, 22, 54, g + 1)) e.facing ^= 1;
     if (obstacle(e, 27, 63, 27, 59) >= 0) {
       e.fall = 0;
@@ -175,8 +200,8 @@ void jumper(int i, EnemyRecord& e) {
     }
     check_enemy_contact(i);
   } else if (e.state == enemy_dying) {
-    if (e.timer < 80) {
-      draw_alpha(e, e.alpha, cell_by(e.timer, {14, 29}, {0, 100}, 200), 67, 100, 67, e.facing);
+    if (e.timer < jumper_dying_frames) {
+      draw_alpha(e, e.alpha, jumper_cell, cell_by(e.timer, {14, 29}, {0, 100}, 200), h, e.facing);
     }
     e.alpha -= 2;
     ++e.timer;
@@ -187,64 +212,70 @@ void jumper(int i, EnemyRecord& e) {
 }
 
 void heavy_walker(int i, EnemyRecord& e) {
+  const int w = heavy_cell.w;
   if (e.state == enemy_active) {
     if (e.mode == 0) {
-      if (dist_x(e) < 350) {
+      if (dist_x(e) < heavy_wake_x) {
         e.mode = 1;
         e.facing = ex(e) <= mx ? 1 : 0;
       }
     } else if (e.mode == 1) {
-      if (++e.timer >= 40) e.timer = 0;
-      draw(e, cell_by(e.timer, {9, 19, 29}, {0, 120, 240}, 120), 0, 120, 180, e.facing);
-      if (e.step % 10 == 0) e.y += e.step < 100 ? -1 : 1;
-      if (++e.step >= 200) e.step = 0;
+      if (++e.timer >= heavy_cycle) e.timer = 0;
+      draw(e, heavy_cell, cell_by(e.timer, {9, 19, 29}, {0, 120, 240}, 120), 0, e.facing);
+      // It bobs a pixel every ten steps: up for the first half of the cycle, down for the second.
+      if (e.step % 10 == 0) e.y += e.step < heavy_bob_cycle / 2 ? -1 : 1;
+      if (++e.step >= heavy_bob_cycle) e.step = 0;
       if (e.facing == 0) {
         e.x -= 1;
-        if (e.counter > 39 && ex(e) - 80 < mx + 35 && mx < ex(e)) {
+        if (e.counter >= heavy_cast_ready && ex(e) - 80 < mx + 35 && mx < ex(e)) {
           e.mode = 2;
           e.timer = 0;
         }
       } else {
         e.x += 1;
-        if (e.counter > 39 && ex(e) + 120 < mx + 35 && mx < ex(e) + 200) {
+        if (e.counter >= heavy_cast_ready && ex(e) + w < mx + 35 && mx < ex(e) + 200) {
           e.mode = 2;
           e.timer = 0;
         }
       }
-      if (dist_x(e) > 640) e.state = enemy_defeated;
-      if (obstacle(e, 47, 91, 16, 171) >= 0) e.facing ^= 1;
-      if (e.counter < 40) ++e.counter;
+      if (dist_x(e) > view_far_x) e.state = enemy_defeated;
+      if (body_obstacle(e) >= 0) e.facing ^= 1;
+      if (e.counter < heavy_cast_ready) ++e.counter;
     } else if (e.mode == 2) {
-      draw(e, cell_by(e.timer, {4, 9, 14, 49, 84}, {0, 120, 240, 360, 0}, 0), 180, 120, 180, e.facing);
-      if (e.timer == 45) spawn_hazard(hazard_magic_circle, e.facing, e.facing == 1 ? e.x + 60 : e.x - 140, e.y, 1);
-      if (++e.timer > 84) {
+      draw(e, heavy_cell, cell_by(e.timer, {4, 9, 14, 49, 84}, {0, 120, 240, 360, 0}, 0), heavy_cell.h, e.facing);
+      if (e.timer == heavy_cast_frame) {
+        spawn_hazard(hazard_magic_circle, e.facing, e.facing == 1 ? e.x + 60 : e.x - 140, e.y, 1);
+      }
+      if (++e.timer > heavy_cast_end) {
         e.mode = 1;
         e.timer = 0;
         e.counter = 0;
       }
     }
-    if (dist_x(e) > 900 || dist_y(e) > 700) e.state = enemy_defeated;
+    if (dist_x(e) > far_x || dist_y(e) > far_y) e.state = enemy_defeated;
     check_enemy_contact(i);
   } else if (e.state == enemy_dying) {
     if (e.timer == 0) e.vy = e.y;
     fall_step(e);
     if (obstacle(e, 27, 63, 27, 190) >= 0) e.fall = 0;
-    SetBlendMode(1, e.alpha);
+    SetBlendMode(blend_alpha, e.alpha);
     const int sheet = enemy_images[e.type];
+    const int h = heavy_cell.h;
+    auto cell = [&](int y, int cx, int cy) { enemy_detail::draw_cell(ex(e), y, cx, cy, w, h, sheet, e.facing); };
+    // Hero 0 sees it crumble in ten five-frame pictures (two rows of six); hero 1 sees its spirit rise from it.
     if (hero == 0) {
-      if (e.timer < 50) {
+      if (e.timer < heavy_dying_frames) {
         const int k = e.timer / 5;
-        const int cx = k < 6 ? 120 * k : 120 * (k - 6);
-        enemy_detail::draw_cell(ex(e), ey(e), cx, k < 6 ? 360 : 540, 120, 180, sheet, e.facing);
+        cell(ey(e), k < 6 ? w * k : w * (k - 6), k < 6 ? 2 * h : 3 * h);
       } else {
-        enemy_detail::draw_cell(ex(e), ey(e), 480, 540, 120, 180, sheet, e.facing);
+        cell(ey(e), 4 * w, 3 * h);
       }
     } else {
-      enemy_detail::draw_cell(ex(e), ey(e), 480, 0, 120, 180, sheet, e.facing);
-      if (e.timer < 50) enemy_detail::draw_cell(ex(e), e.vy + g_y, 120 * (e.timer / 10), 720, 120, 180, sheet, e.facing);
+      cell(ey(e), 4 * w, 0);
+      if (e.timer < heavy_dying_frames) cell(e.vy + g_y, w * (e.timer / 10), 4 * h);
     }
-    SetBlendMode(0, 255);
-    if (e.timer >= 50) e.alpha -= 2;
+    SetBlendMode(blend_none, alpha_opaque);
+    if (e.timer >= heavy_dying_frames) e.alpha -= 2;
     ++e.timer;
     fade_end(e, 1);
   }

@@ -11,17 +11,19 @@ namespace {
 
 using enemy_detail::play_se;
 
-// Four cells x0, x1, x2, x1 of a row, `frames` each, on the timer wrapping at 4 x frames.
-void cycle4(EnemyRecord& e, int x0, int x1, int x2, int row, int w, int h, int frames, int& timer) {
+// The first row's cells 0, 1, 2, 1, `frames` each, on the timer wrapping at 4 x frames.
+void cycle4(EnemyRecord& e, CellSize cell, int frames, int& timer) {
+  constexpr int steps = 4;
   const int k = timer / frames;
-  draw(e, k == 0 ? x0 : k == 2 ? x2 : x1, row, w, h, e.facing);
-  if (++timer >= 4 * frames) timer = 0;
+  draw(e, cell, k == 0 ? 0 : k == 2 ? 2 * cell.w : cell.w, 0, e.facing);
+  if (++timer >= steps * frames) timer = 0;
 }
 
 // The walkers' wall test: the body box widened by 20 on each side and shortened by 40 at top and bottom.
 bool wall_ahead(const EnemyRecord& e) {
+  constexpr int wider = 20, shorter = 40;
   const EnemyBoxRow& b = enemy_box_row(e.type);
-  return box_obstacle(e, b.left - 20, b.top + 40, b.right + 20, b.bottom - 40) >= 0;
+  return box_obstacle(e, b.left - wider, b.top + shorter, b.right + wider, b.bottom - shorter) >= 0;
 }
 
 // Walks `speed` pixels a frame, turning to the player after every `span` pixels and at walls.
@@ -36,11 +38,13 @@ void patrol_toward_player(EnemyRecord& e, int speed, int span, int face_offset) 
 }
 
 // ---- Kind 25 -----------------------------------------------------------------------------------------------------
+constexpr CellSize k25_cell{60, 60};
+
 bool k25_ground(const EnemyRecord& e) { return obstacle(e, 46, 63, 60, 63) >= 0; }
 
 void k25_active(int i, EnemyRecord& e) {
   if (e.mode == 0) {
-    draw(e, e.timer <= 29 ? 120 + 60 * (e.timer / 10) : 0, e.timer <= 29 ? 0 : 60, 60, 60, e.facing);
+    draw(e, k25_cell, e.timer <= 29 ? 120 + 60 * (e.timer / 10) : 0, e.timer <= 29 ? 0 : 60, e.facing);
     if (++e.timer >= 40) e.timer = 0;
     if (sight_x(e, 120) < 350 && dist_y(e) < 200) {
       e.mode = 1;
@@ -48,7 +52,7 @@ void k25_active(int i, EnemyRecord& e) {
       e.facing = mx < ex(e) + 30 ? 0 : 1;
     }
   } else {
-    draw(e, e.timer <= 9 ? 0 : 60, 0, 60, 60, e.facing);
+    draw(e, k25_cell, e.timer <= 9 ? 0 : 60, 0, e.facing);
     if (++e.timer >= 20) e.timer = 0;
     e.x += 5 * dir(e);
     if (dist_x(e) > 800) e.state = enemy_defeated;
@@ -76,12 +80,14 @@ void k25_dying(EnemyRecord& e) {
     e.alpha -= 5;
   }
   const bool landed_cell = e.jump_power - e.fall < -1 || e.fall == 0;
-  draw_alpha(e, e.alpha, landed_cell ? 120 : 60, 60, 60, 60, e.facing);
+  draw_alpha(e, e.alpha, k25_cell, landed_cell ? 120 : 60, 60, e.facing);
   if (e.fall > e.jump_power && k25_ground(e)) e.fall = 0;
   fade_end(e, 5);
 }
 
 // ---- Kind 28 -----------------------------------------------------------------------------------------------------
+constexpr CellSize k28_cell{150, 210};
+
 struct CardVolley {
   int frames[6];
   int count;
@@ -97,7 +103,7 @@ constexpr CardVolley card_volleys[4] = {
 
 void k28_active(int i, EnemyRecord& e) {
   if (e.mode == 0) {
-    draw(e, cell_by(e.timer, {10, 20, 30}, {0, 150, 300}, 150), 0, 150, 210, e.facing);
+    draw(e, k28_cell, cell_by(e.timer, {10, 20, 30}, {0, 150, 300}, 150), 0, e.facing);
     if (++e.timer >= 40) e.timer = 0;
     if (e.flag < 50) ++e.flag;
     e.facing = mx + 35 < ex(e) + 50 ? 0 : 1;
@@ -108,7 +114,7 @@ void k28_active(int i, EnemyRecord& e) {
       e.flag = 0;
     }
   } else {
-    draw(e, e.timer <= 20 ? 450 : 600, 0, 150, 210, e.facing);
+    draw(e, k28_cell, e.timer <= 20 ? 450 : 600, 0, e.facing);
     const CardVolley& v = card_volleys[(e.mode - 1) & 3];
     for (int k = 0; k < v.count; ++k) {
       if (e.timer != v.frames[k]) continue;
@@ -137,41 +143,53 @@ void burst_death(EnemyRecord& e, int group) {
 }
 
 // ---- Kind 29 -----------------------------------------------------------------------------------------------------
+constexpr CellSize k29_cell{60, 60};
+
+// Kind 29 paces `param` pixels each way; a hero within 200 ahead and 150 up or down makes it crouch 15 frames
+// and leap, then rush at 6 once it lands after frame 20.
+constexpr int k29_frames = 10, k29_sight_x = 200, k29_sight_y = 150, k29_crouch = 15, k29_rush = 6, k29_far = 900;
+
 void k29_active(EnemyRecord& e) {
+  const int w = k29_cell.w;
   if (e.mode == 0) {
-    cycle4(e, 0, 60, 120, 0, 60, 60, 10, e.timer);
+    cycle4(e, k29_cell, k29_frames, e.timer);
     e.x += dir(e);
     if (++e.vx > e.param) {
       e.vx = 0;
       e.facing ^= 1;
     }
     const int d = e.x - mx - g_x + 55;
-    const bool ahead = e.facing == 0 ? d >= 1 && d <= 199 : d >= -199 && d <= -1;
-    if (abs_i(e.y - my + 80 + g_y) < 150 && ahead) {
+    const bool ahead = e.facing == 0 ? d >= 1 && d < k29_sight_x : d > -k29_sight_x && d <= -1;
+    if (abs_i(e.y - my + 80 + g_y) < k29_sight_y && ahead) {
       e.mode = 1;
       e.timer = 0;
       e.facing = ex(e) + 80 <= mx + 35 ? 1 : 0;
     }
   } else if (e.mode == 1) {
-    if (e.timer < 15) {
-      draw(e, 180, 0, 60, 60, e.facing);
+    if (e.timer < k29_crouch) {
+      draw(e, k29_cell, 3 * w, 0, e.facing);
     } else {
-      draw(e, 240, 0, 60, 60, e.facing);
+      draw(e, k29_cell, 4 * w, 0, e.facing);
       e.y -= e.jump_power;
     }
     ++e.timer;
   } else {
-    draw(e, 300, 0, 60, 60, e.facing);
-    e.x += 6 * dir(e);
+    draw(e, k29_cell, 5 * w, 0, e.facing);
+    e.x += k29_rush * dir(e);
   }
 }
 
 // ---- Kind 30 -----------------------------------------------------------------------------------------------------
+constexpr CellSize k30_cell{60, 50};
+// Kind 30 beats its wings in five-frame cells; a param above 10 patrols (speed in its last digit, turning after
+// param pixels), else it dives at a hero below it within 250 across.
+constexpr int k30_frames = 5, k30_patrolling = 11, k30_sight = 250, k30_dive_steps = 5, k30_far = 500;
+
 void k30_active(EnemyRecord& e) {
   if (e.mode == 0) {
-    if (e.param <= 10) e.facing = mx < ex(e) + 20 ? 0 : 1;
-    cycle4(e, 0, 60, 120, 0, 60, 50, 5, e.timer2);
-    if (e.param > 10) {
+    if (e.param < k30_patrolling) e.facing = mx < ex(e) + 20 ? 0 : 1;
+    cycle4(e, k30_cell, k30_frames, e.timer2);
+    if (e.param >= k30_patrolling) {
       const int speed = e.param % 10;
       e.x += speed * dir(e);
       e.vx += speed;
@@ -179,75 +197,89 @@ void k30_active(EnemyRecord& e) {
         e.vx = 0;
         e.facing ^= 1;
       }
-    } else if (sight_x(e, 55) < 250 && ey(e) < my - 30) {
+    } else if (sight_x(e, 55) < k30_sight && ey(e) < my - 30) {
       e.mode = 1;
-      const enemy_detail::Step s = enemy_detail::aimed_step(mx + g_x - e.x, my - e.y - g_y, 5);
+      const enemy_detail::Step s = enemy_detail::aimed_step(mx + g_x - e.x, my - e.y - g_y, k30_dive_steps);
       e.vx = s.vx;
       e.vy = s.vy;
     }
   } else {
-    draw(e, 180, 0, 60, 50, e.facing);
+    draw(e, k30_cell, 3 * k30_cell.w, 0, e.facing);
     e.x += e.vx;
     e.y += e.vy;
-    if (dist_x(e) > 500 || dist_y(e) > 500) e.state = enemy_defeated;
+    if (dist_x(e) > k30_far || dist_y(e) > k30_far) e.state = enemy_defeated;
   }
 }
 
 // ---- Kind 31 -----------------------------------------------------------------------------------------------------
+constexpr CellSize k31_cell{198, 293};
+constexpr CellSize k31_wide_cell{350, 293};
+
 constexpr int great_walker_clear_count = 2;
+// Kind 31 idles in a 40-frame cycle, roaring every third; it walks at the hero within 200..400 across and swings
+// within reach. Dying, it falls through 19 cells of eight frames.
+enum K31Mode : int { k31_idling, k31_walking, k31_swinging, k31_roaring };
+constexpr int k31_frames = 10, k31_roar = 30, k31_walk_cycle = 80, k31_swing_end = 80, k31_swing = 30;
+constexpr int k31_big_frames = 8, k31_big_cells = 7, k31_dying_cells = 19, k31_cells_per_row = 4;
+constexpr int k31_cleared_frame = 1000;  // frame_counter once the stage is cleared without its orb
 
 void k31_big_cell(const EnemyRecord& e, int cx, int cy) {
-  draw(e, cx, cy, 350, 293, e.facing, e.facing == 0 ? -54 : -98);
+  draw(e, k31_wide_cell, cx, cy, e.facing, e.facing == 0 ? -54 : -98);
 }
 
 void k31_active(EnemyRecord& e) {
   switch (e.mode) {
     case 0:
-      cycle4(e, 0, 198, 396, 0, 198, 293, 10, e.timer);
+      cycle4(e, k31_cell, k31_frames, e.timer);
       e.facing = mx < ex(e) + 70 ? 0 : 1;
       // Each wrap of the 40-frame cycle counts; the third (the count standing at 2) roars.
       if (e.timer == 0) {
         if (e.counter == 2) {
           e.counter = 0;
-          e.mode = 3;
+          e.mode = k31_roaring;
           if (ex(e) - 500 < mx + 30 && mx + 30 < ex(e) + 700) play_se(se_mb_um);
         } else {
           ++e.counter;
         }
       }
-      if (ex(e) - 200 < mx + 30 && mx + 30 < ex(e) + 400 && dist_y(e) < 300) e.mode = 1;
+      if (ex(e) - 200 < mx + 30 && mx + 30 < ex(e) + 400 && dist_y(e) < 300) e.mode = k31_walking;
       break;
-    case 3:
-      draw(e, 792 + 198 * (e.timer / 10), 0, 198, 293, e.facing);
-      if (++e.timer >= 30) {
+    case k31_roaring:
+      draw(e, k31_cell, 4 * k31_cell.w + k31_cell.w * (e.timer / k31_frames), 0, e.facing);
+      if (++e.timer >= k31_roar) {
         e.timer = 0;
-        e.mode = 0;
+        e.mode = k31_idling;
       }
       break;
-    case 1:
-      draw(e, 198 * (e.timer / 10), 293, 198, 293, e.facing);
-      if (++e.timer >= 80) e.timer = 0;
-      patrol_toward_player(e, 2, 100, 70);
+    case k31_walking: {
+      constexpr int turn_after = 100, face_offset = 70;
+      draw(e, k31_cell, k31_cell.w * (e.timer / k31_frames), k31_cell.h, e.facing);
+      if (++e.timer >= k31_walk_cycle) e.timer = 0;
+      patrol_toward_player(e, 2, turn_after, face_offset);
       if (ex(e) - 60 < mx + 30 && mx + 30 < ex(e) + 260 && dist_y(e) < 250) {
-        e.mode = 2;
+        e.mode = k31_swinging;
         e.timer = 0;
       }
       break;
-    case 2: {
+    }
+    case k31_swinging: {
+      // Seven wide cells (a row of four, then three), then the idle cells back.
       const int t = e.timer;
-      if (t < 56) {
-        const int k = t / 8;
-        k31_big_cell(e, 350 * (k % 4), k < 4 ? 586 : 879);
+      const int big = k31_big_frames * k31_big_cells;
+      if (t < big) {
+        const int k = t / k31_big_frames;
+        k31_big_cell(e, k31_wide_cell.w * (k % k31_cells_per_row),
+                     k < k31_cells_per_row ? 2 * k31_cell.h : 3 * k31_cell.h);
       } else {
-        draw(e, 198 * ((t - 56) / 8), 0, 198, 293, e.facing);
+        draw(e, k31_cell, k31_cell.w * ((t - big) / k31_big_frames), 0, e.facing);
       }
-      if (t == 30) {
+      if (t == k31_swing) {
         play_se(se_mb_bk);
         spawn_hazard(hazard_hidden_box_4, e.facing, e.facing == 1 ? e.x + 123 : e.x - 50, e.y + 80, 1);
       }
-      if (++e.timer >= 80) {
+      if (++e.timer >= k31_swing_end) {
         e.timer = 0;
-        e.mode = 0;
+        e.mode = k31_idling;
       }
       break;
     }
@@ -256,21 +288,27 @@ void k31_active(EnemyRecord& e) {
 }
 
 void k31_dying(EnemyRecord& e) {
-  const int k = e.timer / 8;  // 19 cells: four rows of four, then three
-  if (k < 19) k31_big_cell(e, 350 * (k % 4), 1172 + 293 * (k / 4));
-  if (++e.timer <= 152) return;
+  const int k = e.timer / k31_big_frames;  // 19 cells: four rows of four, then three
+  if (k < k31_dying_cells) {
+    k31_big_cell(e, k31_wide_cell.w * (k % k31_cells_per_row), 4 * k31_cell.h + k31_cell.h * (k / k31_cells_per_row));
+  }
+  if (++e.timer <= k31_big_frames * k31_dying_cells) return;
   e.state = enemy_defeated;
   if (++boss_phase_a != great_walker_clear_count) return;
-  if (stage >= 0 && stage < 11 && stage_flags[stage] == 0) {
-    spawn_enemy(35, stage - 1, 17, 3, 100, 230);
+  constexpr int stage_count = 11;
+  if (stage >= 0 && stage < stage_count && stage_flags[stage] == 0) {
+    spawn_enemy(enemy_skill_orb, stage - 1, 17, 3, 100, 230);
   } else {
-    frame_counter = 1000;
+    frame_counter = k31_cleared_frame;
   }
 }
 
 // ---- Kind 32 -----------------------------------------------------------------------------------------------------
+constexpr CellSize k32_cell{60, 60};
+
 void k32_active(int i, EnemyRecord& e) {
-  cycle4(e, 0, 60, 120, 0, 60, 60, 10, e.timer);
+  constexpr int frames = 10, turn_after = 150, face_offset = 30;
+  cycle4(e, k32_cell, frames, e.timer);
   if (e.mode == 0) {
     if (e.param != 1 && ex(e) - 420 < mx + 30 && mx + 30 < ex(e) + 510 && dist_y(e) < 250) {
       e.mode = 1;
@@ -280,7 +318,7 @@ void k32_active(int i, EnemyRecord& e) {
       spawn_hazard(hazard_escort, e.facing, e.x + 70, e.y, i);
     }
   } else {
-    patrol_toward_player(e, 2, 150, 30);
+    patrol_toward_player(e, 2, turn_after, face_offset);
   }
 }
 
@@ -298,14 +336,16 @@ void card_caster(int i, EnemyRecord& e) {
   if (e.state == enemy_active) {
     k28_active(i, e);
   } else if (e.state == enemy_dying) {
-    if (e.timer <= 35) {
-      draw(e, 150 * cell_by(e.timer, {7, 14, 21, 28}, {0, 1, 2, 3}, 4), 210, 150, 210, e.facing);
+    constexpr int falling = 35, fade = 5, last_cell = 5;
+    const CellSize c = k28_cell;
+    if (e.timer <= falling) {
+      draw(e, c, c.w * cell_by(e.timer, {7, 14, 21, 28}, {0, 1, 2, 3}, 4), c.h, e.facing);
     } else {
-      e.alpha -= 5;
-      draw_alpha(e, e.alpha, 750, 210, 150, 210, e.facing);
+      e.alpha -= fade;
+      draw_alpha(e, e.alpha, c, last_cell * c.w, c.h, e.facing);
     }
     ++e.timer;
-    fade_end(e, 5);
+    fade_end(e, fade);
   }
 }
 
@@ -316,13 +356,14 @@ void leaping_ambusher(int i, EnemyRecord& e) {
     ++e.fall;
     if (body_obstacle(e) >= 0) {
       e.fall = 0;
-      if (e.mode == 1 && e.timer > 20) e.mode = 2;
+      constexpr int airborne = 20;
+      if (e.mode == 1 && e.timer > airborne) e.mode = 2;
     }
     check_enemy_contact(i);
   } else if (e.state == enemy_dying) {
-    burst_death(e, 2);
+    burst_death(e, debris_leaping_ambusher);
   }
-  if (e.state != enemy_free && abs_i(e.x - mx - g_x) > 900) e.state = enemy_defeated;
+  if (e.state != enemy_free && abs_i(e.x - mx - g_x) > k29_far) e.state = enemy_defeated;
 }
 
 void diving_flyer(int i, EnemyRecord& e) {
@@ -330,7 +371,7 @@ void diving_flyer(int i, EnemyRecord& e) {
     k30_active(e);
     check_enemy_contact(i);
   } else if (e.state == enemy_dying) {
-    burst_death(e, 3);
+    burst_death(e, debris_diving_flyer);
   }
 }
 
@@ -355,7 +396,7 @@ void escorted_walker(int i, EnemyRecord& e) {
     SetBlendMode(1, e.alpha);
     enemy_detail::draw_cell(ex(e), ey(e), 70 * (e.timer < 40 ? e.timer / 8 : 5), 60, 70, 70, enemy_images[e.type],
                             e.facing);
-    SetBlendMode(0, 255);
+    SetBlendMode(0, alpha_opaque);
     ++e.timer;
     e.y += 1;
     e.alpha -= 15;

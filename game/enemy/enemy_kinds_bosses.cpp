@@ -15,8 +15,8 @@ namespace {
 
 using enemy_detail::play_se;
 
-constexpr int trail_sheet = 12;   // effect_sheets: "gsx/ef/tr_all_04.png"
-constexpr int marker_sheet = 15;  // effect_sheets: "gsx/ef/tr_all_07.png"
+constexpr int trail_sheet = sheet_tr_all_04;
+constexpr int marker_sheet = sheet_tr_all_07;
 constexpr int collapse_sheet_slot = 41;
 constexpr int room_handed_back = 2;  // boss_phase_b once a boss room's boss has fallen
 constexpr int fall_scene_step = 9;   // the story scene's step after boss 27 falls
@@ -29,12 +29,24 @@ void fight_end(int i) {
 // ---- Kind 26 -----------------------------------------------------------------------------------------------------
 constexpr int b26_w = 80, b26_h = 120;
 constexpr int b26_top = 611;  // the boss rises until its world y is above this
+// Its modes: waiting for the hero, choosing, then one of six moves until it chooses again.
+enum B26Mode : int {
+  b26_waiting,
+  b26_choosing,
+  b26_raining,
+  b26_volleying,
+  b26_summoning,
+  b26_striking,
+  b26_pacing,
+  b26_wandering
+};
+constexpr int b26_cycle = 40, b26_wake_x = 450, b26_pace_steps = 20;
 
 void b26_face(EnemyRecord& e) { e.facing = ex(e) + 40 <= mx + 30 ? 1 : 0; }
 void b26_cell(const EnemyRecord& e, int cx, int cy) { draw(e, cx, cy, b26_w, b26_h, e.facing); }
 void b26_walk(EnemyRecord& e) {
   b26_cell(e, cell_by(e.timer, {9, 19, 29}, {0, 80, 160}, 80), 0);
-  if (++e.timer >= 40) e.timer = 0;
+  if (++e.timer >= b26_cycle) e.timer = 0;
 }
 // Rises 2 pixels a frame; true once above the top line.
 bool b26_rise(EnemyRecord& e) {
@@ -53,7 +65,7 @@ bool b26_sink(EnemyRecord& e) {
   return true;
 }
 void b26_to_choice(EnemyRecord& e) {
-  e.mode = 1;
+  e.mode = b26_choosing;
   e.timer = 0;
   e.step = 0;
 }
@@ -66,10 +78,12 @@ void b26_rain(EnemyRecord& e) {
       e.timer = 0;
     }
   } else if (e.step == 1) {
-    b26_cell(e, 320, 0);
+    // Three aimed orbs 40 frames apart from the top, then down after 160 frames.
+    constexpr int orb_gap = 40, orbs = 3, hover = 160;
+    b26_cell(e, 4 * b26_w, 0);
     ++e.timer;
-    if (e.timer == 40 || e.timer == 80 || e.timer == 120) spawn_hazard(hazard_aimed_orb, 0, e.x, e.y + 20, 1);
-    if (e.timer > 159) {
+    if (e.timer % orb_gap == 0 && e.timer <= orbs * orb_gap) spawn_hazard(hazard_aimed_orb, 0, e.x, e.y + 20, 1);
+    if (e.timer >= hover) {
       e.timer = 0;
       e.step = 2;
     }
@@ -80,24 +94,29 @@ void b26_rain(EnemyRecord& e) {
   }
 }
 
+// Fireballs every 20 frames (four times in ten) or every 25 until frame 100.
 void b26_volley(EnemyRecord& e) {
-  if (e.timer == 0) e.step = GetRandomUpTo(10) <= 3 ? 1 : 2;
-  b26_cell(e, 240, 0);
+  constexpr int fast_odds = 3, fast_gap = 20, slow_gap = 25, last_shot = 100, end = 140;
+  if (e.timer == 0) e.step = GetRandomUpTo(10) <= fast_odds ? 1 : 2;
+  b26_cell(e, 3 * b26_w, 0);
   ++e.timer;
   const int t = e.timer;
-  const bool shot = e.step == 1 ? (t % 20 == 0 && t <= 100) : (t % 25 == 0 && t <= 100);
+  const bool shot = t % (e.step == 1 ? fast_gap : slow_gap) == 0 && t <= last_shot;
   if (shot) spawn_hazard(hazard_fireball, e.facing, e.x, e.y + 20, 1);
-  if (e.timer >= 140) {
-    e.mode = 1;
+  if (e.timer >= end) {
+    e.mode = b26_choosing;
     e.timer = 0;
     if (e.step == 2) e.step = 0;
   }
 }
 
+// Rises (or, one time in two, stays down dancing for 80 frames), calls a light column and holds it for 200 frames;
+// the risen boss sinks and paces afterwards, the other chooses again.
 void b26_summon(int i, EnemyRecord& e) {
+  constexpr int rise_odds = 4, dance = 80, column = 200, cycle = 32, row = 2 * b26_h;
   switch (e.step) {
     case 0:
-      if (GetRandomUpTo(10) <= 4) {
+      if (GetRandomUpTo(10) <= rise_odds) {
         e.counter = 0;
         e.step = 1;
       } else {
@@ -107,7 +126,7 @@ void b26_summon(int i, EnemyRecord& e) {
       e.counter2 = 0;
       break;
     case 1:
-      b26_cell(e, cell_by(e.timer, {14, 29}, {0, 80}, 160), 240);
+      b26_cell(e, cell_by(e.timer, {14, 29}, {0, 80}, 160), row);
       ++e.timer;
       if (b26_rise(e)) {
         e.step = 3;
@@ -115,44 +134,46 @@ void b26_summon(int i, EnemyRecord& e) {
       }
       break;
     case 2:
-      b26_cell(e, cell_by(e.timer, {7, 15, 23}, {160, 480, 560}, 480), 240);
-      if (++e.timer >= 32) e.timer = 0;
-      if (++e.counter2 >= 80) {
+      b26_cell(e, cell_by(e.timer, {7, 15, 23}, {160, 480, 560}, 480), row);
+      if (++e.timer >= cycle) e.timer = 0;
+      if (++e.counter2 >= dance) {
         e.step = 3;
         e.timer = 0;
         e.counter2 = 0;
       }
       break;
     case 3:
-      b26_cell(e, cell_by(e.timer, {7, 15, 23}, {240, 320, 400}, 320), 240);
-      if (++e.timer >= 32) e.timer = 0;
+      b26_cell(e, cell_by(e.timer, {7, 15, 23}, {240, 320, 400}, 320), row);
+      if (++e.timer >= cycle) e.timer = 0;
       if (++e.counter2 == 1) spawn_hazard(hazard_light_column, 0, e.x - 85, e.y - 100, i);
-      if (e.counter2 >= 200) {
+      if (e.counter2 >= column) {
         e.counter2 = 0;
         e.timer = 0;
         if (e.counter == 0) {
           e.step = 4;
         } else {
           e.step = 0;
-          e.mode = 1;
+          e.mode = b26_choosing;
         }
       }
       break;
     default:
-      b26_cell(e, 160, 240);
+      b26_cell(e, 2 * b26_w, row);
       if (b26_sink(e)) {
         e.timer = 0;
         e.step = 0;
-        e.mode = 6;
+        e.mode = b26_pacing;
       }
       break;
   }
 }
 
+// Walks up to the hero, then winds up and lets a burst go behind it at frame 40.
 void b26_strike(EnemyRecord& e) {
+  constexpr int speed = 3, burst = 40, hold = 50, hold_end = 84, rest = 95, end = 135;
   if (e.step == 0) {
     b26_walk(e);
-    e.x += mx + 30 < ex(e) + 40 ? -3 : 3;
+    e.x += mx + 30 < ex(e) + 40 ? -speed : speed;
     if (ex(e) - 50 < mx + 40 && mx + 40 < ex(e) + 170 && dist_y(e) < 250) {
       e.step = 1;
       e.timer = 0;
@@ -160,50 +181,58 @@ void b26_strike(EnemyRecord& e) {
     return;
   }
   const int t = e.timer;
-  if (t >= 50 && t <= 84) {
-    b26_cell(e, 560, 0);
-  } else if (t >= 95) {
+  if (t >= hold && t <= hold_end) {
+    b26_cell(e, 7 * b26_w, 0);
+  } else if (t >= rest) {
     b26_cell(e, 0, 0);
   } else {
-    b26_cell(e, cell_by(t, {4, 9, 14, 19, 34, 39, 44, 49}, {0, 80, 160, 240, 320, 400, 480, 560}, 560), 120);
+    b26_cell(e, cell_by(t, {4, 9, 14, 19, 34, 39, 44, 49}, {0, 80, 160, 240, 320, 400, 480, 560}, 560), b26_h);
   }
-  if (t == 40) spawn_hazard(hazard_burst, 1 - e.facing, e.facing == 1 ? e.x + 30 : e.x - 100, e.y, 1);
-  if (++e.timer >= 135) b26_to_choice(e);
+  if (t == burst) spawn_hazard(hazard_burst, 1 - e.facing, e.facing == 1 ? e.x + 30 : e.x - 100, e.y, 1);
+  if (++e.timer >= end) b26_to_choice(e);
 }
 
+// Walks for 50..200 steps, turning to the hero every 50 pixels.
 void b26_wander(EnemyRecord& e) {
-  if (e.counter == 0) e.counter = GetRandomUpTo(150) + 50;
+  constexpr int speed = 3, min_steps = 50, more_steps = 150, turn_after = 50;
+  if (e.counter == 0) e.counter = GetRandomUpTo(more_steps) + min_steps;
   b26_walk(e);
-  e.x += e.facing == 1 ? 3 : -3;
-  e.vx += 3;
-  if (e.vx > 49) {
+  e.x += e.facing == 1 ? speed : -speed;
+  e.vx += speed;
+  if (e.vx >= turn_after) {
     e.vx = 0;
     b26_face(e);
   }
   if (++e.step >= e.counter) b26_to_choice(e);
 }
 
+// The fall: it shakes while it sinks to the floor (frame 500 at the latest), crumbles through eight cells of ten
+// frames, then, from frame 1000, fades.
+constexpr CellSize b26_fall_cell{120, 150};
+constexpr int b26_landed = 500, b26_crumbled = 580, b26_fading = 1000;
+
 int b26_collapse_cell_x(int t) {
-  if (t <= 500) return t % 10 < 5 ? 0 : 120;
+  if (t <= b26_landed) return t % 10 < 5 ? 0 : b26_fall_cell.w;
   return cell_by(t, {509, 519, 529, 539, 549, 559, 569, 579}, {240, 360, 480, 0, 120, 240, 360, 480}, -1);
 }
 
 void b26_collapse(EnemyRecord& e) {
+  constexpr int first_row = 360, second_row = 510, dx = -20, sink_from = 50;
   PlayerState = player_stage_clear;
   if (e.timer == 0) play_se(se_mb_dp2);
   const int t = e.timer;
-  if (t > 1000) {
-    draw_alpha(e, e.alpha, 480, 510, 120, 150, e.facing, -20);
+  if (t > b26_fading) {
+    draw_alpha(e, e.alpha, b26_fall_cell, 4 * b26_fall_cell.w, second_row, e.facing, dx);
   } else if (const int cx = b26_collapse_cell_x(t); cx >= 0) {
-    draw(e, cx, t <= 529 ? 360 : 510, 120, 150, e.facing, -20);
+    draw(e, b26_fall_cell, cx, t <= 529 ? first_row : second_row, e.facing, dx);
   }
   ++e.timer;
-  if (e.timer > 50 && e.timer < 500) {
+  if (e.timer > sink_from && e.timer < b26_landed) {
     ++e.y;
-    if (obstacle(e, 27, 63, 27, 110) >= 0) e.timer = 500;
+    if (obstacle(e, 27, 63, 27, 110) >= 0) e.timer = b26_landed;
   }
-  if (e.timer > 580 && e.timer < 1000) e.timer = 1000;
-  if (e.timer <= 1000) return;
+  if (e.timer > b26_crumbled && e.timer < b26_fading) e.timer = b26_fading;
+  if (e.timer <= b26_fading) return;
   e.alpha -= 2;
   if (e.alpha < 2) {
     boss_phase_b = room_handed_back;
@@ -214,104 +243,133 @@ void b26_collapse(EnemyRecord& e) {
 
 // ---- Kind 33 -----------------------------------------------------------------------------------------------------
 constexpr int b33_w = 350, b33_h = 272;
+// Its modes: waiting for the hero, choosing, then one of five moves (4 is unused) until it idles again.
+enum B33Mode : int {
+  b33_waiting,
+  b33_choosing,
+  b33_walking,
+  b33_swinging,
+  b33_unused,
+  b33_striking,
+  b33_beaming,
+  b33_volleying
+};
 
 void b33_face(EnemyRecord& e) { e.facing = mx + 35 < ex(e) + 175 ? 0 : 1; }
 void b33_cell(const EnemyRecord& e, int cx, int cy) { draw(e, cx, cy, b33_w, b33_h, e.facing); }
 void b33_idle(EnemyRecord& e) {
+  constexpr int cycle = 48;
   b33_cell(e, cell_by(e.timer, {11, 23, 35}, {0, 350, 700}, 350), 0);
-  if (++e.timer >= 48) e.timer = 0;
+  if (++e.timer >= cycle) e.timer = 0;
 }
 void b33_to_idle(EnemyRecord& e) {
   e.timer = 0;
   e.step = 0;
-  e.mode = 1;
+  e.mode = b33_choosing;
 }
 
+// After 100 idle frames: walk (3 in 11), beams from above (2 in 11), the wide beam (3 in 11) or flames (3 in 11).
 void b33_choose(EnemyRecord& e) {
+  constexpr int idle = 100;
   b33_idle(e);
-  if (++e.step <= 99) return;
+  if (++e.step < idle) return;
   b33_face(e);
   e.step = 0;
   e.timer = 0;
   e.angle = GetRandomUpTo(10);
-  e.mode = e.angle <= 2 ? 2 : e.angle <= 4 ? 5 : e.angle <= 7 ? 6 : 7;
+  e.mode = e.angle <= 2 ? b33_walking : e.angle <= 4 ? b33_striking : e.angle <= 7 ? b33_beaming : b33_volleying;
 }
 
+// Walks in eight ten-frame cells (two rows of four), turning to the hero every 70 pixels, until the hero is in reach.
 void b33_walk(EnemyRecord& e) {
-  const int k = e.timer / 10;
-  b33_cell(e, 350 * (k % 4), k < 4 ? 816 : 1088);
-  if (++e.timer >= 80) e.timer = 0;
+  constexpr int frames_per_cell = 10, cells_per_row = 4, cycle = 80, turn_after = 70;
+  constexpr int first_row = 3 * b33_h, second_row = 4 * b33_h;
+  const int k = e.timer / frames_per_cell;
+  b33_cell(e, b33_w * (k % cells_per_row), k < cells_per_row ? first_row : second_row);
+  if (++e.timer >= cycle) e.timer = 0;
   e.x += e.facing == 1 ? 2 : -2;
   e.vx += 2;
-  if (e.vx > 70) {
+  if (e.vx > turn_after) {
     e.vx = 0;
-    e.facing = ex(e) + 175 <= mx + 35 ? 1 : 0;
+    e.facing = ex(e) + b33_w / 2 <= mx + 35 ? 1 : 0;
   }
   if (ex(e) + 55 < mx + 30 && mx + 30 < ex(e) + 295) {
-    e.mode = 3;
+    e.mode = b33_swinging;
     e.timer = 0;
     e.step = 0;
   }
 }
 
+// The cell of its casting pose.
+constexpr int b33_cast_x = 3 * b33_w;
+
 void b33_swing(EnemyRecord& e) {
+  constexpr int strike = 40, end = 70;
   const int t = e.timer;
   if (t <= 49) {
-    b33_cell(e, cell_by(t, {9, 39}, {0, 350}, 700), 272);
+    b33_cell(e, cell_by(t, {9, 39}, {0, 350}, 700), b33_h);
   } else if (t <= 53) {
-    b33_cell(e, 1050, 272);
+    b33_cell(e, b33_cast_x, b33_h);
   } else {
-    b33_cell(e, cell_by(t, {57, 61, 65}, {0, 350, 700}, 1050), 544);
+    b33_cell(e, cell_by(t, {57, 61, 65}, {0, 350, 700}, 1050), 2 * b33_h);
   }
-  if (t == 40) {
+  if (t == strike) {
     play_se(se_mb_bk);
     spawn_hazard(hazard_fading_box_2, e.facing, e.facing == 1 ? e.x + 200 : e.x + 35, e.y + 100, 0);
   }
-  if (++e.timer >= 70) b33_to_idle(e);
+  if (++e.timer >= end) b33_to_idle(e);
 }
 
+// Marks the hero's place with a shrinking glow for 80 frames, then brings a pillar down there.
 void b33_strike(EnemyRecord& e) {
-  b33_cell(e, 1050, 0);
+  constexpr int mark = 80, end = 280, pillar_height = -500, glow_strength = 12;
+  b33_cell(e, b33_cast_x, 0);
   if (e.timer == 0) e.counter2 = mx - 80 + g_x;
   ++e.timer;
-  if (e.timer < 80) {
-    for (int k = 0; k < 80 - e.step; ++k) {
-      enemy_detail::draw_cell_blend(2, 12, e.counter2 - g_x - 3, 387, 3, 518, 227, 28, effect_sheets[marker_sheet], 0);
+  if (e.timer < mark) {
+    for (int k = 0; k < mark - e.step; ++k) {
+      enemy_detail::draw_cell_blend(blend_add, glow_strength, e.counter2 - g_x - 3, 387, 3, 518, 227, 28,
+                                    effect_sheets[marker_sheet], 0);
     }
     ++e.step;
   }
-  if (e.timer == 80) {
+  if (e.timer == mark) {
     play_se(se_mb_lov);
-    spawn_hazard(hazard_great_pillar, e.facing, e.counter2, e.y, -500);
+    spawn_hazard(hazard_great_pillar, e.facing, e.counter2, e.y, pillar_height);
   }
-  if (e.timer > 280) b33_to_idle(e);
+  if (e.timer > end) b33_to_idle(e);
 }
 
+// The wide beam at frame 50, with two flashes.
 void b33_beam(EnemyRecord& e) {
-  b33_cell(e, 1050, 0);
+  constexpr int beam = 50, second_flash = 55, end = 150;
+  b33_cell(e, b33_cast_x, 0);
   ++e.timer;
-  if (e.timer == 50 || e.timer == 55) flash_request = 1;
-  if (e.timer == 50) {
+  if (e.timer == beam || e.timer == second_flash) flash_request = 1;
+  if (e.timer == beam) {
     spawn_hazard(hazard_wide_beam, e.facing, e.facing == 1 ? e.x + 1520 : e.x + 100, e.y + 50, 0);
     play_se(se_mb_bl);
   }
-  if (e.timer > 150) b33_to_idle(e);
+  if (e.timer > end) b33_to_idle(e);
 }
 
+// Flame blobs in one of three rhythms, chosen by a roll of 0..10.
 void b33_volley(EnemyRecord& e) {
   if (e.timer == 0) e.step = GetRandomUpTo(10);
-  b33_cell(e, 1050, 0);
+  b33_cell(e, b33_cast_x, 0);
   const int t = ++e.timer;
   bool shot = false;
   int last = 0;
-  if (e.step <= 2) {
+  if (e.step <= 2) {  // three blobs 30 frames apart from frame 40
     shot = t == 40 || t == 70 || t == 100;
     last = 120;
-  } else if (e.step <= 6) {
-    shot = t % 50 == 0 && t <= 200;
+  } else if (e.step <= 6) {  // four blobs 50 frames apart
+    constexpr int gap = 50, blobs = 4;
+    shot = t % gap == 0 && t <= blobs * gap;
     last = 220;
-  } else {
-    shot = t % 35 == 0 && t <= 175;
+  } else {  // five blobs 35 frames apart
+    constexpr int gap = 35, blobs = 5;
+    shot = t % gap == 0 && t <= blobs * gap;
     last = 200;
   }
   if (shot) spawn_hazard(hazard_flame_blob, e.facing, e.facing == 1 ? e.x + 250 : e.x + 100, e.y + 50, 0);
@@ -330,16 +388,20 @@ void b33_collapse(EnemyRecord& e) {
     spawn_hazard(hazard_debris_shard, 0, e.x + 50, e.y + 50, 1);
     PlayerState = player_stage_clear;
   }
+  // Four rows of five eight-frame cells, then the last cell fades.
+  constexpr int frames_per_cell = 8, cells_per_row = 5, crumble = 160, fade_step = 4, gone = 5;
   const int sheet = enemy_images[collapse_sheet_slot];
-  if (e.timer < 160) {
-    const int row = e.timer / 40;
-    enemy_detail::draw_cell(ex(e), ey(e), 350 * (e.step - 5 * row), 272 * row, b33_w, b33_h, sheet, e.facing);
+  if (e.timer < crumble) {
+    const int row = e.timer / (frames_per_cell * cells_per_row);
+    enemy_detail::draw_cell(ex(e), ey(e), b33_w * (e.step - cells_per_row * row), b33_h * row, b33_w, b33_h, sheet,
+                            e.facing);
   } else {
-    enemy_detail::draw_cell_blend(1, e.alpha, ex(e), ey(e), 1400, 816, b33_w, b33_h, sheet, e.facing);
-    e.alpha -= 4;
+    enemy_detail::draw_cell_blend(blend_alpha, e.alpha, ex(e), ey(e), 4 * b33_w, 3 * b33_h, b33_w, b33_h, sheet,
+                                  e.facing);
+    e.alpha -= fade_step;
   }
-  if (++e.timer % 8 == 0) ++e.step;
-  if (e.alpha < 5) {
+  if (++e.timer % frames_per_cell == 0) ++e.step;
+  if (e.alpha < gone) {
     e.state = enemy_free;
     PlayerState = player_free;
     boss_phase_b = room_handed_back;
@@ -350,6 +412,18 @@ void b33_collapse(EnemyRecord& e) {
 // ---- Kind 27 -----------------------------------------------------------------------------------------------------
 constexpr int b27_size = 150;
 constexpr int b27_left_edge = 30, b27_right_edge = 470;
+constexpr int b27_cycle = 32, b27_dash_speed = 8;
+// Its modes: starting, choosing, then one of six moves until it chooses again.
+enum B27Mode : int {
+  b27_starting,
+  b27_choosing,
+  b27_walking,
+  b27_thrusting,
+  b27_thrusting_twice,
+  b27_pulling,
+  b27_charging,
+  b27_leaping
+};
 
 void b27_cell(const EnemyRecord& e, int cx, int cy, int dx = 0, int dy = 0) {
   draw(e, cx, cy, b27_size, b27_size, e.facing, dx, dy);
@@ -357,23 +431,23 @@ void b27_cell(const EnemyRecord& e, int cx, int cy, int dx = 0, int dy = 0) {
 // The walking cycle on a counter wrapping at 32.
 void b27_walk(const EnemyRecord& e, int& counter) {
   b27_cell(e, cell_by(counter, {7, 15, 23}, {0, 150, 300}, 150), 0);
-  if (++counter >= 32) counter = 0;
+  if (++counter >= b27_cycle) counter = 0;
 }
 void b27_to_choice(EnemyRecord& e) {
   e.timer = 0;
   e.step = 0;
-  e.mode = 1;
+  e.mode = b27_choosing;
 }
 // 8 pixels a frame toward the facing side; at the edge of the arena it turns and true is returned.
 bool b27_dash(EnemyRecord& e) {
   if (e.facing == 0) {
-    e.x -= 8;
+    e.x -= b27_dash_speed;
     if (e.x < b27_left_edge) {
       e.facing = 1;
       return true;
     }
   } else {
-    e.x += 8;
+    e.x += b27_dash_speed;
     if (e.x > b27_right_edge) {
       e.facing = 0;
       return true;
@@ -382,73 +456,83 @@ bool b27_dash(EnemyRecord& e) {
   return false;
 }
 
+// A roll of 0..100 picks the move: the highest roll at or below each limit.
 void b27_choose(EnemyRecord& e) {
+  struct Pick {
+    int up_to, mode;
+  };
+  constexpr Pick picks[] = {
+      {4, b27_walking}, {24, b27_thrusting}, {39, b27_thrusting_twice}, {59, b27_pulling}, {79, b27_charging}};
   const int r = GetRandomUpTo(100);
   e.step = r;
-  if (r <= 4) {
-    e.mode = 2;
-  } else if (r <= 24) {
-    e.mode = 3;
-  } else if (r <= 39) {
-    e.mode = 4;
-  } else if (r <= 59) {
-    e.mode = 5;
-  } else if (r <= 79) {
-    e.mode = 6;
-  } else {
-    play_se(se_mb_rjump);
-    spawn_effect(e.x, e.y + 20, 10);
-    e.mode = 7;
+  for (const Pick& p : picks) {
+    if (r <= p.up_to) {
+      e.mode = p.mode;
+      return;
+    }
   }
+  play_se(se_mb_rjump);
+  spawn_effect(e.x, e.y + 20, effect_flash_row);
+  e.mode = b27_leaping;
 }
 
+// One bolt (or two) thrust out at frame 70, then walking until frame 150.
 void b27_thrust(EnemyRecord& e) {
+  constexpr int thrust = 70, pose_end = 100, end = 150;
   const int t = e.timer;
-  if (t < 100) {
-    b27_cell(e, cell_by(t, {14, 39, 54, 69}, {0, 150, 300, 450}, 600), 300);
+  if (t < pose_end) {
+    b27_cell(e, cell_by(t, {14, 39, 54, 69}, {0, 150, 300, 450}, 600), 2 * b27_size);
   } else {
     b27_walk(e, e.step);
   }
-  if (t == 70) {
+  if (t == thrust) {
     play_se(se_mb_nf);
-    const int hx = e.facing == 1 ? e.x + 150 : e.x - 50;
-    if (e.mode == 3) {
+    const int hx = e.facing == 1 ? e.x + b27_size : e.x - 50;
+    if (e.mode == b27_thrusting) {
       spawn_hazard(hazard_bolt, e.facing, hx, e.y + 70, 1);
     } else {
       spawn_hazard(hazard_bolt_2, e.facing, hx, e.y + 60, 1);
       spawn_hazard(hazard_bolt_3, e.facing, hx, e.y + 50, 1);
     }
   }
-  if (++e.timer >= 150) b27_to_choice(e);
+  if (++e.timer >= end) b27_to_choice(e);
 }
 
+// Walks for 50 steps, then shakes and pulls the hero toward itself by 4 pixels a frame until step 200.
 void b27_pull(EnemyRecord& e) {
-  if (e.step < 50) {
+  constexpr int walk = 50, end = 200, pull = 4, dy = 15;
+  if (e.step < walk) {
     b27_walk(e, e.timer);
   } else {
-    b27_cell(e, 0, 150, e.step % 2 == 0 ? -2 : 2, 15);
-    mx += mx + 30 < ex(e) + 75 ? 4 : -4;
+    b27_cell(e, 0, b27_size, e.step % 2 == 0 ? -2 : 2, dy);
+    mx += mx + 30 < ex(e) + b27_size / 2 ? pull : -pull;
   }
-  if (++e.step > 200) b27_to_choice(e);
+  if (++e.step > end) b27_to_choice(e);
 }
 
+// Winds up, then from frame 37 dashes across the arena with its trail (from frame 40) until it reaches the edge.
 void b27_charge(EnemyRecord& e) {
+  constexpr int dash = 37, trail = 40, dy = 15, trail_layers = 5, trail_strength = 64;
+  constexpr CellSize trail_cell{250, 150};
   const int t = e.timer;
-  b27_cell(e, cell_by(t, {11, 29, 39}, {0, 150, 300}, 450), 150, -2, 15);
-  if (t == 40) play_se(se_mb_bn);
-  if (t >= 40) {
+  b27_cell(e, cell_by(t, {11, 29, 39}, {0, 150, 300}, 450), b27_size, -2, dy);
+  if (t == trail) play_se(se_mb_bn);
+  if (t >= trail) {
     const int x = ex(e) - (e.facing == 0 ? 45 : 60);
     const int y = ey(e) - 20;
-    const int cy = t % 2 == 0 ? 0 : 150;
+    const int cy = t % 2 == 0 ? 0 : trail_cell.h;
     const int sheet = effect_sheets[trail_sheet];
-    enemy_detail::draw_cell(x, y, 0, cy, 250, 150, sheet, e.facing);
-    for (int k = 0; k < 5; ++k) enemy_detail::draw_cell_blend(2, 64, x, y, 0, cy, 250, 150, sheet, e.facing);
+    enemy_detail::draw_cell(x, y, 0, cy, trail_cell.w, trail_cell.h, sheet, e.facing);
+    for (int k = 0; k < trail_layers; ++k) {
+      enemy_detail::draw_cell_blend(blend_add, trail_strength, x, y, 0, cy, trail_cell.w, trail_cell.h, sheet,
+                                    e.facing);
+    }
   }
-  if (++e.timer >= 37 && b27_dash(e)) b27_to_choice(e);
+  if (++e.timer >= dash && b27_dash(e)) b27_to_choice(e);
 }
 
 void b27_leap(EnemyRecord& e) {
-  b27_cell(e, 450, 0, -2);
+  b27_cell(e, 3 * b27_size, 0, -2);
   const bool turned = b27_dash(e);
   e.y += e.fall - e.jump_power;
   e.counter ^= 1;
@@ -460,17 +544,19 @@ void b27_leap(EnemyRecord& e) {
   }
 }
 
+// Falls through twelve cells (two of 20 frames, ten of 10), then fades until frame 300.
 void b27_defeat(EnemyRecord& e) {
+  constexpr int fall = 140, end = 300, fade_step = 3, cells_per_row = 6;
   PlayerState = player_stage_clear;
   const int t = e.timer;
-  if (t < 140) {
+  if (t < fall) {
     const int k = t < 40 ? t / 20 : t / 10 - 2;  // 0..11: six cells a row
-    b27_cell(e, 150 * (k % 6), k < 6 ? 450 : 600, -2);
+    b27_cell(e, b27_size * (k % cells_per_row), k < cells_per_row ? 3 * b27_size : 4 * b27_size, -2);
   } else {
-    draw_alpha(e, e.alpha, 750, 300, b27_size, b27_size, e.facing, -2);
+    draw_alpha(e, e.alpha, 5 * b27_size, 2 * b27_size, b27_size, b27_size, e.facing, -2);
   }
-  if (t > 139 && e.alpha > 2) e.alpha -= 3;
-  if (++e.timer > 299) {
+  if (t >= fall && e.alpha > 2) e.alpha -= fade_step;
+  if (++e.timer >= end) {
     e.state = enemy_defeated;
     PlayerState = player_story_scene;
     StopMusicFile();
@@ -483,27 +569,33 @@ void b27_defeat(EnemyRecord& e) {
 void hovering_caster(int i, EnemyRecord& e) {
   if (e.state == enemy_active) {
     switch (e.mode) {
-      case 0:
-        if (dist_x(e) < 450) e.mode = 1;
+      case b26_waiting:
+        if (dist_x(e) < b26_wake_x) e.mode = b26_choosing;
         break;
-      case 1:
+      case b26_choosing:
         b26_cell(e, 0, 0);
         {
+          // A roll of 0..12: two in thirteen for each of the first four moves, three for pacing, two for wandering.
           const int r = GetRandomUpTo(12);
-          e.mode = r <= 1 ? 2 : r <= 3 ? 3 : r <= 5 ? 4 : r <= 7 ? 5 : r <= 10 ? 6 : 7;
+          e.mode = r <= 1    ? b26_raining
+                   : r <= 3  ? b26_volleying
+                   : r <= 5  ? b26_summoning
+                   : r <= 7  ? b26_striking
+                   : r <= 10 ? b26_pacing
+                             : b26_wandering;
         }
         e.timer = e.step = e.counter = 0;
         b26_face(e);
         break;
-      case 2: b26_rain(e); break;
-      case 3: b26_volley(e); break;
-      case 4: b26_summon(i, e); break;
-      case 5: b26_strike(e); break;
-      case 6:
+      case b26_raining: b26_rain(e); break;
+      case b26_volleying: b26_volley(e); break;
+      case b26_summoning: b26_summon(i, e); break;
+      case b26_striking: b26_strike(e); break;
+      case b26_pacing:
         b26_walk(e);
-        if (++e.step >= 20) b26_to_choice(e);
+        if (++e.step >= b26_pace_steps) b26_to_choice(e);
         break;
-      case 7: b26_wander(e); break;
+      case b26_wandering: b26_wander(e); break;
       default: break;
     }
     fight_end(i);
@@ -515,16 +607,16 @@ void hovering_caster(int i, EnemyRecord& e) {
 void giant(int i, EnemyRecord& e) {
   if (e.state == enemy_active) {
     switch (e.mode) {
-      case 0:
+      case b33_waiting:
         b33_idle(e);
-        if (ex(e) - 420 < mx + 30 && mx + 30 < ex(e) + 510) e.mode = 1;
+        if (ex(e) - 420 < mx + 30 && mx + 30 < ex(e) + 510) e.mode = b33_choosing;
         break;
-      case 1: b33_choose(e); break;
-      case 2: b33_walk(e); break;
-      case 3: b33_swing(e); break;
-      case 5: b33_strike(e); break;
-      case 6: b33_beam(e); break;
-      case 7: b33_volley(e); break;
+      case b33_choosing: b33_choose(e); break;
+      case b33_walking: b33_walk(e); break;
+      case b33_swinging: b33_swing(e); break;
+      case b33_striking: b33_strike(e); break;
+      case b33_beaming: b33_beam(e); break;
+      case b33_volleying: b33_volley(e); break;
       default: break;
     }
     fight_end(i);
@@ -540,18 +632,19 @@ void giant(int i, EnemyRecord& e) {
 
 void brawler(int i, EnemyRecord& e) {
   if (e.state == enemy_active) {
+    constexpr int walk_steps = 50;
     switch (e.mode) {
-      case 0: e.mode = 1; break;
-      case 1: b27_choose(e); break;
-      case 2:
+      case b27_starting: e.mode = b27_choosing; break;
+      case b27_choosing: b27_choose(e); break;
+      case b27_walking:
         b27_walk(e, e.timer);
-        if (++e.step >= 50) b27_to_choice(e);
+        if (++e.step >= walk_steps) b27_to_choice(e);
         break;
-      case 3:
-      case 4: b27_thrust(e); break;
-      case 5: b27_pull(e); break;
-      case 6: b27_charge(e); break;
-      case 7: b27_leap(e); break;
+      case b27_thrusting:
+      case b27_thrusting_twice: b27_thrust(e); break;
+      case b27_pulling: b27_pull(e); break;
+      case b27_charging: b27_charge(e); break;
+      case b27_leaping: b27_leap(e); break;
       default: break;
     }
     fight_end(i);

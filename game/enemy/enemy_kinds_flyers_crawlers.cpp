@@ -26,34 +26,40 @@ void bounce_and_contact(int i, EnemyRecord& e) {
 }
 
 // ---- Kind 17 -----------------------------------------------------------------------------------------------------
+constexpr CellSize k17_cell{50, 50};
+// It wakes within 400 x 350 and gains a pixel of speed (up to 5) every sixth frame toward the hero; a param of 10
+// or more makes it dive from the top: down by param % 10 until y 380, then at the hero.
+constexpr int k17_sight_x = 400, k17_sight_y = 350, k17_top_speed = 5, k17_speed_every = 6, k17_far = 800;
+constexpr int k17_diving = 10, k17_dive_from = 380, k17_cycle = 40, k17_dying_still = 45, k17_fade = 10;
+
 void k17_hover(int i, EnemyRecord& e) {
   if (e.mode == 0) {
-    if (sight_x(e, 75) < 400 && dist_y(e) < 350) {
+    if (sight_x(e, 75) < k17_sight_x && dist_y(e) < k17_sight_y) {
       e.mode = 1;
       e.timer = 0;
     }
   } else {
     const bool left = mx + 30 < ex(e) + 30;
-    if (left && e.vx > -5 && e.counter == 0) {
+    if (left && e.vx > -k17_top_speed && e.counter == 0) {
       e.vx -= 1;
-    } else if (!left && e.vx < 5 && e.counter == 0) {
+    } else if (!left && e.vx < k17_top_speed && e.counter == 0) {
       e.vx += 1;
     }
     e.facing = e.vx < 1 ? 0 : 1;
-    if (dist_x(e) > 800) {
+    if (dist_x(e) > k17_far) {
       e.state = enemy_defeated;
       reset_enemy(i);
     }
   }
-  if (++e.counter >= 6) e.counter = 0;
+  if (++e.counter >= k17_speed_every) e.counter = 0;
   e.x += e.vx;
   bounce_and_contact(i, e);
 }
 
 void k17_dive(int i, EnemyRecord& e) {
   if (e.toggle == 0) {
-    e.y += e.param % 10;
-    if (e.y > 380) {
+    e.y += e.param % k17_diving;
+    if (e.y > k17_dive_from) {
       const int dx = mx - e.x;
       const int dy = my - e.y;
       const int d = static_cast<int>(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy));
@@ -68,54 +74,63 @@ void k17_dive(int i, EnemyRecord& e) {
     e.x += e.vx;
     e.y += e.vy;
   }
-  if (e.x < -250 || e.x > 850 || e.y < -250 || e.y > 700) e.state = enemy_free;
+  constexpr int gone_left = -250, gone_right = 850, gone_top = -250, gone_bottom = 700;
+  if (e.x < gone_left || e.x > gone_right || e.y < gone_top || e.y > gone_bottom) e.state = enemy_free;
   check_enemy_contact(i);
 }
 
 // ---- Kind 24 -----------------------------------------------------------------------------------------------------
+constexpr CellSize k24_cell{100, 80};
+// Kind 24 casts rising skulls three times a round for five rounds (param 1), or flies at the hero (param 2),
+// gaining 2 pixels of speed every sixth frame up to 8 and turning to the hero every 200 pixels.
+enum K24Mode : int { k24_waiting, k24_casting, k24_unused, k24_flying };
+constexpr int k24_cycle = 40, k24_rounds = 5, k24_skull_gap = 10, k24_fly_cycle = 24, k24_top_speed = 8;
+constexpr int k24_turn_after = 200, k24_speed_every = 6, k24_far = 800, k24_fly_row = 320;
+
 void k24_active(int i, EnemyRecord& e) {
   if (e.mode == 0) {
-    draw(e, cell_by(e.timer, {9, 19, 29}, {0, 100, 200}, 100), e.param == 1 ? 0 : 320, 100, 80, e.facing);
-    if (++e.timer >= 40) e.timer = 0;
+    draw(e, k24_cell, cell_by(e.timer, {9, 19, 29}, {0, 100, 200}, 100), e.param == 1 ? 0 : k24_fly_row, e.facing);
+    if (++e.timer >= k24_cycle) e.timer = 0;
     if (ex(e) - 200 < mx + 30 && mx + 30 < ex(e) + 300 && dist_y(e) < 250) {
       if (e.param == 1) {
-        e.mode = 1;
+        e.mode = k24_casting;
         e.timer = e.step = 0;
       } else if (e.param == 2) {
-        e.mode = 3;
+        e.mode = k24_flying;
         e.timer = e.step = 0;
         e.facing = mx + 30 < ex(e) + 50 ? 0 : 1;
       }
     }
     check_enemy_contact(i);
-  } else if (e.mode == 1) {
-    draw(e, cell_by(e.timer, {9, 19, 29}, {300, 400, 500}, 400), 0, 100, 80, e.facing);
-    if (++e.timer >= 40) {
+  } else if (e.mode == k24_casting) {
+    draw(e, k24_cell, cell_by(e.timer, {9, 19, 29}, {300, 400, 500}, 400), 0, e.facing);
+    if (++e.timer >= k24_cycle) {
       e.timer = 0;
       ++e.step;
     }
-    if (e.step == 1 && (e.timer == 10 || e.timer == 20 || e.timer == 30)) {
-      spawn_hazard(hazard_rising_skull, mx < ex(e) + 30 ? 1 : 0, e.x + 35, e.y, e.timer / 10);
+    // Three skulls in the second round's first 30 frames, their params 1, 2 and 3.
+    if (e.step == 1 && e.timer % k24_skull_gap == 0 && e.timer > 0 && e.timer < k24_cycle) {
+      spawn_hazard(hazard_rising_skull, mx < ex(e) + 30 ? 1 : 0, e.x + 35, e.y, e.timer / k24_skull_gap);
     }
-    if (e.step >= 5) {
-      e.mode = 0;
+    if (e.step >= k24_rounds) {
+      e.mode = k24_waiting;
       e.timer = 0;
     }
     check_enemy_contact(i);
-  } else if (e.mode == 3) {
-    draw(e, cell_by(e.timer, {5, 11, 17}, {0, 100, 200}, 100), 320, 100, 80, e.facing);
-    if (++e.timer >= 24) e.timer = 0;
-    if (e.facing == 0 && e.vx > -8 && e.counter == 0) e.vx -= 2;
-    if (e.facing == 1 && e.vx < 8 && e.counter == 0) e.vx += 2;
-    if (e.flag > 199) {
-      e.facing = ex(e) + 50 <= mx + 30 ? 1 : 0;
+  } else if (e.mode == k24_flying) {
+    draw(e, k24_cell, cell_by(e.timer, {5, 11, 17}, {0, 100, 200}, 100), k24_fly_row, e.facing);
+    if (++e.timer >= k24_fly_cycle) e.timer = 0;
+    if (e.facing == 0 && e.vx > -k24_top_speed && e.counter == 0) e.vx -= 2;
+    if (e.facing == 1 && e.vx < k24_top_speed && e.counter == 0) e.vx += 2;
+    if (e.flag >= k24_turn_after) {
+      e.facing = ex(e) + k24_cell.w / 2 <= mx + 30 ? 1 : 0;
       e.flag = 0;
     }
-    if (dist_x(e) > 800) {
+    if (dist_x(e) > k24_far) {
       e.state = enemy_defeated;
       reset_enemy(i);
     }
-    if (++e.counter >= 6) e.counter = 0;
+    if (++e.counter >= k24_speed_every) e.counter = 0;
     e.x += e.vx;
     e.flag += abs_i(e.vx);
     bounce_and_contact(i, e);
@@ -132,12 +147,13 @@ void k24_split(EnemyRecord& e) {
   }
   if (flyer_wall(e.x, e.y)) e.fall = 0;
   if (flyer_wall(e.vx, e.vy)) e.step = 0;
-  if (e.timer < 16) {
+  constexpr int sliding = 16, fade = 5;
+  if (e.timer < sliding) {
     ++e.timer;
     e.x -= 2;
     e.vx += 2;
   } else {
-    e.alpha -= 5;
+    e.alpha -= fade;
     if (e.counter == 0) {
       ++e.fall;
       ++e.step;
@@ -146,19 +162,25 @@ void k24_split(EnemyRecord& e) {
     }
     e.counter ^= 1;
   }
-  draw_alpha(e, e.alpha, 100, 80, 100, 80, e.facing);
-  enemy_detail::draw_cell_blend(1, e.alpha, e.vx - g_x, e.vy + g_y, 200, 80, 100, 80, enemy_images[e.type], e.facing);
-  fade_end(e, 5);
+  const CellSize c = k24_cell;
+  draw_alpha(e, e.alpha, c, c.w, c.h, e.facing);
+  enemy_detail::draw_cell_blend(blend_alpha, e.alpha, e.vx - g_x, e.vy + g_y, 2 * c.w, c.h, c.w, c.h,
+                                enemy_images[e.type], e.facing);
+  fade_end(e, fade);
 }
 
 // ---- Kind 21 -----------------------------------------------------------------------------------------------------
+// The crawler crawls at 3 (param 1) or in lunges: from 10 pixels a frame down to 1, then a rest of 20 frames.
+constexpr CellSize k21_cell{130, 58};
+constexpr int k21_speed = 3, k21_lunge = 10, k21_rest = 20, k21_cycle = 30, k21_sight_x = 300, k21_sight_y = 400;
+
 void k21_crawl(EnemyRecord& e) {
   if (e.param == 1) {
-    e.x += 3 * dir(e);
+    e.x += k21_speed * dir(e);
   } else {
-    e.vx = 10 - e.step;
-    if (e.step == 9) {
-      if (e.counter < 20) {
+    e.vx = k21_lunge - e.step;
+    if (e.step == k21_lunge - 1) {
+      if (e.counter < k21_rest) {
         ++e.counter;
       } else {
         e.step = 0;
@@ -170,27 +192,34 @@ void k21_crawl(EnemyRecord& e) {
     e.x += e.vx * dir(e);
   }
   e.toggle ^= 1;
-  if (++e.timer >= 30) e.timer = 0;
+  if (++e.timer >= k21_cycle) e.timer = 0;
   if (box_obstacle(e, 30, 15, 100, 40) >= 0) {
     e.facing ^= 1;
-    e.x += 3 * dir(e);
+    e.x += k21_speed * dir(e);
   }
 }
 
 // ---- Kind 22 -----------------------------------------------------------------------------------------------------
+constexpr CellSize k22_cell{60, 80};
+// Kind 22 rises from its line: the ambusher when the hero comes within 100 and for 80 frames, the spitter every
+// 100 frames spitting a drifting fire drop, the bobber on a sine.
+constexpr int k22_cycle = 20, k22_ambush_x = 100, k22_ambush_rest = 80, k22_spit_every = 100, k22_hear_x = 400;
+constexpr int k22_spit_frame = 40, k22_spit_end = 70, k22_bob_cycle = 16, k22_bob_wave = 180, k22_bob_height = 4;
+constexpr int k22_rise_x = 5 * 60, k22_fall_x = 6 * 60;
+
 // Rising from the line: up by the jump power less the fall, which grows every other frame.
 void k22_rise(EnemyRecord& e, int mirror) {
   e.y -= e.jump_power;
   e.y += e.fall;
-  draw(e, e.timer <= 10 ? 300 : 360, 0, 60, 80, mirror);
+  draw(e, k22_cell, e.timer <= k22_cycle / 2 ? k22_rise_x : k22_fall_x, 0, mirror);
   if (e.toggle == 1) ++e.fall;
   e.toggle ^= 1;
-  if (++e.timer >= 20) e.timer = 0;
+  if (++e.timer >= k22_cycle) e.timer = 0;
 }
 
 void k22_ambush(EnemyRecord& e) {
   if (e.mode == 0) {
-    if (dist_x(e) <= 99) {
+    if (dist_x(e) < k22_ambush_x) {
       e.facing = mx + 30 < ex(e) + 30 ? 0 : 1;
       e.mode = 1;
       play_se(se_mb_e05);
@@ -201,7 +230,7 @@ void k22_ambush(EnemyRecord& e) {
       e.mode = 2;
       e.step = 0;
     }
-  } else if (++e.step >= 80) {
+  } else if (++e.step >= k22_ambush_rest) {
     e.mode = 0;
     e.fall = 0;
     e.y = e.home_y;
@@ -211,11 +240,11 @@ void k22_ambush(EnemyRecord& e) {
 void k22_spit(EnemyRecord& e) {
   switch (e.mode) {
     case 0:
-      if (++e.step >= 100) {
+      if (++e.step >= k22_spit_every) {
         e.facing = mx + 30 < ex(e) + 30 ? 0 : 1;
         e.step = 0;
         e.mode = 1;
-        if (dist_x(e) < 400) play_se(se_mb_e05);
+        if (dist_x(e) < k22_hear_x) play_se(se_mb_e05);
       }
       break;
     case 1:
@@ -226,10 +255,10 @@ void k22_spit(EnemyRecord& e) {
       }
       break;
     case 2:
-      draw(e, cell_by(e.step, {4, 9, 14, 19, 24, 39}, {0, 60, 0, 60, 120, 180}, 240), 0, 60, 80, e.facing);
+      draw(e, k22_cell, cell_by(e.step, {4, 9, 14, 19, 24, 39}, {0, 60, 0, 60, 120, 180}, 240), 0, e.facing);
       ++e.step;
-      if (e.step == 40) spawn_hazard(hazard_fire_drop_drifting, e.facing, e.x, e.y + 20, 1);
-      if (e.step == 70) {
+      if (e.step == k22_spit_frame) spawn_hazard(hazard_fire_drop_drifting, e.facing, e.x, e.y + 20, 1);
+      if (e.step == k22_spit_end) {
         e.step = 0;
         e.mode = 3;
         e.fall = 0;
@@ -237,8 +266,8 @@ void k22_spit(EnemyRecord& e) {
       break;
     default:
       e.y += e.fall;
-      draw(e, e.timer <= 9 ? 300 : 360, 0, 60, 80, e.facing);
-      if (++e.timer >= 20) e.timer = 0;
+      draw(e, k22_cell, e.timer < k22_cycle / 2 ? k22_rise_x : k22_fall_x, 0, e.facing);
+      if (++e.timer >= k22_cycle) e.timer = 0;
       if (e.toggle == 1) {
         e.toggle = 0;
         ++e.fall;
@@ -255,10 +284,10 @@ void k22_spit(EnemyRecord& e) {
 }
 
 void k22_bob(EnemyRecord& e) {
-  draw(e, e.step <= 7 ? 0 : 60, 0, 60, 80, e.facing);
-  if (++e.step >= 16) e.step = 0;
-  if (++e.timer >= 180) e.timer = 0;
-  e.y += 4 * enemy_detail::sin_deg(2 * e.timer) / 1000;
+  draw(e, k22_cell, e.step < k22_bob_cycle / 2 ? 0 : k22_cell.w, 0, e.facing);
+  if (++e.step >= k22_bob_cycle) e.step = 0;
+  if (++e.timer >= k22_bob_wave) e.timer = 0;
+  e.y += k22_bob_height * enemy_detail::sin_deg(2 * e.timer) / 1000;
   e.facing = ex(e) + 30 <= mx + 30 ? 1 : 0;
 }
 
@@ -266,18 +295,18 @@ void k22_bob(EnemyRecord& e) {
 
 void inertia_flyer(int i, EnemyRecord& e) {
   if (e.state == enemy_active) {
-    draw(e, cell_by(e.timer, {10, 20, 30}, {0, 50, 100}, 50), 0, 50, 50, e.facing);
-    if (++e.timer >= 40) e.timer = 0;
-    if (e.param < 10) {
+    draw(e, k17_cell, cell_by(e.timer, {10, 20, 30}, {0, 50, 100}, 50), 0, e.facing);
+    if (++e.timer >= k17_cycle) e.timer = 0;
+    if (e.param < k17_diving) {
       k17_hover(i, e);
     } else {
       k17_dive(i, e);
     }
   } else if (e.state == enemy_dying) {
     const int cx = cell_by(e.timer, {10, 20, 30}, {150, 200, 250});
-    if (cx >= 0) draw_alpha(e, e.alpha, cx, 0, 50, 50, e.facing);
-    if (++e.timer > 45) e.alpha -= 10;
-    fade_end(e, 10);
+    if (cx >= 0) draw_alpha(e, e.alpha, k17_cell, cx, 0, e.facing);
+    if (++e.timer > k17_dying_still) e.alpha -= k17_fade;
+    fade_end(e, k17_fade);
   }
 }
 
@@ -288,7 +317,7 @@ void splitting_caster(int i, EnemyRecord& e) {
     if (e.param == 1) {
       k24_split(e);
     } else {
-      spawn_particle_group(5, e.x, e.y, e.facing);
+      spawn_particle_group(debris_splitting_caster, e.x, e.y, e.facing);
       e.state = enemy_defeated;
     }
   }
@@ -296,27 +325,29 @@ void splitting_caster(int i, EnemyRecord& e) {
 
 void crawler(int i, EnemyRecord& e) {
   if (e.state == enemy_active) {
-    draw(e, cell_by(e.timer, {10, 20}, {0, 130}, 260), 0, 130, 58, e.facing);
+    draw(e, k21_cell, cell_by(e.timer, {10, 20}, {0, 130}, 260), 0, e.facing);
     if (e.mode == 0) {
-      if (dist_x(e) < 300 && dist_y(e) < 400) {
+      if (dist_x(e) < k21_sight_x && dist_y(e) < k21_sight_y) {
         e.mode = 1;
-        e.facing = ex(e) + 65 <= mx + 30 ? 1 : 0;
+        e.facing = ex(e) + k21_cell.w / 2 <= mx + 30 ? 1 : 0;
       }
     } else {
       k21_crawl(e);
     }
     check_enemy_contact(i);
   } else if (e.state == enemy_dying) {
+    // Two rows of four five-frame cells, then it rises and fades by 10.
+    constexpr int half = 20, fall = 40, fade = 10;
     const int t = e.timer;
-    draw_alpha(e, e.alpha, 130 * ((t <= 20 ? cell_by(t, {5, 10, 15}, {0, 1, 2}, 3) : cell_by(t, {25, 30, 35}, {0, 1, 2}, 3))),
-               t <= 20 ? 58 : 116, 130, 58, e.facing);
-    if (++e.timer > 39) {
+    const int column = t <= half ? cell_by(t, {5, 10, 15}, {0, 1, 2}, 3) : cell_by(t, {25, 30, 35}, {0, 1, 2}, 3);
+    draw_alpha(e, e.alpha, k21_cell, k21_cell.w * column, t <= half ? k21_cell.h : 2 * k21_cell.h, e.facing);
+    if (++e.timer >= fall) {
       e.y -= 1;
-      if (e.alpha < 11) {
+      if (e.alpha <= fade) {
         e.alpha = 0;
         e.state = enemy_defeated;
       } else {
-        e.alpha -= 10;
+        e.alpha -= fade;
       }
     }
   }
@@ -333,11 +364,12 @@ void ambusher(int i, EnemyRecord& e) {
     }
     check_enemy_contact(i);
   } else if (e.state == enemy_dying) {
+    constexpr int sound = 45, dying_frames = 50;
     const int cx = cell_by(e.timer, {6, 13, 20, 27, 34, 41, 48}, {0, 60, 0, 60, 120, 180, 240});
-    if (cx >= 0) draw(e, cx, 80, 60, 80, 0);
+    if (cx >= 0) draw(e, k22_cell, cx, k22_cell.h, 0);
     ++e.timer;
-    if (e.timer == 45) play_se(se_mb_e06);
-    if (e.timer > 49) e.state = enemy_defeated;
+    if (e.timer == sound) play_se(se_mb_e06);
+    if (e.timer >= dying_frames) e.state = enemy_defeated;
   }
 }
 

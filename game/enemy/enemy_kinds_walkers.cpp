@@ -12,6 +12,11 @@ namespace {
 
 using enemy_detail::play_se;
 
+// Parked (and sent home) once this far from the hero; the runner and the slammer go further.
+constexpr int far_x = 800, far_y = 600, wide_far_x = 900, wide_far_y = 700;
+// The common fade of a dying walker: alpha down by 4 until it is below 5.
+constexpr int fade_step = 4, faded = 5;
+
 // facing 0 when the player stands left of the record's point c, else 1.
 void face(EnemyRecord& e, int c) { e.facing = mx + 35 < ex(e) + c ? 0 : 1; }
 bool in_window(const EnemyRecord& e, int from, int to, int height = 250) {
@@ -30,9 +35,13 @@ bool too_far(int i, EnemyRecord& e, int across, int down, bool reset) {
 }
 
 // ---- Kind 16 -----------------------------------------------------------------------------------------------------
+constexpr CellSize k16_cell{120, 150};
+constexpr CellSize k16_swing_cell{180, 150};
+constexpr int k16_cycle = 42, k16_speed = 3, k16_turn_after = 150, k16_swing = 30, k16_swing_end = 80;
+
 void k16_walk_cell(EnemyRecord& e, int row) {
-  draw(e, cell_by(e.timer, {7, 14, 21, 28, 35}, {0, 120, 240, 360, 480}, 600), row, 120, 150, e.facing);
-  if (++e.timer >= 42) e.timer = 0;
+  draw(e, k16_cell, cell_by(e.timer, {7, 14, 21, 28, 35}, {0, 120, 240, 360, 480}, 600), row, e.facing);
+  if (++e.timer >= k16_cycle) e.timer = 0;
 }
 
 void k16_active(EnemyRecord& e) {
@@ -45,10 +54,10 @@ void k16_active(EnemyRecord& e) {
       e.mode = e.param == 1 ? 1 : 2;
     }
   } else if (e.mode == 1) {
-    k16_walk_cell(e, 150);
-    e.x += 3 * dir(e);
-    e.vx += 3;
-    if (e.vx > 150) {
+    k16_walk_cell(e, k16_cell.h);
+    e.x += k16_speed * dir(e);
+    e.vx += k16_speed;
+    if (e.vx > k16_turn_after) {
       e.vx = 0;
       if (in_window(e, -220, 340)) {
         e.facing = ex(e) + 80 <= mx + 35 ? 1 : 0;
@@ -63,20 +72,20 @@ void k16_active(EnemyRecord& e) {
     if (box_obstacle(e, 20, 70, 100, 100) >= 0) e.facing ^= 1;
   } else if (e.mode == 2) {
     const int t = e.timer;
-    if (t <= 30) {
-      draw(e, t <= 10 ? 720 : 840, 150, 120, 150, e.facing);
+    if (t <= k16_swing) {
+      draw(e, k16_cell, t <= 10 ? 720 : 840, k16_cell.h, e.facing);
     } else {
       const int cx = cell_by(t, {38, 46, 54, 62}, {0, 180, 360, 540}, 720);
       const int o = e.facing == 0 ? -90 : 35;
-      draw(e, cx, 450, 180, 150, e.facing, o);
-      draw(e, cx, 300, 180, 150, e.facing, o);
+      draw(e, k16_swing_cell, cx, 3 * k16_cell.h, e.facing, o);
+      draw(e, k16_swing_cell, cx, 2 * k16_cell.h, e.facing, o);
     }
     ++e.timer;
-    if (e.timer == 30) {
+    if (e.timer == k16_swing) {
       play_se(se_mb_e04);
       spawn_hazard(hazard_hidden_box_3, e.facing, e.facing == 1 ? e.x + 103 : e.x - 60, e.y + 100, 1);
     }
-    if (e.timer == 80) {
+    if (e.timer == k16_swing_end) {
       e.timer = 0;
       e.mode = 1;
       e.facing = ex(e) + 60 <= mx + 35 ? 1 : 0;
@@ -85,26 +94,31 @@ void k16_active(EnemyRecord& e) {
 }
 
 // ---- Kind 20 -----------------------------------------------------------------------------------------------------
+constexpr CellSize k20_cell{100, 150};
+constexpr CellSize k20_swing_cell{180, 150};
+constexpr int k20_cycle = 40, k20_run_cycle = 64, k20_speed = 6, k20_turn_after = 150;
+constexpr int k20_strike = 16, k20_strike_end = 50, k20_dying_frames = 120;
+
 int k20_walk_x(int t) {
   return cell_by(t, {8, 16, 24, 32, 40, 48, 56, 63}, {0, 100, 200, 300, 400, 500, 600, 700}, 800);
 }
 
 void k20_active(EnemyRecord& e) {
   if (e.mode == 0) {
-    draw(e, cell_by(e.timer, {10, 20, 30}, {0, 100, 200}, 300), 0, 100, 150, e.facing);
-    if (++e.timer >= 40) e.timer = 0;
+    draw(e, k20_cell, cell_by(e.timer, {10, 20, 30}, {0, 100, 200}, 300), 0, e.facing);
+    if (++e.timer >= k20_cycle) e.timer = 0;
     if (in_window(e, -265, 435)) {
       e.mode = 1;
       face(e, 50);
       e.timer = 0;
     }
   } else if (e.mode == 1) {
-    draw(e, k20_walk_x(e.timer), 150, 100, 150, e.facing);
-    if (++e.timer >= 64) e.timer = 0;
-    e.x += 6 * dir(e);
-    e.vx += 6;
+    draw(e, k20_cell, k20_walk_x(e.timer), k20_cell.h, e.facing);
+    if (++e.timer >= k20_run_cycle) e.timer = 0;
+    e.x += k20_speed * dir(e);
+    e.vx += k20_speed;
     if (box_obstacle(e, 7, 58, 74, 103) >= 0) e.facing ^= 1;
-    if (e.vx > 149) {
+    if (e.vx >= k20_turn_after) {
       face(e, 50);
       e.vx = 0;
     }
@@ -114,19 +128,20 @@ void k20_active(EnemyRecord& e) {
     }
   } else if (e.mode == 2) {
     const int t = e.timer;
-    if (t <= 15) {
-      draw(e, cell_by(t, {5, 10}, {400, 500}, 600), 0, 100, 150, e.facing);
-    } else if (t <= 50) {
-      draw(e, cell_by(t, {22, 29, 36, 43}, {0, 180, 360, 540}, 720), 300, 180, 150, e.facing, e.facing == 0 ? -80 : 0);
+    if (t < k20_strike) {
+      draw(e, k20_cell, cell_by(t, {5, 10}, {400, 500}, 600), 0, e.facing);
+    } else if (t <= k20_strike_end) {
+      draw(e, k20_swing_cell, cell_by(t, {22, 29, 36, 43}, {0, 180, 360, 540}, 720), 2 * k20_cell.h, e.facing,
+           e.facing == 0 ? -80 : 0);
     } else {
-      draw(e, t <= 57 ? 700 : 800, 0, 100, 150, e.facing);
+      draw(e, k20_cell, t <= 57 ? 700 : 800, 0, e.facing);
     }
-    if (t == 16) {
+    if (t == k20_strike) {
       play_se(se_mb_u1);
       spawn_hazard(hazard_hidden_box_2, e.facing, e.facing == 1 ? e.x + 80 : e.x - 60, e.y + 40, 1);
     }
-    if (t == 50) play_se(se_mb_u2);
-    if (++e.timer >= 64) {
+    if (t == k20_strike_end) play_se(se_mb_u2);
+    if (++e.timer >= k20_run_cycle) {
       e.mode = 0;
       e.timer = 0;
     }
@@ -137,63 +152,74 @@ void k20_dying(EnemyRecord& e) {
   const int t = e.timer;
   if (t == 0) spawn_hazard(hazard_bouncing_debris, facing_left == 1 ? 0 : 1, e.x + 25, e.y + 10, 1);
   if (t <= 72) {
-    draw(e, k20_walk_x(t), 450, 100, 150, e.facing);
+    draw(e, k20_cell, k20_walk_x(t), 3 * k20_cell.h, e.facing);
   } else {
-    draw(e, cell_by(t, {80, 88, 96, 104, 112}, {0, 100, 200, 300, 400}, 500), 600, 100, 150, e.facing);
+    draw(e, k20_cell, cell_by(t, {80, 88, 96, 104, 112}, {0, 100, 200, 300, 400}, 500), 600, e.facing);
   }
-  if (++e.timer >= 120) e.state = enemy_defeated;
+  if (++e.timer >= k20_dying_frames) e.state = enemy_defeated;
 }
 
 // ---- Kind 23 -----------------------------------------------------------------------------------------------------
+constexpr CellSize k23_cell{120, 120};
+// Kind 23 sees the hero within 450 x 200, runs at it and strikes from 50 pixels, with a glow of five layers.
+constexpr int k23_cycle = 40, k23_sight_x = 450, k23_sight_y = 200, k23_reach = 50, k23_speed = 6;
+constexpr int k23_strike = 20, k23_strike_end = 60, k23_glow_layers = 5, k23_glow_strength = 64;
+enum K23Mode : int { k23_waiting, k23_running, k23_striking, k23_resting };
+
 void k23_wait_cell(EnemyRecord& e) {
-  draw(e, cell_by(e.timer, {9, 19, 29}, {0, 120, 240}, 120), 120, 120, 120, e.facing);
+  draw(e, k23_cell, cell_by(e.timer, {9, 19, 29}, {0, 120, 240}, 120), 120, e.facing);
 }
 
 void k23_active(EnemyRecord& e) {
   switch (e.mode) {
-    case 0:
+    case k23_waiting:
       k23_wait_cell(e);
-      if (++e.timer >= 40) e.timer = 0;
-      if (sight_x(e, 65) < 450 && dist_y(e) < 200) {
+      if (++e.timer >= k23_cycle) e.timer = 0;
+      if (sight_x(e, 65) < k23_sight_x && dist_y(e) < k23_sight_y) {
         e.facing = mx < ex(e) + 30 ? 0 : 1;
-        e.mode = 1;
+        e.mode = k23_running;
         e.timer = 0;
       }
       break;
-    case 1:
-      draw(e, cell_by(e.timer, {9, 19, 29}, {0, 120, 240}, 360), 0, 120, 120, e.facing);
-      if (++e.timer >= 40) e.timer = 0;
-      e.x += 6 * dir(e);
-      if (sight_x(e, 30) < 50 && dist_y(e) < 200) {
-        e.mode = 2;
+    case k23_running:
+      draw(e, k23_cell, cell_by(e.timer, {9, 19, 29}, {0, 120, 240}, 360), 0, e.facing);
+      if (++e.timer >= k23_cycle) e.timer = 0;
+      e.x += k23_speed * dir(e);
+      if (sight_x(e, 30) < k23_reach && dist_y(e) < k23_sight_y) {
+        e.mode = k23_striking;
         e.timer = 0;
-      } else if (sight_x(e, 65) > 450 || dist_y(e) > 200) {
-        e.mode = 0;
+      } else if (sight_x(e, 65) > k23_sight_x || dist_y(e) > k23_sight_y) {
+        e.mode = k23_waiting;
         e.timer = 0;
       }
       break;
-    case 2:
-      draw(e, e.timer <= 19 ? 360 : 480, 120, 120, 120, e.facing);
-      if (e.timer > 20) {
+    case k23_striking: {
+      const CellSize c = k23_cell;
+      draw(e, c, e.timer < k23_strike ? 3 * c.w : 4 * c.w, c.h, e.facing);
+      if (e.timer > k23_strike) {
         const int cx = cell_by(e.timer, {29, 34, 39, 44}, {0, 120, 240, 360});
-        for (int k = 0; cx >= 0 && k < 5; ++k) {
-          enemy_detail::draw_cell_blend(2, 64, ex(e), ey(e), cx, 240, 120, 120, enemy_images[e.type], e.facing);
+        for (int k = 0; cx >= 0 && k < k23_glow_layers; ++k) {
+          enemy_detail::draw_cell_blend(blend_add, k23_glow_strength, ex(e), ey(e), cx, 2 * c.h, c.w, c.h,
+                                        enemy_images[e.type], e.facing);
         }
       }
-      if (e.timer == 20) spawn_hazard(hazard_hidden_box, e.facing, e.facing == 1 ? e.x + 25 : e.x - 50, e.y - 75, 1);
-      if (++e.timer >= 60) {
+      if (e.timer == k23_strike) {
+        spawn_hazard(hazard_hidden_box, e.facing, e.facing == 1 ? e.x + 25 : e.x - 50, e.y - 75, 1);
+      }
+      if (++e.timer >= k23_strike_end) {
         e.timer = 0;
         e.step = 0;
-        e.mode = 3;
+        e.mode = k23_resting;
       }
       break;
-    case 3:
+    }
+    case k23_resting:
       k23_wait_cell(e);
-      if (++e.timer >= 40) {
+      if (++e.timer >= k23_cycle) {
         e.timer = 0;
         if (++e.step >= 2) {
           e.step = 0;
-          e.mode = 0;
+          e.mode = k23_waiting;
         }
       }
       break;
@@ -202,31 +228,34 @@ void k23_active(EnemyRecord& e) {
 }
 
 // ---- Kind 18 -----------------------------------------------------------------------------------------------------
+constexpr CellSize k18_cell{200, 200};
 constexpr int k18_walk_scene_step = 4;
+constexpr int k18_cycle = 40, k18_scene_walk = 250, k18_turn_after = 100, k18_strike = 17, k18_strike_end = 57;
+enum K18Mode : int { k18_standing, k18_walking, k18_striking, k18_resting };
 
 void k18_stand(EnemyRecord& e, int mirror) {
   const int t = e.timer;
   if (t <= 10) {
-    draw(e, 0, 0, 200, 200, mirror);
+    draw(e, k18_cell, 0, 0, mirror);
   } else {
-    draw(e, cell_by(t, {20, 30}, {0, 200}, 0), 400, 200, 200, mirror);
+    draw(e, k18_cell, cell_by(t, {20, 30}, {0, 200}, 0), 2 * k18_cell.h, mirror);
   }
-  if (++e.timer >= 40) e.timer = 0;
+  if (++e.timer >= k18_cycle) e.timer = 0;
 }
 void k18_walk(EnemyRecord& e, int mirror) {
-  draw(e, cell_by(e.timer, {10, 20, 30}, {0, 200, 400}, 600), 0, 200, 200, mirror);
+  draw(e, k18_cell, cell_by(e.timer, {10, 20, 30}, {0, 200, 400}, 600), 0, mirror);
   if (e.timer == 1) play_se(se_mb_e07);
-  if (++e.timer >= 40) e.timer = 0;
+  if (++e.timer >= k18_cycle) e.timer = 0;
 }
 
 void k18_active(int i, EnemyRecord& e) {
-  if (e.mode == 0 && PlayerState == player_story_scene) {
+  if (e.mode == k18_standing && PlayerState == player_story_scene) {
     if (scene_state.step != k18_walk_scene_step) {
       k18_stand(e, 1);
     } else {
       k18_walk(e, 1);
       e.x += 1;
-      if (++e.vx > 250) {
+      if (++e.vx > k18_scene_walk) {
         scene_state.step += 1;
         e.timer = GetRandomUpTo(30);
       }
@@ -234,52 +263,53 @@ void k18_active(int i, EnemyRecord& e) {
     check_enemy_contact(i);
     return;
   }
-  if (e.mode == 0) {
+  const int middle = k18_cell.w / 2;
+  if (e.mode == k18_standing) {
     k18_stand(e, e.facing);
     const bool seen = e.param == 1 ? in_window(e, -200, 400) : sight_x(e, 115) < 170 && abs_i(ey(e) - my + 80) < 250;
     if (seen) {
-      e.mode = e.param == 1 ? 1 : 2;
-      face(e, 100);
+      e.mode = e.param == 1 ? k18_walking : k18_striking;
+      face(e, middle);
       e.timer = 0;
     }
   }
-  if (e.mode == 1) {
+  if (e.mode == k18_walking) {
     k18_walk(e, e.facing);
     e.x += 2 * dir(e);
     e.vx += 2;
-    if (e.vx > 100) {
+    if (e.vx > k18_turn_after) {
       e.vx = 0;
-      e.facing = ex(e) + 100 <= mx + 35 ? 1 : 0;
+      e.facing = ex(e) + middle <= mx + 35 ? 1 : 0;
     }
     if (in_window(e, 10, 190)) {
-      e.mode = 2;
+      e.mode = k18_striking;
       e.timer = 0;
     }
     if (box_obstacle(e, 59, 112, 142, 135) >= 0) e.facing ^= 1;
   }
-  if (e.mode == 2) {
+  if (e.mode == k18_striking) {
     const int t = e.timer;
     if (t <= 12) {
-      draw(e, 0, 0, 200, 200, e.facing);
+      draw(e, k18_cell, 0, 0, e.facing);
     } else if (t <= 42) {
-      draw(e, cell_by(t, {18, 24, 30, 36}, {0, 200, 400, 600}, 800), 200, 200, 200, e.facing);
+      draw(e, k18_cell, cell_by(t, {18, 24, 30, 36}, {0, 200, 400, 600}, 800), k18_cell.h, e.facing);
     } else {
-      draw(e, cell_by(t, {46, 50}, {400, 600}, 800), 400, 200, 200, e.facing);
+      draw(e, k18_cell, cell_by(t, {46, 50}, {400, 600}, 800), 2 * k18_cell.h, e.facing);
     }
-    if (t == 17) {
+    if (t == k18_strike) {
       play_se(se_mb_sab2);
       spawn_hazard(hazard_fading_box, e.facing, e.facing == 0 ? e.x + 5 : e.x + 120, e.y, 1);
     }
-    if (++e.timer >= 57) {
+    if (++e.timer >= k18_strike_end) {
       e.timer = 0;
-      e.mode = 3;
+      e.mode = k18_resting;
     }
   }
-  if (e.mode == 3) {
+  if (e.mode == k18_resting) {
     k18_stand(e, e.facing);
-    if (e.timer == 0) {  // the stand cycle has just wrapped at 40
-      e.mode = 1;
-      face(e, 100);
+    if (e.timer == 0) {  // the stand cycle has just wrapped
+      e.mode = k18_walking;
+      face(e, middle);
     }
   }
   check_enemy_contact(i);
@@ -287,106 +317,121 @@ void k18_active(int i, EnemyRecord& e) {
 
 void k18_dying(EnemyRecord& e) {
   const int shift = e.facing == 0 ? 35 : -35;
-  if (e.timer <= 40) {
-    draw(e, cell_by(e.timer, {10, 20, 30}, {0, 200, 400}, 600), 600, 200, 200, e.facing, shift);
+  const int row = 3 * k18_cell.h;
+  if (e.timer <= k18_cycle) {
+    draw(e, k18_cell, cell_by(e.timer, {10, 20, 30}, {0, 200, 400}, 600), row, e.facing, shift);
   } else {
-    draw_alpha(e, e.alpha, 800, 600, 200, 200, e.facing, shift);
-    e.alpha -= 4;
+    draw_alpha(e, e.alpha, k18_cell, 4 * k18_cell.w, row, e.facing, shift);
+    e.alpha -= fade_step;
   }
   if (e.timer == 0) {
     spawn_hazard(hazard_tumbling_debris, 0, e.x + 50, e.y + 50, 1);
     play_se(se_k_z3);
   }
   ++e.timer;
-  if (e.alpha < 5) e.state = enemy_defeated;
+  if (e.alpha < faded) e.state = enemy_defeated;
 }
 
 // ---- Kind 19 -----------------------------------------------------------------------------------------------------
+// Kind 19 waits, walks, then either leaps and slams a beam down from above (param 1) or strikes from the ground.
+enum K19Mode : int { k19_waiting, k19_walking, k19_leaping, k19_slamming, k19_landing, k19_resting, k19_striking = 10 };
+constexpr int k19_size = 170;
+constexpr CellSize k19_cell{k19_size, k19_size};
+constexpr int k19_cycle = 40, k19_walk_cycle = 56, k19_turn_after = 64, k19_rise = 10, k19_slam = 10, k19_land = 15;
+constexpr int k19_leave_ground = 20;
+// The ground strike: crouch, hop, land, then the strike's sound and its wave or beam.
+constexpr int k19_crouch = 15, k19_hop = 20, k19_strike_sound = 55, k19_strike = 60, k19_strike_end = 80;
+// Its cells by column and row of the sheet.
+constexpr int k19_col_3 = 3 * k19_size, k19_col_4 = 4 * k19_size, k19_col_5 = 5 * k19_size;
+constexpr int k19_row_3 = 3 * k19_size, k19_row_4 = 4 * k19_size;
+
 void k19_wait_cell(EnemyRecord& e) {
-  draw(e, cell_by(e.timer, {10, 20, 30}, {0, 170, 340}, 170), 0, 170, 170, e.facing);
-  if (++e.timer >= 40) e.timer = 0;
+  draw(e, k19_cell, cell_by(e.timer, {10, 20, 30}, {0, 170, 340}, 170), 0, e.facing);
+  if (++e.timer >= k19_cycle) e.timer = 0;
 }
 
 void k19_active(int i, EnemyRecord& e) {
   switch (e.mode) {
-    case 0:
+    case k19_waiting:
       k19_wait_cell(e);
       if (in_window(e, -265, 435)) {
-        e.mode = e.param == 1 || e.param == 2 ? 1 : 10;
+        e.mode = e.param == 1 || e.param == 2 ? k19_walking : k19_striking;
         e.facing = ex(e) + 80 <= mx + 35 ? 1 : 0;
         e.timer = 0;
       }
       break;
-    case 1: {
+    case k19_walking: {
+      // Two rows of four seven-frame cells.
       const int t = e.timer;
-      draw(e, 170 * ((t <= 28 ? cell_by(t, {7, 14, 21}, {0, 1, 2}, 3) : cell_by(t, {35, 42, 49}, {0, 1, 2}, 3))),
-           t <= 28 ? 170 : 340, 170, 170, e.facing);
-      if (++e.timer >= 56) e.timer = 0;
+      const int half = k19_walk_cycle / 2;
+      const int column = t <= half ? cell_by(t, {7, 14, 21}, {0, 1, 2}, 3) : cell_by(t, {35, 42, 49}, {0, 1, 2}, 3);
+      draw(e, k19_cell, k19_size * column, t <= half ? k19_size : 2 * k19_size, e.facing);
+      if (++e.timer >= k19_walk_cycle) e.timer = 0;
       e.x += 2 * dir(e);
       e.vx += 2;
-      if (e.vx > 64) {
+      if (e.vx > k19_turn_after) {
         e.vx = 0;
         e.facing = ex(e) + 80 <= mx + 35 ? 1 : 0;
       }
       if (in_window(e, -45, 215)) {
-        e.mode = e.param == 1 ? 2 : 10;
+        e.mode = e.param == 1 ? k19_leaping : k19_striking;
         e.timer = 0;
       }
       if (box_obstacle(e, 30, 80, 140, 105) >= 0) e.facing ^= 1;
       break;
     }
-    case 2:
-      draw(e, cell_by(e.timer, {10, 15}, {0, 170}, 340), 510, 170, 170, e.facing);
+    case k19_leaping:
+      draw(e, k19_cell, cell_by(e.timer, {10, 15}, {0, 170}, 340), k19_row_3, e.facing);
       ++e.timer;
-      if (e.timer > 10) e.y -= e.jump_power;
-      if (e.fall >= e.jump_power && e.timer >= 11) {
+      if (e.timer > k19_rise) e.y -= e.jump_power;
+      if (e.fall >= e.jump_power && e.timer > k19_rise) {
         e.timer = 0;
-        e.mode = 3;
+        e.mode = k19_slamming;
       }
       break;
-    case 3:
+    case k19_slamming:
       e.fall = 0;
-      draw(e, 510, 510, 170, 170, e.facing);
-      if (++e.timer >= 10) {
-        e.mode = 4;
+      draw(e, k19_cell, k19_col_3, k19_row_3, e.facing);
+      if (++e.timer >= k19_slam) {
+        e.mode = k19_landing;
         e.timer = 0;
         e.fall = 3;
         play_se(se_mb_dp1);
         spawn_hazard(hazard_held_beam, e.facing, e.facing == 0 ? e.x - 60 : e.x + 75, e.y, i);
       }
       break;
-    case 4:
-      draw(e, 680, 510, 170, 170, e.facing);
-      if (e.fall == 0 && ++e.timer >= 15) {
+    case k19_landing:
+      draw(e, k19_cell, k19_col_4, k19_row_3, e.facing);
+      if (e.fall == 0 && ++e.timer >= k19_land) {
         e.timer = 0;
-        e.mode = 5;
+        e.mode = k19_resting;
       }
       break;
-    case 5:
+    case k19_resting:
       k19_wait_cell(e);
-      if (e.timer == 0) e.mode = 0;  // the wait cycle has just wrapped at 40
+      if (e.timer == 0) e.mode = k19_waiting;  // the wait cycle has just wrapped
       break;
-    case 10: {
+    case k19_striking: {
       const int t = e.timer;
-      if (t <= 15) {
-        draw(e, 0, 510, 170, 170, e.facing, 0, 5);
-      } else if (t <= 20) {
-        draw(e, 510, 0, 170, 170, e.facing, 0, -25);
+      if (t <= k19_crouch) {
+        draw(e, k19_cell, 0, k19_row_3, e.facing, 0, 5);
+      } else if (t <= k19_hop) {
+        draw(e, k19_cell, k19_col_3, 0, e.facing, 0, -25);
       } else {
-        draw(e, t <= 55 ? 680 : 850, 0, 170, 170, e.facing);
+        draw(e, k19_cell, t <= k19_strike_sound ? k19_col_4 : k19_col_5, 0, e.facing);
       }
       ++e.timer;
-      if (e.timer == 55) play_se(se_mb_dp1);
-      if (e.timer == 60) {
+      if (e.timer == k19_strike_sound) play_se(se_mb_dp1);
+      if (e.timer == k19_strike) {
         if (e.param == 3) {
           spawn_hazard(hazard_fire_wave, e.facing, e.facing == 0 ? e.x - 40 : e.x + 85, e.y, 1);
         } else {
           spawn_hazard(hazard_left_beam, e.facing, e.facing == 0 ? e.x - 60 : e.x + 75, e.y, 1);
         }
       }
-      if (e.timer == 80) {
+      if (e.timer == k19_strike_end) {
         e.timer = 0;
-        e.mode = 5;
+        e.mode = k19_resting;
       }
       break;
     }
@@ -397,13 +442,14 @@ void k19_active(int i, EnemyRecord& e) {
 
 void k19_tail(EnemyRecord& e) {
   e.y += e.fall;
-  if (!(e.state == enemy_active && e.mode == 2 && e.timer < 10)) ++e.fall;
-  if (dist_x(e) > 900) e.state = enemy_defeated;
+  const bool leaping = e.state == enemy_active && e.mode == k19_leaping;
+  if (!(leaping && e.timer < k19_rise)) ++e.fall;
+  if (dist_x(e) > wide_far_x) e.state = enemy_defeated;
   if (body_obstacle(e) < 0) return;
   // A leap leaves the ground during its first 20 frames; a later hit of the leap turns it into the hang at once.
-  if (e.state == enemy_active && e.mode == 2 && e.timer <= 20) return;
+  if (leaping && e.timer <= k19_leave_ground) return;
   e.fall = 0;
-  if (e.state == enemy_active && e.mode == 2) e.mode = 3;
+  if (leaping) e.mode = k19_slamming;
 }
 
 }  // namespace
@@ -414,19 +460,21 @@ void swinging_walker(int i, EnemyRecord& e) {
     check_enemy_contact(i);
   } else if (e.state == enemy_dying) {
     const int t = e.timer;
-    if (t <= 48) {
-      draw(e, cell_by(t, {8, 16, 24, 30, 36, 42}, {0, 120, 240, 360, 480, 600}, 720), 600, 120, 150, e.facing);
+    constexpr int fall = 48;
+    const int row = 4 * k16_cell.h;
+    if (t <= fall) {
+      draw(e, k16_cell, cell_by(t, {8, 16, 24, 30, 36, 42}, {0, 120, 240, 360, 480, 600}, 720), row, e.facing);
     } else {
-      draw_alpha(e, e.alpha, 840, 600, 120, 150, e.facing);
-      e.alpha -= 4;
+      draw_alpha(e, e.alpha, k16_cell, 7 * k16_cell.w, row, e.facing);
+      e.alpha -= fade_step;
     }
     ++e.timer;
-    if (e.alpha < 5) e.state = enemy_defeated;
+    if (e.alpha < faded) e.state = enemy_defeated;
   } else {
     return;  // a parked record stays where it is: no gravity pulls it on while it waits
   }
   gravity(e);
-  too_far(i, e, 800, 600, true);
+  too_far(i, e, far_x, far_y, true);
   if (body_obstacle(e) >= 0) e.fall = 0;
 }
 
@@ -439,9 +487,10 @@ void runner(int i, EnemyRecord& e) {
   } else {
     return;  // a parked record stays where it is: no gravity pulls it on while it waits
   }
+  constexpr int max_fall = 5;
   e.y += e.fall;
-  if (e.fall < 5) ++e.fall;
-  too_far(i, e, 900, 700, false);
+  if (e.fall < max_fall) ++e.fall;
+  too_far(i, e, wide_far_x, wide_far_y, false);
   if (body_obstacle(e) >= 0) e.fall = 0;
 }
 
@@ -452,18 +501,20 @@ void glow_runner(int i, EnemyRecord& e) {
     if (box_obstacle(e, 46, 63, 63, 89) >= 0) e.fall = 0;
     if (box_obstacle(e, 35, 42, 73, 62) >= 0) {
       e.facing ^= 1;
-      e.x += 6 * dir(e);
+      e.x += k23_speed * dir(e);
     }
-    if (dist_x(e) > 800 || dist_y(e) > 600) {
+    if (dist_x(e) > far_x || dist_y(e) > far_y) {
       park_and_reset(i, e);
     } else {
       check_enemy_contact(i);
     }
   } else if (e.state == enemy_dying) {
-    draw_alpha(e, e.alpha, e.timer <= 9 ? 480 : 600, 0, 120, 120, e.facing);
-    if (++e.timer >= 20) e.timer = 0;
-    if (++e.step > 50) e.alpha -= 5;
-    fade_end(e, 5);
+    // Glows in two cells of ten frames, fading by 5 after 50 frames.
+    constexpr int cycle = 20, glow = 50, glow_fade = 5;
+    draw_alpha(e, e.alpha, k23_cell, e.timer < cycle / 2 ? 4 * k23_cell.w : 5 * k23_cell.w, 0, e.facing);
+    if (++e.timer >= cycle) e.timer = 0;
+    if (++e.step > glow) e.alpha -= glow_fade;
+    fade_end(e, glow_fade);
   }
 }
 
@@ -476,7 +527,7 @@ void scripted_walker(int i, EnemyRecord& e) {
     return;  // a parked record stays where it is: no gravity pulls it on while it waits
   }
   gravity(e);
-  too_far(i, e, 800, 600, true);
+  too_far(i, e, far_x, far_y, true);
   if (body_obstacle(e) >= 0) e.fall = 0;
 }
 
@@ -485,14 +536,15 @@ void slammer(int i, EnemyRecord& e) {
     k19_active(i, e);
   } else if (e.state == enemy_dying) {
     const int t = e.timer;
-    if (t <= 40) {
-      draw(e, t <= 15 ? 0 : 170, 680, 170, 170, e.facing);
+    constexpr int crumble = 15, fall = 40;
+    if (t <= fall) {
+      draw(e, k19_cell, t <= crumble ? 0 : k19_size, k19_row_4, e.facing);
     } else {
-      draw_alpha(e, e.alpha, 340, 680, 170, 170, e.facing);
-      e.alpha -= 4;
+      draw_alpha(e, e.alpha, k19_cell, 2 * k19_size, k19_row_4, e.facing);
+      e.alpha -= fade_step;
     }
     ++e.timer;
-    if (e.alpha < 5) e.state = enemy_defeated;
+    if (e.alpha < faded) e.state = enemy_defeated;
   } else {
     return;  // a parked record stays where it is: no gravity pulls it on while it waits
   }

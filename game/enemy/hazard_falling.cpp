@@ -17,6 +17,12 @@ using enemy_detail::play_se;
 
 namespace {
 
+// The gimmick tests: the small hazards' floor box and side box, the stone's box, the ceiling traps' floor box.
+constexpr TestBox floor_box{12, 27, 7, 41}, side_box{4, 36, 8, 26};
+constexpr TestBox stone_box{12, 30, 3, 20}, trap_floor_box{12, 27, 20, 41};
+// Freed once this far below the screen's top.
+constexpr int fallen_out = 700;
+
 void play_if_audible(const HazardRecord& h, int slot) {
   if (hazard_audible(h.x, h.y)) play_se(slot);
 }
@@ -26,23 +32,25 @@ void snap_onto(HazardRecord& h, int g) { h.y = gimmicks[g].y - abs_i(gimmicks[g]
 
 // The ghost fire's two cells.
 void draw_flame(const HazardRecord& h, int x, int y, bool first, int alpha) {
-  const int sheet = enemy_images[9];
-  if (alpha >= 255) {
-    if (first) draw_cell(x, y, 416, 352, 34, 34, sheet, h.direction);
-    else draw_cell(x, y, 517, 350, 34, 36, sheet, h.direction);
-  } else if (first) {
-    draw_cell_blend(1, alpha, x, y, 416, 352, 34, 34, sheet, h.direction);
+  struct FlameCell {
+    int x, y, w, h;
+  };
+  constexpr FlameCell first_cell{416, 352, 34, 34}, second_cell{517, 350, 34, 36};
+  const FlameCell& c = first ? first_cell : second_cell;
+  const int sheet = enemy_images[enemy_caster];
+  if (alpha >= alpha_opaque) {
+    draw_cell(x, y, c.x, c.y, c.w, c.h, sheet, h.direction);
   } else {
-    draw_cell_blend(1, alpha, x, y, 517, 350, 34, 36, sheet, h.direction);
+    draw_cell_blend(blend_alpha, alpha, x, y, c.x, c.y, c.w, c.h, sheet, h.direction);
   }
 }
 
 // The end of a ceiling spike or slab on the ground or on the player.
 void trap_lands(HazardRecord& h) {
   if (h.type == hazard_ceiling_spike) {
-    spawn_effect(h.x - 20, h.y - 20, 1);
+    spawn_effect(h.x - 20, h.y - 20, effect_explosion);
   } else {
-    spawn_particle_group(6, h.x, h.y, h.direction);
+    spawn_particle_group(debris_stones, h.x, h.y, h.direction);
   }
   play_se(enemy_se::ep1);
   free_record(h);
@@ -51,9 +59,10 @@ void trap_lands(HazardRecord& h) {
 }  // namespace
 
 void toss(HazardRecord& h, int spin) {
-  if (h.anim_counter == 0) h.counter_b = GetRandomUpTo(3) + 5;
+  constexpr int min_rise = 5, more_rise = 3;
+  if (h.anim_counter == 0) h.counter_b = GetRandomUpTo(more_rise) + min_rise;
   h.counter_a += spin;
-  if (h.counter_a >= 360) h.counter_a = 0;
+  if (h.counter_a >= full_turn) h.counter_a = 0;
   ++h.anim_counter;
   if (h.toggle == 0) {
     h.y -= h.counter_b;
@@ -64,32 +73,33 @@ void toss(HazardRecord& h, int spin) {
 }
 
 void stone(int i, HazardRecord& h) {
-  const int sheet = enemy_images[3];
+  const int sheet = enemy_images[enemy_jumper];
+  constexpr int speed = 5, dust_offset = 30;
   if (h.state == hazard_live) {
     draw_cell(hx(h), hy(h), 205, 137, 19, 20, sheet, 0);
     h.y -= h.rise_speed;
     h.y += h.fall_speed;
-    h.x += 5 * side(h);
+    h.x += speed * side(h);
     if (h.toggle == 1) ++h.fall_speed;
     h.toggle ^= 1;
-    for (int g = obstacle(h, 12, 30, 3, 20); g >= 0; g = obstacle(h, 12, 30, 3, 20, g + 1)) {
+    for (int g = obstacle(h, stone_box); g >= 0; g = obstacle(h, stone_box, g + 1)) {
       h.state = hazard_breaking;
-      h.alpha = 255;
-      spawn_hazard(hazard_dust, h.direction != 0 ? 1 : 0, h.x - 30, h.y - 30, 1);
+      h.alpha = alpha_opaque;
+      spawn_hazard(hazard_dust, h.direction != 0 ? 1 : 0, h.x - dust_offset, h.y - dust_offset, 1);
     }
     check_hazard_contact(i);
     if (h.touched != 0 && h.state == hazard_live) {
       h.state = hazard_breaking;
-      h.alpha = 255;
+      h.alpha = alpha_opaque;
       h.fall_speed = 0;
     }
   } else if (h.state == hazard_breaking) {
     h.alpha -= 2;
-    draw_cell_blend(1, h.alpha, hx(h) - 10, hy(h), 229, 135, 30, 25, sheet, 0);
+    draw_cell_blend(blend_alpha, h.alpha, hx(h) - 10, hy(h), 229, 135, 30, 25, sheet, 0);
     h.y += h.fall_speed;
     if (h.toggle == 1) ++h.fall_speed;
     h.toggle ^= 1;
-    if (obstacle(h, 12, 30, 3, 20) >= 0) h.fall_speed = 0;
+    if (obstacle(h, stone_box) >= 0) h.fall_speed = 0;
     if (h.alpha <= 1) free_record(h);
   }
 }
@@ -99,44 +109,50 @@ void dust(int, HazardRecord& h) {
     free_record(h);
     return;
   }
-  if (h.alpha == 255) h.vx = 0;
-  if (h.alpha % 5 == 0) ++h.vx;
+  // Two puffs spreading a pixel every fifth step of the fade.
+  constexpr int spread_every = 5, lower = 15;
+  if (h.alpha == alpha_opaque) h.vx = 0;
+  if (h.alpha % spread_every == 0) ++h.vx;
   h.alpha -= 2;
-  draw_cell_blend(1, h.alpha, hx(h) + h.vx, hy(h), 0, 307, 80, 60, effect_sheets[sheet_all_01], 0);
-  draw_cell_blend(1, h.alpha, hx(h) - h.vx, hy(h) + 15, 0, 307, 80, 60, effect_sheets[sheet_all_01], 1);
+  const int sheet = effect_sheets[sheet_all_01];
+  draw_cell_blend(blend_alpha, h.alpha, hx(h) + h.vx, hy(h), 0, 307, 80, 60, sheet, 0);
+  draw_cell_blend(blend_alpha, h.alpha, hx(h) - h.vx, hy(h) + lower, 0, 307, 80, 60, sheet, 1);
   if (h.alpha < 2) free_record(h);
   h.toggle ^= 1;
 }
 
 void skull(int i, HazardRecord& h) {
   if (h.state == hazard_breaking) {
-    spawn_particle_group(10, h.x, h.y, h.direction);
+    spawn_particle_group(debris_hanging_shooter, h.x, h.y, h.direction);
     free_record(h);
     return;
   }
   if (h.state != hazard_live) return;
-  const int sheet = enemy_images[14];
-  draw_cell(hx(h), hy(h), 440, 0, 40, 40, sheet, 0);
-  if (h.anim_frame < 21) {
-    draw_cell_blend(1, 201 - 10 * h.anim_frame, hx(h), hy(h), 440, 40, 40, 40, sheet, 0);
+  // A glow fades off it for 20 frames before it leaps; it bounces along and bursts after 200 frames.
+  constexpr int size = 40, column = 440, glow_alpha = 201, glow_fade = 10, leap = 20, speed = 5, life = 200;
+  const int sheet = enemy_images[enemy_hanging_shooter];
+  draw_cell(hx(h), hy(h), column, 0, size, size, sheet, 0);
+  if (h.anim_frame <= leap) {
+    draw_cell_blend(blend_alpha, glow_alpha - glow_fade * h.anim_frame, hx(h), hy(h), column, size, size, size, sheet,
+                    0);
   } else {
     h.y -= h.rise_speed;
     h.y += h.fall_speed;
-    h.x += 5 * side(h);
+    h.x += speed * side(h);
     if (h.toggle == 1) ++h.fall_speed;
   }
-  if (++h.anim_frame == 20) play_if_audible(h, enemy_se::drop);
+  if (++h.anim_frame == leap) play_if_audible(h, enemy_se::drop);
   h.toggle ^= 1;
-  if (++h.counter_a > 200) {
-    spawn_effect(h.x - 20, h.y - 20, 1);
+  if (++h.counter_a > life) {
+    spawn_effect(h.x - 20, h.y - 20, effect_explosion);
     free_record(h);
     return;
   }
-  if (obstacle(h, 4, 36, 8, 26) >= 0) {
+  if (obstacle(h, side_box) >= 0) {
     h.direction = h.direction != 0 ? 0 : 1;
     play_if_audible(h, enemy_se::ir);
   }
-  for (int g = obstacle(h, 12, 27, 7, 41); g >= 0; g = obstacle(h, 12, 27, 7, 41, g + 1)) {
+  for (int g = obstacle(h, floor_box); g >= 0; g = obstacle(h, floor_box, g + 1)) {
     h.fall_speed = 0;
     if (h.rise_speed > 1) {
       h.rise_speed -= 2;
@@ -159,12 +175,12 @@ void drop(int i, HazardRecord& h) {
   h.x += side(h);
   h.y += h.fall_speed;
   h.toggle ^= 1;
-  for (int g = obstacle(h, 12, 27, 7, 41); g >= 0; g = obstacle(h, 12, 27, 7, 41, g + 1)) {
+  for (int g = obstacle(h, floor_box); g >= 0; g = obstacle(h, floor_box, g + 1)) {
     free_record(h);
     play_if_audible(h, enemy_se::ep1);
-    spawn_effect(h.x - 20, h.y - 20, 1);
+    spawn_effect(h.x - 20, h.y - 20, effect_explosion);
   }
-  if (hy(h) > 700) free_record(h);
+  if (hy(h) > fallen_out) free_record(h);
   check_hazard_contact(i);
 }
 
@@ -174,35 +190,40 @@ void ghost_fire(int i, HazardRecord& h) {
     return;
   }
   if (h.param == 1) {
+    // Aimed: flies at the hero for 60 frames, hangs, turns at frame 99 and flies back until frame 160.
+    constexpr int speed = 5, out = 60, turn = 99, life = 160, cycle = 20;
     if (h.phase == 0) {
-      aim_at_player(h, 5);
+      aim_at_player(h, speed);
       h.phase = 1;
       check_hazard_contact(i);
       return;
     }
-    draw_flame(h, hx(h), hy(h), h.anim_frame < 10, 255);
+    draw_flame(h, hx(h), hy(h), h.anim_frame < cycle / 2, alpha_opaque);
     ++h.counter_c;
-    if (h.counter_c < 60) {
+    if (h.counter_c < out) {
       h.x += h.vx;
       h.y += h.vy;
-    } else if (h.counter_c == 99) {
+    } else if (h.counter_c == turn) {
       h.direction = h.direction != 0 ? 0 : 1;
-    } else if (h.counter_c > 99) {
+    } else if (h.counter_c > turn) {
       h.x -= h.vx;
       h.y -= h.vy;
     }
     h.counter_a ^= 1;
-    if (++h.anim_frame > 19) h.anim_frame = 0;
-    if (h.counter_c >= 160) free_record(h);
+    if (++h.anim_frame >= cycle) h.anim_frame = 0;
+    if (h.counter_c >= life) free_record(h);
     check_hazard_contact(i);
     return;
   }
-  const bool first = h.anim_frame < 8;
-  draw_flame(h, h.prev3_x - g_x, h.prev3_y + g_y, first, 32);
-  draw_flame(h, h.prev2_x - g_x, h.prev2_y + g_y, first, 64);
-  draw_flame(h, h.prev1_x - g_x, h.prev1_y + g_y, first, 128);
-  draw_flame(h, hx(h), hy(h), first, 255);
-  if (++h.anim_frame > 15) h.anim_frame = 0;
+  // Bouncing: the flame and its three earlier places at rising alphas; freed after 150 frames.
+  constexpr int cycle = 16, life = 150;
+  constexpr int trail_alpha_3 = 32, trail_alpha_2 = 64, trail_alpha_1 = 128;
+  const bool first = h.anim_frame < cycle / 2;
+  draw_flame(h, h.prev3_x - g_x, h.prev3_y + g_y, first, trail_alpha_3);
+  draw_flame(h, h.prev2_x - g_x, h.prev2_y + g_y, first, trail_alpha_2);
+  draw_flame(h, h.prev1_x - g_x, h.prev1_y + g_y, first, trail_alpha_1);
+  draw_flame(h, hx(h), hy(h), first, alpha_opaque);
+  if (++h.anim_frame >= cycle) h.anim_frame = 0;
   ++h.anim_counter;
   shift_trail(h);
   h.x += 2 * side(h);
@@ -212,13 +233,13 @@ void ghost_fire(int i, HazardRecord& h) {
     h.y -= h.rise_speed;
     h.y += h.fall_speed;
   }
-  if (obstacle(h, 4, 36, 8, 26) >= 0) h.direction = h.direction != 0 ? 0 : 1;
-  const int g = obstacle(h, 12, 27, 7, 41);
+  if (obstacle(h, side_box) >= 0) h.direction = h.direction != 0 ? 0 : 1;
+  const int g = obstacle(h, floor_box);
   if (g >= 0) {
     h.fall_speed = 0;
     if (h.rise_speed > 1) snap_onto(h, g);
   }
-  if (h.anim_counter > 149) free_record(h);
+  if (h.anim_counter >= life) free_record(h);
   check_hazard_contact(i);
 }
 
@@ -227,42 +248,47 @@ void fire_drop(int i, HazardRecord& h) {
     free_record(h);
     return;
   }
+  constexpr int strength = 125, cycle = 8, drift = 4;
   const int x = h.type == hazard_fire_drop ? hx(h) : hx(h) - 24;
   const int y = h.type == hazard_fire_drop ? hy(h) : hy(h) - 30;
-  SetBlendMode(2, 125);
-  draw_cell(x, y, 579, 44, 61, 60, effect_sheets[sheet_tr_all_01], 0);
-  if (h.anim_counter % 2 == 1) draw_cell(x, y, 579, 44, 61, 60, effect_sheets[sheet_tr_all_01], 0);  // flicker
-  SetBlendMode(0, 255);
-  if (++h.anim_counter > 7) h.anim_counter = 0;
-  if (h.type == hazard_fire_drop_drifting) h.x += 4 * side(h);
+  const int sheet = effect_sheets[sheet_tr_all_01];
+  SetBlendMode(blend_add, strength);
+  draw_cell(x, y, 579, 44, 61, 60, sheet, 0);
+  if (h.anim_counter % 2 == 1) draw_cell(x, y, 579, 44, 61, 60, sheet, 0);  // flicker
+  SetBlendMode(blend_none, alpha_opaque);
+  if (++h.anim_counter >= cycle) h.anim_counter = 0;
+  if (h.type == hazard_fire_drop_drifting) h.x += drift * side(h);
   if (h.counter_a == 0) {
     ++h.fall_speed;
     h.y += h.fall_speed;
   }
   h.counter_a ^= 1;
-  for (int g = obstacle(h, 12, 27, 7, 41); g >= 0; g = obstacle(h, 12, 27, 7, 41, g + 1)) {
+  for (int g = obstacle(h, floor_box); g >= 0; g = obstacle(h, floor_box, g + 1)) {
     free_record(h);
-    spawn_effect(h.x - 20, h.y - 20, 1);
+    spawn_effect(h.x - 20, h.y - 20, effect_explosion);
   }
   if (off_box(h)) free_record(h);
   check_hazard_contact(i);
 }
 
 void tumbling_debris(int, HazardRecord& h) {
+  // Spinning 30 degrees a frame until it lands, then fading by 4.
+  constexpr int shard_picture = 11, debris_picture = 7, spin = 30, fade = 4;
+  constexpr TestBox landing_box{20, 80, 60, 85};
   const bool shard = h.type == hazard_debris_shard;
-  const int image = gallery_pics[shard ? 11 : 7];
+  const int image = gallery_pics[shard ? shard_picture : debris_picture];
   if (h.state == hazard_live) {
     DrawGraphRotated(hx(h) + 50, hy(h), 1.0, h.counter_a * degrees_to_radians, image, 1, 0);
-    toss(h, 30);
-    for (int g = obstacle(h, 20, 80, 60, 85); g >= 0; g = obstacle(h, 20, 80, 60, 85, g + 1)) {
+    toss(h, spin);
+    for (int g = obstacle(h, landing_box); g >= 0; g = obstacle(h, landing_box, g + 1)) {
       h.state = hazard_breaking;
       play_se(shard ? enemy_se::heavy_impact : enemy_se::sab1);
     }
   }
   if (h.state == hazard_breaking) {
-    draw_cell_blend(1, h.alpha, hx(h), hy(h), 0, 0, shard ? 89 : 100, shard ? 75 : 70, image, h.direction);
-    h.alpha -= 4;
-    if (h.alpha < 5) free_record(h);
+    draw_cell_blend(blend_alpha, h.alpha, hx(h), hy(h), 0, 0, shard ? 89 : 100, shard ? 75 : 70, image, h.direction);
+    h.alpha -= fade;
+    if (h.alpha <= fade) free_record(h);
   }
 }
 
@@ -271,14 +297,17 @@ void bouncing_debris(int, HazardRecord& h) {
     free_record(h);
     return;
   }
-  SetBlendMode(1, h.alpha);
-  DrawGraphRotated(hx(h), hy(h), 1.0, h.counter_a * degrees_to_radians, gallery_pics[h.type == hazard_bouncing_debris ? 9 : 10], 1, 0);
-  SetBlendMode(0, 255);
-  toss(h, 6);
-  h.x += h.direction == 0 ? 4 - h.counter_b : h.counter_b - 4;
+  // Spinning 6 degrees a frame; it flies sideways by its rise less 4, fading by 4.
+  constexpr int first_picture = 9, second_picture = 10, spin = 6, sideways = 4, fade = 4, gone = 5;
+  const int picture = h.type == hazard_bouncing_debris ? first_picture : second_picture;
+  SetBlendMode(blend_alpha, h.alpha);
+  DrawGraphRotated(hx(h), hy(h), 1.0, h.counter_a * degrees_to_radians, gallery_pics[picture], 1, 0);
+  SetBlendMode(blend_none, alpha_opaque);
+  toss(h, spin);
+  h.x += h.direction == 0 ? sideways - h.counter_b : h.counter_b - sideways;
   if (obstacle(h, 0, 36, 0, 36) >= 0) h.fall_speed = 0;
-  h.alpha -= 4;
-  if (h.alpha <= 5) free_record(h);
+  h.alpha -= fade;
+  if (h.alpha <= gone) free_record(h);
 }
 
 void ceiling_trap(int i, HazardRecord& h) {
@@ -289,19 +318,22 @@ void ceiling_trap(int i, HazardRecord& h) {
   if (h.state != hazard_live) return;
   const bool spike = h.type == hazard_ceiling_spike;
   auto draw_at = [&h, spike](int x) {
-    if (spike) draw_cell(x, hy(h), 10, 12, 36, 58, enemy_images[40], h.direction);
+    constexpr int spike_picture = 40;  // the enemy pictures' slot after the last kind
+    if (spike) draw_cell(x, hy(h), 10, 12, 36, 58, enemy_images[spike_picture], h.direction);
     else draw_cell(x, hy(h), 473, 270, 167, 40, field_images[field_s_03], h.direction);
   };
+  // It shakes for 30 frames once the hero passes below it (within 250 x 480), then falls.
+  constexpr int sight_x = 250, sight_y = 480, shake = 3, shake_cycle = 10, shaking = 30;
   if (h.anim_frame == 0) {
     draw_at(hx(h));
-    if (abs_i(h.x - player_world_x() + 55) <= 249 && my > hy(h) && abs_i(hy(h) - my) <= 479) {
+    if (abs_i(h.x - player_world_x() + 55) < sight_x && my > hy(h) && abs_i(hy(h) - my) < sight_y) {
       h.anim_frame = 1;
       h.anim_counter = 0;
     }
   } else if (h.anim_frame == 1) {
-    draw_at(h.counter_a < 5 ? hx(h) + 3 : hx(h) - 3);
-    if (++h.counter_a > 9) h.counter_a = 0;
-    if (++h.anim_counter >= 30) {
+    draw_at(h.counter_a < shake_cycle / 2 ? hx(h) + shake : hx(h) - shake);
+    if (++h.counter_a >= shake_cycle) h.counter_a = 0;
+    if (++h.anim_counter >= shaking) {
       h.counter_a = 0;
       h.anim_frame = 2;
     }
@@ -312,11 +344,11 @@ void ceiling_trap(int i, HazardRecord& h) {
     if (h.counter_a == 1) ++h.fall_speed;
     // Every solid gimmick it lands on breaks it once more (effect and sound each).
     bool landed = false;
-    for (int g = obstacle(h, 12, 27, 20, 41); g >= 0; g = obstacle(h, 12, 27, 20, 41, g + 1)) {
+    for (int g = obstacle(h, trap_floor_box); g >= 0; g = obstacle(h, trap_floor_box, g + 1)) {
       trap_lands(h);
       landed = true;
     }
-    if (!landed && hy(h) > 700) free_record(h);
+    if (!landed && hy(h) > fallen_out) free_record(h);
   }
   check_hazard_contact(i);
 }
@@ -326,17 +358,21 @@ void flame_blob(int i, HazardRecord& h) {
     free_record(h);
     return;
   }
-  const int alpha = 255 - 2 * h.anim_frame;
-  SetBrightnessRGB(128, 255, 128);
-  draw_cell_blend(1, alpha, hx(h), hy(h), 120 * (h.anim_counter / 10), 0, 120, 120, enemy_images[23], h.direction);
-  SetBrightnessRGB(255, 255, 255);
+  // Green, four cells of ten frames, fading by 2 a frame.
+  constexpr int green_tint = 128, size = 120, frames_per_cell = 10, cells = 4, speed = 4, gone = 5;
+  constexpr TestBox feet_box{46, 63, 63, 89};
+  const int alpha = alpha_opaque - 2 * h.anim_frame;
+  SetBrightnessRGB(green_tint, bright_full, green_tint);
+  draw_cell_blend(blend_alpha, alpha, hx(h), hy(h), size * (h.anim_counter / frames_per_cell), 0, size, size,
+                  enemy_images[enemy_glow_runner], h.direction);
+  SetBrightnessRGB(bright_full, bright_full, bright_full);
   ++h.anim_frame;
-  if (++h.anim_counter > 39) h.anim_counter = 0;
+  if (++h.anim_counter >= frames_per_cell * cells) h.anim_counter = 0;
   h.y += h.fall_speed;
   ++h.fall_speed;
-  h.x += 4 * side(h);
-  if (255 - 2 * h.anim_frame < 5) free_record(h);
-  if (obstacle(h, 46, 63, 63, 89) >= 0) h.fall_speed = 0;
+  h.x += speed * side(h);
+  if (alpha_opaque - 2 * h.anim_frame < gone) free_record(h);
+  if (obstacle(h, feet_box) >= 0) h.fall_speed = 0;
   check_hazard_contact(i);
 }
 

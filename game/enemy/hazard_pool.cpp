@@ -16,30 +16,30 @@ std::uint8_t debug_boxes;
 
 // Breakable value and rise speed by kind.
 const HazardTypeRow hazard_type_table[hazard_kind_count] = {
-    {0, 0, {}},  {20, 8, {}}, {20, 0, {}}, {20, 0, {}}, {0, 0, {}},  {10, 0, {}}, {0, 0, {}},  {10, 0, {}},
+    {0, 0, {}},  {20, 8, {}}, {20, 0, {}}, {20, 0, {}}, {0, 0, {}},   {10, 0, {}}, {0, 0, {}},  {10, 0, {}},
     {0, 0, {}},  {30, 8, {}}, {10, 0, {}}, {0, 0, {}},  {10, 15, {}}, {20, 0, {}}, {10, 0, {}}, {15, 0, {}},
-    {15, 0, {}}, {15, 0, {}}, {15, 0, {}}, {0, 0, {}},  {10, 0, {}}, {0, 0, {}},  {0, 0, {}},  {10, 0, {}},
-    {0, 0, {}},  {0, 0, {}},  {10, 0, {}}, {10, 0, {}}, {10, 0, {}}, {0, 0, {}},  {0, 0, {}},  {0, 0, {}},
-    {0, 0, {}},  {0, 0, {}},  {10, 0, {}}, {0, 0, {}},  {0, 0, {}},  {10, 0, {}}, {0, 0, {}},  {0, 0, {}},
-    {0, 0, {}},  {0, 0, {}},  {0, 0, {}},  {0, 0, {}},  {0, 0, {}},  {0, 0, {}},  {0, 0, {}},  {0, 0, {}},
+    {15, 0, {}}, {15, 0, {}}, {15, 0, {}}, {0, 0, {}},  {10, 0, {}},  {0, 0, {}},  {0, 0, {}},  {10, 0, {}},
+    {0, 0, {}},  {0, 0, {}},  {10, 0, {}}, {10, 0, {}}, {10, 0, {}},  {0, 0, {}},  {0, 0, {}},  {0, 0, {}},
+    {0, 0, {}},  {0, 0, {}},  {10, 0, {}}, {0, 0, {}},  {0, 0, {}},   {10, 0, {}}, {0, 0, {}},  {0, 0, {}},
+    {0, 0, {}},  {0, 0, {}},  {0, 0, {}},  {0, 0, {}},  {0, 0, {}},   {0, 0, {}},  {0, 0, {}},  {0, 0, {}},
     {0, 0, {}},  {0, 0, {}},  {0, 0, {}},
 };
 
 // Contact box (left, top, right, bottom) and damage by kind; kinds 45..50 never test contact.
 const HazardBoxRow hazard_box_table[hazard_kind_count] = {
-    {0, 0, 0, 0, 0},         {4, 4, 12, 12, 15},      {0, 0, 0, 0, 0},         {47, 24, 80, 71, 20},
-    {0, 0, 0, 0, 0},         {23, 29, 66, 66, 15},    {16, 7, 125, 115, 30},   {36, 16, 83, 48, 20},
-    {73, 54, 180, 240, 35},  {6, 5, 33, 35, 20},      {0, 0, 20, 20, 15},      {55, 48, 142, 139, 20},
-    {7, 10, 26, 28, 15},     {-22, -22, 23, 23, 20},  {11, 14, 47, 47, 15},    {5, 5, 23, 23, 15},
-    {10, 2, 55, 16, 30},     {3, 4, 42, 11, 15},      {8, 6, 33, 17, 15},      {50, 100, 95, 170, 25},
-    {10, 10, 30, 27, 25},    {26, 32, 107, 174, 40},  {26, 32, 107, 174, 35},  {26, 32, 66, 130, 30},
-    {0, 0, 0, 0, 0},         {20, 20, 78, 78, 10},    {5, 5, 30, 30, 15},      {6, 8, 56, 28, 30},
-    {5, 6, 109, 12, 25},     {0, 0, 0, 0, 0},         {0, 0, 80, 60, 25},      {0, 0, 80, 35, 25},
-    {0, 0, 120, 150, 60},    {0, 0, 0, 0, 0},         {11, 12, 33, 32, 10},    {0, 0, 0, 0, 0},
-    {20, 30, 60, 150, 35},   {3, 2, 23, 9, 20},       {-1300, 60, 50, 110, 60}, {6, 4, 18, 34, 20},
-    {13, 14, 145, 77, 35},   {9, 9, 160, 30, 30},     {43, 39, 66, 84, 20},    {0, -200, 186, 480, 100},
-    {0, 0, 120, 140, 80},    {0, 0, 0, 0, 0},         {0, 0, 0, 0, 0},         {0, 0, 0, 0, 0},
-    {0, 0, 0, 0, 0},         {0, 0, 0, 0, 0},         {0, 0, 0, 0, 0},
+    {0, 0, 0, 0, 0},        {4, 4, 12, 12, 15},     {0, 0, 0, 0, 0},          {47, 24, 80, 71, 20},
+    {0, 0, 0, 0, 0},        {23, 29, 66, 66, 15},   {16, 7, 125, 115, 30},    {36, 16, 83, 48, 20},
+    {73, 54, 180, 240, 35}, {6, 5, 33, 35, 20},     {0, 0, 20, 20, 15},       {55, 48, 142, 139, 20},
+    {7, 10, 26, 28, 15},    {-22, -22, 23, 23, 20}, {11, 14, 47, 47, 15},     {5, 5, 23, 23, 15},
+    {10, 2, 55, 16, 30},    {3, 4, 42, 11, 15},     {8, 6, 33, 17, 15},       {50, 100, 95, 170, 25},
+    {10, 10, 30, 27, 25},   {26, 32, 107, 174, 40}, {26, 32, 107, 174, 35},   {26, 32, 66, 130, 30},
+    {0, 0, 0, 0, 0},        {20, 20, 78, 78, 10},   {5, 5, 30, 30, 15},       {6, 8, 56, 28, 30},
+    {5, 6, 109, 12, 25},    {0, 0, 0, 0, 0},        {0, 0, 80, 60, 25},       {0, 0, 80, 35, 25},
+    {0, 0, 120, 150, 60},   {0, 0, 0, 0, 0},        {11, 12, 33, 32, 10},     {0, 0, 0, 0, 0},
+    {20, 30, 60, 150, 35},  {3, 2, 23, 9, 20},      {-1300, 60, 50, 110, 60}, {6, 4, 18, 34, 20},
+    {13, 14, 145, 77, 35},  {9, 9, 160, 30, 30},    {43, 39, 66, 84, 20},     {0, -200, 186, 480, 100},
+    {0, 0, 120, 140, 80},   {0, 0, 0, 0, 0},        {0, 0, 0, 0, 0},          {0, 0, 0, 0, 0},
+    {0, 0, 0, 0, 0},        {0, 0, 0, 0, 0},        {0, 0, 0, 0, 0},
 };
 
 const HazardTypeRow& hazard_type_row(int kind) {
@@ -56,15 +56,57 @@ using namespace hazard_kinds;
 
 // Handlers by kind; kinds 4, 24 and 33 have none.
 constexpr Handler handlers[hazard_kind_count] = {
-    nullptr,         stone,          dust,           slow_wave,      nullptr,        aimed_orb,
-    burst,           fireball,       light_column,   skull,          drop,           magic_circle,
-    ghost_fire,      star,           fire_drop,      fire_drop,      bolt,           bolt,
-    bolt,            hidden_box,     rising_skull,   held_beam,      left_beam,      fire_wave,
-    nullptr,         tumbling_debris, circling_ghost, blade_wave,    arrow,          bouncing_debris,
-    hidden_box,      hidden_box,     hidden_box,     nullptr,        escort,         bouncing_debris,
-    fading_box,      card,           wide_beam,      ceiling_trap,   crushing_block, ceiling_trap,
-    flame_blob,      great_pillar,   fading_box,     tumbling_debris, pillar_decoration, ending_object,
-    ending_object,   ending_object,  ending_object,
+    nullptr,
+    stone,
+    dust,
+    slow_wave,
+    nullptr,
+    aimed_orb,
+    burst,
+    fireball,
+    light_column,
+    skull,
+    drop,
+    magic_circle,
+    ghost_fire,
+    star,
+    fire_drop,
+    fire_drop,
+    bolt,
+    bolt,
+    bolt,
+    hidden_box,
+    rising_skull,
+    held_beam,
+    left_beam,
+    fire_wave,
+    nullptr,
+    tumbling_debris,
+    circling_ghost,
+    blade_wave,
+    arrow,
+    bouncing_debris,
+    hidden_box,
+    hidden_box,
+    hidden_box,
+    nullptr,
+    escort,
+    bouncing_debris,
+    fading_box,
+    card,
+    wide_beam,
+    ceiling_trap,
+    crushing_block,
+    ceiling_trap,
+    flame_blob,
+    great_pillar,
+    fading_box,
+    tumbling_debris,
+    pillar_decoration,
+    ending_object,
+    ending_object,
+    ending_object,
+    ending_object,
 };
 
 }  // namespace
@@ -86,7 +128,7 @@ void spawn_hazard(int type, int direction, int x, int y, int param) {
     h.x = h.prev1_x = h.prev2_x = h.prev3_x = x;
     h.y = h.prev1_y = h.prev2_y = h.prev3_y = y;
     h.toggle = 1;
-    h.alpha = 255;
+    h.alpha = alpha_opaque;
     h.breakable = hazard_type_row(type).breakable;
     h.rise_speed = hazard_type_row(type).rise_speed;
     if (hazard_audible(x, y)) play_hazard_sound(type);
@@ -123,7 +165,14 @@ void play_hazard_sound(int kind) {
 void play_hazard_hit_sound(int index) {
   if (index < 0 || index >= hazard_pool_size) return;
   switch (hazard_pool[index].type) {
-    case 19: case 21: case 22: case 23: case 30: case 31: case 32: case 36: play_se(enemy_se::damage_u); break;
+    case 19:
+    case 21:
+    case 22:
+    case 23:
+    case 30:
+    case 31:
+    case 32:
+    case 36: play_se(enemy_se::damage_u); break;
     case 28: play_se(enemy_se::arrow_hit); break;
     case 44: play_se(enemy_se::damage_b); break;
     default: play_se(enemy_se::damage); break;

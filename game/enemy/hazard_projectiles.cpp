@@ -18,19 +18,26 @@ using enemy_detail::draw_cell;
 
 namespace {
 
+// The screen edges past which a flying hazard is freed.
+constexpr int off_left = -100, off_right = 740, off_right_wide = 750, off_top = -100, off_bottom = 580;
+// The glow of a breaking orb, star or blade: 40 frames, fading by 6 a frame.
+constexpr int glow_frames = 40, glow_fade = 6;
+constexpr int glow_picture = 6, orb_picture = 4, orb_ring_picture = 5;  // gallery_pics
+
 void spin_angle(HazardRecord& h, int step) {
   h.counter_a += step;
-  if (h.counter_a >= 360) h.counter_a = 0;
+  if (h.counter_a >= full_turn) h.counter_a = 0;
 }
 
 // Draws a cell at each of the three earlier positions with alphas 32, 64 and 128 (oldest first).
 void draw_trail(const HazardRecord& h, int cx, int cy, int w, int hgt, int sheet, int mirror) {
   const int xs[3] = {h.prev3_x, h.prev2_x, h.prev1_x};
   const int ys[3] = {h.prev3_y, h.prev2_y, h.prev1_y};
-  const int alphas[3] = {32, 64, 128};
-  for (int k = 0; k < 3; ++k) {
-    enemy_detail::draw_cell_blend(1, alphas[k], enemy_detail::screen_x(xs[k]), enemy_detail::screen_y(ys[k]), cx, cy,
-                                  w, hgt, sheet, mirror);
+  constexpr int trail = 3;
+  const int alphas[trail] = {32, 64, 128};
+  for (int k = 0; k < trail; ++k) {
+    enemy_detail::draw_cell_blend(1, alphas[k], enemy_detail::screen_x(xs[k]), enemy_detail::screen_y(ys[k]), cx, cy, w,
+                                  hgt, sheet, mirror);
   }
 }
 
@@ -50,8 +57,9 @@ void shift_trail(HazardRecord& h) {
 int hx(const HazardRecord& h) { return h.x - g_x; }
 int hy(const HazardRecord& h) { return h.y + g_y; }
 
-bool off_horizontal(const HazardRecord& h) { return hx(h) < -100 || hx(h) > 750; }
-bool off_box(const HazardRecord& h) { return hx(h) < -100 || hx(h) > 740 || hy(h) < -100 || hy(h) > 580; }
+bool off_horizontal(const HazardRecord& h) { return hx(h) < off_left || hx(h) > off_right_wide; }
+bool off_sides(const HazardRecord& h) { return hx(h) < off_left || hx(h) > off_right; }
+bool off_box(const HazardRecord& h) { return off_sides(h) || hy(h) < off_top || hy(h) > off_bottom; }
 
 int obstacle(const HazardRecord& h, int a, int b, int c, int d, int from) {
   return enemy_detail::next_obstacle(from, h.x + a, h.x + b, h.y + c, h.y + d);
@@ -80,16 +88,17 @@ void glow_break(HazardRecord& h, int r, int g, int b, int inset, int extent, boo
   const int y1 = hy(h) - t / 2 - inset;
   const int x2 = hx(h) + extent + t / 2;
   const int y2 = hy(h) + extent + t / 2;
+  constexpr int additive_strength = 128;
   SetBrightnessRGB(r, g, b);
-  SetBlendMode(1, 255 - 6 * t);
-  DrawGraphStretched(x1, y1, x2, y2, gallery_pics[6], 1);
+  SetBlendMode(blend_alpha, alpha_opaque - glow_fade * t);
+  DrawGraphStretched(x1, y1, x2, y2, gallery_pics[glow_picture], 1);
   if (additive_pass) {
-    SetBlendMode(2, 128);
-    DrawGraphStretched(x1, y1, x2, y2, gallery_pics[6], 1);
+    SetBlendMode(blend_add, additive_strength);
+    DrawGraphStretched(x1, y1, x2, y2, gallery_pics[glow_picture], 1);
   }
-  SetBlendMode(0, 255);
-  SetBrightnessRGB(255, 255, 255);
-  if (t >= 40) free_record(h);
+  SetBlendMode(blend_none, alpha_opaque);
+  SetBrightnessRGB(bright_full, bright_full, bright_full);
+  if (t >= glow_frames) free_record(h);
 }
 
 void slow_wave(int i, HazardRecord& h) {
@@ -97,14 +106,19 @@ void slow_wave(int i, HazardRecord& h) {
     free_record(h);  // broken: nothing to show
     return;
   }
+  // Ten layers of the wave and of its fainter echo 20 pixels behind (added going left, blended going right).
   const int sheet = effect_sheets[sheet_tr_all_05];
-  for (int k = 0; k < 10; ++k) {
+  constexpr int layers = 10, echo = 7, strength = 20, echo_dx = 20;
+  auto wave = [&](int mode, int param, int x, int mirror) {
+    enemy_detail::draw_cell_blend(mode, param, x, hy(h), 347, 498, 130, 100, sheet, mirror);
+  };
+  for (int k = 0; k < layers; ++k) {
     if (h.direction == 0) {
-      enemy_detail::draw_cell_blend(2, 7, hx(h) + 20, hy(h), 347, 498, 130, 100, sheet, 1);
-      enemy_detail::draw_cell_blend(2, 20, hx(h), hy(h), 347, 498, 130, 100, sheet, 1);
+      wave(blend_add, echo, hx(h) + echo_dx, 1);
+      wave(blend_add, strength, hx(h), 1);
     } else {
-      enemy_detail::draw_cell_blend(1, 7, hx(h) - 20, hy(h), 347, 498, 130, 100, sheet, 0);
-      enemy_detail::draw_cell_blend(1, 20, hx(h), hy(h), 347, 498, 130, 100, sheet, 0);
+      wave(blend_alpha, echo, hx(h) - echo_dx, 0);
+      wave(blend_alpha, strength, hx(h), 0);
     }
   }
   h.x += 2 * side(h);
@@ -114,28 +128,33 @@ void slow_wave(int i, HazardRecord& h) {
 
 void aimed_orb(int i, HazardRecord& h) {
   if (h.state == hazard_breaking) {
-    glow_break(h, 255, 255, 255, 0, 96, false);
+    constexpr int glow_size = 96;
+    glow_break(h, bright_full, bright_full, bright_full, 0, glow_size, false);
     return;
   }
   if (h.state != hazard_live) return;
+  constexpr int speed = 4, spin = 8, centre = 46, cycle = 10;
   if (h.phase == 0) {
-    aim_at_player(h, 4);
+    aim_at_player(h, speed);
     h.phase = 1;
     return;
   }
-  SetBlendMode(1, 64);
-  DrawGraphRotated(hx(h) + 46, hy(h) + 46, 1.0, h.counter_a * degrees_to_radians, gallery_pics[5], 1, 0);
-  SetBlendMode(1, 48);
-  DrawGraphRotated(hx(h) + 46, hy(h) + 46, 1.0, (360 - h.counter_a) * degrees_to_radians, gallery_pics[5], 1, 0);
-  SetBlendMode(1, 128);
-  DrawGraphAt(hx(h), hy(h), gallery_pics[4], 1);
-  SetBlendMode(2, 32);
-  DrawGraphAt(hx(h), hy(h), gallery_pics[4], 1);
-  SetBlendMode(0, 255);
-  spin_angle(h, 8);
+  // Two rings turning against each other around the orb.
+  const int ring = gallery_pics[orb_ring_picture], orb = gallery_pics[orb_picture];
+  constexpr int ring_alpha = 64, back_ring_alpha = 48, orb_alpha = 128, orb_glow = 32;
+  SetBlendMode(blend_alpha, ring_alpha);
+  DrawGraphRotated(hx(h) + centre, hy(h) + centre, 1.0, h.counter_a * degrees_to_radians, ring, 1, 0);
+  SetBlendMode(blend_alpha, back_ring_alpha);
+  DrawGraphRotated(hx(h) + centre, hy(h) + centre, 1.0, (full_turn - h.counter_a) * degrees_to_radians, ring, 1, 0);
+  SetBlendMode(blend_alpha, orb_alpha);
+  DrawGraphAt(hx(h), hy(h), orb, 1);
+  SetBlendMode(blend_add, orb_glow);
+  DrawGraphAt(hx(h), hy(h), orb, 1);
+  SetBlendMode(blend_none, alpha_opaque);
+  spin_angle(h, spin);
   h.x += h.vx;
   h.y += h.vy;
-  if (++h.anim_counter > 10) h.anim_counter = 0;
+  if (++h.anim_counter > cycle) h.anim_counter = 0;
   if (off_horizontal(h)) free_record(h);
   check_hazard_contact(i);
 }
@@ -145,35 +164,49 @@ void fireball(int i, HazardRecord& h) {
     free_record(h);
     return;
   }
+  // Three cells of 68 rows from row 259, five layers added at 48.
+  constexpr int row_0 = 259, row_h = 68, layers = 5, strength = 48, speed = 7, cycle = 11;
   int src_y;
   if (h.direction == 0) {
-    src_y = h.anim_counter <= 2 ? 259 : h.anim_counter <= 5 ? 327 : h.anim_counter <= 8 ? 395 : 327;
+    src_y = h.anim_counter <= 2   ? row_0
+            : h.anim_counter <= 5 ? row_0 + row_h
+            : h.anim_counter <= 8 ? row_0 + 2 * row_h
+                                  : row_0 + row_h;
   } else {
-    src_y = h.anim_counter <= 4 ? 327 : 259;
+    src_y = h.anim_counter <= 4 ? row_0 + row_h : row_0;
   }
-  SetBlendMode(2, 48);
-  for (int k = 0; k < 5; ++k) draw_cell(hx(h), hy(h), 91, src_y, 102, 68, effect_sheets[sheet_all_01], h.direction == 0);
-  SetBlendMode(0, 255);
-  h.x += 7 * side(h);
-  if (++h.anim_counter > 11) h.anim_counter = 0;
+  SetBlendMode(blend_add, strength);
+  for (int k = 0; k < layers; ++k) {
+    draw_cell(hx(h), hy(h), 91, src_y, 102, row_h, effect_sheets[sheet_all_01], h.direction == 0);
+  }
+  SetBlendMode(blend_none, alpha_opaque);
+  h.x += speed * side(h);
+  if (++h.anim_counter > cycle) h.anim_counter = 0;
   if (off_horizontal(h)) free_record(h);
   check_hazard_contact(i);
 }
 
 void star(int i, HazardRecord& h) {
   if (h.state == hazard_breaking) {
-    glow_break(h, 255, 255, 128, 40, 56, true);
+    constexpr int yellow = 128, inset = 40, glow_size = 56;
+    glow_break(h, bright_full, bright_full, yellow, inset, glow_size, true);
     return;
   }
   if (h.state != hazard_live) return;
-  const int image = gallery_pics[h.toggle <= 4 ? 1 : 2];
-  SetBlendMode(2, 64);
-  for (int k = 0; k < 5; ++k) DrawGraphRotated(hx(h), hy(h), 1.0, h.counter_a * degrees_to_radians, image, 1, 0);
-  SetBlendMode(0, 255);
-  spin_angle(h, 8);
-  if (++h.toggle > 9) h.toggle = 0;
-  constexpr int moves[9][2] = {{0, 0}, {0, -5}, {4, -4}, {5, 0}, {4, 4}, {0, 5}, {-4, 4}, {-5, 0}, {-4, -4}};
-  if (h.direction >= 1 && h.direction <= 8) {
+  // Two pictures of five frames, five layers added at 64, spinning; it flies in one of eight directions (1 up,
+  // then clockwise).
+  constexpr int cycle = 10, layers = 5, strength = 64, spin = 8, directions = 8;
+  const int image = gallery_pics[h.toggle < cycle / 2 ? 1 : 2];
+  SetBlendMode(blend_add, strength);
+  for (int k = 0; k < layers; ++k) {
+    DrawGraphRotated(hx(h), hy(h), 1.0, h.counter_a * degrees_to_radians, image, 1, 0);
+  }
+  SetBlendMode(blend_none, alpha_opaque);
+  spin_angle(h, spin);
+  if (++h.toggle >= cycle) h.toggle = 0;
+  constexpr int moves[directions + 1][2] = {{0, 0}, {0, -5}, {4, -4}, {5, 0},  {4, 4},
+                                            {0, 5}, {-4, 4}, {-5, 0}, {-4, -4}};
+  if (h.direction >= 1 && h.direction <= directions) {
     h.x += moves[h.direction][0];
     h.y += moves[h.direction][1];
   }
@@ -186,26 +219,31 @@ void bolt(int i, HazardRecord& h) {
     free_record(h);
     return;
   }
-  const int sheet = enemy_images[27];
+  // Three bolts: straight and fast, straight, and a slower one rising.
+  constexpr int fast = 10, slow = 8, rise = 3;
+  const int sheet = enemy_images[enemy_brawler];
   if (h.type == hazard_bolt) {
     draw_cell(hx(h), hy(h), 842, 0, 60, 20, sheet, h.direction);
-    h.x += 10 * side(h);
-    if (!(hx(h) > -101 && hx(h) < 741 && hy(h) > -101 && hy(h) <= 580)) free_record(h);
+    h.x += fast * side(h);
+    if (off_box(h)) free_record(h);
   } else if (h.type == hazard_bolt_2) {
     draw_cell(hx(h), hy(h), 857, 23, 60, 15, sheet, h.direction);
-    h.x += 10 * side(h);
+    h.x += fast * side(h);
     if (off_box(h)) free_record(h);
   } else {
     draw_cell(hx(h), hy(h), 859, 46, 60, 23, sheet, h.direction);
-    h.x += 8 * side(h);
-    h.y -= 3;
+    h.x += slow * side(h);
+    h.y -= rise;
     if (off_box(h)) free_record(h);
   }
   check_hazard_contact(i);
 }
 
+// The skull rises for 40 frames, waits 40, then flies at the hero; broken, its two halves part and fall.
 void rising_skull(int i, HazardRecord& h) {
-  const int sheet = enemy_images[24];
+  const int sheet = enemy_images[enemy_splitting_caster];
+  constexpr int size = 40, cycle = 40, rise = 40, whole_frames = 7, halves_fade = 5, gone = 6, speed = 5;
+  constexpr int row_flying = 4 * size, row_rising = 5 * size;
   if (h.state == hazard_breaking) {
     if (h.anim_frame == 0) {
       const int r1 = GetRandomUpTo(3);
@@ -216,159 +254,176 @@ void rising_skull(int i, HazardRecord& h) {
       h.toggle = h.x;
     }
     ++h.anim_frame;
-    if (h.anim_frame <= 7) {
-      draw_cell(hx(h), hy(h), 120, 160, 40, 40, sheet, h.direction);
+    if (h.anim_frame <= whole_frames) {
+      draw_cell(hx(h), hy(h), 3 * size, row_flying, size, size, sheet, h.direction);
     } else {
-      const int src_y = h.anim_counter < 10 ? 160 : 200;
-      enemy_detail::draw_cell_blend(1, h.alpha, hx(h), hy(h), 160, src_y, 40, 40, sheet, h.direction);
-      enemy_detail::draw_cell_blend(1, h.alpha, h.toggle - g_x, hy(h), 200, src_y, 40, 40, sheet, h.direction);
+      const int src_y = h.anim_counter < cycle / 4 ? row_flying : row_rising;
+      enemy_detail::draw_cell_blend(blend_alpha, h.alpha, hx(h), hy(h), 4 * size, src_y, size, size, sheet,
+                                    h.direction);
+      enemy_detail::draw_cell_blend(blend_alpha, h.alpha, h.toggle - g_x, hy(h), 5 * size, src_y, size, size, sheet,
+                                    h.direction);
       h.x += h.vx;
       h.toggle += h.vy;
       h.y += h.fall_speed;
       if (h.anim_frame % 6 == 0) ++h.fall_speed;
-      h.alpha -= 5;
-      if (h.alpha < 6) free_record(h);
+      h.alpha -= halves_fade;
+      if (h.alpha < gone) free_record(h);
     }
     return;
   }
   if (h.state != hazard_live) return;
-  const int cx = h.anim_counter < 10 ? 0 : h.anim_counter < 20 ? 40 : h.anim_counter < 30 ? 80 : 40;
+  // Columns 0, 1, 2, 1 for ten frames each.
+  const int k = h.anim_counter / (cycle / 4);
+  const int cx = size * (k >= 3 ? 1 : k);
   if (h.phase == 0) {
-    draw_cell(hx(h), hy(h), cx, 200, 40, 40, sheet, h.direction);
+    draw_cell(hx(h), hy(h), cx, row_rising, size, size, sheet, h.direction);
     h.y -= 2;
     if (h.param == 1) h.x -= 2;
     if (h.param == 3) h.x += 2;
-    if (++h.anim_frame >= 40) h.phase = 1;
-    if (++h.anim_counter >= 40) h.anim_counter = 0;
+    if (++h.anim_frame >= rise) h.phase = 1;
+    if (++h.anim_counter >= cycle) h.anim_counter = 0;
   } else if (h.phase == 1) {
-    draw_cell(hx(h), hy(h), cx, 200, 40, 40, sheet, h.direction);
-    if (++h.anim_counter >= 40) {
+    draw_cell(hx(h), hy(h), cx, row_rising, size, size, sheet, h.direction);
+    if (++h.anim_counter >= cycle) {
       h.anim_counter = 0;
-      aim_at_player(h, 5);
+      aim_at_player(h, speed);
       h.phase = 2;
     }
   } else {
-    draw_cell(hx(h), hy(h), cx, 160, 40, 40, sheet, h.direction);
+    draw_cell(hx(h), hy(h), cx, row_flying, size, size, sheet, h.direction);
     h.x += h.vx;
     h.y += h.vy;
-    if (++h.anim_counter >= 40) h.anim_counter = 0;
-    if (hx(h) <= -101 || hx(h) > 750) free_record(h);
+    if (++h.anim_counter >= cycle) h.anim_counter = 0;
+    if (off_horizontal(h)) free_record(h);
   }
   check_hazard_contact(i);
 }
 
 void fire_wave(int i, HazardRecord& h) {
   if (h.state == hazard_breaking) {
-    spawn_effect(h.x - 20, h.y + 50, 36);
+    spawn_effect(h.x - 20, h.y + 50, effect_blue_burst);
     free_record(h);
     return;
   }
   if (h.state != hazard_live) return;
-  const int src_x = h.anim_counter <= 2 ? 500 : h.anim_counter <= 5 ? 600 : 700;
+  // Three cells of 100 x 170 from column 500, five layers each drawn and added at 48.
+  constexpr int column_0 = 500, w = 100, hgt = 170, layers = 5, strength = 48, speed = 4, cycle = 8;
+  const int src_x = h.anim_counter <= 2 ? column_0 : h.anim_counter <= 5 ? column_0 + w : column_0 + 2 * w;
   const int mirror = h.direction != 0 ? 1 : 0;
-  for (int k = 0; k < 5; ++k) {
-    draw_cell(hx(h) - 5, hy(h), src_x, 0, 100, 170, effect_sheets[sheet_all_01], mirror);
-    enemy_detail::draw_cell_blend(2, 48, hx(h) - 5, hy(h), src_x, 0, 100, 170, effect_sheets[sheet_all_01], mirror);
+  const int sheet = effect_sheets[sheet_all_01];
+  for (int k = 0; k < layers; ++k) {
+    draw_cell(hx(h) - 5, hy(h), src_x, 0, w, hgt, sheet, mirror);
+    enemy_detail::draw_cell_blend(blend_add, strength, hx(h) - 5, hy(h), src_x, 0, w, hgt, sheet, mirror);
   }
-  h.x += 4 * side(h);
-  if (++h.anim_counter > 8) h.anim_counter = 0;
+  h.x += speed * side(h);
+  if (++h.anim_counter > cycle) h.anim_counter = 0;
   if (off_horizontal(h)) free_record(h);
   check_hazard_contact(i);
 }
 
 void circling_ghost(int i, HazardRecord& h) {
   if (h.state == hazard_breaking) {
-    spawn_particle_group(4, h.x, h.y, h.direction);
+    spawn_particle_group(debris_armoured_walker, h.x, h.y, h.direction);
     free_record(h);
     return;
   }
   if (h.state != hazard_live) return;
-  const int sheet = enemy_images[13];
-  const int cx = h.anim_counter <= 7 ? 0 : h.anim_counter <= 15 ? 40 : 80;
+  // Flies 80 pixels out, then circles (radius step 6) for 200 frames; three cells of eight frames.
+  constexpr int size = 40, row = 450, out = 80, radius = 6, circling = 200, frames_per_cell = 8, cells = 3;
+  const int sheet = enemy_images[enemy_armoured_walker];
+  const int cx = size * (h.anim_counter / frames_per_cell);
   shift_trail(h);
   if (h.phase == 0) {
-    draw_cell(hx(h), hy(h), cx, 450, 40, 40, sheet, h.direction);
+    draw_cell(hx(h), hy(h), cx, row, size, size, sheet, h.direction);
     h.x += 2 * side(h);
     h.vx += 2;
-    if (h.vx >= 80) {
+    if (h.vx >= out) {
       h.phase = 1;
       h.anim_counter = 0;
       h.vx = 0;
     }
   } else {
-    enemy_detail::circle_step(h.angle, 6, h.vx, h.vy);
+    enemy_detail::circle_step(h.angle, radius, h.vx, h.vy);
     h.x += h.vx;
     h.y += h.vy;
-    draw_trail(h, cx, 450, 40, 40, sheet, h.direction);
-    draw_cell(hx(h), hy(h), cx, 450, 40, 40, sheet, h.direction);
-    if (++h.anim_frame > 199) free_record(h);
+    draw_trail(h, cx, row, size, size, sheet, h.direction);
+    draw_cell(hx(h), hy(h), cx, row, size, size, sheet, h.direction);
+    if (++h.anim_frame >= circling) free_record(h);
   }
-  if (++h.anim_counter > 23) h.anim_counter = 0;
+  if (++h.anim_counter >= frames_per_cell * cells) h.anim_counter = 0;
   check_hazard_contact(i);
 }
 
 void blade_wave(int i, HazardRecord& h) {
   if (h.state == hazard_breaking) {
-    glow_break(h, 255, 128, 128, 0, 96, true);
+    constexpr int red = 128, glow_size = 96;
+    glow_break(h, bright_full, red, red, 0, glow_size, true);
     return;
   }
   if (h.state != hazard_live) return;
+  // Red: the blade and its three earlier places added at 128, twice every third frame with a flash behind it.
+  constexpr int tint = 32, strength = 128, flash = 64, speed = 8, flash_every = 3, places = 4;
   const int sheet = effect_sheets[sheet_all_01];
-  SetBrightnessRGB(255, 32, 32);
-  const int passes = h.anim_counter % 3 == 0 ? 2 : 1;
+  SetBrightnessRGB(bright_full, tint, tint);
+  const int passes = h.anim_counter % flash_every == 0 ? 2 : 1;
   for (int p = 0; p < passes; ++p) {
-    const int xs[4] = {h.prev3_x, h.prev2_x, h.prev1_x, h.x};
-    const int ys[4] = {h.prev3_y, h.prev2_y, h.prev1_y, h.y};
-    for (int k = 0; k < 4; ++k) {
-      enemy_detail::draw_cell_blend(2, 128, xs[k] - g_x, ys[k] + g_y, 0, 119, 66, 36, sheet, h.direction);
+    const int xs[places] = {h.prev3_x, h.prev2_x, h.prev1_x, h.x};
+    const int ys[places] = {h.prev3_y, h.prev2_y, h.prev1_y, h.y};
+    for (int k = 0; k < places; ++k) {
+      enemy_detail::draw_cell_blend(blend_add, strength, xs[k] - g_x, ys[k] + g_y, 0, 119, 66, 36, sheet, h.direction);
     }
   }
   if (passes == 2) {
-    enemy_detail::draw_cell_blend(1, 64, hx(h) - 150, hy(h) - 120, 367, 13, 310, 317, effect_sheets[sheet_tr_all_04], 0);
+    enemy_detail::draw_cell_blend(blend_alpha, flash, hx(h) - 150, hy(h) - 120, 367, 13, 310, 317,
+                                  effect_sheets[sheet_tr_all_04], 0);
   }
-  SetBrightnessRGB(255, 255, 255);
+  SetBrightnessRGB(bright_full, bright_full, bright_full);
   ++h.anim_counter;
   shift_trail(h);
-  h.x += 8 * side(h);
-  if (hx(h) < -100 || hx(h) > 740) free_record(h);
+  h.x += speed * side(h);
+  if (off_sides(h)) free_record(h);
   check_hazard_contact(i);
 }
 
 void arrow(int i, HazardRecord& h) {
   if (h.state == hazard_breaking) {
-    spawn_particle_group(9, h.x, h.y, h.direction);
+    spawn_particle_group(debris_arm_shooter, h.x, h.y, h.direction);
     free_record(h);
     return;
   }
   if (h.state != hazard_live) return;
-  draw_cell(hx(h), hy(h), 364, 162, 126, 15, enemy_images[15], h.direction);
-  h.x += 30 * side(h);
-  if (hx(h) < -100 || hx(h) > 740) free_record(h);
+  constexpr int speed = 30;
+  draw_cell(hx(h), hy(h), 364, 162, 126, 15, enemy_images[enemy_arm_shooter], h.direction);
+  h.x += speed * side(h);
+  if (off_sides(h)) free_record(h);
   check_hazard_contact(i);
 }
 
 void escort(int i, HazardRecord& h) {
-  const int sheet = enemy_images[2];
+  const int sheet = enemy_images[enemy_flyer];
+  // The flyer's 30-pixel cells: two wing beats of five frames, the third cell fading.
+  constexpr int size = 30, beat = 5, fade = 5, gone = 6, jitter = 4;
   if (h.state == hazard_breaking) {
-    spawn_particle_group(7, h.x, h.y, h.direction);
+    spawn_particle_group(debris_flyer, h.x, h.y, h.direction);
     free_record(h);
     return;
   }
   if (h.state == hazard_fading) {
-    enemy_detail::draw_cell_blend(1, h.alpha, hx(h), hy(h), 60, 0, 30, 30, sheet, 0);  // before this frame's step
-    h.alpha -= 5;
+    // at the alpha before this frame's step
+    enemy_detail::draw_cell_blend(blend_alpha, h.alpha, hx(h), hy(h), 2 * size, 0, size, size, sheet, 0);
+    h.alpha -= fade;
     h.y += 1;
-    if (h.alpha < 6) free_record(h);
+    if (h.alpha < gone) free_record(h);
     return;
   }
   if (h.state != hazard_live) return;
-  h.toggle = GetRandomUpTo(4) - 2;
-  h.counter_a = GetRandomUpTo(4) - 2;
-  draw_cell(hx(h) + h.toggle, hy(h) + h.counter_a, h.anim_counter < 5 ? 0 : 30, 0, 30, 30, sheet, h.direction);
+  h.toggle = GetRandomUpTo(jitter) - 2;
+  h.counter_a = GetRandomUpTo(jitter) - 2;
+  draw_cell(hx(h) + h.toggle, hy(h) + h.counter_a, h.anim_counter < beat ? 0 : size, 0, size, size, sheet, h.direction);
   // The parent must still be the walker that brought it; otherwise it fades like after the parent's defeat.
   const bool parent_ok = h.param >= 0 && h.param < enemy_pool_size && enemy_pool[h.param].type == enemy_escorted_walker;
   if (parent_ok) h.direction = enemy_pool[h.param].facing;
-  if (++h.anim_counter > 9) h.anim_counter = 0;
+  if (++h.anim_counter >= 2 * beat) h.anim_counter = 0;
   h.x += 2 * side(h);
   if (!parent_ok || enemy_pool[h.param].state == enemy_defeated) h.state = hazard_fading;
   check_hazard_contact(i);
@@ -376,29 +431,31 @@ void escort(int i, HazardRecord& h) {
 
 void card(int i, HazardRecord& h) {
   if (h.state == hazard_breaking) {
-    spawn_particle_group(8, h.x, h.y, h.direction);
+    spawn_particle_group(debris_card_caster, h.x, h.y, h.direction);
     free_record(h);
     return;
   }
   if (h.state != hazard_live) return;
   if (h.anim_counter % 2 == 0) {
     if (h.direction == 0) {
-      spawn_effect(h.x, h.y, 32);
+      spawn_effect(h.x, h.y, effect_shard);
     } else {
-      spawn_effect(h.x - 20, h.y, 33);
+      spawn_effect(h.x - 20, h.y, effect_shard_mirrored);
     }
   }
-  draw_cell(hx(h), hy(h), 871, 0, 29, 12, enemy_images[28], h.direction);
-  if (++h.anim_counter > 9) h.anim_counter = 0;
-  if (h.param >= 0 && h.param < 10) {
+  // Params 0..9 fly straight at that speed, 10 at 5, 11 and 12 slower and rising or sinking.
+  constexpr int cycle = 10, fast = 10, rising = 11, sinking = 12, fast_speed = 5, slanted_speed = 4, slant = 3;
+  draw_cell(hx(h), hy(h), 871, 0, 29, 12, enemy_images[enemy_card_caster], h.direction);
+  if (++h.anim_counter >= cycle) h.anim_counter = 0;
+  if (h.param >= 0 && h.param < fast) {
     h.x += h.param * side(h);
-  } else if (h.param == 10) {
-    h.x += 5 * side(h);
-  } else if (h.param == 11 || h.param == 12) {
-    h.x += 4 * side(h);
-    h.y += h.param == 11 ? -3 : 3;
+  } else if (h.param == fast) {
+    h.x += fast_speed * side(h);
+  } else if (h.param == rising || h.param == sinking) {
+    h.x += slanted_speed * side(h);
+    h.y += h.param == rising ? -slant : slant;
   }
-  if (hx(h) < -100 || hx(h) > 740) free_record(h);
+  if (off_sides(h)) free_record(h);
   check_hazard_contact(i);
 }
 

@@ -14,6 +14,8 @@ constexpr Placement guarded(int kind, int param, int room_x, int room_y, int x, 
   return {kind, param, room_x, room_y, x, y, false, guard};
 }
 
+// Tables laid out as scripts/placement_gen.py writes them.
+// clang-format off
 // Stage 1. Ground kinds stand on the floors of the area's rooms, floaters hover above them, coins sit in rows.
 constexpr Placement stage1_hero0_area1[] = {
     {4, 0, 1, 0, 0, 114}, {4, 0, 7, 0, 512, 189}, {4, 0, 14, 1, 512, 114}, {5, 1, 1, 0, 35, 125},
@@ -553,6 +555,7 @@ const StageLists stage_lists[6] = {
     {{{stage5_hero0_area1, stage5_hero0_areas23}, {stage5_hero1_area1, stage5_hero1_areas23}}},
     {{{}, {stage6_hero1_area1, stage6_hero1_areas23}}},
 };
+// clang-format on
 
 void place_current(int stage_id) { place_list(placement_list(stage_id, hero, area)); }
 

@@ -9,13 +9,13 @@
 // What must still hold for a guarded entry to be placed.
 enum class PlacementGuard : std::uint8_t {
   none,
-  stage_item,    // the stage's skill gem or skill item not yet taken (stage_flags[stage])
-  hp_item,       // the stage's max-HP item not yet taken (hp_up[stage - 1])
-  sp_item,       // the stage's max-SP item not yet taken (sp_up[stage - 1])
-  equipment_6,   // the equipment pickups 130, 131, 132: not yet owned
+  stage_item,   // the stage's skill gem or skill item not yet taken (stage_flags[stage])
+  hp_item,      // the stage's max-HP item not yet taken (hp_up[stage - 1])
+  sp_item,      // the stage's max-SP item not yet taken (sp_up[stage - 1])
+  equipment_6,  // the equipment pickups 130, 131, 132: not yet owned
   equipment_10,
   equipment_11,
-  collectible,   // kind 34: collect_flags[param] is not 1
+  collectible,  // kind 34: collect_flags[param] is not 1
 };
 
 // An enemy entry: spawn_enemy(kind, param, room_x, room_y, x, y). A pickup entry: spawn_pickup(x, y, kind) with x

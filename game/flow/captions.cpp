@@ -8,6 +8,7 @@
 #include "game/flow/item_texts.h"
 #include "game/flow/main_loop.h"
 #include "game/flow/game_parts.h"
+#include "game/flow/screen_helpers.h"
 #include "game/player/pickups.h"
 
 namespace {
@@ -65,7 +66,8 @@ const char* skill_caption(int code) {
   const char* name = skill_name(caption_skill(code));
   if (name == nullptr) return nullptr;
   char text[96];
-  std::snprintf(text, sizeof text, "スキル「%s」%s", name, code < 9010 ? "を覚えた！" : "を会得した！");
+  std::snprintf(text, sizeof text, "スキル「%s」%s", name,
+                code < hero1_skill_caption_base ? "を覚えた！" : "を会得した！");
   const int length = static_cast<int>(std::strlen(text));
   std::snprintf(built_caption, sizeof built_caption, "%s%*s", text, length < skill_width ? skill_width - length : 0,
                 "");
@@ -74,42 +76,47 @@ const char* skill_caption(int code) {
 
 // Text x of a code with a text.
 int text_x(int code) {
-  if (code == 9999) return 270;
-  if (code >= 4000 && code <= 4008) return 250;
-  if (code == 9000 || code == 9001) return 180;
+  if (code == sp_low_caption_code) return 270;
+  if (code >= accessory_caption_base && code <= last_accessory_caption) return 250;
+  if (code == sacred_treasure_caption_code || code == gemstone_power_caption_code) return 180;
   if (code == save_failed_caption_code) return 248;      // 24 bytes in the medium box
   if (code == save_unreadable_caption_code) return 212;  // 36 bytes in the medium box
-  if ((code >= 9002 && code <= 9006) || (code >= 9010 && code <= 9015)) return 205;
+  if (caption_skill(code) >= 0) return 205;
   return 260;
 }
 
 const Box& box_of(int code) {
-  if (code == 9999 || code < 4000) return narrow_box;
-  if (code <= 8999 || code == 9000 || code == 9001) return wide_box;
+  if (code == sp_low_caption_code || code < accessory_caption_base) return narrow_box;
+  if (code <= gemstone_power_caption_code) return wide_box;
   return medium_box;
 }
 
-// The follow-up of 9000 and 9001: the skill the stage's treasure taught; 0 for stages without one.
+// The follow-up of the sacred treasure and gemstone power captions: the skill the stage's treasure taught; 0 for
+// stages without one.
 int chained_code() {
-  if (hero == 0) return stage >= 1 && stage <= 5 ? 9001 + stage : 0;
+  if (hero == 0) return stage >= 1 && stage <= 5 ? hero0_skill_caption_base - 1 + stage : 0;
   if (hero == 1 && stage >= 1 && stage <= 6) return hero1_chain_codes[stage - 1];
   return 0;
 }
 
 }  // namespace
 
-int caption_duration(int code) { return code >= 3000 && code != 9999 ? 3500 : 1000; }
+int caption_duration(int code) { return code >= sword_caption_base && code != sp_low_caption_code ? 3500 : 1000; }
 
 const char* caption_text(int code) {
   if (pickup_money(code) > 0) return money_caption(code);
-  if (code >= 1000 && code <= 1004) return obtained(key_item_name(code - 1000), narrow_width);
-  if (code >= 2000 && code <= 2005) return obtained(gemstone_name(code - 2000), narrow_width);
+  if (code >= key_item_caption_base && code <= key_item_caption_base + 4) {
+    return obtained(key_item_name(code - key_item_caption_base), narrow_width);
+  }
+  if (code >= gemstone_caption_base && code <= gemstone_caption_base + 5) {
+    return obtained(gemstone_name(code - gemstone_caption_base), narrow_width);
+  }
   if (caption_sword(code) >= 0) return obtained(sword_name(caption_sword(code)), narrow_width);
   if (caption_accessory(code) >= 0) return obtained(accessory_name(caption_accessory(code)), wide_width);
-  if (code == 9000) return sacred_treasure_caption;
-  if (code == 9001) return gemstone_power_caption;
+  if (code == sacred_treasure_caption_code) return sacred_treasure_caption;
+  if (code == gemstone_power_caption_code) return gemstone_power_caption;
   if (caption_skill(code) >= 0) return skill_caption(code);
-  if (code == 9999) return sp_low_caption;
+  if (code == sp_low_caption_code) return sp_low_caption;
   if (code == save_failed_caption_code) return save_failed_caption;
   if (code == save_unreadable_caption_code) return save_unreadable_caption;
   return nullptr;
@@ -127,16 +134,16 @@ void draw_caption() {
   // 64-bit so that a start time far from now cannot overflow the difference.
   if (static_cast<std::int64_t>(now) - caption_start < caption_duration(code)) {
     const Box& box = box_of(code);
-    SetBlendMode(1, 168);
-    DrawRectangle(box.x1, box.y1, box.x2, box.y2, MakeColorValue(255, 255, 255), 1);
+    SetBlendMode(blend_alpha, 168);
+    DrawRectangle(box.x1, box.y1, box.x2, box.y2, white_value(), 1);
     DrawRectangle(box.x1 + 2, box.y1 + 2, box.x2 - 2, box.y2 - 2, MakeColorValue(122, 143, 231), 0);
-    SetBlendMode(0, 255);
+    SetBlendMode(blend_none, full_level);
     ChangeDefaultFontSize(12);
     ChangeDefaultFontThickness(2);
     DrawTextFormatted(text_x(code), 59, MakeColorValue(0, 0, 0), "%s", text);
     return;
   }
-  if (code == 9000 || code == 9001) {
+  if (code == sacred_treasure_caption_code || code == gemstone_power_caption_code) {
     caption_code = chained_code();
     caption_start = now;
     return;

@@ -7,6 +7,7 @@
 #include "game/flow/game_modes.h"
 #include "game/flow/game_parts.h"
 #include "game/flow/resources.h"
+#include "game/flow/screen_helpers.h"
 #include "game/flow/settings.h"
 
 SceneState scene_state;
@@ -18,6 +19,14 @@ namespace {
 constexpr int typing_frames = 5;
 constexpr int portrait_width = 350;
 constexpr int portrait_height = 500;
+// The window's top and the portraits' x when shown and hidden, and how far they slide a frame.
+constexpr int window_shown_y = 380;
+constexpr int window_hidden_y = 500;
+constexpr int window_slide_speed = 5;
+constexpr int left_portrait_shown_x = 10;
+constexpr int left_portrait_hidden_x = -300;
+constexpr int right_portrait_hidden_x = 700;
+constexpr int portrait_slide_speed = 7;
 
 bool cp932_lead_byte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
@@ -44,27 +53,27 @@ void draw_tag(int event, int row, std::uint16_t speaker) {
   int r = 0, g = 0, b = 0;
   if (speaker == speaker_hero) {
     if (hero == 0) {
-      tag = "【ガレオ】", r = 196, g = 196, b = 255;
+      tag = "【ガレオ】", r = 196, g = 196, b = full_level;
     } else {
-      tag = "【リセル】", r = 255, g = 168, b = 168;
+      tag = "【リセル】", r = full_level, g = 168, b = 168;
     }
   } else if (speaker == speaker_other) {
     if (game_mode == mode_shop) {
       if (hero == 0) {
-        tag = "【ヌベト】", r = 255, g = 128, b = 255;
+        tag = "【ヌベト】", r = full_level, g = 128, b = full_level;
       } else {
-        tag = "【ブラム】", r = 255, g = 128, b = 0;
+        tag = "【ブラム】", r = full_level, g = 128, b = 0;
       }
     } else if (game_mode == mode_cathedral) {
       // Hero 1's cathedral resident is the priest.
       if (hero == 1) {
         tag = "【 神父 】", r = g = b = 196;
       } else {
-        tag = "【ソフネ】", r = 128, g = 128, b = 255;
+        tag = "【ソフネ】", r = 128, g = 128, b = full_level;
       }
     } else {
       tag = (event == 14 && row < 20) ? "【？？？】" : "【 ザミ 】";
-      r = 180, g = 104, b = 255;
+      r = 180, g = 104, b = full_level;
     }
   }
   if (tag != nullptr) DrawTextFormatted(90, 391, MakeColorValue(r, g, b), "%s", tag);
@@ -81,8 +90,8 @@ void draw_portrait_pair(int row) {
   const int left = portrait_cell(r.left);
   const int right = portrait_cell(r.right);
   if (left >= 0) {
-    DrawGraphPart(scene_state.left_x - 50, 0, left * portrait_width, 0, portrait_width, portrait_height, hero_stand,
-                  1, 0);
+    DrawGraphPart(scene_state.left_x - 50, 0, left * portrait_width, 0, portrait_width, portrait_height, hero_stand, 1,
+                  0);
   }
   if (right >= 0) {
     DrawGraphPart(scene_state.right_x - 50, 0, right * portrait_width, 0, portrait_width, portrait_height,
@@ -91,9 +100,9 @@ void draw_portrait_pair(int row) {
 }
 
 void draw_window() {
-  SetBlendMode(1, 190);
+  SetBlendMode(blend_alpha, 190);
   DrawGraphPart(37, scene_state.window_y, 0, 0, 566, 83, menu_pics[menu_pic_menu_05], 1, 0);
-  SetBlendMode(0, 255);
+  SetBlendMode(blend_none, full_level);
 }
 
 }  // namespace
@@ -113,7 +122,7 @@ void dialogue_box(int event, int pad) {
   SceneState& s = scene_state;
   map_buttons(pad);
   if (s.box_ready == 0) {
-    s.phase = 1;
+    s.phase = typing_line1;
     s.row = 0;
     s.chars = 0;
     s.page = 0;
@@ -124,35 +133,31 @@ void dialogue_box(int event, int pad) {
 
   if (++s.tick == typing_frames) {
     ++s.chars;
-    if (s.phase == 1) {
+    if (s.phase == typing_line1) {
       type_into(s.line1, row.line1, s.chars);
       if (2 * s.chars >= line_length(row.line1)) {
-        s.phase = 2;
+        s.phase = typing_line2;
         s.chars = 0;
       }
-    } else if (s.phase == 2) {
+    } else if (s.phase == typing_line2) {
       type_into(s.line2, row.line2, s.chars);
       if (2 * s.chars >= line_length(row.line2)) {
-        s.phase = 3;
+        s.phase = row_complete;
         s.chars = 0;
       }
     }
   }
 
   draw_tag(event, s.row, row.speaker);
-  const int white = MakeColorValue(255, 255, 255);
+  const int white = white_value();
   DrawTextFormatted(100, 413, white, "%s", s.line1);
   DrawTextFormatted(100, 435, white, "%s", s.line2);
   if (s.tick == typing_frames) s.tick = 0;
 
-  if (!action_held(action_main)) {
-    key_latch = 0;
-    return;
-  }
-  if (key_latch != 0) return;
-  if (s.phase == 3) {
+  if (!latch_keys(action_held(action_main))) return;
+  if (s.phase == row_complete) {
     ++s.row;
-    s.phase = 1;
+    s.phase = typing_line1;
     s.chars = 0;
     std::memset(s.line1, 0, sizeof s.line1);
     std::memset(s.line2, 0, sizeof s.line2);
@@ -166,61 +171,54 @@ void dialogue_box(int event, int pad) {
   } else {
     show_whole(s.line1, row.line1);
     show_whole(s.line2, row.line2);
-    s.phase = 3;
+    s.phase = row_complete;
   }
-  key_latch = 1;
 }
 
 void draw_portraits() {
   SceneState& s = scene_state;
   switch (s.portrait_state) {
-    case 0:
+    case slide_in:
       draw_portrait_pair(s.row);
-      if (s.left_x < 10) {
-        s.left_x += 7;
-        s.right_x -= 7;
+      if (s.left_x < left_portrait_shown_x) {
+        s.left_x += portrait_slide_speed;
+        s.right_x -= portrait_slide_speed;
       } else {
-        s.portrait_state = 1;
+        s.portrait_state = slide_shown;
       }
       break;
-    case 1:
-      draw_portrait_pair(s.row);
-      break;
-    case 2:
+    case slide_shown: draw_portrait_pair(s.row); break;
+    case slide_out:
       // The confirming press has already moved the row on: show the row that was just confirmed.
       draw_portrait_pair(s.row > 0 ? s.row - 1 : 0);
-      if (s.left_x > -300) {
-        s.left_x -= 7;
-        s.right_x += 7;
+      if (s.left_x > left_portrait_hidden_x) {
+        s.left_x -= portrait_slide_speed;
+        s.right_x += portrait_slide_speed;
       } else {
-        s.portrait_state = 3;
+        s.portrait_state = slide_hidden;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   switch (s.window_state) {
-    case 0:
+    case slide_in:
       draw_window();
-      if (s.window_y > 380) {
-        s.window_y -= 5;
+      if (s.window_y > window_shown_y) {
+        s.window_y -= window_slide_speed;
       } else {
-        s.window_state = 1;
+        s.window_state = slide_shown;
       }
       break;
-    case 1:
+    case slide_shown: draw_window(); break;
+    case slide_out:
       draw_window();
-      break;
-    case 2:
-      draw_window();
-      if (s.window_y < 500) {
-        s.window_y += 5;
+      if (s.window_y < window_hidden_y) {
+        s.window_y += window_slide_speed;
       } else {
-        s.window_state = 3;
+        s.window_state = slide_hidden;
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -228,16 +226,39 @@ void reset_scene_state() {
   SceneState& s = scene_state;
   s.row = 0;
   s.initialised = 1;
-  s.window_state = 3;
-  s.window_y = 500;
-  s.portrait_state = 3;
-  s.left_x = -300;
-  s.right_x = 700;
+  s.window_state = slide_hidden;
+  s.window_y = window_hidden_y;
+  s.portrait_state = slide_hidden;
+  s.left_x = left_portrait_hidden_x;
+  s.right_x = right_portrait_hidden_x;
   s.box_ready = 0;
   s.step_frames = 0;
   s.tick = 0;
   s.flash_count = 0;
   s.actor_frames = 0;
+}
+
+bool open_scene_step() {
+  SceneState& s = scene_state;
+  if (s.step_frames == 0) s.window_state = s.portrait_state = slide_in;
+  ++s.step_frames;
+  draw_portraits();
+  if (s.window_state != slide_shown || s.portrait_state != slide_shown) return false;
+  next_scene_step();
+  return true;
+}
+
+void talk_scene_step(int event, int pad) {
+  draw_portraits();
+  dialogue_box(event, pad);
+}
+
+bool close_scene_step() {
+  SceneState& s = scene_state;
+  if (s.step_frames == 0) s.window_state = s.portrait_state = slide_out;
+  ++s.step_frames;
+  draw_portraits();
+  return s.window_state == slide_hidden && s.portrait_state == slide_hidden;
 }
 
 void next_scene_step() {
@@ -246,7 +267,7 @@ void next_scene_step() {
 }
 
 void draw_screen_box(int r, int g, int b, int alpha) {
-  SetBlendMode(1, alpha);
-  DrawRectangle(0, 0, 640, 480, MakeColorValue(r, g, b), 1);
-  SetBlendMode(0, 255);
+  SetBlendMode(blend_alpha, alpha);
+  DrawRectangle(0, 0, screen_w, screen_h, MakeColorValue(r, g, b), 1);
+  SetBlendMode(blend_none, full_level);
 }

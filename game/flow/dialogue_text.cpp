@@ -361,10 +361,8 @@ constexpr DialogueRow rows_44[] = {
 };
 
 constexpr DialogueRow rows_45[] = {
-    {"なぜ旅をしてる？", "", "1", "1", O},
-    {"帰る場所がないだけだ。", "", "5", "1", H},
-    {"……そうか。", "", "5", "5", O},
-    {"なら、ここを帰る場所にしな。", "茶ぐらいは出してやる。", "5", "2", O},
+    {"なぜ旅をしてる？", "", "1", "1", O}, {"帰る場所がないだけだ。", "", "5", "1", H},
+    {"……そうか。", "", "5", "5", O},       {"なら、ここを帰る場所にしな。", "茶ぐらいは出してやる。", "5", "2", O},
     {"……考えておく。", "", "2", "2", H},
 };
 
@@ -391,12 +389,9 @@ constexpr DialogueRow rows_48[] = {
 };
 
 constexpr DialogueRow rows_49[] = {
-    {"その腕の傷は？", "", "1", "1", H},
-    {"昔、自分で打った刀に斬られた。", "", "1", "5", O},
-    {"自分の刀に？", "", "3", "5", H},
-    {"出来がよすぎたのさ。", "それ以来、槌は握ってねえ。", "3", "5", O},
-    {"……その刀は、今どこに？", "", "1", "5", H},
-    {"さあな。", "どこかで持ち主を待ってるんだろうよ。", "1", "1", O},
+    {"その腕の傷は？", "", "1", "1", H},         {"昔、自分で打った刀に斬られた。", "", "1", "5", O},
+    {"自分の刀に？", "", "3", "5", H},           {"出来がよすぎたのさ。", "それ以来、槌は握ってねえ。", "3", "5", O},
+    {"……その刀は、今どこに？", "", "1", "5", H}, {"さあな。", "どこかで持ち主を待ってるんだろうよ。", "1", "1", O},
 };
 
 constexpr DialogueRow rows_50[] = {
@@ -846,32 +841,23 @@ constexpr EventRows rows_of(const DialogueRow (&rows)[N]) {
 constexpr EventRows no_rows = {nullptr, 0};
 
 constexpr EventRows event_rows[dialogue_event_count] = {
-    rows_of(rows_0), no_rows, rows_of(rows_2), rows_of(rows_3),
-    rows_of(rows_4), rows_of(rows_5), no_rows, no_rows,
-    no_rows, no_rows, no_rows, no_rows,
-    no_rows, no_rows, rows_of(rows_14), rows_of(rows_15),
-    rows_of(rows_16), rows_of(rows_17), rows_of(rows_18), rows_of(rows_19),
-    rows_of(rows_20), rows_of(rows_21), rows_of(rows_22), rows_of(rows_23),
-    rows_of(rows_24), rows_of(rows_25), rows_of(rows_26), rows_of(rows_27),
-    rows_of(rows_28), rows_of(rows_29), rows_of(rows_30), rows_of(rows_31),
-    rows_of(rows_32), rows_of(rows_33), rows_of(rows_34), rows_of(rows_35),
-    rows_of(rows_36), rows_of(rows_37), rows_of(rows_38), rows_of(rows_39),
-    rows_of(rows_40), rows_of(rows_41), rows_of(rows_42), rows_of(rows_43),
-    rows_of(rows_44), rows_of(rows_45), rows_of(rows_46), rows_of(rows_47),
-    rows_of(rows_48), rows_of(rows_49), rows_of(rows_50), rows_of(rows_51),
-    rows_of(rows_52), rows_of(rows_53), rows_of(rows_54), rows_of(rows_55),
-    rows_of(rows_56), rows_of(rows_57), rows_of(rows_58), rows_of(rows_59),
-    rows_of(rows_60), rows_of(rows_61), rows_of(rows_62), rows_of(rows_63),
-    rows_of(rows_64), rows_of(rows_65), rows_of(rows_66), rows_of(rows_67),
-    rows_of(rows_68), rows_of(rows_69), rows_of(rows_70), rows_of(rows_71),
-    rows_of(rows_72), rows_of(rows_73), rows_of(rows_74), rows_of(rows_75),
-    rows_of(rows_76), rows_of(rows_77), rows_of(rows_78), rows_of(rows_79),
-    rows_of(rows_80), rows_of(rows_81), rows_of(rows_82), rows_of(rows_83),
-    rows_of(rows_84), rows_of(rows_85), rows_of(rows_86), rows_of(rows_87),
-    rows_of(rows_88), rows_of(rows_89), rows_of(rows_90), rows_of(rows_91),
-    rows_of(rows_92), rows_of(rows_93), rows_of(rows_94), rows_of(rows_95),
-    rows_of(rows_96), rows_of(rows_97), rows_of(rows_98), rows_of(rows_99),
-    no_rows,
+    rows_of(rows_0),  no_rows,          rows_of(rows_2),  rows_of(rows_3),  rows_of(rows_4),  rows_of(rows_5),
+    no_rows,          no_rows,          no_rows,          no_rows,          no_rows,          no_rows,
+    no_rows,          no_rows,          rows_of(rows_14), rows_of(rows_15), rows_of(rows_16), rows_of(rows_17),
+    rows_of(rows_18), rows_of(rows_19), rows_of(rows_20), rows_of(rows_21), rows_of(rows_22), rows_of(rows_23),
+    rows_of(rows_24), rows_of(rows_25), rows_of(rows_26), rows_of(rows_27), rows_of(rows_28), rows_of(rows_29),
+    rows_of(rows_30), rows_of(rows_31), rows_of(rows_32), rows_of(rows_33), rows_of(rows_34), rows_of(rows_35),
+    rows_of(rows_36), rows_of(rows_37), rows_of(rows_38), rows_of(rows_39), rows_of(rows_40), rows_of(rows_41),
+    rows_of(rows_42), rows_of(rows_43), rows_of(rows_44), rows_of(rows_45), rows_of(rows_46), rows_of(rows_47),
+    rows_of(rows_48), rows_of(rows_49), rows_of(rows_50), rows_of(rows_51), rows_of(rows_52), rows_of(rows_53),
+    rows_of(rows_54), rows_of(rows_55), rows_of(rows_56), rows_of(rows_57), rows_of(rows_58), rows_of(rows_59),
+    rows_of(rows_60), rows_of(rows_61), rows_of(rows_62), rows_of(rows_63), rows_of(rows_64), rows_of(rows_65),
+    rows_of(rows_66), rows_of(rows_67), rows_of(rows_68), rows_of(rows_69), rows_of(rows_70), rows_of(rows_71),
+    rows_of(rows_72), rows_of(rows_73), rows_of(rows_74), rows_of(rows_75), rows_of(rows_76), rows_of(rows_77),
+    rows_of(rows_78), rows_of(rows_79), rows_of(rows_80), rows_of(rows_81), rows_of(rows_82), rows_of(rows_83),
+    rows_of(rows_84), rows_of(rows_85), rows_of(rows_86), rows_of(rows_87), rows_of(rows_88), rows_of(rows_89),
+    rows_of(rows_90), rows_of(rows_91), rows_of(rows_92), rows_of(rows_93), rows_of(rows_94), rows_of(rows_95),
+    rows_of(rows_96), rows_of(rows_97), rows_of(rows_98), rows_of(rows_99), no_rows,
 };
 
 // The events whose conversation has more than one page; every other event is one page that ends at its row count
@@ -882,8 +868,10 @@ struct PageEnds {
 };
 
 constexpr PageEnds multi_page_events[] = {
-    {3, {2, 4, 7}},   {14, {2, 3, 4, 5, 21, 24, 25, 26}}, {15, {3, 5}}, {16, {2, 28}},
-    {17, {9, 11, 21}}, {18, {3, 7, 14}},                   {28, {6, 11}},
+    {3, {2, 4, 7}},    {14, {2, 3, 4, 5, 21, 24, 25, 26}},
+    {15, {3, 5}},      {16, {2, 28}},
+    {17, {9, 11, 21}}, {18, {3, 7, 14}},
+    {28, {6, 11}},
 };
 
 constexpr std::array<std::uint32_t, dialogue_event_count * dialogue_pages_per_event> build_page_ends() {
@@ -902,7 +890,7 @@ constexpr DialogueRow empty_row = {};
 
 }  // namespace
 
-constinit const std::array<std::uint32_t, dialogue_event_count * dialogue_pages_per_event> page_end_table =
+constinit const std::array<std::uint32_t, dialogue_event_count* dialogue_pages_per_event> page_end_table =
     build_page_ends();
 
 const DialogueRow& dialogue_row(int event, int row) {

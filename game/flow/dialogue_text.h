@@ -15,7 +15,7 @@ enum DialogueSpeaker : std::uint16_t { speaker_hero = 0, speaker_other = 1, spea
 struct DialogueRow {
   char line1[dialogue_line_bytes];  // zero-terminated, at most 79 bytes
   char line2[dialogue_line_bytes];
-  char left[dialogue_line_bytes];   // portrait code: "1".."5" picks expression cell 0..4, anything else none
+  char left[dialogue_line_bytes];  // portrait code: "1".."5" picks expression cell 0..4, anything else none
   char right[dialogue_line_bytes];
   std::uint16_t speaker;
 };

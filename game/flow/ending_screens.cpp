@@ -10,28 +10,29 @@
 #include "game/flow/resources.h"
 #include "game/flow/settings.h"
 #include "game/flow/story_scenes.h"
+#include "game/flow/screen_helpers.h"
 
 namespace {
 
 SceneState& s = scene_state;
 
-void white() { DrawRectangle(0, 0, 640, 480, MakeColorValue(255, 255, 255), 1); }
-void white(int alpha) { draw_screen_box(255, 255, 255, alpha); }
+void white() { DrawRectangle(0, 0, screen_w, screen_h, white_value(), 1); }
+void white(int alpha) { draw_screen_box(full_level, full_level, full_level, alpha); }
 
-int clamp_alpha(int a) { return a < 0 ? 0 : (a > 255 ? 255 : a); }
+int clamp_alpha(int a) { return a < 0 ? 0 : (a > full_level ? full_level : a); }
 
 void cell(int x, int y, int sx, int sy, int w, int h, int handle, int alpha) {
   if (alpha <= 0) return;
-  if (alpha < 255) SetBlendMode(1, alpha);
+  if (alpha < full_level) SetBlendMode(blend_alpha, alpha);
   DrawGraphPart(x, y, sx, sy, w, h, handle, 1, 0);
-  if (alpha < 255) SetBlendMode(0, 255);
+  if (alpha < full_level) SetBlendMode(blend_none, full_level);
 }
 
 void picture(int handle, int alpha) {
   if (alpha <= 0) return;
-  if (alpha < 255) SetBlendMode(1, alpha);
+  if (alpha < full_level) SetBlendMode(blend_alpha, alpha);
   DrawGraphAt(0, 0, handle, 0);
-  if (alpha < 255) SetBlendMode(0, 255);
+  if (alpha < full_level) SetBlendMode(blend_none, full_level);
 }
 
 void next_step() {
@@ -42,7 +43,7 @@ void next_step() {
 
 void rise_to_255(int& value, int by) {
   value += by;
-  if (value > 255) value = 255;
+  if (value > full_level) value = full_level;
 }
 
 void leave_to_title() {
@@ -75,7 +76,7 @@ void last_picture(int alpha) { cell(260, 170, 14, 557, 200, 254, ending_sheet, a
 bool cross_fade(int from, int to) {
   white();
   scene_timer += 2;
-  picture(background(from), 255 - scene_timer);
+  picture(background(from), full_level - scene_timer);
   picture(background(to), scene_timer);
   return scene_timer >= 254;
 }
@@ -89,6 +90,11 @@ void fifties_decoration() {
   if (s.step_frames % 50 == 0) decoration(50, random_between(100, 550), random_between(-150, 100));
 }
 
+// Rows of the staff sheet holding the closing message: the one after the first clear and the one after both.
+constexpr int first_clear_message_y = 1000;
+constexpr int full_clear_message_y = 1100;
+int closing_message_y() { return clear_level > 1 ? full_clear_message_y : first_clear_message_y; }
+
 // The closing title and message fading in over white, then the wait for MAIN held.
 void closing_cells(int message_y, int alpha) {
   cell(120, 100, 0, 133, 400, 67, staff_sheet, alpha);
@@ -97,7 +103,7 @@ void closing_cells(int message_y, int alpha) {
 
 void closing_wait(int message_y) {
   white();
-  const bool shown = s.step_frames >= 255;
+  const bool shown = s.step_frames >= full_level;
   if (!shown) ++s.step_frames;
   closing_cells(message_y, s.step_frames);
   if (shown && action_held(action_main)) next_step();
@@ -118,37 +124,37 @@ void first_ending_step() {
     case 3:
       white();
       rise_to_255(scene_timer, 1);
-      title_lines(255, scene_timer);
+      title_lines(full_level, scene_timer);
       s.step_frames += 2;
       if (s.step_frames > 600) next_step();
       break;
     case 4:
       white();
-      title_lines(255, 255);
+      title_lines(full_level, full_level);
       ++s.tick;
       white(s.tick);
-      if (s.tick >= 255) next_step();
+      if (s.tick >= full_level) next_step();
       break;
     case 5:
-      picture(background(2), 255);
-      frame_counter -= 3;
+      picture(background(2), full_level);
+      frame_counter -= fade_step;
       white(clamp_alpha(frame_counter));
-      if (frame_counter <= 3) next_step();
+      if (frame_counter <= fade_step) next_step();
       break;
     case 6:
-      picture(background(2), 255);
+      picture(background(2), full_level);
       ++s.step_frames;
       if (s.step_frames >= 174) ending_picture(clamp_alpha(2 * s.step_frames - 346));
       if (s.step_frames >= 301) {
         next_step();
-        play_bgm("bgm/ending_g.mp3", 3);
+        play_bgm("bgm/ending_g.mp3", play_loop);
       }
       break;
     case 7: {
-      picture(background(2), 255);
-      ending_picture(255);
+      picture(background(2), full_level);
+      ending_picture(full_level);
       const int lines = s.tick;
-      if (lines > 0) cell(300, 150, 17, 113, 300, 16 * lines, ending_sheet, 255);
+      if (lines > 0) cell(300, 150, 17, 113, 300, 16 * lines, ending_sheet, full_level);
       scene_timer += 2;
       cell(300, 150 + 16 * lines, 17, 113 + 16 * lines, 300, 13, ending_sheet, clamp_alpha(scene_timer));
       if (scene_timer >= 240) {
@@ -158,19 +164,19 @@ void first_ending_step() {
       break;
     }
     case 8:
-      picture(background(2), 255);
-      ending_picture(255);
-      text_block(255);
+      picture(background(2), full_level);
+      ending_picture(full_level);
+      text_block(full_level);
       if (++s.step_frames >= 151) {
         next_step();
         frame_counter = 0;
       }
       break;
     case 9:
-      picture(background(2), 255);
+      picture(background(2), full_level);
       scene_timer += 2;
-      ending_picture(255 - scene_timer);
-      text_block(255 - scene_timer);
+      ending_picture(full_level - scene_timer);
+      text_block(full_level - scene_timer);
       if (scene_timer >= 254) {
         next_step();
         g_x = g_y = 0;
@@ -178,7 +184,7 @@ void first_ending_step() {
       }
       break;
     case 10:
-      picture(background(2), 255);
+      picture(background(2), full_level);
       if (staff_roll(2, 0)) next_step();
       break;
     case 11:
@@ -191,31 +197,31 @@ void first_ending_step() {
       break;
     }
     case 12:
-      picture(background(3), 255);
+      picture(background(3), full_level);
       if (++s.step_frames % 100 == 0) {
         decoration(GetRandomUpTo(1) == 0 ? 47 : 48, random_between(200, 450), random_between(-150, 100));
       }
       if (staff_roll(3, 200)) next_step();
       break;
     case 14:
-      picture(background(4), 255);
+      picture(background(4), full_level);
       if (++s.step_frames % 20 == 0) decoration(49, GetRandomUpTo(620), -50);
       if (staff_roll(4, 500)) next_step();
       break;
     case 16:
-      picture(background(1), 255);
+      picture(background(1), full_level);
       ++s.step_frames;
       fifties_decoration();
       if (staff_roll(1, 900)) next_step();
       break;
     case 17:
-      picture(background(1), 255);
+      picture(background(1), full_level);
       ++s.step_frames;
       fifties_decoration();
       if (s.step_frames >= 151) next_step();
       break;
     case 18:
-      picture(background(1), 255);
+      picture(background(1), full_level);
       s.step_frames += 2;
       last_picture(clamp_alpha(s.step_frames));
       fifties_decoration();
@@ -225,14 +231,14 @@ void first_ending_step() {
       }
       break;
     case 19:
-      picture(background(1), 255);
-      last_picture(255);
+      picture(background(1), full_level);
+      last_picture(full_level);
       fifties_decoration();
       if (++s.step_frames >= 150) next_step();
       break;
     case 20:
-      picture(background(1), 255);
-      last_picture(255);
+      picture(background(1), full_level);
+      last_picture(full_level);
       s.step_frames += 2;
       white(clamp_alpha(s.step_frames));
       if (s.step_frames >= 254) {
@@ -244,17 +250,14 @@ void first_ending_step() {
       white();
       if (++s.step_frames >= 200) next_step();
       break;
-    case 22:
-      closing_wait(clear_level > 1 ? 1100 : 1000);
-      break;
+    case 22: closing_wait(closing_message_y()); break;
     case 23:
       white();
       ++s.step_frames;
-      closing_cells(clear_level > 1 ? 1100 : 1000, 255 - s.step_frames);
-      if (s.step_frames >= 255) leave_to_title();
+      closing_cells(closing_message_y(), full_level - s.step_frames);
+      if (s.step_frames >= full_level) leave_to_title();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -266,8 +269,8 @@ void standing_hero() {
 
 void walking_hero() {
   draw_menu_hero(1);
-  if (++frame_counter >= 32) frame_counter = 0;
-  mx -= 3;
+  if (++frame_counter >= walk_cycle_frames) frame_counter = 0;
+  mx -= scene_walk_speed;
 }
 
 }  // namespace
@@ -285,10 +288,10 @@ bool staff_roll(int entries, int base_y) {
       }
       break;
     case 1:
-      cell(240, 370 - fade_counter, 0, y, 400, 100, staff_sheet, 255);
+      cell(240, 370 - fade_counter, 0, y, 400, 100, staff_sheet, full_level);
       if (++frame_counter > 200) {
         phase_counter = 2;
-        frame_counter = 255;
+        frame_counter = full_level;
       }
       break;
     default:
@@ -316,22 +319,22 @@ void first_ending_screen(int) {
 
 void second_ending_screen(int pad) {
   if (s.step >= 1 && s.step <= 10) {
-    picture(ending_backgrounds[0], 255);
+    picture(ending_backgrounds[0], full_level);
   } else if (s.step >= 11 && s.step <= 16) {
-    picture(ending_sheet, 255);
+    picture(ending_sheet, full_level);
   }
   switch (s.step) {
     case 1:
       white();
       if (++s.step_frames >= 201) {
         next_step();
-        frame_counter = 255;
+        frame_counter = full_level;
       }
       break;
     case 2:
-      frame_counter -= 3;
+      frame_counter -= fade_step;
       white(clamp_alpha(frame_counter));
-      if (frame_counter <= 3) {
+      if (frame_counter <= fade_step) {
         mx = 650;
         my = 300;
         next_step();
@@ -347,28 +350,24 @@ void second_ending_screen(int pad) {
       break;
     case 5:
       standing_hero();
-      if (s.step_frames == 0) s.window_state = s.portrait_state = 0;
-      draw_portraits();
-      ++s.step_frames;
-      if (s.window_state == 1 && s.portrait_state == 1) next_step();
+      if (open_scene_step()) {
+        s.tick = 0;
+        scene_timer = 0;
+      }
       break;
     case 6:
       standing_hero();
-      draw_portraits();
-      dialogue_box(story_event, pad);
+      talk_scene_step(story_event, pad);
       break;
     case 7:
       standing_hero();
-      if (s.step_frames == 0) s.window_state = s.portrait_state = 2;
-      draw_portraits();
-      ++s.step_frames;
-      if (s.window_state == 3 && s.portrait_state == 3) next_step();
+      if (close_scene_step()) next_step();
       break;
     case 8:
       standing_hero();
       if (++s.step_frames >= 101) {
         next_step();
-        play_bgm("bgm/ending_l.mp3", 3);
+        play_bgm("bgm/ending_l.mp3", play_loop);
       }
       break;
     case 9:
@@ -376,10 +375,10 @@ void second_ending_screen(int pad) {
       if (mx < -200) next_step();  // the fade's alpha counts on from the walk's cycle counter
       break;
     case 10:
-      frame_counter += 3;
+      frame_counter += fade_step;
       white(clamp_alpha(frame_counter));
       if (frame_counter >= 252) {
-        frame_counter = 255;
+        frame_counter = full_level;
         next_step();
       }
       break;
@@ -388,9 +387,9 @@ void second_ending_screen(int pad) {
       if (++s.step_frames >= 101) next_step();
       break;
     case 12:
-      frame_counter -= 3;
+      frame_counter -= fade_step;
       white(clamp_alpha(frame_counter));
-      if (frame_counter <= 3) {
+      if (frame_counter <= fade_step) {
         reset_staff_counters();
         next_step();
       }
@@ -403,16 +402,13 @@ void second_ending_screen(int pad) {
       white(clamp_alpha(s.step_frames));
       if (s.step_frames >= 254) next_step();
       break;
-    case 15:
-      closing_wait(1100);
-      break;
+    case 15: closing_wait(full_clear_message_y); break;
     case 16:
       white();
       s.step_frames += 2;
-      closing_cells(1100, clamp_alpha(255 - s.step_frames));
+      closing_cells(full_clear_message_y, clamp_alpha(full_level - s.step_frames));
       if (s.step_frames >= 254) leave_to_title();
       break;
-    default:
-      break;
+    default: break;
   }
 }

@@ -6,6 +6,7 @@
 #include "game/flow/logo_screen.h"
 #include "game/flow/game_parts.h"
 #include "game/flow/resources.h"
+#include "game/flow/screen_helpers.h"
 #include "game/flow/story_scenes.h"
 
 namespace {
@@ -15,13 +16,11 @@ SceneState& s = scene_state;
 constexpr int altar_event = 28;
 constexpr int effect_all_01 = 6;
 constexpr int effect_tr_all_04 = 12;
-constexpr int light_picture = 8;     // "gsx/smg/08.png"
+constexpr int light_picture = 8;  // "gsx/smg/08.png"
 
 int hero_first_sheet() { return hero_body[0]; }
 int hero_third_sheet() { return hero_body[2]; }
 int partner_sheet() { return portrait_sheets[0]; }
-
-void play_sound(int slot) { PlaySoundHandle(sound_table[slot], 1, 1); }
 
 void hero_standing() { DrawGraphPart(mx, my, 0, 0, 57, 108, hero_first_sheet(), 1, 0); }
 void hero_facing() { DrawGraphPart(mx, my, 171, 0, 57, 108, hero_first_sheet(), 1, 0); }
@@ -52,8 +51,8 @@ void partner_gesture() {
     int cell_x, cell_y;
   };
   static constexpr Frame frames[] = {
-      {50, 420, 120, 216},  {58, 420, 0, 432},   {66, 420, 120, 432}, {74, 420, 240, 432}, {82, 420, 360, 432},
-      {90, 400, 480, 432},  {98, 400, 600, 432}, {106, 400, 600, 0},  {114, 400, 600, 432}, {122, 400, 480, 432},
+      {50, 420, 120, 216},  {58, 420, 0, 432},   {66, 420, 120, 432},  {74, 420, 240, 432},  {82, 420, 360, 432},
+      {90, 400, 480, 432},  {98, 400, 600, 432}, {106, 400, 600, 0},   {114, 400, 600, 432}, {122, 400, 480, 432},
       {130, 400, 600, 432}, {138, 400, 600, 0},  {146, 400, 600, 432}, {154, 420, 360, 432}, {162, 420, 240, 432},
       {170, 420, 120, 432}, {178, 420, 0, 432}};
   const int f = s.step_frames;
@@ -66,44 +65,20 @@ void partner_gesture() {
     }
   }
   if (!drawn) partner_idle();
-  if (f == 74) play_sound(se_mb_u1);
-  if (f == 170) play_sound(se_mb_sab1);
+  if (f == 74) play_se(se_mb_u1);
+  if (f == 170) play_se(se_mb_sab1);
   if (f == 190) {
     skill_id = 1;
     skill_effect = 50;
-    play_sound(se_cast);
+    play_se(se_cast);
     ++s.step;
   }
 }
 
-void open_step() {
-  if (s.step_frames == 0) s.window_state = s.portrait_state = 0;
-  draw_portraits();
-  ++s.step_frames;
-  if (s.window_state == 1 && s.portrait_state == 1) next_scene_step();
-}
-
-void talk_step(int pad) {
-  draw_portraits();
-  dialogue_box(story_event, pad);
-  s.step_frames = 0;
-}
-
-bool close_step() {
-  if (s.step_frames == 0) s.window_state = s.portrait_state = 2;
-  draw_portraits();
-  ++s.step_frames;
-  if (s.window_state == 3 && s.portrait_state == 3) {
-    next_scene_step();
-    return true;
-  }
-  return false;
-}
-
 void walk_hero() {
   draw_menu_hero(0);
-  if (++frame_counter >= 32) frame_counter = 0;
-  mx += 3;
+  if (++frame_counter >= walk_cycle_frames) frame_counter = 0;
+  mx += scene_walk_speed;
 }
 
 // Step 9: the consecration's three sub-phases (screen_cursor[0]) with the spare counter (tick).
@@ -120,7 +95,7 @@ void consecration() {
     if (skill_effect <= 0) {
       sub = 1;
       s.tick = 50;
-      play_sound(se_buff);
+      play_se(se_buff);
     }
     return;
   }
@@ -129,22 +104,22 @@ void consecration() {
     if (--s.tick <= 0) {
       sub = 2;
       s.tick = 50;
-      play_sound(se_critical);
+      play_se(se_critical);
     }
     return;
   }
   const int c = s.tick;
   const int cell_x = c % 10 < 4 ? 265 : (c % 10 < 7 ? 201 : 137);
-  SetBlendMode(1, 2 * c + 10);
+  SetBlendMode(blend_alpha, 2 * c + 10);
   for (int i = 0; i < c / 5 + 5; ++i) {
     DrawGraphPart(mx, my - 110 + c, cell_x, 484, 53, 104, effect_sheets[effect_tr_all_04], 1, 0);
   }
-  SetBlendMode(1, c + 5);
+  SetBlendMode(blend_alpha, c + 5);
   for (int i = 0; i < c / 10 + 2; ++i) {
     DrawGraphStretched(mx - 170 + 2 * c, my - 150 + 2 * c, mx + 222 - 2 * c, my + 242 - 2 * c,
                        gallery_pics[light_picture], 1);
   }
-  SetBlendMode(0, 255);
+  SetBlendMode(blend_none, full_level);
   if (--s.tick <= 0) {
     next_scene_step();
     s.tick = 0;
@@ -170,9 +145,9 @@ void rising() {
     return;
   }
   scene_timer += 2;
-  SetBlendMode(1, 255 - scene_timer > 0 ? 255 - scene_timer : 0);
+  SetBlendMode(blend_alpha, full_level - scene_timer > 0 ? full_level - scene_timer : 0);
   hero_kneeling();
-  SetBlendMode(0, 255);
+  SetBlendMode(blend_none, full_level);
   if (scene_timer >= 254) {
     next_scene_step();
     s.tick = 0;
@@ -191,7 +166,7 @@ void fade_out() {
     s.step = 0;
     game_mode = mode_fall_scene;
     StopMusicFile();
-    play_bgm("bgm/fall.mp3", 3);
+    play_bgm("bgm/fall.mp3", play_loop);
     if (scene_background != -1) DeleteGraphic(scene_background, 0);
     scene_background = -1;
     mx = 290;
@@ -203,28 +178,31 @@ void steps(int pad) {
   switch (s.step) {
     case 0:
       hero_facing();
-      open_step();
+      open_scene_step();
       break;
     case 1:
       hero_standing();
-      talk_step(pad);
+      talk_scene_step(story_event, pad);
+      s.step_frames = 0;
       break;
     case 2:
       hero_facing();
-      close_step();
+      if (close_scene_step()) next_scene_step();
       break;
     case 3:
       if (mx <= 340) {
         walk_hero();
         break;
       }
-      if (frame_counter >= 32) frame_counter = 0;
+      if (frame_counter >= walk_cycle_frames) frame_counter = 0;
       hero_kneeling();
       ++s.step_frames;
-      if (s.step_frames >= 105 && s.step_frames <= 125 && s.step_frames % 5 == 0) draw_screen_box(255, 255, 255, 168);
+      if (s.step_frames >= 105 && s.step_frames <= 125 && s.step_frames % 5 == 0) {
+        draw_screen_box(full_level, full_level, full_level, 168);
+      }
       if (s.step_frames > 250) {
         next_scene_step();
-        play_sound(se_door);
+        play_se(se_door);
       }
       break;
     case 4:
@@ -237,31 +215,28 @@ void steps(int pad) {
       break;
     case 5:
       hero_kneeling();
-      open_step();
+      open_scene_step();
       break;
     case 6:
       hero_kneeling();
-      talk_step(pad);
+      talk_scene_step(story_event, pad);
+      s.step_frames = 0;
       break;
     case 7:
       hero_kneeling();
-      if (close_step()) s.tick = 0;
+      if (close_scene_step()) {
+        next_scene_step();
+        s.tick = 0;
+      }
       break;
     case 8:
       hero_standing();
       ++s.step_frames;
       break;
-    case 9:
-      consecration();
-      break;
-    case 10:
-      rising();
-      break;
-    case 11:
-      fade_out();
-      break;
-    default:
-      break;
+    case 9: consecration(); break;
+    case 10: rising(); break;
+    case 11: fade_out(); break;
+    default: break;
   }
 }
 
@@ -280,15 +255,15 @@ void event_scene_screen(int pad) {
   if (s.row >= 8 && s.row <= 10) DrawGraphPart(255, 140, 247, 0, 130, 130, menu_pics[menu_pic_acce], 1, 0);
 
   if (screen_phase == 0) {
-    if (frame_counter == 255) {
-      play_bgm("bgm/iv.mp3", 3);
+    if (frame_counter == full_level) {
+      play_bgm("bgm/iv.mp3", play_loop);
       s.actor_x = 282;
       s.actor_y = 140;
       s.door2_x = 364;
       s.door2_y = 140;
       story_event = altar_event;
     }
-    frame_counter -= 3;
+    frame_counter -= fade_step;
     draw_screen_box(0, 0, 0, frame_counter);
     if (frame_counter < 4) {
       if (right_portrait_sheet != -1) DeleteGraphic(right_portrait_sheet, 0);

@@ -9,6 +9,7 @@
 #include "game/flow/main_loop.h"
 #include "game/flow/game_parts.h"
 #include "game/flow/resources.h"
+#include "game/flow/screen_helpers.h"
 #include "game/flow/settings.h"
 #include "game/player/player_globals.h"
 #include "game/game_constants.h"
@@ -26,23 +27,21 @@ constexpr int effect_tr_all_04 = 12;
 constexpr const char* hero0_profile[2] = {"町の修道院に仕える修道女。", "メイスと魔法で戦う。"};
 constexpr const char* hero1_profile[2] = {"城に招かれた流浪の剣士。", "四振りの刀を使い分ける。"};
 
-void play_se(int slot) { PlaySoundHandle(sound_table[slot], 1, 1); }
-
-int white() { return MakeColorValue(255, 255, 255); }
+int white() { return white_value(); }
 int black() { return MakeColorValue(0, 0, 0); }
 
 int hero_row() { return hero == 0 ? 0 : 1; }
 
 void full_screen(int r, int g, int b, int alpha, int passes) {
-  SetBlendMode(1, alpha < 0 ? 0 : (alpha > 255 ? 255 : alpha));
-  for (int i = 0; i < passes; ++i) DrawRectangle(0, 0, 640, 480, MakeColorValue(r, g, b), 1);
-  SetBlendMode(0, 255);
+  SetBlendMode(blend_alpha, alpha < 0 ? 0 : (alpha > full_level ? full_level : alpha));
+  for (int i = 0; i < passes; ++i) DrawRectangle(0, 0, screen_w, screen_h, MakeColorValue(r, g, b), 1);
+  SetBlendMode(blend_none, full_level);
 }
 
 void grey_box(int x1, int y1, int x2, int y2, int alpha) {
-  SetBlendMode(1, alpha < 0 ? 0 : (alpha > 255 ? 255 : alpha));
+  SetBlendMode(blend_alpha, alpha < 0 ? 0 : (alpha > full_level ? full_level : alpha));
   DrawRectangle(x1, y1, x2, y2, MakeColorValue(64, 64, 64), 1);
-  SetBlendMode(0, 255);
+  SetBlendMode(blend_none, full_level);
 }
 
 const char* skill_row(int row, int column) { return menu_text[menu_row_skill + 8 * hero_row() + row][column]; }
@@ -58,9 +57,9 @@ void draw_bar(int y_box, int y_line, int value, int maximum, const int (*colours
   for (int i = 0; i < 10; ++i) {
     const int k = i < 6 ? i : 9 - i;  // the gradient and back: 0..5, then 3..0 mirrored through the two whites
     const int c = k < 4 ? k : 4;
-    const int r = c == 4 ? 255 : colours[c][0];
-    const int g = c == 4 ? 255 : colours[c][1];
-    const int b = c == 4 ? 255 : colours[c][2];
+    const int r = c == 4 ? full_level : colours[c][0];
+    const int g = c == 4 ? full_level : colours[c][1];
+    const int b = c == 4 ? full_level : colours[c][2];
     DrawLineSegment(432, y_line + i, 432 + value, y_line + i, MakeColorValue(r, g, b));
   }
 }
@@ -128,12 +127,12 @@ void draw_equipment() {
 void draw_stage_marks() {
   const int last = hero == 0 ? 5 : 6;
   for (int pass = 0; pass < (hero == 0 ? 1 : 7); ++pass) {
-    if (pass == 1) SetBlendMode(2, 32);
+    if (pass == 1) SetBlendMode(blend_add, 32);
     for (int k = 1; k <= last; ++k) {
       if (stage_flags[k] != 0) DrawGraphPart(420 + 28 * (k - 1), 290, 24 * (k - 1), 0, 24, 24, item_icons, 1, 0);
     }
   }
-  SetBlendMode(0, 255);
+  SetBlendMode(blend_none, full_level);
 }
 
 void draw_money_and_continues() {
@@ -154,7 +153,7 @@ void draw_money_and_continues() {
 void help(const char* text) { DrawTextFormatted(30, 448, white(), "%s", text); }
 
 void help_named(const char* name, int desc_x, const char* description) {
-  DrawTextFormatted(30, 448, MakeColorValue(255, 255, 128), "%s", name);
+  DrawTextFormatted(30, 448, MakeColorValue(full_level, full_level, 128), "%s", name);
   DrawTextFormatted(desc_x, 448, white(), ": %s", description);
 }
 
@@ -162,7 +161,7 @@ void draw_help() {
   const int column = menu_counter_a;
   const int row = menu_counter_b;
   switch (game_menu_page) {
-    case 0:
+    case page_top:
       if (column == 0) {
         if (row < 0 || row > 7) return;
         help(skill_learned(row) ? skill_row(row, 1) : "このスキルはまだ習得してません。");
@@ -188,7 +187,7 @@ void draw_help() {
         help("メニュー画面を終了します。");
       }
       return;
-    case 1: {
+    case page_accessories: {
       if (row > 1 || column < 0 || column > 4) return;
       const int a = row == 0 ? column : column + 5 + 5 * hero_row();
       if (accessory_owned[a] != 0) {
@@ -198,14 +197,13 @@ void draw_help() {
       }
       return;
     }
-    case 2:
+    case page_items:
       if (column >= 0 && column <= 4) help_named(menu_text[column][0], 140, menu_text[column][1]);
       return;
-    case 4:
+    case page_swords:
       if (row >= 0 && row < 4) help(sword_owned[row] == 1 ? menu_text[menu_row_sword + row][1] : "　---");
       return;
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -215,7 +213,7 @@ void draw_glow() {
   int x;
   int y;
   switch (game_menu_page) {
-    case 0:
+    case page_top:
       if (column == 0) {
         x = 17;
         y = 66 + 40 * row;
@@ -227,7 +225,7 @@ void draw_glow() {
         y = 150 + 52 * row;
       }
       break;
-    case 1:
+    case page_accessories:
       if (row == 2) {
         x = 278;
         y = 237;
@@ -236,17 +234,16 @@ void draw_glow() {
         y = 105 + 65 * row;
       }
       break;
-    case 2:
+    case page_items:
       x = 120 + 65 * column;
       y = 210;
       break;
-    default:
-      return;
+    default: return;
   }
-  const int times = frame_counter < 20 ? frame_counter : 40 - frame_counter;
-  SetBlendMode(2, 32);
+  const int times = pulse_times(frame_counter);
+  SetBlendMode(blend_add, 32);
   for (int i = 0; i < times; ++i) DrawGraphPart(x, y, 7, 596, 25, 25, effect_sheets[effect_tr_all_04], 1, 0);
-  SetBlendMode(0, 255);
+  SetBlendMode(blend_none, full_level);
 }
 
 void draw_top_cursor() {
@@ -272,6 +269,18 @@ void draw_outline(int step) {
   DrawRectangle(r[0], r[1], r[2], r[3], MakeColorValue(64, 64, 64), 0);
 }
 
+// A page's grey panel fades in and out by menu_anim. True once it is fully in, or out.
+constexpr int panel_fade_step = 15;
+constexpr int panel_faded_in_level = 240;
+bool fade_panel_in() {
+  menu_anim += panel_fade_step;
+  return menu_anim >= panel_faded_in_level;
+}
+bool fade_panel_out() {
+  menu_anim -= panel_fade_step;
+  return menu_anim <= panel_fade_step;
+}
+
 void accessory_page() {
   switch (menu_phase) {
     case 0:
@@ -283,13 +292,11 @@ void accessory_page() {
       return;
     case 1:
       grey_box(146, 100, 494, 300, menu_anim);
-      menu_anim += 15;
-      if (menu_anim >= 240) menu_phase = 2;
+      if (fade_panel_in()) menu_phase = 2;
       return;
     case 3:
       grey_box(146, 100, 494, 300, menu_anim);
-      menu_anim -= 15;
-      if (menu_anim <= 15) {
+      if (fade_panel_out()) {
         menu_phase = 4;
         menu_anim = 6;
       }
@@ -297,15 +304,14 @@ void accessory_page() {
     case 4:
       draw_outline(menu_anim);
       if (--menu_anim < 0) {
-        game_menu_page = 0;
+        game_menu_page = page_top;
         menu_counter_a = 1;
         menu_counter_b = 1;
         menu_phase = 0;
         menu_anim = 0;
       }
       return;
-    default:
-      break;
+    default: break;
   }
   const int acce = menu_pics[menu_pic_acce];
   DrawGraphPart(138, 94, 0, 0, 364, 214, menu_pics[menu_pic_menu_05], 1, 0);
@@ -333,7 +339,7 @@ void accessory_input(int pad, bool main) {
   if (main) {
     if (menu_counter_b == 2) {
       menu_phase = 3;
-      menu_anim = 255;
+      menu_anim = full_level;
       return;
     }
     const int column = menu_counter_a;
@@ -355,16 +361,16 @@ void accessory_input(int pad, bool main) {
 // ---- Item page -------------------------------------------------------------------------------------------------
 
 void item_leave_to_hub() {
-  if (stage == 3) StopSoundHandle(sound_table[se_water]);
+  if (stage == water_stage) StopSoundHandle(sound_table[se_water]);
   StopMusicFile();
-  game_menu_page = 0;
+  game_menu_page = page_top;
   stage_phase = 1;
   game_mode = mode_location_select;
   frame_counter = 0;
   menu_counter_a = menu_counter_b = 0;
   menu_phase = 0;
-  SetBrightnessRGB(255, 255, 255);
-  play_bgm(hero == 0 ? "bgm/menu1.mp3" : "bgm/menu2.mp3", 3);
+  SetBrightnessRGB(full_level, full_level, full_level);
+  play_bgm(hero == 0 ? "bgm/menu1.mp3" : "bgm/menu2.mp3", play_loop);
   PlayerState = player_free;
   reset_player_stats();
 }
@@ -377,12 +383,8 @@ void set_buff(int n, bool on, int time) {
 void roll() {
   buff_kind = static_cast<std::uint16_t>(GetRandomUpTo(8) + 1);
   switch (buff_kind) {
-    case 5:
-      hp = max_hp;
-      break;
-    case 6:
-      sp = 0;
-      break;
+    case 5: hp = max_hp; break;
+    case 6: sp = 0; break;
     case 7:
       if (hero == 0) {
         set_buff(1, true, buff_duration_both);
@@ -412,23 +414,18 @@ void roll() {
       set_buff(2, false, 0);
       walk_speed = 3;
       break;
-    case 9:
-      hp = 5;
-      break;
-    default:
-      Mimic_c = static_cast<std::int16_t>(500 + GetRandomUpTo(1500));
-      break;
+    case 9: hp = 5; break;
+    default: Mimic_c = static_cast<std::int16_t>(500 + GetRandomUpTo(1500)); break;
   }
   menu_phase = 7;
 }
 
 void result_flash() {
   const int kind = buff_kind;
-  if (kind == 3 && (fade_counter == 215 || fade_counter == 185)) flash_request = 4;
-  if (kind == 9 && (fade_counter == 215 || fade_counter == 185)) flash_request = 2;
-  static constexpr int colours[10][3] = {{0, 0, 0},     {255, 255, 0}, {255, 128, 0},   {0, 0, 0},
-                                         {0, 0, 0},     {0, 0, 255},   {128, 64, 64},   {255, 255, 0},
-                                         {255, 255, 255}, {0, 0, 0}};
+  if (kind == 3 && (fade_counter == 215 || fade_counter == 185)) flash_request = flash_yellow;
+  if (kind == 9 && (fade_counter == 215 || fade_counter == 185)) flash_request = flash_white;
+  static constexpr int colours[10][3] = {{0, 0, 0},   {255, 255, 0}, {255, 128, 0}, {0, 0, 0},       {0, 0, 0},
+                                         {0, 0, 255}, {128, 64, 64}, {255, 255, 0}, {255, 255, 255}, {0, 0, 0}};
   if (kind != 9 && kind != 3 && kind >= 1 && kind <= 8) {
     full_screen(colours[kind][0], colours[kind][1], colours[kind][2], fade_counter / 5, 5);
   }
@@ -443,12 +440,10 @@ void item_page() {
   if (menu_phase == 0 || menu_phase == 2) {
     grey_box(100, 200, 545, 300, menu_anim);
     if (menu_phase == 0) {
-      menu_anim += 15;
-      if (menu_anim >= 240) menu_phase = 1;
+      if (fade_panel_in()) menu_phase = 1;
     } else {
-      menu_anim -= 15;
-      if (menu_anim <= 15) {
-        game_menu_page = 0;
+      if (fade_panel_out()) {
+        game_menu_page = page_top;
         menu_counter_a = 1;
         menu_counter_b = 3;
         menu_phase = 0;
@@ -468,29 +463,24 @@ void item_page() {
   switch (menu_phase) {
     case 3: {
       const int column = menu_counter_a;
-      if (column == 0) full_screen(0, 255, 0, fade_counter / 5, 5);
-      if (column == 1) full_screen(0, 0, 255, fade_counter / 5, 5);
-      if (column == 3) full_screen(255, 0, 255, fade_counter / 5, 5);
+      if (column == 0) full_screen(0, full_level, 0, fade_counter / 5, 5);
+      if (column == 1) full_screen(0, 0, full_level, fade_counter / 5, 5);
+      if (column == 3) full_screen(full_level, 0, full_level, fade_counter / 5, 5);
       fade_counter -= 10;
       if (fade_counter <= 10) menu_phase = 1;
       break;
     }
     case 4:
-      full_screen(255, 255, 255, fade_counter, 5);
+      full_screen(full_level, full_level, full_level, fade_counter, 5);
       fade_counter += 2;
       if (fade_counter >= 254) item_leave_to_hub();
       break;
-    case 6:
-      roll();
-      break;
+    case 6: roll(); break;
     case 7:
       if (buff_kind >= 1) DrawGraphPart(145, 231, 290, 40 * (buff_kind - 1), 350, 40, item_icons, 1, 0);
       break;
-    case 8:
-      result_flash();
-      break;
-    default:
-      break;
+    case 8: result_flash(); break;
+    default: break;
   }
 }
 
@@ -504,18 +494,13 @@ void use_item(int column) {
   }
   --item_count[column];
   switch (column) {
-    case 0:
-      hp = hp + 35 > max_hp ? max_hp : hp + 35;
-      break;
-    case 1:
-      sp = sp + 35 > max_sp ? max_sp : sp + 35;
-      break;
+    case 0: hp = hp + 35 > max_hp ? max_hp : hp + 35; break;
+    case 1: sp = sp + 35 > max_sp ? max_sp : sp + 35; break;
     case 3:
       hp = max_hp;
       sp = max_sp;
       break;
-    default:
-      break;
+    default: break;
   }
   if (column == 2) {
     fade_counter = 0;
@@ -523,7 +508,7 @@ void use_item(int column) {
     menu_phase = 4;
     return;
   }
-  fade_counter = 255;
+  fade_counter = full_level;
   play_se(se_heal);
   menu_phase = column == 4 ? 6 : 3;
 }
@@ -538,7 +523,7 @@ void item_input(int pad, bool main) {
     if (menu_counter_a == 5) {
       play_se(se_menu_confirm);
       menu_phase = 2;
-      menu_anim = 255;
+      menu_anim = full_level;
     } else if (menu_counter_a >= 0 && menu_counter_a < 5) {
       use_item(menu_counter_a);
     }
@@ -555,12 +540,10 @@ void status_page() {
   if (menu_phase != 1) {
     grey_box(130, 120, 511, 346, menu_anim);
     if (menu_phase == 0) {
-      menu_anim += 15;
-      if (menu_anim >= 240) menu_phase = 1;
+      if (fade_panel_in()) menu_phase = 1;
     } else {
-      menu_anim -= 15;
-      if (menu_anim <= 15) {
-        game_menu_page = 0;
+      if (fade_panel_out()) {
+        game_menu_page = page_top;
         menu_phase = 0;
       }
     }
@@ -600,9 +583,9 @@ void sword_icon(int x, int y, int sword) {
 }
 
 void sword_page() {
-  SetBlendMode(1, 96);
+  SetBlendMode(blend_alpha, 96);
   DrawRectangle(413, 92, 461, 140, black(), 1);
-  SetBlendMode(0, 255);
+  SetBlendMode(blend_none, full_level);
   const int current = weapon_valid() ? weapon : 0;
   switch (menu_phase) {
     case 0:
@@ -631,11 +614,10 @@ void sword_page() {
         menu_counter_b = 0;
         menu_phase = 0;
         menu_anim = 0;
-        game_menu_page = 0;
+        game_menu_page = page_top;
       }
       return;
-    default:
-      break;
+    default: break;
   }
   for (int i = 0; i < 4; ++i) sword_icon(461, 92 + 48 * i, i);
   DrawGraphPart(453, 85 + 48 * menu_counter_b, 500, 300, 56, 56, menu_pics[menu_pic_menu_01], 1, 0);
@@ -690,27 +672,20 @@ void top_main() {
         play_se(se_menu_confirm);
         main_form = main_form == 1 ? 0 : 1;
       } else {
-        open_page(4, false);
+        open_page(page_swords, false);
         menu_counter_a = 0;
       }
       return;
-    case 1:
-      open_page(1, true);
-      return;
-    case 2:
-      open_page(3, false);
-      return;
-    case 3:
-      open_page(2, true);
-      return;
+    case 1: open_page(page_accessories, true); return;
+    case 2: open_page(page_status, false); return;
+    case 3: open_page(page_items, true); return;
     case 4:
       play_se(se_menu_move);
       stage_phase = 1;
-      game_menu_page = 0;
+      game_menu_page = page_top;
       menu_counter_a = menu_counter_b = 0;
       return;
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -760,22 +735,17 @@ void clamp_cursor() {
   int columns = 1;
   int rows = 1;
   switch (game_menu_page) {
-    case 0:
+    case page_top:
       columns = 2;
       rows = menu_counter_a == 1 ? 5 : 8;
       break;
-    case 1:
+    case page_accessories:
       columns = 5;
       rows = 3;
       break;
-    case 2:
-      columns = 6;
-      break;
-    case 4:
-      rows = 4;
-      break;
-    default:
-      return;
+    case page_items: columns = 6; break;
+    case page_swords: rows = 4; break;
+    default: return;
   }
   if (menu_counter_a < 0 || menu_counter_a >= columns) menu_counter_a = 0;
   if (menu_counter_b < 0 || menu_counter_b >= rows) menu_counter_b = 0;
@@ -814,14 +784,25 @@ int status_title() {
 }
 
 const char* status_title_text() {
-  static constexpr const char* hero0_titles[9] = {"聖女の鉄槌",       "メイスの申し子", "メイス使い",
-                                                  "メイスが友達",     "バランス型",     "魔力への目覚め",
-                                                  "魔法使いの卵",     "大魔導師",       "悪霊退散！"};
-  static constexpr const char* hero1_titles[16] = {
-      "剣聖",           "鮮烈の一激",     "さらに磨かれた剣術", "基本に忠実",
-      "神々しい太刀筋", "見えない太刀筋", "避けがたい太刀筋",   "新たな太刀筋",
-      "黄泉を制する者", "呪いを制する者", "恐怖を制する者",     "怨念にかられた者",
-      "今こそ、こんにゃくを！", "一振りで建物さえも両断", "一振りで乗り物ですら両断", "一振りでモンスターを両断"};
+  static constexpr const char* hero0_titles[9] = {"聖女の鉄槌",   "メイスの申し子", "メイス使い",
+                                                  "メイスが友達", "バランス型",     "魔力への目覚め",
+                                                  "魔法使いの卵", "大魔導師",       "悪霊退散！"};
+  static constexpr const char* hero1_titles[16] = {"剣聖",
+                                                   "鮮烈の一激",
+                                                   "さらに磨かれた剣術",
+                                                   "基本に忠実",
+                                                   "神々しい太刀筋",
+                                                   "見えない太刀筋",
+                                                   "避けがたい太刀筋",
+                                                   "新たな太刀筋",
+                                                   "黄泉を制する者",
+                                                   "呪いを制する者",
+                                                   "恐怖を制する者",
+                                                   "怨念にかられた者",
+                                                   "今こそ、こんにゃくを！",
+                                                   "一振りで建物さえも両断",
+                                                   "一振りで乗り物ですら両断",
+                                                   "一振りでモンスターを両断"};
   const int t = status_title();
   const char* text = hero == 0 ? hero0_titles[t - 1] : hero1_titles[t - 1];
   const int width = hero == 0 ? 22 : 24;
@@ -836,10 +817,11 @@ const char* status_title_text() {
 void game_menu_screen(int pad) {
   if (screen_phase == 0) {
     screen_phase = 1;
-    game_menu_page = menu_counter_a = menu_counter_b = menu_phase = 0;
+    game_menu_page = page_top;
+    menu_counter_a = menu_counter_b = menu_phase = 0;
   }
   clamp_cursor();
-  frame_counter = frame_counter < 40 ? frame_counter + 1 : 0;
+  frame_counter = frame_counter < pulse_period ? frame_counter + 1 : 0;
 
   DrawGraphAt(0, 0, hero_menu_back, 0);
   DrawGraphPart(0, 0, 0, 0, 640, 60, menu_pics[menu_pic_menu_01], 1, 0);
@@ -850,58 +832,34 @@ void game_menu_screen(int pad) {
   draw_money_and_continues();
   draw_help();
   switch (game_menu_page) {
-    case 1:
-      accessory_page();
-      break;
-    case 2:
-      item_page();
-      break;
-    case 3:
-      status_page();
-      break;
-    case 4:
-      sword_page();
-      break;
-    default:
-      draw_top_cursor();
-      break;
+    case page_accessories: accessory_page(); break;
+    case page_items: item_page(); break;
+    case page_status: status_page(); break;
+    case page_swords: sword_page(); break;
+    default: draw_top_cursor(); break;
   }
   draw_glow();
 
   const bool main = action_held(action_main);
   const bool direction = (pad & (pad_up | pad_down | pad_left | pad_right)) != 0;
-  if (!main && !direction) {
-    key_latch = 0;
-    return;
-  }
-  if (key_latch != 0) return;
-  key_latch = 1;
+  if (!latch_keys(main || direction)) return;
   frame_counter = 0;
   switch (game_menu_page) {
-    case 0:
-      top_input(pad, main);
-      break;
-    case 1:
-      accessory_input(pad, main);
-      break;
-    case 2:
-      item_input(pad, main);
-      break;
-    case 3:
+    case page_top: top_input(pad, main); break;
+    case page_accessories: accessory_input(pad, main); break;
+    case page_items: item_input(pad, main); break;
+    case page_status:
       if (main && menu_phase == 1) {
         play_se(se_menu_confirm);
         menu_phase = 2;
-        menu_anim = 255;
+        menu_anim = full_level;
       }
       break;
-    case 4:
-      sword_input(pad, main);
-      break;
-    default:
-      break;
+    case page_swords: sword_input(pad, main); break;
+    default: break;
   }
 }
 
 void run_game_menu(int pad) {
-  if (game_menu_page >= 0 && game_menu_page <= 4) game_menu_screen(pad);
+  if (game_menu_page >= page_top && game_menu_page <= page_swords) game_menu_screen(pad);
 }

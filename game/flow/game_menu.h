@@ -2,11 +2,12 @@
 // the skill list and commands, the accessory page, the item page, the status page and hero 1's sword page.
 #pragma once
 
-extern int game_menu_page;  // 0 top, 1 accessories, 2 items, 3 status, 4 swords
+enum GameMenuPage : int { page_top = 0, page_accessories, page_items, page_status, page_swords };
+extern int game_menu_page;  // a GameMenuPage
 extern int menu_phase;      // the page's animation and interaction phase
 extern int menu_anim;       // the phase's animation counter
 
-// One frame of the menu while game_menu_page is 0..4; other values do nothing.
+// One frame of the menu while game_menu_page is one of its pages; other values do nothing.
 void run_game_menu(int pad);
 void game_menu_screen(int pad);
 

@@ -9,6 +9,7 @@
 #include "game/flow/prologue_screen.h"
 #include "game/flow/story_scenes.h"
 #include "game/flow/resources.h"
+#include "game/flow/screen_helpers.h"
 #include "game/flow/settings.h"
 #include "game/flow/stage_modes.h"
 #include "game/game_constants.h"
@@ -39,75 +40,72 @@ namespace {
 struct TitleEntry {
   int y, src_x, width;
 };
-constexpr TitleEntry title_entries[5] = {{244, 28, 105}, {280, 132, 105}, {316, 242, 125}, {353, 370, 125},
-                                         {388, 502, 88}};
-
-void play_se(int slot) { PlaySoundHandle(sound_table[slot], 1, 1); }
+constexpr TitleEntry title_entries[title_quit + 1] = {
+    {244, 28, 105}, {280, 132, 105}, {316, 242, 125}, {353, 370, 125}, {388, 502, 88}};
 
 // The title's choice once its fade-out is complete.
 void leave_title() {
   switch (title_cursor) {
-    case 0:  // new game
+    case title_new_game:
       screen_phase = 0;
       clear_screen_counters();
       title_fade = 0;
       menu_counter_a = menu_counter_b = frame_counter = fade_counter = scene_timer = 0;
-      SetBrightnessRGB(255, 255, 255);
+      SetBrightnessRGB(full_level, full_level, full_level);
       game_mode = mode_hero_select;
       screen_pic_a = LoadGraphicFile("gsx/system/stand_01.png");
       screen_pic_b = LoadGraphicFile("gsx/system/stand_03.png");
       screen_pic_c = LoadGraphicFile("gsx/cr/common.png");
-      if (clear_level >= 1) play_bgm("bgm/select.mp3", 3);
+      if (clear_level >= 1) play_bgm("bgm/select.mp3", play_loop);
       break;
-    case 1:  // load
+    case title_load:
       game_mode = mode_load;
       screen_cursor[1] = 0;
       screen_phase = 0;
       title_fade = 0;
-      SetBrightnessRGB(255, 255, 255);
+      SetBrightnessRGB(full_level, full_level, full_level);
       break;
-    case 2:  // sound room
+    case title_sound_room:
       StopMusicFile();
       game_mode = mode_sound_room;
       menu_counter_a = menu_counter_b = screen_cursor[1] = screen_phase = 0;
       title_fade = fade_counter = scene_timer = 0;
-      frame_counter = 255;
+      frame_counter = full_level;
       screen_pic_a = LoadGraphicFile("gsx/system/sroom.png");
       screen_pic_b = LoadGraphicFile("gsx/system/slist1.png");
       screen_pic_c = LoadGraphicFile("gsx/system/slist2.png");
-      SetBrightnessRGB(255, 255, 255);
+      SetBrightnessRGB(full_level, full_level, full_level);
       break;
-    case 3:  // options
+    case title_options:
       screen_phase = screen_cursor[1] = fade_counter = menu_counter_b = title_fade = 0;
       game_mode = mode_sound_options;
-      SetBrightnessRGB(255, 255, 255);
+      SetBrightnessRGB(full_level, full_level, full_level);
       StopMusicFile();
-      play_bgm("bgm/sys.mp3", 3);
+      play_bgm("bgm/sys.mp3", play_loop);
       screen_pic_a = LoadGraphicFile("gsx/system/sys.png");
       screen_pic_b = LoadGraphicFile("gsx/system/op.png");
       screen_pic_c = LoadGraphicFile("gsx/system/op2.png");
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
 }  // namespace
 
 void draw_pulsing_part(int& counter, int x, int y, int src_x, int src_y, int width, int height, int handle) {
-  const int times = counter < 20 ? counter : 40 - counter;
+  const int times = pulse_times(counter);
   for (int i = 0; i < times; ++i) {
-    SetBlendMode(2, 48);
+    SetBlendMode(blend_add, 48);
     DrawGraphPart(x, y, src_x, src_y, width, height, handle, 1, 0);
-    SetBlendMode(0, 255);
+    SetBlendMode(blend_none, full_level);
   }
-  if (++counter >= 40) counter = 0;
+  step_pulse(counter);
 }
 
 void title_screen(int pad) {
   if (screen_phase == 0) {
     screen_phase = 1;
-    play_bgm("bgm/title.mp3", 3);
+    play_bgm("bgm/title.mp3", play_loop);
   }
   const int sheet = menu_pics[menu_pic_title_sheet];
   DrawGraphAt(0, 0, menu_pics[menu_pic_title], 0);
@@ -117,7 +115,7 @@ void title_screen(int pad) {
 
   if (screen_phase == 2) {
     title_fade += 4;
-    SetBrightnessRGB(255 - title_fade, 255 - title_fade, 255 - title_fade);
+    SetBrightnessRGB(full_level - title_fade, full_level - title_fade, full_level - title_fade);
     if (title_fade == 248) DrawGraphAt(0, 0, loading_pic, 0);
     if (title_fade >= 252) leave_title();
   }
@@ -125,16 +123,11 @@ void title_screen(int pad) {
   const bool main = action_held(action_main);
   const bool up = (pad & pad_up) != 0;
   const bool down = (pad & pad_down) != 0;
-  if (!main && !up && !down) {
-    key_latch = 0;
-    return;
-  }
-  if (screen_phase != 1 || key_latch != 0) return;
-  key_latch = 1;
+  if (!latch_keys(main || up || down, screen_phase == 1)) return;
   if (main) {
-    if (title_cursor == 4) {
+    if (title_cursor == title_quit) {
       quit_requested = true;
-    } else if (title_cursor == 2 && clear_level < 1) {
+    } else if (title_cursor == title_sound_room && clear_level < 1) {
       play_se(se_refuse);
     } else {
       screen_phase = 2;
@@ -142,10 +135,10 @@ void title_screen(int pad) {
     }
   } else if (up) {
     play_se(se_cursor);
-    title_cursor = title_cursor == 0 ? 4 : title_cursor - 1;
+    title_cursor = title_cursor == title_new_game ? title_quit : title_cursor - 1;
   } else {
     play_se(se_cursor);
-    title_cursor = title_cursor == 4 ? 0 : title_cursor + 1;
+    title_cursor = title_cursor == title_quit ? title_new_game : title_cursor + 1;
   }
 }
 
@@ -163,8 +156,8 @@ void sound_loading_mode() {
 }
 
 void resources_missing_screen() {
-  DrawRectangle(0, 0, 640, 480, MakeColorValue(0, 0, 0), 1);
-  const int colour = MakeColorValue(128, 128, 255);
+  DrawRectangle(0, 0, screen_w, screen_h, MakeColorValue(0, 0, 0), 1);
+  const int colour = MakeColorValue(128, 128, full_level);
   DrawTextFormatted(40, 50, colour, "%s", "データが存在しません。");
   DrawTextFormatted(40, 80, colour, "%s", "正しい位置にSelvarinthaxis.exeを置くか、");
   DrawTextFormatted(40, 110, colour, "%s", "リソースデータを正しい位置においてください。");

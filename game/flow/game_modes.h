@@ -53,7 +53,8 @@ extern int screen_pic_c;
 extern int stage_phase;  // 1 play, 2 game menu open
 
 // Values of the main loop that live across frames.
-extern int title_cursor;  // 0..4
+enum TitleEntryIndex : int { title_new_game = 0, title_load, title_sound_room, title_options, title_quit };
+extern int title_cursor;  // a TitleEntryIndex
 extern int title_fade;    // 0..252
 extern int exit_fade;
 extern bool quit_requested;  // set by the title's quit entry; the loop ends before the next frame

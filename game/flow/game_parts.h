@@ -6,13 +6,13 @@
 
 // ---- Player globals: the block is built (game/player); StageId is not part of it --------------------------------
 #include "game/player/player_globals.h"
-#include "game/flow/hero_select.h"  // hero_select_screen
-#include "game/flow/save_file.h"    // save_slot_screen, corrupt_save_screen
+#include "game/flow/hero_select.h"   // hero_select_screen
+#include "game/flow/save_file.h"     // save_slot_screen, corrupt_save_screen
 #include "game/stage/stage_state.h"  // stage, area, g_x, g_y, bg_x, bg_y, the exit line
 
 // ---- Screens, one frame each, given the frame's pad word --------------------------------------------------------
-#include "game/flow/stage_play.h"  // stage_play_screen, mode 1
-#include "game/stage/fall_stage.h"  // fall_scene_screen, mode 6
+#include "game/flow/stage_play.h"       // stage_play_screen, mode 1
+#include "game/stage/fall_stage.h"      // fall_scene_screen, mode 6
 #include "game/flow/location_select.h"  // mode 10
 
 // ---- Used by the hero select, the new game's run reset and the save/load screen ----------------------------------
@@ -36,19 +36,19 @@
 #include "game/enemy/hazard_pool.h"
 inline constexpr auto& enemies = enemy_pool;
 // Effects, particles and pickups.
-#include "game/player/pickups.h"  // pickups, pickup_count, spawn_pickup, update_pickups
+#include "game/player/pickups.h"         // pickups, pickup_count, spawn_pickup, update_pickups
 #include "game/enemy/placement_lists.h"  // place_enemies_stage1 .. 6
-#include "game/player/effects.h"          // spawn_effect, update_effects
-#include "game/player/combat.h"  // damage_gimmick, drop_loot
+#include "game/player/effects.h"         // spawn_effect, update_effects
+#include "game/player/combat.h"          // damage_gimmick, drop_loot
 
 // ---- Stage play: the hero's attacks, skills and shots, the enemies (called by the stage-play frame) -----------------
-#include "game/player/shots.h"  // light shots, main shot and trail
+#include "game/player/shots.h"          // light shots, main shot and trail
 #include "game/player/hero_sprite.h"    // draw_hero_sprite
 #include "game/player/particles.h"      // particles, particle groups, hit sparks
 #include "game/player/player_update.h"  // update_player
-#include "game/player/melee.h"  // melee_hit_gimmicks, melee_hit_enemies
-#include "game/enemy/enemy_contact.h"  // respawn_far_enemies
-#include "game/enemy/enemy_frame.h"    // update_enemies
+#include "game/player/melee.h"          // melee_hit_gimmicks, melee_hit_enemies
+#include "game/enemy/enemy_contact.h"   // respawn_far_enemies
+#include "game/enemy/enemy_frame.h"     // update_enemies
 
 // ---- Shop ---------------------------------------------------------------------------------------------------------
 #include "game/flow/shop_screen.h"  // shop_screen, cathedral_screen

@@ -8,13 +8,12 @@
 #include "game/flow/logo_screen.h"
 #include "game/flow/game_parts.h"
 #include "game/flow/resources.h"
+#include "game/flow/screen_helpers.h"
 #include "game/flow/settings.h"
 #include "game/player/player_globals.h"
 #include "game/game_constants.h"
 
 namespace {
-
-void play_se(int slot) { PlaySoundHandle(sound_table[slot], 1, 1); }
 
 void free_screen_pic(int& handle) {
   if (handle != -1) DeleteGraphic(handle, 0);
@@ -29,9 +28,9 @@ void free_select_pictures() {
 }
 
 void black_overlay(int alpha) {
-  SetBlendMode(1, alpha);
-  DrawRectangle(0, 0, 640, 480, MakeColorValue(0, 0, 0), 1);
-  SetBlendMode(0, 255);
+  SetBlendMode(blend_alpha, alpha);
+  DrawRectangle(0, 0, screen_w, screen_h, MakeColorValue(0, 0, 0), 1);
+  SetBlendMode(blend_none, full_level);
 }
 
 // The chosen hero's game begins: hero 0 at the location select, hero 1 with the prologue.
@@ -43,14 +42,14 @@ void start_new_game() {
   game_mode = mode_location_select;
   free_select_pictures();
   if (hero == 0) {
-    play_bgm("bgm/menu1.mp3", 3);
+    play_bgm("bgm/menu1.mp3", play_loop);
     return;
   }
   game_mode = mode_prologue;
   screen_pic_b = LoadGraphicFile("gsx/system/mop1.png");
   scene_state.step_frames = 0;
   scene_state.step = 1;
-  frame_counter = 255;
+  frame_counter = full_level;
   fade_counter = 0;
   reset_scene_state();
   StopMusicFile();
@@ -62,9 +61,9 @@ void draw_frame() {
   DrawGraphAt(0, 0, menu_pics[menu_pic_menu_back_02], 0);
   black_overlay(168);
   DrawGraphPart(310, 10, 668, 424, 276, 56, sheet, 1, 0);
-  SetBlendMode(2, 64);
+  SetBlendMode(blend_add, 64);
   for (int i = 0; i < 13; ++i) DrawGraphPart(310, 10, 668, 424, 276, 56, sheet, 1, 0);
-  SetBlendMode(0, 255);
+  SetBlendMode(blend_none, full_level);
   DrawGraphPart(290, 185, 315, 205, 325, 50, menu, 1, 0);
   DrawGraphPart(328, 251, 387, 304, 253, 152, menu, 1, 0);
   if (menu_counter_a == 0) {
@@ -84,11 +83,11 @@ void draw_slide() {
   const int out_x = -frame_counter;
   const int in_pic = menu_counter_a == 0 ? screen_pic_a : screen_pic_b;
   const int out_pic = menu_counter_a == 0 ? screen_pic_b : screen_pic_a;
-  SetBlendMode(2, frame_counter);
+  SetBlendMode(blend_add, frame_counter);
   DrawGraphAt(in_x, 0, in_pic, 1);
-  SetBlendMode(2, 255 - frame_counter);
+  SetBlendMode(blend_add, full_level - frame_counter);
   DrawGraphAt(out_x, 0, out_pic, 1);
-  SetBlendMode(0, 255);
+  SetBlendMode(blend_none, full_level);
   if (frame_counter >= 250) {
     frame_counter = 0;
     screen_phase = 0;
@@ -115,11 +114,11 @@ void draw_chosen_hero() {
   const int flip = menu_counter_a == 0 ? 1 : 0;
   DrawGraphPart(x, 104, 282, 196, 48, 51, sheet, 1, flip);
   if (menu_counter_b != 0) return;
-  const int times = fade_counter < 20 ? fade_counter : 40 - fade_counter;
-  SetBlendMode(2, 48);
+  const int times = pulse_times(fade_counter);
+  SetBlendMode(blend_add, 48);
   for (int i = 0; i < times; ++i) DrawGraphPart(x, 104, 282, 196, 48, 51, sheet, 1, flip);
-  SetBlendMode(0, 255);
-  if (++fade_counter >= 40) fade_counter = 0;
+  SetBlendMode(blend_none, full_level);
+  step_pulse(fade_counter);
 }
 
 void choose(int pad) {
@@ -144,8 +143,7 @@ void choose(int pad) {
     }
     return;
   }
-  if (key_latch != 0) return;
-  key_latch = 1;
+  if (!latch_keys(true)) return;
   if ((up && menu_counter_b == 1) || (down && menu_counter_b == 0)) {
     play_se(se_cursor);
     menu_counter_b = 1 - menu_counter_b;
@@ -173,7 +171,7 @@ void hero_select_screen(int pad) {
     frame_counter = menu_counter_a = menu_counter_b = screen_phase = 0;
     init_game_state();
     game_mode = mode_location_select;
-    play_bgm("bgm/menu1.mp3", 3);
+    play_bgm("bgm/menu1.mp3", play_loop);
     return;
   }
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/public_api.h"
 #include "game/flow/resources.h"
+#include "game/flow/screen_helpers.h"
 #include "game/player/player_globals.h"
 
 namespace {
@@ -24,12 +25,12 @@ void gauge(int x0, int value, const Rgb (&colours)[9]) {
 }
 
 void gloss(int x0, int top, int first_alpha, int step) {
-  const int white = MakeColorValue(255, 255, 255);
+  const int white = white_value();
   for (int i = 0; i < 14; ++i) {
-    SetBlendMode(1, first_alpha + step * i);
+    SetBlendMode(blend_alpha, first_alpha + step * i);
     DrawLineSegment(x0 + i, base_y + 1, x0 + i, base_y - top, white);
   }
-  SetBlendMode(0, 255);
+  SetBlendMode(blend_none, full_level);
 }
 
 void part(int x, int y, int sx, int sy, int w, int h) {
@@ -47,9 +48,9 @@ void draw_hud() {
   }
   if (hp_trail_from > hp_trail_to) {
     hp_trail_from -= 1;
-    SetBlendMode(1, 128);
+    SetBlendMode(blend_alpha, 128);
     DrawRectangle(24, base_y - hp_trail_from, 34, base_y - hp_trail_to, MakeColorValue(255, 0, 0), 1);
-    SetBlendMode(0, 255);
+    SetBlendMode(blend_none, full_level);
   }
   hp_trail_shown = hp;
   gauge(24, hp, hp_colours);

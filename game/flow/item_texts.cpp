@@ -1,5 +1,7 @@
 #include "game/flow/item_texts.h"
 
+#include "game/flow/captions.h"
+
 // Each description says what the thing does in play, as the player, skill and combat code make it act.
 const char* const menu_text[menu_text_rows][3] = {
     // Consumables: name, description, description again.
@@ -57,7 +59,8 @@ const char* const main_shot_name = "魔弾";
 namespace {
 
 constexpr const char* key_item_names[5] = {"ロザリオ", "古びた鍵", "石板", "羽根ペン", "護符"};
-constexpr const char* gemstone_names[6] = {"ルビー", "サファイア", "エメラルド", "トパーズ", "アメジスト", "ダイヤモンド"};
+constexpr const char* gemstone_names[6] = {"ルビー",   "サファイア", "エメラルド",
+                                           "トパーズ", "アメジスト", "ダイヤモンド"};
 
 // The accessories announced by captions 4000..4008: those that scenes, talks and pickups hand over.
 constexpr int caption_accessories[9] = {7, 8, 9, 10, 12, 13, 14, 6, 11};
@@ -81,11 +84,17 @@ const char* accessory_description(int accessory_number) {
 const char* key_item_name(int item) { return item >= 0 && item < 5 ? key_item_names[item] : nullptr; }
 const char* gemstone_name(int gem) { return gem >= 0 && gem < 6 ? gemstone_names[gem] : nullptr; }
 
-int caption_sword(int code) { return code >= 3000 && code <= 3002 ? code - 3000 + 1 : -1; }
-int caption_accessory(int code) { return code >= 4000 && code <= 4008 ? caption_accessories[code - 4000] : -1; }
+int caption_sword(int code) {
+  return code >= sword_caption_base && code <= sword_caption_base + 2 ? code - sword_caption_base + 1 : -1;
+}
+int caption_accessory(int code) {
+  if (code < accessory_caption_base || code > last_accessory_caption) return -1;
+  return caption_accessories[code - accessory_caption_base];
+}
 int caption_skill(int code) {
-  if (code >= 9002 && code <= 9006) return code - 9002 + 3;  // the gem of stage s teaches skill s + 2
-  if (code >= 9010 && code <= 9015) return code - 9010 + 10;
+  // The gem of stage s teaches skill s + 2; hero 1's sword arts are skills 10 and up.
+  if (code >= hero0_skill_caption_base && code <= last_hero0_skill_caption) return code - hero0_skill_caption_base + 3;
+  if (code >= hero1_skill_caption_base && code <= last_hero1_skill_caption) return code - hero1_skill_caption_base + 10;
   return -1;
 }
 

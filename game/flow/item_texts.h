@@ -42,16 +42,16 @@ const char* shop_goods_description(int row, int column);
 // The room the drawing code leaves each kind of text, in bytes of CP932 at the 12-pixel default font (6 pixels a
 // byte): what a table text must fit to stay inside its box and clear of the next thing drawn on its line.
 namespace text_limits {
-inline constexpr int consumable_name = 18;         // menu item help: the description starts at x 140
-inline constexpr int consumable_description = 48;  // shop bottom panel, left of the confirmation box
-inline constexpr int sword_name = 19;              // narrow caption with " 獲得"
-inline constexpr int sword_description = 101;      // menu help line from x 30
-inline constexpr int skill_name = 20;              // medium caption inside スキル「」を会得した！
-inline constexpr int skill_description = 101;      // menu help line from x 30
-inline constexpr int accessory_name = 23;          // menu accessory help: the description starts at x 170
+inline constexpr int consumable_name = 18;             // menu item help: the description starts at x 140
+inline constexpr int consumable_description = 48;      // shop bottom panel, left of the confirmation box
+inline constexpr int sword_name = 19;                  // narrow caption with " 獲得"
+inline constexpr int sword_description = 101;          // menu help line from x 30
+inline constexpr int skill_name = 20;                  // medium caption inside スキル「」を会得した！
+inline constexpr int skill_description = 101;          // menu help line from x 30
+inline constexpr int accessory_name = 23;              // menu accessory help: the description starts at x 170
 inline constexpr int shop_accessory_description = 48;  // shop bottom panel, left of the confirmation box
-inline constexpr int accessory_description = 76;   // menu accessory help ": %s" from x 170
-inline constexpr int caption_narrow = 24;          // text x 260 to the narrow box's outline at 408
-inline constexpr int caption_wide = 39;            // text x 250 to the wide box's outline at 488
-inline constexpr int caption_medium = 41;          // text x 205 to the medium box's outline at 458
+inline constexpr int accessory_description = 76;       // menu accessory help ": %s" from x 170
+inline constexpr int caption_narrow = 24;              // text x 260 to the narrow box's outline at 408
+inline constexpr int caption_wide = 39;                // text x 250 to the wide box's outline at 488
+inline constexpr int caption_medium = 41;              // text x 205 to the medium box's outline at 458
 }  // namespace text_limits

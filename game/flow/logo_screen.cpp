@@ -5,24 +5,25 @@
 #include "game/flow/option_screens.h"
 #include "game/flow/resources.h"
 #include "game/flow/settings.h"
+#include "game/flow/screen_helpers.h"
 
 namespace {
 
 void white_box(int alpha) {
-  SetBlendMode(1, alpha);
-  DrawRectangle(0, 0, 640, 480, MakeColorValue(255, 255, 255), 1);
-  SetBlendMode(0, 255);
+  SetBlendMode(blend_alpha, alpha);
+  DrawRectangle(0, 0, screen_w, screen_h, white_value(), 1);
+  SetBlendMode(blend_none, full_level);
 }
 
 }  // namespace
 
 // frame_counter is the phase (0 fade in, 1 hold, 2 fade out), fade_counter its step counter.
 void logo_screen(int) {
-  DrawRectangle(0, 0, 640, 480, MakeColorValue(255, 255, 255), 1);
+  DrawRectangle(0, 0, screen_w, screen_h, white_value(), 1);
   DrawGraphPart(120, 180, 0, 133, 400, 67, logo_pic, 1, 0);
   if (frame_counter == 0) {
-    white_box(255 - fade_counter);
-    if (++fade_counter >= 255) {
+    white_box(full_level - fade_counter);
+    if (++fade_counter >= full_level) {
       fade_counter = 0;
       frame_counter = 1;
       return;

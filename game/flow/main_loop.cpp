@@ -12,6 +12,7 @@
 #include "game/flow/game_parts.h"
 #include "game/flow/resources.h"
 #include "game/flow/settings.h"
+#include "game/flow/screen_helpers.h"
 #include "game/game_constants.h"
 
 int frame_start_ms;
@@ -86,25 +87,19 @@ bool run_frame() {
 void set_frame_start_hook(void (*hook)()) { frame_start_hook = hook; }
 
 void draw_flash() {
-  int r = 255, g = 255, b = 255, alpha = 128;
+  int r = full_level, g = full_level, b = full_level, alpha = 128;
   switch (flash_request) {
-    case 1:
+    case flash_hero:
       if (hero == 0) r = g = b = 0;
       break;
-    case 2:
-      break;
-    case 3:
-      alpha = scene_state.step_frames;
-      break;
-    case 4:
-      b = 0;
-      break;
-    default:
-      return;
+    case flash_white: break;
+    case flash_fading_white: alpha = scene_state.step_frames; break;
+    case flash_yellow: b = 0; break;
+    default: return;
   }
-  SetBlendMode(1, alpha);
-  DrawRectangle(0, 0, 640, 480, MakeColorValue(r, g, b), 1);
-  SetBlendMode(0, 255);
+  SetBlendMode(blend_alpha, alpha);
+  DrawRectangle(0, 0, screen_w, screen_h, MakeColorValue(r, g, b), 1);
+  SetBlendMode(blend_none, full_level);
 }
 
 int game_main() {
@@ -115,7 +110,7 @@ int game_main() {
   prepare_game_files();
   SetUseArchiveFiles(1);
   SetArchiveExtension("sss");
-  for (int i = 0; i <= 8; ++i) button_map[i] = i;
+  for (int i = 0; i <= pad_button_count; ++i) button_map[i] = i;
   action_flags_lead = 0;
   for (std::uint8_t& flag : action_flags) flag = 0;
 

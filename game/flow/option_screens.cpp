@@ -3,6 +3,7 @@
 #include "engine/core/public_api.h"
 #include "game/flow/game_modes.h"
 #include "game/flow/resources.h"
+#include "game/flow/screen_helpers.h"
 #include "game/flow/settings.h"
 #include "game/game_constants.h"
 
@@ -16,6 +17,8 @@ constexpr int row_back = 4;
 // Button assignment rows: 0..7 the actions, 9 back.
 constexpr int row_last_action = 7;
 constexpr int row_save = 9;
+// A volume moves by this much a press.
+constexpr int volume_step = 10;
 
 // Digit cells of the options sheet: 20 x 19, plain and highlighted columns.
 constexpr int digit_plain_x = 547;
@@ -23,22 +26,13 @@ constexpr int digit_lit_x = 583;
 constexpr int digit_w = 20;
 constexpr int digit_h = 19;
 
-void play_se(int slot) { PlaySoundHandle(sound_table[slot], 1, 1); }
-
-// Times the highlight is stacked this frame: rising 0..20 and falling back over the 40 steps of the counter.
-int pulse_times(int counter) { return counter < 20 ? counter : 40 - counter; }
-
-void step_pulse(int& counter) {
-  if (++counter >= 40) counter = 0;
-}
-
 void draw_digit(int x, int y, int src_x, int digit) {
   DrawGraphPart(x, y, src_x, 275 + digit_h * digit, digit_w, digit_h, screen_pic_c, 1, 0);
 }
 
 // A volume 0..100 right-aligned at x 430: "100", "d0" or "0".
 void draw_volume(int value, int y, int src_x) {
-  if (value >= 100) {
+  if (value >= max_volume) {
     draw_digit(390, y, src_x, 1);
     draw_digit(410, y, src_x, 0);
   } else if (value >= 10) {
@@ -49,8 +43,8 @@ void draw_volume(int value, int y, int src_x) {
 
 // One step of a volume: right goes up by 10 and wraps 100 -> 0, left goes down by 10 and wraps 0 -> 100.
 int step_volume(int value, bool up) {
-  if (up) return value >= 100 ? 0 : value + 10;
-  return value <= 0 ? 100 : value - 10;
+  if (up) return value >= max_volume ? 0 : value + volume_step;
+  return value <= 0 ? max_volume : value - volume_step;
 }
 
 void free_screen_pic(int& handle) {
@@ -74,7 +68,7 @@ void leave_sound_options() {
 void change_volume(bool up) {
   int& volume = menu_counter_b == row_music ? bgm_volume : se_volume;
   volume = step_volume(volume, up);
-  const int applied = !up && volume == 100 ? 255 : volume;
+  const int applied = !up && volume == max_volume ? full_level : volume;
   if (menu_counter_b == row_music) {
     SetMusicVolume(applied);
   } else {
@@ -86,7 +80,7 @@ void change_volume(bool up) {
 
 // The pad button (1..8) whose action in button_map_edit is `action`, or 0.
 int button_of_action(int action) {
-  for (int b = 1; b <= 8; ++b) {
+  for (int b = 1; b <= pad_button_count; ++b) {
     if (button_map_edit[b] == action) return b;
   }
   return 0;
@@ -95,8 +89,8 @@ int button_of_action(int action) {
 void draw_button_number(int action, int src_x) {
   const int b = button_of_action(action);
   if (b == 0) return;
-  DrawGraphPart(410, 114 + digit_h * (action - 1), src_x, 294 + digit_h * (b - 1), digit_w, digit_h, screen_pic_c,
-                1, 0);
+  DrawGraphPart(410, 114 + digit_h * (action - 1), src_x, 294 + digit_h * (b - 1), digit_w, digit_h, screen_pic_c, 1,
+                0);
 }
 
 // Runs run_colour_initializer before main, as the start-up code runs the game's static initializers.
@@ -109,7 +103,7 @@ const ColourInitializer colour_initializer;
 
 int white_colour;
 
-void init_white_colour() { white_colour = MakeColorValue(255, 255, 255); }
+void init_white_colour() { white_colour = white_value(); }
 
 void run_colour_initializer() { init_white_colour(); }
 
@@ -127,12 +121,12 @@ void sound_options_screen(int pad) {
 
   const int row = menu_counter_b;
   for (int i = pulse_times(fade_counter); i > 0; --i) {
-    SetBlendMode(2, 32);
+    SetBlendMode(blend_add, 32);
     DrawGraphPart(144, 132 + 19 * row, 144, 132 + 19 * row, 356, 19, screen_pic_c, 1, 0);
     if (row == row_music) draw_volume(bgm_volume, 132, digit_lit_x);
     if (row == row_effects) draw_volume(se_volume, 151, digit_lit_x);
   }
-  SetBlendMode(0, 255);
+  SetBlendMode(blend_none, full_level);
   step_pulse(fade_counter);
 
   const bool main = action_held(action_main);
@@ -161,8 +155,7 @@ void sound_options_screen(int pad) {
   } else if (jump) {
     leave_sound_options();
   } else if (up || down || right || left) {
-    if (key_latch != 0) return;
-    key_latch = 1;
+    if (!latch_keys(true)) return;
     if (up) {
       play_se(se_cursor);
       menu_counter_b = row == 0 ? row_back : row == row_back ? row_buttons : row - 1;
@@ -183,28 +176,28 @@ void button_config_screen(int pad) {
   DrawGraphAt(0, 0, screen_pic_a, 0);
   DrawGraphAt(0, 0, screen_pic_b, 0);
   if (screen_phase == 0) {
-    for (int b = 1; b <= 8; ++b) button_map_edit[b] = button_map[b];
+    for (int b = 1; b <= pad_button_count; ++b) button_map_edit[b] = button_map[b];
     screen_phase = 1;
     WaitPumpingMessagesEntry(500);
   }
-  for (int a = 1; a <= 8; ++a) draw_button_number(a, digit_plain_x);
+  for (int a = 1; a <= action_count; ++a) draw_button_number(a, digit_plain_x);
 
   const int row = menu_counter_b;
   if (scene_timer == 0) {
     for (int i = pulse_times(fade_counter); i > 0; --i) {
-      SetBlendMode(2, 32);
+      SetBlendMode(blend_add, 32);
       DrawGraphPart(143, 113 + 19 * row, 143, 113 + 19 * row, 340, 19, screen_pic_c, 1, 0);
       if (row <= row_last_action) draw_button_number(row + 1, digit_lit_x);
     }
-    SetBlendMode(0, 255);
+    SetBlendMode(blend_none, full_level);
     step_pulse(fade_counter);
   }
 
   map_buttons(pad);
 
   int held_button = 0;
-  for (int b = 1; b <= 8 && held_button == 0; ++b) {
-    if ((pad & (0x10 << (b - 1))) != 0) held_button = b;
+  for (int b = 1; b <= pad_button_count && held_button == 0; ++b) {
+    if ((pad & pad_button(b)) != 0) held_button = b;
   }
   const bool up = (pad & pad_up) != 0;
   const bool down = (pad & pad_down) != 0;
@@ -213,15 +206,14 @@ void button_config_screen(int pad) {
     play_se(se_decide);
     menu_counter_b = 0;
     game_mode = mode_sound_options;
-    for (int b = 1; b <= 8; ++b) button_map[b] = button_map_edit[b];
+    for (int b = 1; b <= pad_button_count; ++b) button_map[b] = button_map_edit[b];
     save_settings();
     free_screen_pic(screen_pic_b);
     free_screen_pic(screen_pic_c);
     screen_pic_b = LoadGraphicFile("gsx/system/op.png");
     screen_pic_c = LoadGraphicFile("gsx/system/op2.png");
   } else if (up || down) {
-    if (key_latch != 0) return;
-    key_latch = 1;
+    if (!latch_keys(true)) return;
     play_se(se_cursor);
     if (up) {
       menu_counter_b = row == 0 ? row_save : row == row_save ? row_last_action : row - 1;
@@ -229,8 +221,7 @@ void button_config_screen(int pad) {
       menu_counter_b = row == row_save ? 0 : row == row_last_action ? row_save : row + 1;
     }
   } else if (held_button != 0) {
-    if (key_latch != 0 || row > row_last_action) return;
-    key_latch = 1;
+    if (!latch_keys(true, row <= row_last_action)) return;
     assign_button(held_button);
   } else {
     key_latch = 0;
@@ -240,8 +231,8 @@ void button_config_screen(int pad) {
 void input_test_screen(int pad) {
   static constexpr const char* names[8] = {"MAIN", "JUMP", "DASH", "SKILL", "MAIN_CHANGE", "PAUSE", "Q_R", "Q_L"};
   map_buttons(pad);
-  const int white = MakeColorValue(255, 255, 255);
-  for (int a = 1; a <= 8; ++a) {
+  const int white = white_value();
+  for (int a = 1; a <= action_count; ++a) {
     if (action_held(a)) DrawTextFormatted(50, 50, white, "%s", names[a - 1]);
   }
 }

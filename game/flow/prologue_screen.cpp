@@ -6,6 +6,7 @@
 #include "game/flow/logo_screen.h"
 #include "game/flow/resources.h"
 #include "game/flow/settings.h"
+#include "game/flow/screen_helpers.h"
 
 namespace {
 
@@ -16,9 +17,9 @@ constexpr int strip_src_x = 20;
 constexpr int strip_src_y = 510;  // strip k (0..3) at strip_src_y + 26 k of the menu image
 
 void black_box(int alpha) {
-  SetBlendMode(1, alpha);
-  DrawRectangle(0, 0, 640, 480, MakeColorValue(0, 0, 0), 1);
-  SetBlendMode(0, 255);
+  SetBlendMode(blend_alpha, alpha);
+  DrawRectangle(0, 0, screen_w, screen_h, MakeColorValue(0, 0, 0), 1);
+  SetBlendMode(blend_none, full_level);
 }
 
 // Strips 0 .. count - 1 drawn opaque as one cell from y 150; the fourth stands apart at y 256, 28 pixels below the
@@ -33,10 +34,10 @@ void draw_strips(int count) {
 }
 
 void fade_strip(int k, int y, int alpha) {
-  SetBlendMode(1, alpha);
+  SetBlendMode(blend_alpha, alpha);
   DrawGraphPart(strip_x, y, strip_src_x, strip_src_y + strip_height * k, strip_width, strip_height,
                 menu_pics[menu_pic_system_sheet], 1, 0);
-  SetBlendMode(0, 255);
+  SetBlendMode(blend_none, full_level);
 }
 
 // Steps 4..7: strip k fades in under the opaque ones above it.
@@ -54,14 +55,14 @@ void prologue_screen(int) {
   DrawGraphAt(0, 0, screen_pic_b, 0);
   switch (s.step) {
     case 1:
-      black_box(255);
+      black_box(full_level);
       if (++s.step_frames > 100) {
         next_scene_step();
-        frame_counter = 255;
+        frame_counter = full_level;
       }
       break;
     case 2:
-      frame_counter -= 3;
+      frame_counter -= fade_step;
       black_box(frame_counter);
       if (frame_counter < 3) {
         frame_counter = 0;
@@ -71,21 +72,13 @@ void prologue_screen(int) {
     case 3:
       if (++s.step_frames > 100) {
         next_scene_step();
-        frame_counter = 255;
+        frame_counter = full_level;
       }
       break;
-    case 4:
-      strip_step(0, 150);
-      break;
-    case 5:
-      strip_step(1, 176);
-      break;
-    case 6:
-      strip_step(2, 202);
-      break;
-    case 7:
-      strip_step(3, 256);
-      break;
+    case 4: strip_step(0, 150); break;
+    case 5: strip_step(1, 176); break;
+    case 6: strip_step(2, 202); break;
+    case 7: strip_step(3, 256); break;
     case 8:
       draw_strips(4);
       s.step_frames += 2;
@@ -97,16 +90,15 @@ void prologue_screen(int) {
       break;
     case 10:
       draw_strips(4);
-      s.step_frames += 3;
+      s.step_frames += fade_step;
       black_box(s.step_frames);
       if (s.step_frames >= 253) {
         next_scene_step();
         frame_counter = 0;
-        play_bgm("bgm/menu2.mp3", 3);
+        play_bgm("bgm/menu2.mp3", play_loop);
         game_mode = mode_location_select;
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }

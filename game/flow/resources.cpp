@@ -10,21 +10,21 @@
 
 std::uint8_t assets_ok;
 int loading_pic = -1;
-int portrait_sheets[5];
+int portrait_sheets[portrait_sheet_count];
 int item_icons = -1;
-int field_images[10];
-int effect_sheets[20];
-int projectile_sheets[7];
-int menu_pics[12];
-int gallery_pics[13];
+int field_images[field_image_count];
+int effect_sheets[effect_sheet_count];
+int projectile_sheets[projectile_sheet_count];
+int menu_pics[menu_pic_count];
+int gallery_pics[gallery_pic_count];
 int logo_pic = -1;
 int sound_table[sound_slot_count];
-int background_slots[13];
-int wall_slots[17];
-int enemy_images[50];
-int enemy_death_sounds[40];
-int hero_body[4];
-int hero_weapon[3];
+int background_slots[background_slot_count];
+int wall_slots[wall_slot_count];
+int enemy_images[enemy_image_count];
+int enemy_death_sounds[enemy_death_sound_count];
+int hero_body[hero_body_count];
+int hero_weapon[hero_weapon_count];
 int hero_stand = -1;
 int hero_menu_back = -1;
 int hero_common = -1;
@@ -41,23 +41,22 @@ struct InitialHandles {
   InitialHandles() { clear_resource_handles(); }
 } initial_handles;
 
-constexpr const char* portrait_sheet_paths[5] = {"gsx/cr/zami.png", "gsx/cr/sofne.png", "gsx/cr/shop2.png",
-                                                 "gsx/cr/nuvet.png", "gsx/cr/shinpu.png"};
-constexpr const char* field_image_paths[10] = {"gsx/fld/s_01.png", "gsx/fld/wall1.png", "gsx/fld/s_02.bmp",
-                                               "gsx/fld/s_03.png", "gsx/fld/s_04.png", "gsx/fld/s_05.png",
-                                               "gsx/fld/s_06.png", "gsx/fld/s_07.png", "gsx/fld/s_08.png",
-                                               "gsx/fld/ladder_02.bmp"};
+constexpr const char* portrait_sheet_paths[portrait_sheet_count] = {
+    "gsx/cr/zami.png", "gsx/cr/sofne.png", "gsx/cr/shop2.png", "gsx/cr/nuvet.png", "gsx/cr/shinpu.png"};
+constexpr const char* field_image_paths[field_image_count] = {
+    "gsx/fld/s_01.png", "gsx/fld/wall1.png", "gsx/fld/s_02.bmp", "gsx/fld/s_03.png", "gsx/fld/s_04.png",
+    "gsx/fld/s_05.png", "gsx/fld/s_06.png",  "gsx/fld/s_07.png", "gsx/fld/s_08.png", "gsx/fld/ladder_02.bmp"};
 constexpr int field_key_index = 8;  // s_08.png, the falling stage's shaft
-constexpr const char* effect_sheet_paths[20] = {
+constexpr const char* effect_sheet_paths[effect_sheet_count] = {
     "gsx/ef/shot1.png",     "gsx/ef/shot2.png",     "gsx/ef/spark1.png",    "gsx/ef/spark2.png",
     "gsx/ef/spark3.png",    "gsx/ef/ex01.png",      "gsx/ef/all_01.png",    "gsx/ef/all_02.png",
     "gsx/ef/EXPL3_3.png",   "gsx/ef/tr_all_01.png", "gsx/ef/tr_all_02.png", "gsx/ef/tr_all_03.png",
     "gsx/ef/tr_all_04.png", "gsx/ef/tr_all_05.png", "gsx/ef/tr_all_06.png", "gsx/ef/tr_all_07.png",
     "gsx/ef/aura.png",      "gsx/ef/strike.png",    "gsx/ef/ch_01.png",     "gsx/ef/charge_01.png"};
-constexpr const char* projectile_sheet_paths[7] = {"gsx/ep/gr.png",     "gsx/ep/bk.png",  "gsx/ep/ds.png",
-                                                   "gsx/ep/km.bmp",     "gsx/ep/clt_01.png", "gsx/ep/oni.png",
-                                                   "gsx/ep/blood01.png"};
-constexpr const char* menu_pic_paths[12] = {
+constexpr const char* projectile_sheet_paths[projectile_sheet_count] = {
+    "gsx/ep/gr.png",     "gsx/ep/bk.png",  "gsx/ep/ds.png",     "gsx/ep/km.bmp",
+    "gsx/ep/clt_01.png", "gsx/ep/oni.png", "gsx/ep/blood01.png"};
+constexpr const char* menu_pic_paths[menu_pic_count] = {
     "gsx/system/menu_01.png", "gsx/system/shop.png",    "gsx/system/menu_02.png", "gsx/system/menu_back_02.jpg",
     "gsx/system/menu_03.png", "gsx/system/menu_04.png", "gsx/system/menu_05.png", "gsx/system/menu_06.png",
     "gsx/system/sv.jpg",      "gsx/system/title.png",   "gsx/system/title2.png",  "gsx/system/acce.png"};
@@ -66,114 +65,113 @@ constexpr const char* menu_pic_paths[12] = {
 
 // 107 loads into 106 slots, in load order. The slot numbers the enemies play by number (32, 51, 59, 60, 63, 66, 68,
 // 69, 100, 166) hold the files they name; "e03.wav" and "e04.wav" share slot 66.
-const SoundLoad sound_loads[107] = {
-    {0, "ssez/my/shot.wav"},
-    {1, "ssez/my/shot_r.wav"},
-    {2, "ssez/my/lshot.wav"},
-    {3, "ssez/my/bolt.wav"},
-    {4, "ssez/my/bomb.wav"},
-    {5, "ssez/my/dart.wav"},
-    {6, "ssez/my/step01.wav"},
-    {7, "ssez/my/jump1.wav"},
-    {8, "ssez/my/col2.wav"},
-    {9, "ssez/my/dash.wav"},
-    {10, "ssez/my/Charge2.wav"},
-    {11, "ssez/my/change.wav"},
-    {12, "ssez/my/cri1.wav"},
-    {13, "ssez/my/wi.wav"},
-    {14, "ssez/my/swing24_b.wav"},
-    {15, "ssez/my/k/chm.wav"},
-    {16, "ssez/my/k/oni2.wav"},
-    {17, "ssez/my/k/sn2.wav"},
-    {18, "ssez/my/k/z1.wav"},
-    {19, "ssez/my/k/z1.wav"},
-    {20, "ssez/my/k/z2.wav"},
-    {32, "ssez/my/k/z3.wav"},
-    {21, "ssez/my/k/za.wav"},
-    {22, "ssez/my/k/zc.wav"},
-    {23, "ssez/my/k/zc0.wav"},
-    {24, "ssez/my/k/k1.wav"},
-    {25, "ssez/my/k/k2.wav"},
-    {26, "ssez/si/heal.wav"},
-    {27, "ssez/si/buff.wav"},
-    {28, "ssez/si/cast.wav"},
-    {29, "ssez/si/cast_end.wav"},
-    {30, "ssez/si/aura.wav"},
-    {31, "ssez/si/charge3.wav"},
-    {33, "ssez/si/ring7.wav"},
-    {34, "ssez/si/summon.wav"},
-    {35, "ssez/si/blast6.mp3"},
-    {110, "ssez/si/strike.wav"},
-    {111, "ssez/si/break.wav"},
-    {112, "ssez/my/wave.wav"},
-    {113, "ssez/my/explode.wav"},
-    {36, "ssez/etc/tog.wav"},
-    {37, "ssez/etc/box1.wav"},
-    {38, "ssez/etc/ht1.wav"},
-    {39, "ssez/etc/door1.wav"},
-    {40, "ssez/etc/fail_f1.wav"},
-    {41, "ssez/etc/wa1.wav"},
-    {42, "ssez/etc/w_in.wav"},
-    {43, "ssez/etc/w_out.wav"},
-    {44, "ssez/etc/dmg.wav"},
-    {45, "ssez/etc/dmu.wav"},
-    {46, "ssez/etc/dmb.wav"},
-    {47, "ssez/etc/mch.wav"},
-    {48, "ssez/etc/mch2.wav"},
-    {49, "ssez/mb/mace_hit_01.wav"},
-    {68, "ssez/mb/u1.wav"},
-    {69, "ssez/mb/u2.wav"},
-    {50, "ssez/mb/um.wav"},
-    {51, "ssez/mb/dp1.wav"},
-    {52, "ssez/mb/dp2.wav"},
-    {53, "ssez/mb/ar.wav"},
-    {54, "ssez/mb/ardm.wav"},
-    {55, "ssez/mb/ardm.wav"},
-    {56, "ssez/mb/bk.wav"},
-    {57, "ssez/mb/bl.wav"},
-    {58, "ssez/mb/bn.wav"},
-    {61, "ssez/mb/ca.wav"},
-    {62, "ssez/mb/ep1.wav"},
-    {70, "ssez/mb/gx.wav"},
-    {71, "ssez/mb/ir.wav"},
-    {72, "ssez/mb/jt.wav"},
-    {73, "ssez/mb/km.wav"},
-    {74, "ssez/mb/lov.wav"},
-    {75, "ssez/mb/nf.wav"},
-    {76, "ssez/mb/rjump.wav"},
-    {166, "ssez/mb/rt.wav"},
-    {77, "ssez/mb/sab1.wav"},
-    {63, "ssez/mb/sab2.wav"},
-    {78, "ssez/mb/spd.wav"},
-    {79, "ssez/mb/th.wav"},
-    {64, "ssez/mb/e01.wav"},
-    {65, "ssez/mb/e02.wav"},
-    {66, "ssez/mb/e03.wav"},
-    {66, "ssez/mb/e04.wav"},
-    {59, "ssez/mb/e05.wav"},
-    {60, "ssez/mb/e06.wav"},
-    {100, "ssez/mb/e07.wav"},
-    {80, "ssez/mb/e08.wav"},
-    {81, "ssez/mb/e09.wav"},
-    {82, "ssez/mb/e10.wav"},
-    {83, "ssez/mb/e11.wav"},
-    {84, "ssez/mb/e12.wav"},
-    {86, "ssez/system/sys_01.wav"},
-    {87, "ssez/system/on_01.wav"},
-    {88, "ssez/system/cursor31.wav"},
-    {89, "ssez/system/cursor33.wav"},
-    {90, "ssez/system/cursor7.wav"},
-    {91, "ssez/system/iget.wav"},
-    {92, "ssez/system/je.wav"},
-    {93, "ssez/system/ibound.wav"},
-    {94, "ssez/system/iget2.wav"},
-    {95, "ssez/system/iget3.wav"},
-    {96, "ssez/system/iget4.wav"},
-    {97, "ssez/system/trp.wav"},
-    {98, "ssez/system/gem1.wav"},
-    {99, "ssez/system/cls.wav"},
-    {102, "ssez/system/rg.wav"},
-    {101, "ssez/system/clear.wav"}};
+const SoundLoad sound_loads[107] = {{se_main_shot, "ssez/my/shot.wav"},
+                                    {se_shot_r, "ssez/my/shot_r.wav"},
+                                    {se_light_shot, "ssez/my/lshot.wav"},
+                                    {se_bolt, "ssez/my/bolt.wav"},
+                                    {se_bomb, "ssez/my/bomb.wav"},
+                                    {se_dart, "ssez/my/dart.wav"},
+                                    {se_step, "ssez/my/step01.wav"},
+                                    {se_jump, "ssez/my/jump1.wav"},
+                                    {se_collide, "ssez/my/col2.wav"},
+                                    {se_dash, "ssez/my/dash.wav"},
+                                    {se_charge, "ssez/my/Charge2.wav"},
+                                    {se_form_change, "ssez/my/change.wav"},
+                                    {se_critical, "ssez/my/cri1.wav"},
+                                    {se_wi, "ssez/my/wi.wav"},
+                                    {se_swing, "ssez/my/swing24_b.wav"},
+                                    {se_k_chm, "ssez/my/k/chm.wav"},
+                                    {se_k_oni2, "ssez/my/k/oni2.wav"},
+                                    {se_k_sn2, "ssez/my/k/sn2.wav"},
+                                    {se_k_z1, "ssez/my/k/z1.wav"},
+                                    {se_k_z1_b, "ssez/my/k/z1.wav"},
+                                    {se_k_z2, "ssez/my/k/z2.wav"},
+                                    {se_k_z3, "ssez/my/k/z3.wav"},
+                                    {se_k_za, "ssez/my/k/za.wav"},
+                                    {se_k_zc, "ssez/my/k/zc.wav"},
+                                    {se_k_zc0, "ssez/my/k/zc0.wav"},
+                                    {se_k_k1, "ssez/my/k/k1.wav"},
+                                    {se_k_k2, "ssez/my/k/k2.wav"},
+                                    {se_heal, "ssez/si/heal.wav"},
+                                    {se_buff, "ssez/si/buff.wav"},
+                                    {se_cast, "ssez/si/cast.wav"},
+                                    {se_cast_end, "ssez/si/cast_end.wav"},
+                                    {se_aura, "ssez/si/aura.wav"},
+                                    {se_charge3, "ssez/si/charge3.wav"},
+                                    {se_ring, "ssez/si/ring7.wav"},
+                                    {se_summon, "ssez/si/summon.wav"},
+                                    {se_blast, "ssez/si/blast6.mp3"},
+                                    {se_strike, "ssez/si/strike.wav"},
+                                    {se_hazard_break, "ssez/si/break.wav"},
+                                    {se_wave, "ssez/my/wave.wav"},
+                                    {se_explosion, "ssez/my/explode.wav"},
+                                    {se_spikes, "ssez/etc/tog.wav"},
+                                    {se_box, "ssez/etc/box1.wav"},
+                                    {se_heavy_hit, "ssez/etc/ht1.wav"},
+                                    {se_door, "ssez/etc/door1.wav"},
+                                    {se_floor_crack, "ssez/etc/fail_f1.wav"},
+                                    {se_water, "ssez/etc/wa1.wav"},
+                                    {se_water_in, "ssez/etc/w_in.wav"},
+                                    {se_water_out, "ssez/etc/w_out.wav"},
+                                    {se_damage, "ssez/etc/dmg.wav"},
+                                    {se_damage_u, "ssez/etc/dmu.wav"},
+                                    {se_damage_b, "ssez/etc/dmb.wav"},
+                                    {se_chime, "ssez/etc/mch.wav"},
+                                    {se_chime_2, "ssez/etc/mch2.wav"},
+                                    {se_mace_hit, "ssez/mb/mace_hit_01.wav"},
+                                    {se_mb_u1, "ssez/mb/u1.wav"},
+                                    {se_mb_u2, "ssez/mb/u2.wav"},
+                                    {se_mb_um, "ssez/mb/um.wav"},
+                                    {se_mb_dp1, "ssez/mb/dp1.wav"},
+                                    {se_mb_dp2, "ssez/mb/dp2.wav"},
+                                    {se_mb_ar, "ssez/mb/ar.wav"},
+                                    {se_mb_ardm, "ssez/mb/ardm.wav"},
+                                    {se_mb_ardm_b, "ssez/mb/ardm.wav"},
+                                    {se_mb_bk, "ssez/mb/bk.wav"},
+                                    {se_mb_bl, "ssez/mb/bl.wav"},
+                                    {se_mb_bn, "ssez/mb/bn.wav"},
+                                    {se_mb_ca, "ssez/mb/ca.wav"},
+                                    {se_mb_ep1, "ssez/mb/ep1.wav"},
+                                    {se_mb_gx, "ssez/mb/gx.wav"},
+                                    {se_mb_ir, "ssez/mb/ir.wav"},
+                                    {se_mb_jt, "ssez/mb/jt.wav"},
+                                    {se_mb_km, "ssez/mb/km.wav"},
+                                    {se_mb_lov, "ssez/mb/lov.wav"},
+                                    {se_mb_nf, "ssez/mb/nf.wav"},
+                                    {se_mb_rjump, "ssez/mb/rjump.wav"},
+                                    {se_mb_rt, "ssez/mb/rt.wav"},
+                                    {se_mb_sab1, "ssez/mb/sab1.wav"},
+                                    {se_mb_sab2, "ssez/mb/sab2.wav"},
+                                    {se_mb_spd, "ssez/mb/spd.wav"},
+                                    {se_mb_th, "ssez/mb/th.wav"},
+                                    {se_mb_e01, "ssez/mb/e01.wav"},
+                                    {se_mb_e02, "ssez/mb/e02.wav"},
+                                    {se_mb_e04, "ssez/mb/e03.wav"},
+                                    {se_mb_e04, "ssez/mb/e04.wav"},
+                                    {se_mb_e05, "ssez/mb/e05.wav"},
+                                    {se_mb_e06, "ssez/mb/e06.wav"},
+                                    {se_mb_e07, "ssez/mb/e07.wav"},
+                                    {se_mb_e08, "ssez/mb/e08.wav"},
+                                    {se_mb_e09, "ssez/mb/e09.wav"},
+                                    {se_mb_e10, "ssez/mb/e10.wav"},
+                                    {se_mb_e11, "ssez/mb/e11.wav"},
+                                    {se_mb_e12, "ssez/mb/e12.wav"},
+                                    {se_menu_move, "ssez/system/sys_01.wav"},
+                                    {se_menu_confirm, "ssez/system/on_01.wav"},
+                                    {se_cursor, "ssez/system/cursor31.wav"},
+                                    {se_decide, "ssez/system/cursor33.wav"},
+                                    {se_refuse, "ssez/system/cursor7.wav"},
+                                    {se_item_get, "ssez/system/iget.wav"},
+                                    {se_je, "ssez/system/je.wav"},
+                                    {se_item_bound, "ssez/system/ibound.wav"},
+                                    {se_item_get_2, "ssez/system/iget2.wav"},
+                                    {se_item_get_3, "ssez/system/iget3.wav"},
+                                    {se_item_get_4, "ssez/system/iget4.wav"},
+                                    {se_warp, "ssez/system/trp.wav"},
+                                    {se_gem, "ssez/system/gem1.wav"},
+                                    {se_vanish, "ssez/system/cls.wav"},
+                                    {se_purchase, "ssez/system/rg.wav"},
+                                    {se_clear, "ssez/system/clear.wav"}};
 
 namespace {
 
@@ -258,15 +256,15 @@ void clear_resource_handles() {
 
 void load_common_images() {
   loading_pic = LoadGraphicFile("gsx/system/loading01.jpg");
-  for (int i = 0; i < 5; ++i) portrait_sheets[i] = LoadGraphicFile(portrait_sheet_paths[i]);
+  for (int i = 0; i < portrait_sheet_count; ++i) portrait_sheets[i] = LoadGraphicFile(portrait_sheet_paths[i]);
   if (portrait_sheets[0] == -1) assets_ok = 0;
   item_icons = LoadGraphicFile("gsx/system/item_01.png");
-  for (int i = 0; i < 10; ++i) field_images[i] = LoadGraphicFile(field_image_paths[i]);
+  for (int i = 0; i < field_image_count; ++i) field_images[i] = LoadGraphicFile(field_image_paths[i]);
   if (field_images[field_key_index] == -1) assets_ok = 0;
-  for (int i = 0; i < 20; ++i) effect_sheets[i] = LoadGraphicFile(effect_sheet_paths[i]);
-  for (int i = 0; i < 7; ++i) projectile_sheets[i] = LoadGraphicFile(projectile_sheet_paths[i]);
-  for (int i = 0; i < 12; ++i) menu_pics[i] = LoadGraphicFile(menu_pic_paths[i]);
-  for (int i = 0; i < 13; ++i) {
+  for (int i = 0; i < effect_sheet_count; ++i) effect_sheets[i] = LoadGraphicFile(effect_sheet_paths[i]);
+  for (int i = 0; i < projectile_sheet_count; ++i) projectile_sheets[i] = LoadGraphicFile(projectile_sheet_paths[i]);
+  for (int i = 0; i < menu_pic_count; ++i) menu_pics[i] = LoadGraphicFile(menu_pic_paths[i]);
+  for (int i = 0; i < gallery_pic_count; ++i) {
     char path[24];
     std::snprintf(path, sizeof path, "gsx/smg/%02d.png", i);
     gallery_pics[i] = LoadGraphicFile(path);
@@ -277,7 +275,7 @@ void load_common_images() {
 void load_sound_effects() {
   for (const SoundLoad& load : sound_loads) sound_table[load.slot] = LoadSoundFile(load.path, 3, -1);
   if (sound_table[se_main_shot] == -1) assets_ok = 0;
-  for (int kind = 0; kind < 40; ++kind) {
+  for (int kind = 0; kind < enemy_death_sound_count; ++kind) {
     const int slot = enemy_death_sound_slots[kind];
     enemy_death_sounds[kind] = slot < 0 ? -1 : sound_table[slot];
   }
@@ -317,9 +315,7 @@ void load_stage_images(int set) {
       load_walls("gsx/st/02/", 1, 2, 1);
       break;
     case 2:
-    case 6:
-      load_stage3_set();
-      break;
+    case 6: load_stage3_set(); break;
     case 3:
       load_layers("gsx/bk/04/", 1, 5, "jpg", 1);
       load_layers("gsx/bk/04/", 6, 6, "png", 6);
@@ -338,11 +334,8 @@ void load_stage_images(int set) {
         load_stage3_set();
       }
       break;
-    case 7:
-      reload(background_slots[1 + 2], "gsx/system/teien.png");
-      break;
-    default:
-      break;
+    case 7: reload(background_slots[1 + 2], "gsx/system/teien.png"); break;
+    default: break;
   }
 }
 

@@ -14,6 +14,7 @@
 #include "game/flow/logo_screen.h"
 #include "game/flow/game_parts.h"
 #include "game/flow/resources.h"
+#include "game/flow/screen_helpers.h"
 #include "game/flow/settings.h"
 #include "game/player/player_globals.h"
 #include "game/game_constants.h"
@@ -22,6 +23,34 @@ std::uint8_t save_record[save_record_size];
 std::uint8_t save_headers[3][save_header_size];
 
 namespace {
+
+// Byte offsets of the save record's fields. Numbers of three bytes are big-endian; flags are 0 or 1.
+enum SaveField : int {
+  field_hero = 0,          // first_saved_hero + hero
+  field_learned = 1,       // skills learned, ten flags
+  field_stage_flags = 11,  // stages 1..10 cleared
+  field_year = 21,         // two bytes, high first; month, day, hour and minute follow a byte each
+  field_money = 27,
+  field_accessories = 30,  // ten flags (see accessory_entry)
+  field_items = 40,        // five counts
+  field_accessory = 45,    // the one worn
+  field_swords = 46,       // five flags
+  field_form = 51,         // hero 0's main form flag, hero 1's weapon
+  field_skill = 52,        // the skill assigned
+  field_buffs = 53,        // ten flags
+  field_story_flags = 63,  // ten flags
+  field_hp_up = 73,        // five flags
+  field_sp_up = 78,        // five flags
+  field_continues = 83,
+  field_kills = 84,  // four kill counts, three bytes each
+  field_hits_taken = 96,
+  field_deaths = 99,
+  field_event_flags = 102,  // fifty flags
+  field_talk_count = 152,
+};
+// The hero byte of a saved game: 5 for hero 0, 6 for hero 1; anything else is an empty slot.
+constexpr int first_saved_hero = 5;
+constexpr int number_bytes = 3;
 
 // The hero 1 record keeps accessories 0..4 and 10..14 in its ten bytes; hero 0 keeps 0..9.
 int accessory_entry(int h, int k) { return h == 1 && k >= 5 ? k + 5 : k; }
@@ -45,9 +74,9 @@ const char* save_file_name(int auto_mode) {
   return slot >= 0 && slot < 3 ? save_slot_files[slot] : nullptr;
 }
 
-void play_se(int slot) { PlaySoundHandle(sound_table[slot], 1, 1); }
-
-bool is_saved_game(const std::uint8_t* header) { return header[0] == 5 || header[0] == 6; }
+bool is_saved_game(const std::uint8_t* header) {
+  return header[field_hero] == first_saved_hero || header[field_hero] == first_saved_hero + 1;
+}
 
 // Says on screen (a caption) and in the log that a save file could not be read or written.
 void report_save_problem(int caption, const char* what, const char* path, int error) {
@@ -82,7 +111,9 @@ void read_slot_headers() {
   }
 }
 
-void draw_dark_bar(int slot) { DrawGraphPart(0, 80 + 130 * slot, 0, 0, 640, 124, menu_pics[menu_pic_system_sheet], 1, 0); }
+void draw_dark_bar(int slot) {
+  DrawGraphPart(0, 80 + 130 * slot, 0, 0, 640, 124, menu_pics[menu_pic_system_sheet], 1, 0);
+}
 
 void draw_slot(int i) {
   const std::uint8_t* h = save_headers[i];
@@ -92,20 +123,21 @@ void draw_slot(int i) {
     DrawGraphPart(255, y0 + 33, 17, 177, 110, 21, menu_pics[menu_pic_system_sheet], 1, 0);
     return;
   }
-  const int saved_hero = h[0] - 5;
+  const int saved_hero = h[field_hero] - first_saved_hero;
   DrawGraphPart(47, y0, 0, saved_hero == 0 ? 0 : 57, 235, 55, menu, 1, 0);
   DrawGraphPart(320, y0, 0, 318, 283, 35, menu, 1, 0);
   for (int k = 0; k < 8; ++k) {
-    if (h[1 + k] == 1) DrawGraphPart(380 + 27 * k, y0 + 6, 27 * k, saved_hero == 0 ? 204 : 232, 24, 21, menu, 1, 0);
+    if (h[field_learned + k] != 1) continue;
+    DrawGraphPart(380 + 27 * k, y0 + 6, 27 * k, saved_hero == 0 ? 204 : 232, 24, 21, menu, 1, 0);
   }
   DrawGraphPart(320, y0 + 38, 0, 353, 227, 40, menu, 1, 0);
   for (int k = 0; k < 6; ++k) {
-    if (h[11 + k] != 1) continue;
+    if (h[field_stage_flags + k] != 1) continue;
     const int x = 380 + (saved_hero == 0 ? 30 : 27) * k;
     DrawGraphPart(x, y0 + 45, 24 * k, saved_hero == 0 ? 96 : 120, 24, 24, item_icons, 1, 0);
   }
-  DrawTextFormatted(115, y0 + 68, MakeColorValue(0, 0, 0), "%d/%d/%d  %d:%d", (h[21] << 8) | h[22], h[23], h[24],
-                    h[25], h[26]);
+  DrawTextFormatted(115, y0 + 68, MakeColorValue(0, 0, 0), "%d/%d/%d  %d:%d", (h[field_year] << 8) | h[field_year + 1],
+                    h[field_year + 2], h[field_year + 3], h[field_year + 4], h[field_year + 5]);
 }
 
 void finish_load() {
@@ -114,7 +146,7 @@ void finish_load() {
   frame_counter = menu_counter_a = menu_counter_b = screen_phase = 0;
   init_game_state();
   game_mode = mode_location_select;
-  play_bgm(hero == 1 ? "bgm/menu2.mp3" : "bgm/menu1.mp3", 3);
+  play_bgm(hero == 1 ? "bgm/menu2.mp3" : "bgm/menu1.mp3", play_loop);
   init_game_state();
   game_mode = mode_location_select;
 }
@@ -124,12 +156,7 @@ void choose_slot(int pad) {
   const bool main = action_held(action_main);
   const bool up = (pad & pad_up) != 0;
   const bool down = (pad & pad_down) != 0;
-  if (!main && !up && !down) {
-    key_latch = 0;
-    return;
-  }
-  if (key_latch != 0) return;
-  key_latch = 1;
+  if (!latch_keys(main || up || down)) return;
   int& cursor = screen_cursor[1];
   if (main) {
     if (cursor == 3) {
@@ -171,12 +198,7 @@ void confirm_save(int pad) {
   const bool main = action_held(action_main);
   const bool left = (pad & pad_left) != 0;
   const bool right = (pad & pad_right) != 0;
-  if (!main && !left && !right) {
-    key_latch = 0;
-    return;
-  }
-  if (key_latch != 0) return;
-  key_latch = 1;
+  if (!latch_keys(main || left || right)) return;
   if (main) {
     if (menu_counter_a == 0) {
       play_se(se_gem);
@@ -194,10 +216,10 @@ void confirm_save(int pad) {
 }
 
 void leave_screen() {
-  frame_counter += 3;
-  SetBlendMode(1, frame_counter);
-  DrawRectangle(0, 0, 640, 480, MakeColorValue(0, 0, 0), 1);
-  SetBlendMode(0, 255);
+  frame_counter += fade_step;
+  SetBlendMode(blend_alpha, frame_counter);
+  DrawRectangle(0, 0, screen_w, screen_h, MakeColorValue(0, 0, 0), 1);
+  SetBlendMode(blend_none, full_level);
   if (frame_counter <= 251) return;
   const bool saving = game_mode == mode_save;
   screen_phase = frame_counter = 0;
@@ -212,32 +234,32 @@ void build_save_record(const int date[5]) {
   std::uint8_t* r = save_record;
   std::memset(r, 0, save_record_size);
   const int h = hero == 1 ? 1 : 0;
-  r[0] = static_cast<std::uint8_t>(5 + h);
-  for (int i = 0; i < 10; ++i) r[1 + i] = static_cast<std::uint8_t>(learned[h][i]);
-  for (int s = 1; s <= 10; ++s) r[10 + s] = flag(stage_flags[s]);
-  r[21] = static_cast<std::uint8_t>(date[0] >> 8);
-  r[22] = static_cast<std::uint8_t>(date[0]);
-  for (int i = 1; i < 5; ++i) r[22 + i] = static_cast<std::uint8_t>(date[i]);
-  put24(r + 27, money);
-  for (int k = 0; k < 10; ++k) r[30 + k] = flag(accessory_owned[accessory_entry(h, k)]);
-  for (int i = 0; i < 5; ++i) r[40 + i] = static_cast<std::uint8_t>(item_count[i]);
-  r[45] = static_cast<std::uint8_t>(accessory);
-  for (int i = 0; i < 5; ++i) r[46 + i] = static_cast<std::uint8_t>(sword_owned[i]);
-  r[51] = h == 0 ? flag(main_form) : static_cast<std::uint8_t>(weapon);
-  r[52] = static_cast<std::uint8_t>(h == 0 ? skill_sel_0 : skill_sel_1);
-  for (int i = 0; i < 10; ++i) r[53 + i] = flag(buff_flags[i]);
-  for (int i = 0; i < 10; ++i) r[63 + i] = flag(story_flags[i]);
-  for (int i = 0; i < 5; ++i) r[73 + i] = hp_up[i] == 1 ? 1 : 0;
-  for (int i = 0; i < 5; ++i) r[78 + i] = sp_up[i] == 1 ? 1 : 0;
-  r[83] = static_cast<std::uint8_t>(continues);
-  put24(r + 84, kill_1);
-  put24(r + 87, kill_2);
-  put24(r + 90, kill_3);
-  put24(r + 93, kill_4);
-  put24(r + 96, hits_taken);
-  put24(r + 99, deaths);
-  for (int i = 0; i < 50; ++i) r[102 + i] = flag(event_flags[i]);
-  r[152] = static_cast<std::uint8_t>(talk_count);
+  r[field_hero] = static_cast<std::uint8_t>(first_saved_hero + h);
+  for (int i = 0; i < 10; ++i) r[field_learned + i] = static_cast<std::uint8_t>(learned[h][i]);
+  for (int s = 1; s <= 10; ++s) r[field_stage_flags - 1 + s] = flag(stage_flags[s]);
+  r[field_year] = static_cast<std::uint8_t>(date[0] >> 8);
+  r[field_year + 1] = static_cast<std::uint8_t>(date[0]);
+  for (int i = 1; i < 5; ++i) r[field_year + 1 + i] = static_cast<std::uint8_t>(date[i]);
+  put24(r + field_money, money);
+  for (int k = 0; k < 10; ++k) r[field_accessories + k] = flag(accessory_owned[accessory_entry(h, k)]);
+  for (int i = 0; i < 5; ++i) r[field_items + i] = static_cast<std::uint8_t>(item_count[i]);
+  r[field_accessory] = static_cast<std::uint8_t>(accessory);
+  for (int i = 0; i < 5; ++i) r[field_swords + i] = static_cast<std::uint8_t>(sword_owned[i]);
+  r[field_form] = h == 0 ? flag(main_form) : static_cast<std::uint8_t>(weapon);
+  r[field_skill] = static_cast<std::uint8_t>(h == 0 ? skill_sel_0 : skill_sel_1);
+  for (int i = 0; i < 10; ++i) r[field_buffs + i] = flag(buff_flags[i]);
+  for (int i = 0; i < 10; ++i) r[field_story_flags + i] = flag(story_flags[i]);
+  for (int i = 0; i < 5; ++i) r[field_hp_up + i] = hp_up[i] == 1 ? 1 : 0;
+  for (int i = 0; i < 5; ++i) r[field_sp_up + i] = sp_up[i] == 1 ? 1 : 0;
+  r[field_continues] = static_cast<std::uint8_t>(continues);
+  put24(r + field_kills, kill_1);
+  put24(r + field_kills + number_bytes, kill_2);
+  put24(r + field_kills + 2 * number_bytes, kill_3);
+  put24(r + field_kills + 3 * number_bytes, kill_4);
+  put24(r + field_hits_taken, hits_taken);
+  put24(r + field_deaths, deaths);
+  for (int i = 0; i < 50; ++i) r[field_event_flags + i] = flag(event_flags[i]);
+  r[field_talk_count] = static_cast<std::uint8_t>(talk_count);
 }
 
 int take_save_record(const std::uint8_t* bytes, std::size_t length) {
@@ -251,52 +273,52 @@ int take_save_record(const std::uint8_t* bytes, std::size_t length) {
     return static_cast<std::uint8_t>(b == 1 ? 1 : 0);
   };
 
-  if (r[0] == 5 || r[0] == 6) {
-    hero = r[0] - 5;
+  if (is_saved_game(r)) {
+    hero = r[field_hero] - first_saved_hero;
   } else {
     valid = false;
   }
   const int h = hero == 1 ? 1 : 0;
   for (int i = 0; i < 10; ++i) {
-    learned[h][i] = r[1 + i];
-    if (r[1 + i] > 1) valid = false;
+    learned[h][i] = r[field_learned + i];
+    if (r[field_learned + i] > 1) valid = false;
   }
-  for (int s = 1; s <= 10; ++s) stage_flags[s] = check_flag(r[10 + s]);
-  money = get24(r + 27);
-  for (int k = 0; k < 10; ++k) accessory_owned[accessory_entry(h, k)] = check_flag(r[30 + k]);
-  for (int i = 0; i < 5; ++i) item_count[i] = r[40 + i];
-  accessory = r[45];
+  for (int s = 1; s <= 10; ++s) stage_flags[s] = check_flag(r[field_stage_flags - 1 + s]);
+  money = get24(r + field_money);
+  for (int k = 0; k < 10; ++k) accessory_owned[accessory_entry(h, k)] = check_flag(r[field_accessories + k]);
+  for (int i = 0; i < 5; ++i) item_count[i] = r[field_items + i];
+  accessory = r[field_accessory];
   // Out-of-range equipment would index the item and skill tables beyond their ends: such a record is corrupt.
   if (accessory > 14 && accessory != accessory_none) valid = false;
   for (int i = 0; i < 5; ++i) {
-    sword_owned[i] = r[46 + i];
-    if (r[46 + i] > 1) valid = false;
+    sword_owned[i] = r[field_swords + i];
+    if (r[field_swords + i] > 1) valid = false;
   }
   if (h == 0) {
-    if (r[51] > 1) valid = false;
-    main_form = r[51] == 1 ? 1 : 0;
-    skill_sel_0 = r[52];
+    if (r[field_form] > 1) valid = false;
+    main_form = r[field_form] == 1 ? 1 : 0;
+    skill_sel_0 = r[field_skill];
     if (skill_sel_0 > 7 && skill_sel_0 != skill_none) valid = false;
   } else {
-    weapon = r[51];
+    weapon = r[field_form];
     if (weapon > 3) valid = false;
-    skill_sel_1 = r[52];
+    skill_sel_1 = r[field_skill];
     if ((skill_sel_1 < 8 || skill_sel_1 > 11) && skill_sel_1 != skill_none) valid = false;
   }
-  for (int i = 0; i < 10; ++i) buff_flags[i] = check_flag(r[53 + i]);
-  for (int i = 0; i < 10; ++i) story_flags[i] = check_flag(r[63 + i]);
-  for (int i = 0; i < 5; ++i) hp_up[i] = check_flag(r[73 + i]);
-  for (int i = 0; i < 5; ++i) sp_up[i] = check_flag(r[78 + i]);
-  continues = r[83];
+  for (int i = 0; i < 10; ++i) buff_flags[i] = check_flag(r[field_buffs + i]);
+  for (int i = 0; i < 10; ++i) story_flags[i] = check_flag(r[field_story_flags + i]);
+  for (int i = 0; i < 5; ++i) hp_up[i] = check_flag(r[field_hp_up + i]);
+  for (int i = 0; i < 5; ++i) sp_up[i] = check_flag(r[field_sp_up + i]);
+  continues = r[field_continues];
   if (continues > 9) valid = false;
-  kill_1 = get24(r + 84);
-  kill_2 = get24(r + 87);
-  kill_3 = get24(r + 90);
-  kill_4 = get24(r + 93);
-  hits_taken = get24(r + 96);
-  deaths = get24(r + 99);
-  for (int i = 0; i < 50; ++i) event_flags[i] = check_flag(r[102 + i]);
-  talk_count = r[152];
+  kill_1 = get24(r + field_kills);
+  kill_2 = get24(r + field_kills + number_bytes);
+  kill_3 = get24(r + field_kills + 2 * number_bytes);
+  kill_4 = get24(r + field_kills + 3 * number_bytes);
+  hits_taken = get24(r + field_hits_taken);
+  deaths = get24(r + field_deaths);
+  for (int i = 0; i < 50; ++i) event_flags[i] = check_flag(r[field_event_flags + i]);
+  talk_count = r[field_talk_count];
   return valid ? 1 : 0;
 }
 
@@ -369,8 +391,8 @@ void save_slot_screen(int pad) {
 }
 
 void corrupt_save_screen(int) {
-  DrawRectangle(0, 0, 640, 480, MakeColorValue(0, 0, 0), 1);
-  const int red = MakeColorValue(255, 0, 0);
+  DrawRectangle(0, 0, screen_w, screen_h, MakeColorValue(0, 0, 0), 1);
+  const int red = MakeColorValue(full_level, 0, 0);
   DrawTextFormatted(50, 50, red, "%s", "セーブデータが破損しています。");
   DrawTextFormatted(50, 80, red, "%s", "Escキーを押して、ゲームを終了して下さい。");
 }

@@ -11,8 +11,8 @@ inline constexpr const char* save_slot_files[3] = {"sst.dat", "ssj.dat", "ssl.da
 inline constexpr const char* auto_save_file = "ssb.dat";
 inline constexpr int save_money_limit = 0xFFFFFF;  // the widest value the record's 24-bit field holds
 
-extern std::uint8_t save_record[save_record_size];             // the record as last built or read
-extern std::uint8_t save_headers[3][save_header_size];         // the first 50 bytes of each slot file
+extern std::uint8_t save_record[save_record_size];      // the record as last built or read
+extern std::uint8_t save_headers[3][save_header_size];  // the first 50 bytes of each slot file
 
 // Fills save_record from the player globals and a date (year, month, day, hour, minute). No engine call.
 void build_save_record(const int date[5]);

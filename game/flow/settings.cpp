@@ -8,18 +8,19 @@
 #include "engine/core/public_api.h"
 #include "game/flow/atomic_file.h"
 #include "game/flow/game_modes.h"
+#include "game/flow/screen_helpers.h"
 #include "game/game_constants.h"
 
 std::uint8_t settings_record[settings_record_size];
-int button_map[9];
-int button_map_edit[9];
+int button_map[pad_button_count + 1];
+int button_map_edit[pad_button_count + 1];
 int bgm_volume;
 int se_volume;
 std::uint8_t window_flag;
 std::uint8_t texture_graphics_flag;
 std::uint8_t clear_level;
 std::uint8_t action_flags_lead;
-std::uint8_t action_flags[8];
+std::uint8_t action_flags[action_count];
 
 namespace {
 
@@ -88,7 +89,7 @@ void write_settings_file() {
 void show_settings_notice() {
   ChangeDefaultFontSize(12);
   ChangeDefaultFontThickness(2);
-  const int red = MakeColorValue(255, 0, 0);
+  const int red = MakeColorValue(full_level, 0, 0);
   // Text on the engine's default target does not reach the window by itself here: each pass draws the two lines on
   // the back screen and presents it, so the notice is seen while it waits.
   SelectDrawTarget(-2);
@@ -116,16 +117,16 @@ SettingsCheck take_settings_record(const std::uint8_t* bytes, std::size_t length
   if (length > 0) std::memcpy(settings_record, bytes, length);
 
   button_map[0] = 0;
-  for (int b = 1; b <= 8; ++b) button_map[b] = settings_record[b];
+  for (int b = 1; b <= pad_button_count; ++b) button_map[b] = settings_record[b];
   clear_level = static_cast<std::uint8_t>(clear_level_from_marker(settings_record + kMarker));
-  bgm_volume = settings_record[kBgmVolume] > 100 ? 100 : settings_record[kBgmVolume];
-  se_volume = settings_record[kSeVolume] > 100 ? 100 : settings_record[kSeVolume];
+  bgm_volume = settings_record[kBgmVolume] > max_volume ? max_volume : settings_record[kBgmVolume];
+  se_volume = settings_record[kSeVolume] > max_volume ? max_volume : settings_record[kSeVolume];
 
   bool invalid = length < static_cast<std::size_t>(settings_record_size);
-  bool seen[9] = {};
-  for (int b = 0; b <= 8; ++b) {
+  bool seen[action_count + 1] = {};
+  for (int b = 0; b <= pad_button_count; ++b) {
     const int a = button_map[b];
-    if (a >= 9 || seen[a]) {
+    if (a > action_count || seen[a]) {
       invalid = true;
       continue;
     }
@@ -143,16 +144,16 @@ SettingsCheck take_settings_record(const std::uint8_t* bytes, std::size_t length
 }
 
 void repair_settings_record() {
-  for (int b = 1; b <= 8; ++b) {
+  for (int b = 1; b <= pad_button_count; ++b) {
     button_map[b] = b;
     settings_record[b] = static_cast<std::uint8_t>(b);
   }
   std::memset(settings_record + kMarker, 0, 4);
   // A damaged record's volumes and window byte are not trusted: the game goes on windowed at full volume, as after a
   // missing file, and the record says the same. The clear level read from the marker is kept.
-  settings_record[kBgmVolume] = settings_record[kSeVolume] = 100;
+  settings_record[kBgmVolume] = settings_record[kSeVolume] = max_volume;
   settings_record[kWindow] = 1;
-  bgm_volume = se_volume = 100;
+  bgm_volume = se_volume = max_volume;
   window_flag = 1;
   texture_graphics_flag = 1;
 }
@@ -193,17 +194,17 @@ void save_settings() {
 
 void map_buttons(int pad) {
   std::memset(action_flags, 0, sizeof action_flags);
-  for (int b = 1; b <= 8; ++b) {
-    if ((pad & (0x10 << (b - 1))) == 0) continue;
+  for (int b = 1; b <= pad_button_count; ++b) {
+    if ((pad & pad_button(b)) == 0) continue;
     const int a = button_map[b];
-    if (a >= 1 && a <= 8) action_flags[a - 1] = 1;
+    if (a >= 1 && a <= action_count) action_flags[a - 1] = 1;
   }
 }
 
 void assign_button(int button) {
   if (button < 1 || button > 8) return;
   const int a = menu_counter_b + 1;
-  for (int k = 1; k <= 8; ++k) {
+  for (int k = 1; k <= pad_button_count; ++k) {
     if (button_map_edit[k] == a) {
       button_map_edit[k] = button_map_edit[button];
       button_map_edit[button] = a;

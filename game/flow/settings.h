@@ -20,17 +20,22 @@ enum ActionNumber : int {
   action_q_l = 8,
 };
 
+// Pad buttons 1..8, each mapped to one of the eight actions; volumes 0..max_volume.
+inline constexpr int pad_button_count = 8;
+inline constexpr int action_count = action_q_l;
+inline constexpr int max_volume = 100;
+
 extern std::uint8_t settings_record[settings_record_size];  // the record as last read or written
-extern int button_map[9];       // index 0 always 0; button_map[b] = action of pad button b (1..8)
-extern int button_map_edit[9];  // working copy of the button assignment screen
-extern int bgm_volume;          // 0..100
-extern int se_volume;           // 0..100
-extern std::uint8_t window_flag;            // 1 window, 0 full screen
-extern std::uint8_t texture_graphics_flag;  // 1 texture graphics (the file stores the inverse)
-extern std::uint8_t clear_level;            // 0..2, scenarios cleared
+extern int button_map[pad_button_count + 1];       // index 0 always 0; button_map[b] = action of pad button b (1..8)
+extern int button_map_edit[pad_button_count + 1];  // working copy of the button assignment screen
+extern int bgm_volume;                             // 0..100
+extern int se_volume;                              // 0..100
+extern std::uint8_t window_flag;                   // 1 window, 0 full screen
+extern std::uint8_t texture_graphics_flag;         // 1 texture graphics (the file stores the inverse)
+extern std::uint8_t clear_level;                   // 0..2, scenarios cleared
 // Eight action bytes MAIN..Q_L, 1 while held this frame, behind an unused byte cleared at start-up.
 extern std::uint8_t action_flags_lead;
-extern std::uint8_t action_flags[8];
+extern std::uint8_t action_flags[action_count];
 
 inline bool action_held(int action) { return action_flags[action - 1] != 0; }
 

@@ -12,6 +12,7 @@
 #include "game/flow/main_loop.h"
 #include "game/flow/game_parts.h"
 #include "game/flow/resources.h"
+#include "game/flow/screen_helpers.h"
 #include "game/flow/settings.h"
 #include "game/game_constants.h"
 
@@ -22,7 +23,6 @@ const int shop_consumable_prices[shop_goods_columns][2] = {
 const int consumable_limits[2][shop_goods_columns] = {{5, 5, 9, 1, 2}, {2, 2, 9, 1, 1}};
 
 namespace {
-
 
 // Cells of the shop sheet (gsx/system/shop.png).
 struct Cell {
@@ -50,6 +50,32 @@ constexpr int counter_tile_x = 100, counter_tile_y = 426;
 constexpr int glow_sheet = 12;
 constexpr Cell glow = {7, 596, 25, 25};
 
+// Steps of a visit's scene (scene_state.step). The shop and the cathedral share the greeting, the menu, the gift and
+// the farewell; between the menu and the gift the shop has its list and its chosen talk, the cathedral its talk only.
+enum VisitStep : int {
+  step_greet_open = 0,
+  step_greet_talk,
+  step_greet_close,
+  step_menu,
+  step_list,
+  step_confirm,
+  step_cathedral_talk_open = 5,
+  step_cathedral_talk,
+  step_cathedral_talk_close,
+  step_shop_talk_open = 7,
+  step_shop_talk,
+  step_shop_talk_close,
+  step_gift_caption = 10,
+  step_gift_wait,
+  step_farewell_open = 20,
+  step_farewell_talk,
+  step_farewell_close,
+  step_walk_out,
+};
+
+// Phases of a visit (screen_phase).
+enum VisitPhase : int { visit_fade_in = 0, visit_walk_in, visit_stage, visit_walk_out };
+
 bool is_hero_0() { return hero == 0; }
 int hero_index() { return hero == 0 ? 0 : 1; }
 
@@ -60,20 +86,20 @@ void draw_cell(int x, int y, const Cell& c, int handle, int mirror = 0) {
 }
 
 void full_black(int alpha) {
-  SetBlendMode(1, alpha);
-  DrawRectangle(0, 0, 640, 480, MakeColorValue(0, 0, 0), 1);
-  SetBlendMode(0, 255);
+  SetBlendMode(blend_alpha, alpha);
+  DrawRectangle(0, 0, screen_w, screen_h, MakeColorValue(0, 0, 0), 1);
+  SetBlendMode(blend_none, full_level);
 }
 
 // The pulsing glow at the cursor: drawn additively up to 20 times over a 41-frame period.
 void draw_glow(int x, int y) {
-  const int times = glow_counter < 20 ? glow_counter : 40 - glow_counter;
+  const int times = pulse_times(glow_counter);
   for (int i = 0; i < times; ++i) {
-    SetBlendMode(2, 32);
+    SetBlendMode(blend_add, 32);
     draw_cell(x, y, glow, effect_sheets[glow_sheet]);
-    SetBlendMode(0, 255);
+    SetBlendMode(blend_none, full_level);
   }
-  if (++glow_counter > 40) glow_counter = 0;
+  if (++glow_counter > pulse_period) glow_counter = 0;
 }
 
 // The resident's idle cell from fade_counter: the first cell most of the time, a short two-cell blink.
@@ -92,38 +118,14 @@ void draw_standing_hero() {
   }
 }
 
-// Window and portraits slide in; the step moves on when both are shown.
-void open_step() {
-  SceneState& s = scene_state;
-  if (s.step_frames == 0) s.window_state = s.portrait_state = 0;
-  ++s.step_frames;
-  draw_portraits();
-  if (s.window_state == 1 && s.portrait_state == 1) next_scene_step();
-}
-
-// Window and portraits slide out; true on the frame both are hidden.
-bool close_step() {
-  SceneState& s = scene_state;
-  if (s.step_frames == 0) s.window_state = s.portrait_state = 2;
-  ++s.step_frames;
-  draw_portraits();
-  return s.window_state == 3 && s.portrait_state == 3;
-}
-
-// The talk of story_event: the box raises step once at the end of its single page.
-void talk_step(int event, int pad) {
-  draw_portraits();
-  dialogue_box(event, pad);
-}
-
 // A talk chosen from the menu starts afresh at its first row.
-void start_talk_step() {
+void start_talk_scene_step() {
   SceneState& s = scene_state;
   if (s.step_frames == 0) {
-    s.phase = 1;
+    s.phase = typing_line1;
     s.row = s.chars = s.page = 0;
   }
-  open_step();
+  open_scene_step();
 }
 
 // The gift caption: raised on the step's first frame, the step moves on once it has run out.
@@ -140,7 +142,7 @@ void caption_step(int code) {
 
 void wait_then_menu() {
   if (++scene_state.step_frames >= 51) {
-    scene_state.step = 3;
+    scene_state.step = step_menu;
     scene_state.step_frames = 0;
   }
 }
@@ -153,13 +155,13 @@ void load_portrait(const char* path) {
 // Phase 0: the fade from black; `on_start` runs once, on the fade's first frame.
 template <typename Start>
 void entry_fade(Start on_start) {
-  frame_counter -= 3;
+  frame_counter -= fade_step;
   full_black(frame_counter);
   if (frame_counter == 252) on_start();
-  if (frame_counter <= 3) {
-    screen_phase = 1;
+  if (frame_counter <= fade_step) {
+    screen_phase = visit_walk_in;
     frame_counter = 0;
-    scene_state.step = 0;
+    scene_state.step = step_greet_open;
     mx = -100;
     my = 320;
     reset_scene_state();
@@ -168,13 +170,13 @@ void entry_fade(Start on_start) {
 
 void walk_in() {
   draw_menu_hero(0);
-  if (++frame_counter >= 32) frame_counter = 0;
+  if (++frame_counter >= walk_cycle_frames) frame_counter = 0;
   if (mx <= 320) {
-    mx += 3;
+    mx += scene_walk_speed;
   } else {
-    screen_phase = 2;
+    screen_phase = visit_stage;
     screen_cursor[0] = 0;
-    scene_state.step = 0;
+    scene_state.step = step_greet_open;
     scene_state.step_frames = 0;
     scene_state.box_ready = 0;
     reset_scene_state();
@@ -184,19 +186,19 @@ void walk_in() {
 // Phase 3: the walk out to the left, then back to the location select with the hero's menu music.
 void walk_out() {
   draw_menu_hero(1);
-  if (++frame_counter >= 32) frame_counter = 0;
+  if (++frame_counter >= walk_cycle_frames) frame_counter = 0;
   if (mx >= -80) {
-    mx -= 3;
+    mx -= scene_walk_speed;
     return;
   }
   frame_counter = 0;
-  screen_phase = 0;
+  screen_phase = visit_fade_in;
   screen_cursor[0] = screen_cursor[1] = 0;
   menu_counter_a = menu_counter_b = 0;
-  scene_state.step = 0;
+  scene_state.step = step_greet_open;
   game_mode = mode_location_select;
   StopMusicFile();
-  play_bgm(is_hero_0() ? "bgm/menu1.mp3" : "bgm/menu2.mp3", 3);
+  play_bgm(is_hero_0() ? "bgm/menu1.mp3" : "bgm/menu2.mp3", play_loop);
   if (screen_pic_a != -1) DeleteGraphic(screen_pic_a, 0);
   screen_pic_a = -1;
 }
@@ -230,7 +232,7 @@ void draw_money() {
 void draw_list() {
   const int sheet = menu_pics[menu_pic_shop];
   const int icons = menu_pics[menu_pic_acce];
-  const int white = MakeColorValue(255, 255, 255);
+  const int white = white_value();
   draw_cell(130, 85, list_panel, sheet);
   draw_cell(205, 35, money_panel, sheet);
   draw_money();
@@ -241,9 +243,9 @@ void draw_list() {
       DrawGraphPart(x, y, 48 * column, 48 * row, 48, 48, icons, 1, 0);
       const bool covered = row == 0 ? accessory_sold_out(column) : consumable_at_limit(column);
       if (covered) {
-        SetBlendMode(1, 128);
+        SetBlendMode(blend_alpha, 128);
         DrawRectangle(x, y, x + 48, y + 48, MakeColorValue(0, 0, 0), 1);
-        SetBlendMode(0, 255);
+        SetBlendMode(blend_none, full_level);
         draw_cell(x, y, row == 0 ? sold_out_mark : limit_mark, sheet);
       }
     }
@@ -268,13 +270,13 @@ void draw_list() {
   DrawTextFormatted(115, 340, white, " %s", name != nullptr ? name : "");
   DrawTextFormatted(115, 358, white, " %s", description != nullptr ? description : "");
   DrawTextFormatted(115, 376, white, " %5d Plix", good_price(row, column));
-  const int blue = MakeColorValue(64, 64, 255);
+  const int blue = MakeColorValue(64, 64, full_level);
   if (row == 0 && accessory_sold_out(column)) {
     DrawTextFormatted(210, 376, blue, "%s", "(すでに持っています)");
   } else if (row == 1 && consumable_at_limit(column)) {
     DrawTextFormatted(210, 376, blue, "%s", "(これ以上持てません)");
   } else if (money < good_price(row, column)) {
-    DrawTextFormatted(210, 376, MakeColorValue(255, 64, 64), "%s", "(お金が足りません)");
+    DrawTextFormatted(210, 376, MakeColorValue(full_level, 64, 64), "%s", "(お金が足りません)");
   }
 }
 
@@ -287,21 +289,21 @@ void buy_selected() {
   } else {
     ++item_count[column];
   }
-  PlaySoundHandle(sound_table[se_purchase], 1, 1);
+  play_se(se_purchase);
 }
 
 void shop_main() {
   SceneState& s = scene_state;
-  if (s.step == 3) {
+  if (s.step == step_menu) {
     const int entry = screen_cursor[0];
     if (entry == 0) {
-      s.step = 4;
+      s.step = step_list;
     } else if (entry == 1) {
       reset_scene_state();
       pick_shop_talk();
-      s.step = 7;
+      s.step = step_shop_talk_open;
     } else {
-      s.step = 20;
+      s.step = step_farewell_open;
       s.box_ready = 0;
       frame_counter = 0;
       reset_scene_state();
@@ -309,20 +311,20 @@ void shop_main() {
     s.step_frames = 0;
     screen_cursor[0] = screen_cursor[1] = 0;
     menu_counter_a = menu_counter_b = 0;
-  } else if (s.step == 4) {
+  } else if (s.step == step_list) {
     screen_cursor[1] = 0;
     const int row = menu_counter_b, column = menu_counter_a;
     if (row == 2) {
       screen_cursor[0] = 0;
       menu_counter_a = menu_counter_b = 0;
       frame_counter = 0;
-      s.step = 3;
+      s.step = step_menu;
     } else if (can_buy(row, column)) {
-      s.step = 5;
+      s.step = step_confirm;
     }
-  } else if (s.step == 5) {
+  } else if (s.step == step_confirm) {
     if (screen_cursor[1] == 0) buy_selected();
-    s.step = 4;
+    s.step = step_list;
   }
 }
 
@@ -330,24 +332,19 @@ void shop_input(int pad) {
   SceneState& s = scene_state;
   const bool main = action_held(action_main);
   const bool moved = (pad & (pad_down | pad_left | pad_right | pad_up)) != 0;
-  if (!main && !moved) {
-    key_latch = 0;
-    return;
-  }
-  if (key_latch != 0) return;
-  key_latch = 1;
+  if (!latch_keys(main || moved)) return;
   if (main) {
     shop_main();
     return;
   }
   const int vertical = (pad & pad_down) ? 1 : ((pad & pad_up) ? -1 : 0);
   const int horizontal = (pad & pad_right) ? 1 : ((pad & pad_left) ? -1 : 0);
-  if (s.step == 3 && vertical != 0) {
+  if (s.step == step_menu && vertical != 0) {
     screen_cursor[0] = (screen_cursor[0] + vertical + 3) % 3;
-  } else if (s.step == 4) {
+  } else if (s.step == step_list) {
     if (vertical != 0) menu_counter_b = (menu_counter_b + vertical + 3) % 3;
     if (horizontal != 0) menu_counter_a = (menu_counter_a + horizontal + 5) % 5;
-  } else if (s.step == 5 && horizontal != 0) {
+  } else if (s.step == step_confirm && horizontal != 0) {
     screen_cursor[1] = horizontal < 0 ? 0 : 1;
   }
 }
@@ -367,67 +364,53 @@ void shop_stage(int pad) {
   SceneState& s = scene_state;
   draw_standing_hero();
   switch (s.step) {
-    case 0:
+    case step_greet_open:
       story_event = is_hero_0() ? 20 : 22;
-      open_step();
+      open_scene_step();
       break;
-    case 1:
-      talk_step(story_event, pad);
+    case step_greet_talk: talk_scene_step(story_event, pad); break;
+    case step_greet_close:
+      if (close_scene_step()) next_scene_step();
       break;
-    case 2:
-      if (close_step()) next_scene_step();
-      break;
-    case 3:
-      shop_command_menu();
-      break;
-    case 4:
-    case 5:
+    case step_menu: shop_command_menu(); break;
+    case step_list:
+    case step_confirm:
       draw_list();
-      if (s.step == 5) {
+      if (s.step == step_confirm) {
         draw_cell(415, 350, confirm_box, menu_pics[menu_pic_shop]);
         draw_cell(screen_cursor[1] == 0 ? 440 : 500, 410, yes_no_highlight, menu_pics[menu_pic_shop]);
       }
       break;
-    case 7:
-      start_talk_step();
-      break;
-    case 8:
-      talk_step(story_event, pad);
-      break;
-    case 9:
-      if (close_step()) {
+    case step_shop_talk_open: start_talk_scene_step(); break;
+    case step_shop_talk: talk_scene_step(story_event, pad); break;
+    case step_shop_talk_close:
+      if (close_scene_step()) {
         s.step_frames = 0;
         const int e = story_event;
         if (e == 36 || e == 56 || e == 58 || e == 59) {
-          s.step = 10;
-          PlaySoundHandle(sound_table[se_gem], 1, 1);
+          s.step = step_gift_caption;
+          play_se(se_gem);
         } else {
-          s.step = 3;
+          s.step = step_menu;
         }
       }
       break;
-    case 10: {
-      const int code = story_event == 36 ? 4002 : story_event == 56 ? 3002 : story_event == 58 ? 4006 : 4004;
+    case step_gift_caption: {
+      const int code = story_event == 36   ? accessory_caption_base + 2
+                       : story_event == 56 ? sword_caption_base + 2
+                       : story_event == 58 ? accessory_caption_base + 6
+                                           : accessory_caption_base + 4;
       caption_step(code);
       break;
     }
-    case 11:
-      wait_then_menu();
+    case step_gift_wait: wait_then_menu(); break;
+    case step_farewell_open: open_scene_step(); break;
+    case step_farewell_talk: talk_scene_step(is_hero_0() ? 21 : 23, pad); break;
+    case step_farewell_close:
+      if (close_scene_step()) next_scene_step();
       break;
-    case 20:
-      open_step();
-      break;
-    case 21:
-      talk_step(is_hero_0() ? 21 : 23, pad);
-      break;
-    case 22:
-      if (close_step()) next_scene_step();
-      break;
-    case 23:
-      screen_phase = 3;
-      break;
-    default:
-      break;
+    case step_walk_out: screen_phase = visit_walk_out; break;
+    default: break;
   }
   shop_input(pad);
 }
@@ -437,13 +420,13 @@ void shop_stage(int pad) {
 void cathedral_input(int pad) {
   SceneState& s = scene_state;
   if (action_held(action_main)) {
-    if (key_latch == 0 && s.step == 3) {
+    if (key_latch == 0 && s.step == step_menu) {
       if (screen_cursor[0] == 0) {
         reset_scene_state();
         pick_cathedral_talk();
-        s.step = 5;
+        s.step = step_cathedral_talk_open;
       } else {
-        s.step = 20;
+        s.step = step_farewell_open;
         s.box_ready = 0;
         frame_counter = 0;
         reset_scene_state();
@@ -452,10 +435,10 @@ void cathedral_input(int pad) {
     }
     key_latch = 1;
   } else if ((pad & pad_up) != 0) {
-    if (key_latch == 0 && s.step == 3) screen_cursor[0] = (screen_cursor[0] + 1) % 2;
+    if (key_latch == 0 && s.step == step_menu) screen_cursor[0] = (screen_cursor[0] + 1) % 2;
     key_latch = 1;
   } else if ((pad & pad_down) != 0) {
-    if (key_latch == 0 && s.step == 3) screen_cursor[0] = (screen_cursor[0] + 1) % 2;
+    if (key_latch == 0 && s.step == step_menu) screen_cursor[0] = (screen_cursor[0] + 1) % 2;
     key_latch = 1;
   } else {
     key_latch = 0;
@@ -466,17 +449,15 @@ void cathedral_stage(int pad) {
   SceneState& s = scene_state;
   draw_standing_hero();
   switch (s.step) {
-    case 0:
+    case step_greet_open:
       story_event = is_hero_0() ? 24 : 26;
-      open_step();
+      open_scene_step();
       break;
-    case 1:
-      talk_step(story_event, pad);
+    case step_greet_talk: talk_scene_step(story_event, pad); break;
+    case step_greet_close:
+      if (close_scene_step()) next_scene_step();
       break;
-    case 2:
-      if (close_step()) next_scene_step();
-      break;
-    case 3: {
+    case step_menu: {
       const int sheet = menu_pics[menu_pic_shop];
       const int entry = screen_cursor[0];
       draw_cell(450, 200, command_panel, sheet);
@@ -485,43 +466,28 @@ void cathedral_stage(int pad) {
       draw_glow(468, entry == 0 ? 223 : 250);
       break;
     }
-    case 5:
-      start_talk_step();
-      break;
-    case 6:
-      talk_step(story_event, pad);
-      break;
-    case 7:
-      if (close_step()) {
+    case step_cathedral_talk_open: start_talk_scene_step(); break;
+    case step_cathedral_talk: talk_scene_step(story_event, pad); break;
+    case step_cathedral_talk_close:
+      if (close_scene_step()) {
         s.step_frames = 0;
         if (story_event == 29) {
-          s.step = 10;
-          PlaySoundHandle(sound_table[se_gem], 1, 1);
+          s.step = step_gift_caption;
+          play_se(se_gem);
         } else {
-          s.step = 3;
+          s.step = step_menu;
         }
       }
       break;
-    case 10:
-      caption_step(4005);
+    case step_gift_caption: caption_step(accessory_caption_base + 5); break;
+    case step_gift_wait: wait_then_menu(); break;
+    case step_farewell_open: open_scene_step(); break;
+    case step_farewell_talk: talk_scene_step(is_hero_0() ? 25 : 27, pad); break;
+    case step_farewell_close:
+      if (close_scene_step()) next_scene_step();
       break;
-    case 11:
-      wait_then_menu();
-      break;
-    case 20:
-      open_step();
-      break;
-    case 21:
-      talk_step(is_hero_0() ? 25 : 27, pad);
-      break;
-    case 22:
-      if (close_step()) next_scene_step();
-      break;
-    case 23:
-      screen_phase = 3;
-      break;
-    default:
-      break;
+    case step_walk_out: screen_phase = visit_walk_out; break;
+    default: break;
   }
 }
 
@@ -542,23 +508,16 @@ void shop_screen(int pad) {
   step_idle_counter();
 
   switch (screen_phase) {
-    case 0:
+    case visit_fade_in:
       entry_fade([] {
-        play_bgm(is_hero_0() ? "bgm/shop.mp3" : "bgm/shop2.mp3", 3);
+        play_bgm(is_hero_0() ? "bgm/shop.mp3" : "bgm/shop2.mp3", play_loop);
         load_portrait(is_hero_0() ? "gsx/system/stand_04.png" : "gsx/system/stand_05.png");
       });
       break;
-    case 1:
-      walk_in();
-      break;
-    case 2:
-      shop_stage(pad);
-      break;
-    case 3:
-      walk_out();
-      break;
-    default:
-      break;
+    case visit_walk_in: walk_in(); break;
+    case visit_stage: shop_stage(pad); break;
+    case visit_walk_out: walk_out(); break;
+    default: break;
   }
 }
 
@@ -574,8 +533,8 @@ void pick_shop_talk() {
       if (talk == 35 && accessory_owned[5] == 0) talk = range(30, 34);
     }
     story_event = talk;
-    const bool all_common = accessory_owned[0] && accessory_owned[1] && accessory_owned[2] && accessory_owned[3] &&
-                            accessory_owned[4];
+    const bool all_common =
+        accessory_owned[0] && accessory_owned[1] && accessory_owned[2] && accessory_owned[3] && accessory_owned[4];
     if (all_common && accessory_owned[9] == 0) {
       accessory_owned[9] = 1;
       story_event = 36;
@@ -613,24 +572,17 @@ void cathedral_screen(int pad) {
   step_idle_counter();
 
   switch (screen_phase) {
-    case 0:
+    case visit_fade_in:
       entry_fade([] {
         ++talk_count;
-        play_bgm("bgm/church.mp3", 3);
+        play_bgm("bgm/church.mp3", play_loop);
         load_portrait(is_hero_0() ? "gsx/system/stand_02.png" : "gsx/system/stand_07.png");
       });
       break;
-    case 1:
-      walk_in();
-      break;
-    case 2:
-      cathedral_stage(pad);
-      break;
-    case 3:
-      walk_out();
-      break;
-    default:
-      break;
+    case visit_walk_in: walk_in(); break;
+    case visit_stage: cathedral_stage(pad); break;
+    case visit_walk_out: walk_out(); break;
+    default: break;
   }
   cathedral_input(pad);
 }

@@ -3,24 +3,26 @@
 #include "engine/core/public_api.h"
 #include "game/flow/game_modes.h"
 #include "game/flow/logo_screen.h"
+#include "game/flow/screen_helpers.h"
 #include "game/flow/settings.h"
 #include "game/game_constants.h"
 
 int leave_fade;
 
 const char* const sound_room_files[sound_room_track_count] = {
-    "bgm/title.mp3",    "bgm/menu1.mp3",     "bgm/church.mp3",    "bgm/shop.mp3",      "bgm/sys.mp3",
-    "bgm/stage_1.mp3",  "bgm/stage_2.mp3",   "bgm/stage_3.mp3",   "bgm/stage_4.mp3",   "bgm/stage_5.mp3",
-    "bgm/fall.mp3",     "bgm/stage_7.mp3",   "bgm/iv.mp3",        "bgm/mboss.mp3",     "bgm/ending_g.mp3",
-    "bgm/select.mp3",   "bgm/sofne.mp3",     "bgm/menu2.mp3",     "bgm/shop2.mp3",     "bgm/stage_1_2.mp3",
+    "bgm/title.mp3",     "bgm/menu1.mp3",     "bgm/church.mp3",    "bgm/shop.mp3",      "bgm/sys.mp3",
+    "bgm/stage_1.mp3",   "bgm/stage_2.mp3",   "bgm/stage_3.mp3",   "bgm/stage_4.mp3",   "bgm/stage_5.mp3",
+    "bgm/fall.mp3",      "bgm/stage_7.mp3",   "bgm/iv.mp3",        "bgm/mboss.mp3",     "bgm/ending_g.mp3",
+    "bgm/select.mp3",    "bgm/sofne.mp3",     "bgm/menu2.mp3",     "bgm/shop2.mp3",     "bgm/stage_1_2.mp3",
     "bgm/stage_2_2.mp3", "bgm/stage_3_2.mp3", "bgm/stage_4_2.mp3", "bgm/stage_5_2.mp3", "bgm/stage_6.mp3",
-    "bgm/boss.mp3",     "bgm/ending_l.mp3",
+    "bgm/boss.mp3",      "bgm/ending_l.mp3",
 };
 
 const SoundRoomText sound_room_texts[sound_room_table_rows] = {
     {"01  Selvarinthaxis", {"タイトル画面の曲。", "古城に眠る物語の幕開けを告げる旋律。", ""}},
     {"02  Galeo", {"ガレオの拠点で流れる曲。", "次の行き先を決める、戦いの合間のひととき。", ""}},
-    {"03  Cathedral", {"大聖堂の曲。", "ソフネの祈りが響く、静かで厳かな場所。", "ここに来ると、少しだけ心が落ち着く。"}},
+    {"03  Cathedral",
+     {"大聖堂の曲。", "ソフネの祈りが響く、静かで厳かな場所。", "ここに来ると、少しだけ心が落ち着く。"}},
     {"04  daily life", {"ヌベトの店の曲。", "何気ない毎日の、のんびりとした空気。", ""}},
     {"05  Sabbath", {"オプション画面の曲。", "戦いを離れて、ひと休み。", ""}},
     {"06  Ruin's Phantasm", {"ステージ１の曲。", "崩れた城壁に残る、在りし日の幻影。", ""}},
@@ -32,7 +34,8 @@ const SoundRoomText sound_room_texts[sound_room_table_rows] = {
     {"12  Sign", {"ステージ７の曲。", "城の最深部が近いことを告げる兆し。", ""}},
     {"13  Sacredness", {"祭壇のイベントの曲。", "神器が眠る祭壇の、張り詰めた空気。", ""}},
     {"14  Critical Strike", {"中ボス戦の曲。", "一瞬の油断が命取りになる戦い。", ""}},
-    {"15  Flowering Cherry blossoms", {"第一のシナリオのエンディング。", "舞い散る花びらの中で、物語はひとつの終わりを迎える。", ""}},
+    {"15  Flowering Cherry blossoms",
+     {"第一のシナリオのエンディング。", "舞い散る花びらの中で、物語はひとつの終わりを迎える。", ""}},
     {"16  Select", {"主人公選択の曲。", "どちらの物語を歩むのか。", ""}},
     {"17  Sofne", {"ソフネのテーマ。", "穏やかで、どこか寂しげな旋律。", ""}},
     {"18  Lisel", {"リセルの拠点で流れる曲。", "流浪の剣士の、つかの間の休息。", ""}},
@@ -55,9 +58,9 @@ constexpr int last_row = 14;
 constexpr int back_row = 14;  // of column 1
 
 void black_box(int alpha) {
-  SetBlendMode(1, alpha);
-  DrawRectangle(0, 0, 640, 480, MakeColorValue(0, 0, 0), 1);
-  SetBlendMode(0, 255);
+  SetBlendMode(blend_alpha, alpha);
+  DrawRectangle(0, 0, screen_w, screen_h, MakeColorValue(0, 0, 0), 1);
+  SetBlendMode(blend_none, full_level);
 }
 
 void delete_pic(int& handle) {
@@ -84,19 +87,19 @@ void draw_list() {
 
 void draw_cursor_glow() {
   const int x = 80 + 290 * menu_counter_a;
-  const int times = fade_counter < 20 ? fade_counter : 40 - fade_counter;
+  const int times = pulse_times(fade_counter);
   for (int i = 0; i < times; ++i) {
-    SetBlendMode(2, 32);
+    SetBlendMode(blend_add, 32);
     DrawGraphPart(x, 23 * (menu_counter_b + 1), x, 23 * menu_counter_b + 25, 240, 24, screen_pic_c, 1, 0);
   }
-  SetBlendMode(0, 255);
-  if (++fade_counter >= 40) fade_counter = 0;
+  SetBlendMode(blend_none, full_level);
+  step_pulse(fade_counter);
 }
 
 void draw_track_text() {
   const SoundRoomText& text = sound_room_texts[sound_room_table_row(menu_counter_a, menu_counter_b)];
-  DrawTextFormatted(30, 413, MakeColorValue(198, 198, 255), "%s", text.title);
-  const int white = MakeColorValue(255, 255, 255);
+  DrawTextFormatted(30, 413, MakeColorValue(198, 198, full_level), "%s", text.title);
+  const int white = white_value();
   DrawTextFormatted(30, 428, white, "%s", text.lines[0]);
   DrawTextFormatted(30, 442, white, "%s", text.lines[1]);
   DrawTextFormatted(30, 456, white, "%s", text.lines[2]);
@@ -120,8 +123,8 @@ void move_vertically(bool up) {
 
 void move_sideways() {
   const int row = menu_counter_b;
-  const bool flips = (clear_level == 1 && row == back_row) ||
-                     (clear_level == 2 && ((row >= 1 && row <= 12) || row == back_row));
+  const bool flips =
+      (clear_level == 1 && row == back_row) || (clear_level == 2 && ((row >= 1 && row <= 12) || row == back_row));
   if (flips) menu_counter_a = 1 - menu_counter_a;
 }
 
@@ -130,19 +133,14 @@ void handle_input(int pad) {
   const bool up = (pad & pad_up) != 0;
   const bool down = (pad & pad_down) != 0;
   const bool sideways = (pad & (pad_left | pad_right)) != 0;
-  if (!main && !up && !down && !sideways) {
-    key_latch = 0;
-    return;
-  }
-  if (key_latch != 0) return;
-  key_latch = 1;
+  if (!latch_keys(main || up || down || sideways)) return;
   if (main) {
     StopMusicFile();
     if (on_back_entry()) {
       leave_fade = 1;
     } else {
       const int track = sound_room_table_row(menu_counter_a, menu_counter_b);
-      if (track < sound_room_track_count) play_bgm(sound_room_files[track], 3);
+      if (track < sound_room_track_count) play_bgm(sound_room_files[track], play_loop);
     }
   } else if (up || down) {
     move_vertically(up);
@@ -165,9 +163,9 @@ void sound_room_screen(int pad) {
   draw_track_text();
 
   if (screen_phase == 0) {
-    frame_counter -= 3;
+    frame_counter -= fade_step;
     black_box(frame_counter);
-    if (frame_counter <= 3) {
+    if (frame_counter <= fade_step) {
       frame_counter = 0;
       screen_phase = 1;
     }
@@ -179,7 +177,7 @@ void sound_room_screen(int pad) {
     if (leave_fade >= 252) {
       leave_fade = 0;
       screen_phase = 0;
-      title_cursor = 2;
+      title_cursor = title_sound_room;
       frame_counter = fade_counter = 0;
       game_mode = mode_title;
       delete_pic(screen_pic_a);

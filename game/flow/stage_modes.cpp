@@ -7,6 +7,7 @@
 #include "game/flow/logo_screen.h"
 #include "game/flow/game_parts.h"
 #include "game/flow/resources.h"
+#include "game/flow/screen_helpers.h"
 #include "game/flow/save_file.h"
 #include "game/flow/settings.h"
 #include "game/flow/stage_play.h"
@@ -21,53 +22,48 @@ namespace {
 // What modes 2 and 3 share before the area is built again.
 void reset_for_rebuild() {
   exit_fade = 0;
-  SetBrightnessRGB(255, 255, 255);
+  SetBrightnessRGB(full_level, full_level, full_level);
   g_x = g_y = 0;
   menu_counter_a = menu_counter_b = menu_counter_c = 0;
-  game_menu_page = 0;
+  game_menu_page = page_top;
   clear_object_pools();
 }
 
-void play_menu_music() { play_bgm(hero == 0 ? "bgm/menu1.mp3" : "bgm/menu2.mp3", 3); }
+void play_menu_music() { play_bgm(hero == 0 ? "bgm/menu1.mp3" : "bgm/menu2.mp3", play_loop); }
 
 void full_black(int alpha) {
-  SetBlendMode(1, alpha);
-  DrawRectangle(0, 0, 640, 480, MakeColorValue(0, 0, 0), 1);
-  SetBlendMode(0, 255);
+  SetBlendMode(blend_alpha, alpha);
+  DrawRectangle(0, 0, screen_w, screen_h, MakeColorValue(0, 0, 0), 1);
+  SetBlendMode(blend_none, full_level);
 }
 
 void game_over_choice(int pad) {
   // The highlight pulses on a count that runs up to 40; at 40 a frame shows none and the count starts again.
-  if (frame_counter >= 40) {
+  if (frame_counter >= pulse_period) {
     frame_counter = 0;
   } else {
     const int sheet = menu_pics[menu_pic_system_sheet];
-    const int times = frame_counter < 20 ? frame_counter : 40 - frame_counter;
+    const int times = pulse_times(frame_counter);
     for (int i = 0; i < times; ++i) {
-      SetBlendMode(2, 48);
+      SetBlendMode(blend_add, 48);
       if (screen_cursor[0] == 0) {
         DrawGraphPart(243, 267, 486, 395, 155, 38, sheet, 1, 0);
       } else {
         DrawGraphPart(261, 315, 516, 442, 126, 38, sheet, 1, 0);
       }
-      SetBlendMode(0, 255);
+      SetBlendMode(blend_none, full_level);
     }
     ++frame_counter;
   }
   const bool main = action_held(action_main);
   const bool up = (pad & pad_up) != 0;
   const bool down = (pad & pad_down) != 0;
-  if (!main && !up && !down) {
-    key_latch = 0;
-    return;
-  }
-  if (key_latch != 0) return;
-  key_latch = 1;
+  if (!latch_keys(main || up || down)) return;
   if (main) {
     exit_fade = 256;
   } else {
     StopSoundHandle(sound_table[se_cursor]);
-    PlaySoundHandle(sound_table[se_cursor], 1, 1);
+    play_se(se_cursor);
     screen_cursor[0] = screen_cursor[0] == 0 ? 1 : 0;
   }
 }
@@ -84,7 +80,7 @@ void leave_game_over() {
       clear_screen_counters();
       title_fade = 0;
       continues = 4;
-      SetBrightnessRGB(255, 255, 255);
+      SetBrightnessRGB(full_level, full_level, full_level);
       play_menu_music();
       init_game_state();
       game_mode = mode_location_select;
@@ -116,7 +112,7 @@ void next_area_mode() {
   }
   if (stage == 4 && area == 2) {
     // The second area has a tile sheet of its own, keyed on magenta like every stage tile sheet.
-    SetTransparentColor(255, 0, 255);
+    SetTransparentColor(full_level, 0, full_level);
     if (stage_background != -1) DeleteGraphic(stage_background, 0);
     stage_background = LoadGraphicFile("gsx/fld/04_2.png");
     SetTransparentColor(0, 0, 0);
@@ -133,7 +129,7 @@ void restart_mode() {
   PlayerState = player_free;
   skill_active = 0;
   boss_phase_b = 0;
-  if (stage == 7 || stage == 8) play_bgm("bgm/stage_7.mp3", 3);
+  if (stage == 7 || stage == 8) play_bgm("bgm/stage_7.mp3", play_loop);
   if (stage == 9) {
     // The final boss has no retry: the hero, rebuilt and healed, goes back to the location select.
     screen_phase = 0;
@@ -144,20 +140,20 @@ void restart_mode() {
 }
 
 void game_over_screen(int pad) {
-  if (exit_fade < 255) {
+  if (exit_fade < full_level) {
     DrawGraphAt(0, 0, screen_pic_a, 1);
-    full_black(255 - exit_fade);
+    full_black(full_level - exit_fade);
     exit_fade += 1;
     frame_counter = menu_counter_a = screen_cursor[0] = 0;
     return;
   }
   DrawGraphAt(0, 0, screen_pic_a, 1);
   DrawGraphPart(189, 250, 698, 0, 262, 138, menu_pics[menu_pic_system_sheet], 1, 0);
-  if (exit_fade == 255) {
+  if (exit_fade == full_level) {
     game_over_choice(pad);
     return;
   }
-  full_black(exit_fade - 255);
+  full_black(exit_fade - full_level);
   exit_fade += 2;
-  if (exit_fade - 255 >= 254) leave_game_over();
+  if (exit_fade - full_level >= 254) leave_game_over();
 }

@@ -9,6 +9,7 @@
 #include "game/flow/logo_screen.h"
 #include "game/flow/game_parts.h"
 #include "game/flow/resources.h"
+#include "game/flow/screen_helpers.h"
 #include "game/flow/settings.h"
 #include "game/flow/story_scenes.h"
 #include "game/player/player_globals.h"
@@ -35,7 +36,7 @@ bool new_pause_press(bool allowed) {
 
 void close_game_menu() {
   stage_phase = 1;
-  game_menu_page = 0;
+  game_menu_page = page_top;
   menu_counter_a = menu_counter_b = 0;
 }
 
@@ -58,9 +59,9 @@ void draw_far_sky() {
 void draw_black_strip() { DrawRectangle(0, 480 + g_y / 10, 640, 480, MakeColorValue(0, 0, 0), 1); }
 
 void darken(int alpha, int reset_param) {
-  SetBlendMode(1, alpha);
-  DrawRectangle(0, 0, 640, 480, MakeColorValue(0, 0, 0), 1);
-  SetBlendMode(0, reset_param);
+  SetBlendMode(blend_alpha, alpha);
+  DrawRectangle(0, 0, screen_w, screen_h, MakeColorValue(0, 0, 0), 1);
+  SetBlendMode(blend_none, reset_param);
 }
 
 void draw_default_background() {
@@ -71,9 +72,9 @@ void draw_default_background() {
 
 // The black fade-out shared by the area exit, the death and the stage clear; true in the frame it ends.
 bool fade_out_ended() {
-  SetBlendMode(1, exit_fade);
-  DrawRectangle(0, 0, 640, 480, MakeColorValue(0, 0, 0), 1);
-  SetBlendMode(0, 255);
+  SetBlendMode(blend_alpha, exit_fade);
+  DrawRectangle(0, 0, screen_w, screen_h, MakeColorValue(0, 0, 0), 1);
+  SetBlendMode(blend_none, full_level);
   if (exit_fade <= 253) exit_fade += 2;
   return exit_fade > 253;
 }
@@ -93,14 +94,14 @@ void hero_glow() {
   const bool hero0_glow = hero == 0 && charge_glow % 5 == 0 && (charge == 100 || (charge >= 70 && accessory == 5));
   const bool hero1_glow = hero == 1 && charge >= 100 && charge_glow % 5 == 0;
   if (hero0_glow || hero1_glow) {
-    SetBlendMode(2, 255);
-    SetBrightnessRGB(255, 0, 0);
+    SetBlendMode(blend_add, full_level);
+    SetBrightnessRGB(full_level, 0, 0);
   }
   if (buff_flags[buff_a] != 0) {
     glow_counter = glow_counter >= 100 ? 0 : glow_counter + 1;
     if (glow_counter % 5 == 0) {
-      SetBlendMode(2, 255);
-      SetBrightnessRGB(255, 255, 0);
+      SetBlendMode(blend_add, full_level);
+      SetBrightnessRGB(full_level, full_level, 0);
     }
   }
 }
@@ -113,7 +114,7 @@ void boss_trigger() {
         if (StageObject* door = find_door(101)) {
           door->door_state = door_state_dropping;
           boss_phase_b = 1;
-          if (hero == 1) play_bgm("bgm/boss.mp3", 3);
+          if (hero == 1) play_bgm("bgm/boss.mp3", play_loop);
           if (hero == 0) {
             spawn_enemy(26, 0, 1, 1, 600, 260);
           } else {
@@ -154,8 +155,8 @@ void play_frame() {
     }
   }
   draw_hero_sprite();
-  SetBlendMode(0, 0);
-  SetBrightnessRGB(255, 255, 255);
+  SetBlendMode(blend_none, 0);
+  SetBrightnessRGB(full_level, full_level, full_level);
   if (charge > 30) spawn_particle(mx + 30, my + 50, 0);
   update_particles();
   if (caption_code != 0) draw_caption();
@@ -182,7 +183,7 @@ void play_frame() {
   update_scenery_c(3);
   in_water = 0;  // pool B sets it again below when the hero is still in a water volume
   update_scenery_b(1);
-  if (buff_kind == 4 && Mimic_c > 0) darken(180, 255);
+  if (buff_kind == 4 && Mimic_c > 0) darken(180, full_level);
   draw_hud();
   respawn_far_enemies();
   if (debug_flag != 0) draw_debug_overlay();
@@ -204,36 +205,36 @@ void draw_clear_letters() {
     int shown = 0;
     for (int i = 0; i < 10; ++i) shown += frame_counter >= 15 + 15 * i ? 1 : 0;
     for (int pass = 0; pass < 10; ++pass) {
-      if (pass > 0) SetBlendMode(2, 64);
+      if (pass > 0) SetBlendMode(blend_add, 64);
       draw_pass(shown);
-      SetBlendMode(0, 255);
+      SetBlendMode(blend_none, full_level);
     }
   } else {
     const int passes = 40 - frame_counter / 10;
     for (int pass = 0; pass < passes; ++pass) {
-      if (pass > 0) SetBlendMode(2, 64);
+      if (pass > 0) SetBlendMode(blend_add, 64);
       draw_pass(10);
-      SetBlendMode(0, 255);
+      SetBlendMode(blend_none, full_level);
     }
   }
 }
 
-void menu_music() { play_bgm(hero == 0 ? "bgm/menu1.mp3" : "bgm/menu2.mp3", 3); }
+void menu_music() { play_bgm(hero == 0 ? "bgm/menu1.mp3" : "bgm/menu2.mp3", play_loop); }
 
 void stage_clear() {
   frame_counter += 1;
   if (frame_counter == 1) {
     StopMusicFile();
-    PlaySoundHandle(sound_table[se_clear], 1, 1);
+    play_se(se_clear);
   }
   draw_clear_letters();
   if (frame_counter < 700 || !fade_out_ended()) return;
-  if (stage == 3) StopSoundHandle(sound_table[se_water]);
+  if (stage == water_stage) StopSoundHandle(sound_table[se_water]);
   if (stage >= 1 && stage <= 10 && stage_flags[stage] != 0) story_flags[stage - 1] = 1;
   menu_music();
   game_mode = mode_location_select;
   frame_counter = 0;
-  SetBrightnessRGB(255, 255, 255);
+  SetBrightnessRGB(full_level, full_level, full_level);
   exit_fade = 0;
   PlayerState = player_free;
   reset_player_stats();
@@ -242,7 +243,7 @@ void stage_clear() {
 void death() {
   if (!fade_out_ended()) return;
   if (continues < 1) {
-    if (stage == 3) StopSoundHandle(sound_table[se_water]);
+    if (stage == water_stage) StopSoundHandle(sound_table[se_water]);
     game_mode = mode_game_over;
     if (screen_pic_a != -1) DeleteGraphic(screen_pic_a, 0);
     screen_pic_a = LoadGraphicFile("gsx/system/over.png");
@@ -293,7 +294,7 @@ void draw_stage_background() {
     case 2:
       draw_layers(3, 4, g_y / 10, 0);
       draw_layers(8, 4, g_y / 10 + 480, 0);
-      darken(128, 255);
+      darken(128, full_level);
       break;
     case 3:
       draw_layers(3, 4, g_y / 10, 0);
@@ -357,7 +358,7 @@ void update_screen_index() {
 }
 
 void draw_debug_overlay() {
-  const int white = MakeColorValue(255, 255, 255);
+  const int white = white_value();
   const int values[] = {g_x, g_y, charge, jump, ladder, dash};
   const char* const labels[] = {"g_x", "g_y", "charge", "jump  ", "ladder", "dash  "};
   int y = 30;
@@ -376,9 +377,9 @@ void draw_debug_overlay() {
   const struct {
     bool on;
     const char* label;
-  } postures[] = {{jumping != 0, "ｼﾞｬﾝﾌﾟ中"}, {on_ladder != 0, "ﾊｼｺﾞ中"}, {ladder_near != 0, "ﾊｼｺﾞOK"},
-                  {falling != 0, "落下中"},    {crouching != 0, "ｼｬｶﾞﾐ中"}, {PlayerState == player_skill, "ｽｷﾙ中"},
-                  {wall_contact != 0, "壁蹴OK"}, {dashing != 0, "ﾀﾞｯｼｭ中"}, {dash_jump != 0, "ﾀﾞｯｼｭJ"}};
+  } postures[] = {{jumping != 0, "ｼﾞｬﾝﾌﾟ中"},    {on_ladder != 0, "ﾊｼｺﾞ中"},  {ladder_near != 0, "ﾊｼｺﾞOK"},
+                  {falling != 0, "落下中"},      {crouching != 0, "ｼｬｶﾞﾐ中"}, {PlayerState == player_skill, "ｽｷﾙ中"},
+                  {wall_contact != 0, "壁蹴OK"}, {dashing != 0, "ﾀﾞｯｼｭ中"},   {dash_jump != 0, "ﾀﾞｯｼｭJ"}};
   int x = 0;
   for (const auto& p : postures) {
     if (p.on) DrawTextFormatted(x, 460, white, "%s", p.label);
@@ -389,6 +390,6 @@ void draw_debug_overlay() {
   DrawTextFormatted(3, 440, white, "(%3d,%3d)", screen_col, screen_row);
   for (int bx = 0; bx <= 450; bx += 50) DrawRectangle(bx, 457, bx + 50, 475, white, 0);
   for (int row = 6; row >= -5; --row) DrawTextFormatted(600, 240 - 20 * row, white, "%7d", row);
-  const int red = MakeColorValue(255, 0, 0);
+  const int red = MakeColorValue(full_level, 0, 0);
   for (int k = 1; k <= 3; ++k) DrawLineSegment(0, g_y + 480 * k, 640, g_y + 480 * k, red);
 }

@@ -7,6 +7,7 @@
 #include "game/flow/main_loop.h"
 #include "game/flow/game_parts.h"
 #include "game/flow/resources.h"
+#include "game/flow/screen_helpers.h"
 #include "game/flow/settings.h"
 #include "game/game_constants.h"
 
@@ -33,45 +34,25 @@ SceneState& s = scene_state;
 int hero_sheet() { return hero_body[0]; }
 int partner_sheet() { return portrait_sheets[0]; }
 
-void play_sound(int slot) { PlaySoundHandle(sound_table[slot], 1, 1); }
-
 // Wait N: counts frames and goes on after N of them.
 void wait_step(int frames) {
   if (++s.step_frames >= frames) next_scene_step();
 }
 
-void open_step() {
-  if (s.step_frames == 0) s.window_state = s.portrait_state = 0;
-  draw_portraits();
-  ++s.step_frames;
-  if (s.window_state == 1 && s.portrait_state == 1) next_scene_step();
-}
+// A conversation takes three steps: open, talk, close.
+constexpr int conversation_steps = 3;
 
-void talk_step(int pad) {
-  draw_portraits();
-  dialogue_box(story_event, pad);
-}
-
-// True on the frame the conversation has closed (the step has moved on).
-bool close_step() {
-  if (s.step_frames == 0) s.window_state = s.portrait_state = 2;
-  draw_portraits();
-  ++s.step_frames;
-  if (s.window_state == 3 && s.portrait_state == 3) {
-    next_scene_step();
-    return true;
-  }
-  return false;
-}
+bool in_conversation(int step, int first) { return step >= first && step < first + conversation_steps; }
 
 // Steps first, first + 1, first + 2: open, talk, close. True on the frame the close ends.
 bool conversation(int first, int pad) {
   if (s.step == first) {
-    open_step();
+    open_scene_step();
   } else if (s.step == first + 1) {
-    talk_step(pad);
-  } else if (s.step == first + 2) {
-    return close_step();
+    talk_scene_step(story_event, pad);
+  } else if (s.step == first + 2 && close_scene_step()) {
+    next_scene_step();
+    return true;
   }
   return false;
 }
@@ -85,14 +66,14 @@ void vanish_effects(int x, int y) {
 
 // Every alive minion of kind 18 goes into its dying sequence.
 void dissolve_minions() {
-  constexpr int kind = 18;
+  constexpr int kind = enemy_scripted_walker;
   for (int i = 0; i < enemy_loop_end(); ++i) {
     EnemyRecord& e = enemy_pool[i];
     if (e.type != kind || e.state == enemy_free) continue;
     e.state = enemy_dying;
     e.mode = 1;
     e.timer = 0;
-    PlaySoundHandle(enemy_death_sounds[kind], 1, 1);
+    PlaySoundHandle(enemy_death_sounds[kind], play_background, 1);
     spawn_effect(e.x - 25, e.y - 40, 15);
   }
 }
@@ -105,7 +86,7 @@ void vanish_enemies(int kind) {
     vanish_effects(e.x, e.y);
     e.state = enemy_free;
   }
-  play_sound(se_vanish);
+  play_se(se_vanish);
 }
 
 // Every active pickup of kind 120 or above vanishes in sparkles and is freed.
@@ -115,14 +96,13 @@ void vanish_pickups() {
     vanish_effects(p.x, p.y);
     p.active = 0;
   }
-  play_sound(se_vanish);
+  play_se(se_vanish);
 }
 
 void hero_walk() {
-  DrawGraphPart(mx, my, hero_cell_w * (frame_counter / 4), hero_cell_h, hero_cell_w, hero_cell_h, hero_sheet(), 1,
-                0);
-  if (++frame_counter >= 32) frame_counter = 0;
-  mx += 3;
+  DrawGraphPart(mx, my, hero_cell_w * (frame_counter / 4), hero_cell_h, hero_cell_w, hero_cell_h, hero_sheet(), 1, 0);
+  if (++frame_counter >= walk_cycle_frames) frame_counter = 0;
+  mx += scene_walk_speed;
 }
 
 void partner_walk(int y) {
@@ -148,7 +128,7 @@ void event_0(int pad) {
 }
 
 // ---- Event 15: the final destination --------------------------------------------------------------------------
-constexpr int guard_kind = 27;
+constexpr int guard_kind = enemy_brawler;
 
 int guard_cell(int counter) {
   static constexpr int cells[4] = {0, 150, 300, 150};
@@ -177,7 +157,7 @@ void event_15(int pad) {
       s.tick += 20;
       if (s.tick > 260) s.tick = 260;
       if (s.tick == 260) {
-        play_sound(se_step);
+        play_se(se_step);
       }
     }
     if (++s.step_frames >= 100) {
@@ -192,7 +172,7 @@ void event_15(int pad) {
     if (PlayerState == player_story_scene) {
       PlayerState = player_free;
       s.step_frames = 0;
-      play_bgm("bgm/mboss.mp3", 3);
+      play_bgm("bgm/mboss.mp3", play_loop);
       spawn_enemy(guard_kind, 0, 0, 1, 490, 260);
     }
   } else if (s.step == 9) {
@@ -266,15 +246,14 @@ void event_14_flash() {
     StopMusicFile();
     spawn_effect(250, 250, 15);
   }
-  draw_screen_box(255, 255, 255, s.flash_count);
-  const int level = 255 - s.flash_count;
+  draw_screen_box(full_level, full_level, full_level, s.flash_count);
+  const int level = full_level - s.flash_count;
   SetBrightnessRGB(level, level, level);
   hold_raised_boss();
   static constexpr int partner_cells[4] = {0, 120, 240, 120};
-  DrawGraphPart(300, 320, partner_cells[(s.chars / 8) % 4], 324, partner_cell_w, partner_cell_h, partner_sheet(), 1,
-                0);
+  DrawGraphPart(300, 320, partner_cells[(s.chars / 8) % 4], 324, partner_cell_w, partner_cell_h, partner_sheet(), 1, 0);
   if (++s.chars >= 32) s.chars = 0;
-  SetBrightnessRGB(255, 255, 255);
+  SetBrightnessRGB(full_level, full_level, full_level);
   update_effects();
   if (f > 100 && --s.flash_count <= 0) {
     s.flash_count = 0;
@@ -297,8 +276,8 @@ void event_14_strike() {
   } else {
     draw_idle_partner(325, 320);
   }
-  if (f == 16) play_sound(se_mb_sab1);
-  if (f == 40) play_bgm("bgm/church.mp3", 3);
+  if (f == 16) play_se(se_mb_sab1);
+  if (f == 40) play_bgm("bgm/church.mp3", play_loop);
   if (++s.step_frames >= 250) {
     glow_counter = 0;
     next_scene_step();
@@ -309,15 +288,15 @@ void event_14_glint() {
   const int f = s.step_frames;
   const int sheet = effect_sheets[9];  // "gsx/ef/tr_all_01.png"
   if (f >= 81 && f <= 104) {
-    SetBlendMode(1, 96);
+    SetBlendMode(blend_alpha, 96);
     DrawGraphPart(430, 350, 579, 44, 61, 60, sheet, 1, 0);
     if (f <= 89 || f >= 96) {
-      SetBlendMode(1, 64);
+      SetBlendMode(blend_alpha, 64);
       DrawGraphPart(430, 350, 579, 44, 61, 60, sheet, 1, 0);
-      SetBlendMode(2, 128);
+      SetBlendMode(blend_add, 128);
       DrawGraphPart(430, 350, 579, 44, 61, 60, sheet, 1, 0);
     }
-    SetBlendMode(0, 255);
+    SetBlendMode(blend_none, full_level);
   }
   if (++s.step_frames >= 151) next_scene_step();
 }
@@ -332,15 +311,15 @@ void event_14(int pad) {
       boss_sheet = LoadGraphicFile("gsx/ey/e31.png");
       if (scene_background != -1) DeleteGraphic(scene_background, 0);
       scene_background = LoadGraphicFile("gsx/system/teien.png");
-      frame_counter = 255;
-      draw_screen_box(0, 0, 0, 255);
+      frame_counter = full_level;
+      draw_screen_box(0, 0, 0, full_level);
       g_x = g_y = 0;
       mx = -100;
       my = 320;
       next_scene_step();
       break;
     case 1:
-      frame_counter -= 3;
+      frame_counter -= fade_step;
       draw_screen_box(0, 0, 0, frame_counter);
       if (frame_counter < 4) {
         frame_counter = 0;
@@ -357,50 +336,36 @@ void event_14(int pad) {
       break;
     case 6:
       ++s.step_frames;
-      if (s.step_frames == 80) play_sound(se_mb_um);
+      if (s.step_frames == 80) play_se(se_mb_um);
       if (s.step_frames >= 200) {
         s.actor_x = 640;
         s.actor_y = 150;
         s.actor_frames = 0;
-        play_bgm("bgm/iv.mp3", 3);
+        play_bgm("bgm/iv.mp3", play_loop);
         next_scene_step();
       }
       break;
-    case 10:
-      event_14_boss_walk_in();
-      break;
-    case 14:
-      event_14_raise();
-      break;
-    case 18:
-      event_14_flash();
-      break;
-    case 19:
-      event_14_strike();
-      break;
+    case 10: event_14_boss_walk_in(); break;
+    case 14: event_14_raise(); break;
+    case 18: event_14_flash(); break;
+    case 19: event_14_strike(); break;
     case 23:
       partner_walk(320);
       if (s.actor_x >= 800) next_scene_step();
       break;
     case 27:
-    case 33:
-      wait_step(100);
-      break;
-    case 28:
-      event_14_glint();
-      break;
+    case 33: wait_step(100); break;
+    case 28: event_14_glint(); break;
     case 32:
       hero_walk();
       if (mx > 400) next_scene_step();
       break;
-    case 37:
-      wait_step(50);
-      break;
+    case 37: wait_step(50); break;
     case 38:
       if (++s.step_frames == 30) {
-        play_sound(se_gem);
+        play_se(se_gem);
         accessory_owned[7] = 1;
-        caption_code = 4000;
+        caption_code = accessory_caption_base;
         caption_start = frame_start_ms;
       }
       if (caption_code != 0) {
@@ -417,34 +382,34 @@ void event_14(int pad) {
         screen_phase = 0;
         screen_cursor[0] = screen_cursor[1] = 0;
         game_mode = mode_location_select;
-        play_bgm("bgm/menu1.mp3", 3);
+        play_bgm("bgm/menu1.mp3", play_loop);
       }
       break;
     default:
-      if (step >= 3 && step <= 5) {
+      if (in_conversation(step, 3)) {
         conversation(3, pad);
-      } else if (step >= 7 && step <= 9) {
+      } else if (in_conversation(step, 7)) {
         conversation(7, pad);
-      } else if (step >= 11 && step <= 13) {
+      } else if (in_conversation(step, 11)) {
         draw_scene_boss();
         conversation(11, pad);
-      } else if (step >= 15 && step <= 17) {
+      } else if (in_conversation(step, 15)) {
         hold_raised_boss();
         if (conversation(15, pad)) {
           s.chars = 0;
-          s.flash_count = 255;
+          s.flash_count = full_level;
         }
-      } else if (step >= 20 && step <= 22) {
+      } else if (in_conversation(step, 20)) {
         draw_idle_partner(325, 320);
         if (conversation(20, pad)) {
           s.actor_x = 325;
           s.chars = 0;
         }
-      } else if (step >= 24 && step <= 26) {
+      } else if (in_conversation(step, 24)) {
         conversation(24, pad);
-      } else if (step >= 29 && step <= 31) {
+      } else if (in_conversation(step, 29)) {
         if (conversation(29, pad)) frame_counter = 0;
-      } else if (step >= 34 && step <= 36) {
+      } else if (in_conversation(step, 34)) {
         conversation(34, pad);
       }
       break;
@@ -454,9 +419,7 @@ void event_14(int pad) {
 // ---- Event 16: hero 0's closing sequence ------------------------------------------------------------------------
 void event_16(int pad) {
   switch (s.step) {
-    case 0:
-      wait_step(50);
-      break;
+    case 0: wait_step(50); break;
     case 1:
       if (g_x > 2499) {
         auto_walk_right = 0;
@@ -472,9 +435,9 @@ void event_16(int pad) {
       break;
     case 6:
       draw_screen_box(0, 0, 0, 100);
-      SetBlendMode(2, 48);
+      SetBlendMode(blend_add, 48);
       for (int i = 0; i < 5; ++i) DrawGraphPart(133, 150, 475, 509, 374, 28, menu_pics[menu_pic_system_sheet], 1, 0);
-      SetBlendMode(0, 255);
+      SetBlendMode(blend_none, full_level);
       wait_step(151);
       break;
     case 7:
@@ -510,7 +473,7 @@ void event_16(int pad) {
 }
 
 // ---- Event 17: continuation of 16 -------------------------------------------------------------------------------
-constexpr int minion_kind = 18;
+constexpr int minion_kind = enemy_scripted_walker;
 
 void event_17_slash() {
   struct Frame {
@@ -518,19 +481,19 @@ void event_17_slash() {
     int x, y;
     int shift;
   };
-  static constexpr Frame frames[] = {{50, 120, 216, 0},  {58, 0, 432, 0},    {66, 120, 432, 0}, {74, 240, 432, 0},
+  static constexpr Frame frames[] = {{50, 120, 216, 0},  {58, 0, 432, 0},    {66, 120, 432, 0},   {74, 240, 432, 0},
                                      {82, 360, 432, 0},  {87, 480, 432, 20}, {114, 600, 108, 20}, {122, 360, 432, 0},
                                      {130, 240, 432, 0}, {138, 120, 432, 0}, {150, 0, 432, 0}};
   const int f = s.step_frames;
   for (const Frame& frame : frames) {
     if (f < frame.until) {
-      DrawGraphPart(s.actor_x - frame.shift, 300, frame.x, frame.y, partner_cell_w, partner_cell_h, partner_sheet(),
-                    1, 0);
+      DrawGraphPart(s.actor_x - frame.shift, 300, frame.x, frame.y, partner_cell_w, partner_cell_h, partner_sheet(), 1,
+                    0);
       break;
     }
   }
-  if (f == 74) play_sound(se_mb_u1);
-  if (f == 138) play_sound(se_mb_sab1);
+  if (f == 74) play_se(se_mb_u1);
+  if (f == 138) play_se(se_mb_sab1);
   if (++s.step_frames >= 150) {
     dissolve_minions();
     next_scene_step();
@@ -563,50 +526,40 @@ void event_17(int pad) {
         auto_walk_right = 1;
       }
       break;
-    case 8:
-      event_17_slash();
-      break;
-    case 9:
-      wait_step(151);
-      break;
+    case 8: event_17_slash(); break;
+    case 9: wait_step(151); break;
     case 13:
       if (++s.step_frames >= 101) {
         for (int kind = 120; kind <= 124; ++kind) spawn_pickup(mx + 2460, my + 520, kind);
         next_scene_step();
       }
       break;
-    case 14:
-      wait_step(151);
-      break;
-    case 15:
-      wait_step(101);
-      break;
+    case 14: wait_step(151); break;
+    case 15: wait_step(101); break;
     case 16: {
       const int f = s.step_frames;
-      if (f >= 62 && f <= 78 && f % 2 == 0) flash_request = 2;
+      if (f >= 62 && f <= 78 && f % 2 == 0) flash_request = flash_white;
       if (++s.step_frames >= 101) {
         vanish_pickups();
         next_scene_step();
       }
       break;
     }
-    case 17:
-      wait_step(151);
-      break;
+    case 17: wait_step(151); break;
     case 18:
-      flash_request = 3;
+      flash_request = flash_fading_white;
       if (s.step_frames % 5 == 0) spawn_effect(g_x + mx - 50, my - g_y - 40, 24);
-      if (++s.step_frames >= 255) start_ending();
+      if (++s.step_frames >= full_level) start_ending();
       break;
     default:
       if (step <= 2) {
         if (conversation(0, pad)) {
-          play_sound(se_mb_e01);
-          play_sound(se_mb_e01);
+          play_se(se_mb_e01);
+          play_se(se_mb_e01);
         }
-      } else if (step >= 5 && step <= 7) {
+      } else if (in_conversation(step, 5)) {
         conversation(5, pad);
-      } else if (step >= 10 && step <= 12) {
+      } else if (in_conversation(step, 10)) {
         conversation(10, pad);
       }
       break;
@@ -623,9 +576,7 @@ void event_18(int pad) {
   // The object floats from step 5 until it bursts in the 50th frame of step 12.
   if ((step >= 5 && step <= 11) || (step == 12 && s.step_frames < 50)) draw_floating_object();
   switch (step) {
-    case 0:
-      wait_step(50);
-      break;
+    case 0: wait_step(50); break;
     case 1:
       if (g_x > 2499) {
         auto_walk_right = 0;
@@ -647,18 +598,12 @@ void event_18(int pad) {
         next_scene_step();
       }
       break;
-    case 7:
-      wait_step(50);
-      break;
-    case 8:
-      wait_step(40);
-      break;
-    case 9:
-      wait_step(150);
-      break;
+    case 7: wait_step(50); break;
+    case 8: wait_step(40); break;
+    case 9: wait_step(150); break;
     case 10: {
       const int f = s.step_frames;
-      if (f >= 62 && f <= 78 && f % 2 == 0) flash_request = 2;
+      if (f >= 62 && f <= 78 && f % 2 == 0) flash_request = flash_white;
       if (++s.step_frames >= 101) {
         vanish_enemies(35);
         next_scene_step();
@@ -666,12 +611,10 @@ void event_18(int pad) {
       break;
     }
     case 11:
-    case 16:
-      wait_step(150);
-      break;
+    case 16: wait_step(150); break;
     case 12:
       if (++s.step_frames == 50) {
-        play_sound(se_chime);
+        play_se(se_chime);
         const int x = frame_counter + 50 + mx + g_x;
         const int y = fade_counter + 30 + my - g_y;
         spawn_effect(x, y, 1);
@@ -690,15 +633,15 @@ void event_18(int pad) {
       break;
     case 21:
       s.step_frames += 2;
-      draw_screen_box(255, 255, 255, s.step_frames);
+      draw_screen_box(full_level, full_level, full_level, s.step_frames);
       if (s.step_frames >= 254) start_ending();
       break;
     default:
-      if (step >= 2 && step <= 4) {
+      if (in_conversation(step, 2)) {
         conversation(2, pad);
-      } else if (step >= 13 && step <= 15) {
+      } else if (in_conversation(step, 13)) {
         conversation(13, pad);
-      } else if (step >= 17 && step <= 19) {
+      } else if (in_conversation(step, 17)) {
         conversation(17, pad);
       }
       break;
@@ -726,10 +669,10 @@ void boss_event_screen(int pad) {
 }
 
 void start_ending() {
-  draw_screen_box(255, 255, 255, 255);
+  draw_screen_box(full_level, full_level, full_level, full_level);
   s.step_frames = 0;
   s.step = 1;
-  frame_counter = 255;
+  frame_counter = full_level;
   fade_counter = 0;
   reset_scene_state();
   StopMusicFile();
@@ -775,14 +718,13 @@ void draw_scene_hero() {
 
 void draw_scene_boss() {
   static constexpr int cells[4] = {0, 198, 396, 198};
-  DrawGraphPart(s.actor_x, s.actor_y, cells[(s.actor_frames / 10) % 4], 0, boss_cell_w, boss_cell_h, boss_sheet, 1,
-                0);
+  DrawGraphPart(s.actor_x, s.actor_y, cells[(s.actor_frames / 10) % 4], 0, boss_cell_w, boss_cell_h, boss_sheet, 1, 0);
   if (++s.actor_frames >= 40) s.actor_frames = 0;
 }
 
 void draw_scene_partner(int mirrored) {
   static constexpr int cells[4] = {120, 240, 360, 240};
-  DrawGraphPart(s.actor_x, 300, cells[(frame_counter / 8) % 4], 216, partner_cell_w, partner_cell_h, partner_sheet(),
-                1, mirrored);
-  if (++frame_counter >= 32) frame_counter = 0;
+  DrawGraphPart(s.actor_x, 300, cells[(frame_counter / 8) % 4], 216, partner_cell_w, partner_cell_h, partner_sheet(), 1,
+                mirrored);
+  if (++frame_counter >= walk_cycle_frames) frame_counter = 0;
 }

@@ -20,11 +20,12 @@ struct DropRow {
   int pickup;
 };
 // Drop chance and pickup kind by enemy kind 0..40.
-constexpr DropRow drop_table[41] = {
-    {0, 0},   {10, 1},  {10, 1}, {10, 1}, {10, 3}, {10, 1}, {10, 2}, {10, 6},  {10, 2}, {10, 3}, {10, 2},
-    {10, 1},  {10, 2},  {10, 4}, {10, 3}, {10, 4}, {10, 4}, {10, 3}, {10, 4},  {15, 9}, {15, 8}, {10, 5},
-    {10, 5},  {30, 7},  {20, 3}, {30, 2}, {0, 0},  {0, 0},  {20, 3}, {20, 1},  {10, 1}, {0, 0},  {10, 1},
-    {0, 0},   {0, 0},   {0, 0},  {0, 0},  {0, 0},  {0, 0},  {0, 0},  {0, 0},
+constexpr int drop_table_rows = 41;
+constexpr DropRow drop_table[drop_table_rows] = {
+    {0, 0},  {10, 1}, {10, 1}, {10, 1}, {10, 3}, {10, 1}, {10, 2}, {10, 6}, {10, 2}, {10, 3}, {10, 2},
+    {10, 1}, {10, 2}, {10, 4}, {10, 3}, {10, 4}, {10, 4}, {10, 3}, {10, 4}, {15, 9}, {15, 8}, {10, 5},
+    {10, 5}, {30, 7}, {20, 3}, {30, 2}, {0, 0},  {0, 0},  {20, 3}, {20, 1}, {10, 1}, {0, 0},  {10, 1},
+    {0, 0},  {0, 0},  {0, 0},  {0, 0},  {0, 0},  {0, 0},  {0, 0},  {0, 0},
 };
 
 struct SlashOffset {
@@ -34,11 +35,11 @@ struct SlashOffset {
 // and 34 up) use the common middle one.
 constexpr SlashOffset default_slash{-40, -40};
 constexpr SlashOffset slash_offsets[34] = {
-    default_slash, default_slash, {-90, -90}, {-70, -70}, {-20, 0},   {-80, -80},    {-30, -30},    {-70, -60},
-    {-60, -60},    {-40, -20},    {-75, -55}, {-50, -70}, {-30, -30}, {-40, -20},    {-30, -35},    {-30, -50},
-    {-30, -50},    {-70, -70},    {-10, -10}, {-30, -30}, {-40, -40}, {-40, -40},    {-40, -50},    {-50, -50},
-    {-60, -60},    default_slash, default_slash, default_slash, {-30, -20}, {-70, -70}, {-70, -70}, {0, 50},
-    {-40, -40},    {70, 65},
+    default_slash, default_slash, {-90, -90}, {-70, -70}, {-20, 0},      {-80, -80},    {-30, -30},
+    {-70, -60},    {-60, -60},    {-40, -20}, {-75, -55}, {-50, -70},    {-30, -30},    {-40, -20},
+    {-30, -35},    {-30, -50},    {-30, -50}, {-70, -70}, {-10, -10},    {-30, -30},    {-40, -40},
+    {-40, -40},    {-40, -50},    {-50, -50}, {-60, -60}, default_slash, default_slash, default_slash,
+    {-30, -20},    {-70, -70},    {-70, -70}, {0, 50},    {-40, -40},    {70, 65},
 };
 
 }  // namespace
@@ -57,9 +58,11 @@ HitBox hazard_hit_box(const HazardRecord& h) {
   return {h.x + row.left, h.y + row.top, h.x + row.right, h.y + row.bottom};
 }
 
-bool skill_can_hit(const EnemyRecord& e) { return e.state == enemy_active && e.type < 37; }
+bool skill_can_hit(const EnemyRecord& e) { return e.state == enemy_active && e.type < enemy_coin_small; }
 
-bool hero_can_hit(const EnemyRecord& e) { return skill_can_hit(e) && e.type != enemy_item && e.type != enemy_skill_orb; }
+bool hero_can_hit(const EnemyRecord& e) {
+  return skill_can_hit(e) && e.type != enemy_item && e.type != enemy_skill_orb;
+}
 
 int solid_gimmick_at(const HitBox& box, int from) {
   for (int i = from < 0 ? 0 : from; i < gimmick_pool_size; ++i) {
@@ -70,14 +73,16 @@ int solid_gimmick_at(const HitBox& box, int from) {
 }
 
 bool roll_critical() {
-  const int r = GetRandomUpTo(100);
-  return r <= CRI + (accessory == 0 ? 10 : 0);
+  constexpr int percent = 100, keen_bonus = 10;
+  const int r = GetRandomUpTo(percent);
+  return r <= CRI + (accessory == accessory_keen ? keen_bonus : 0);
 }
 
 bool apply_enemy_damage(EnemyRecord& e, int damage, ArmourHit armour, std::int32_t& kill_counter) {
   e.flash = 1;
   e.hp -= damage;
-  if (e.type == enemy_arm_shooter || e.type == enemy_swinging_walker) play(armour_hit_slot[armour == ArmourHit::first ? 0 : 1]);
+  if (e.type == enemy_arm_shooter || e.type == enemy_swinging_walker)
+    play(armour_hit_slot[armour == ArmourHit::first ? 0 : 1]);
   if (e.hp >= 1) return false;
   if (e.type >= 0 && e.type < enemy_kind_count) PlaySoundHandle(enemy_death_sounds[e.type], 1, 1);
   e.state = enemy_dying;
@@ -97,8 +102,10 @@ void strike_down_hazard(HazardRecord& h) {
 void spawn_enemy_hit_effect(int kind, int x, int y, int side) {
   const SlashOffset o = kind >= 0 && kind < 34 ? slash_offsets[kind] : default_slash;
   const int left = mirror != 0 ? 1 : 0;
-  const int type = side == 1 ? (left != 0 ? 12 : 11) : (left != 0 ? 14 : 13);
-  spawn_effect(x + o.dx - (left != 0 ? 30 : 0), y + o.dy, type);
+  const int type = side == 1 ? (left != 0 ? effect_cut_left : effect_cut_right)
+                             : (left != 0 ? effect_cut_low_left : effect_cut_low_right);
+  constexpr int left_shift = 30;
+  spawn_effect(x + o.dx - (left != 0 ? left_shift : 0), y + o.dy, type);
 }
 
 void damage_gimmick(int index, int amount) {
@@ -108,23 +115,33 @@ void damage_gimmick(int index, int amount) {
   g.hit_points -= amount;
   if (g.hit_points >= 1) return;
   g.in_use = 0;
-  spawn_particle_group(0, g.x, g.y, 0);
+  spawn_particle_group(debris_block, g.x, g.y, 0);
   play(se_box);
 }
 
 int roll_table_pickup(int kind) {
-  const DropRow row = kind >= 0 && kind <= 40 ? drop_table[kind] : DropRow{0, 0};
-  const int n = GetRandomUpTo(accessory == 3 ? 70 : 100);
+  constexpr int percent = 100, fortune_percent = 70;
+  const DropRow row = kind >= 0 && kind < drop_table_rows ? drop_table[kind] : DropRow{0, 0};
+  const int n = GetRandomUpTo(accessory == accessory_fortune ? fortune_percent : percent);
   return n < row.chance ? row.pickup : 0;
 }
 
 int roll_extra_pickup() {
+  // A roll of 0..100: the pickup of the first row whose limit lies above it, else none.
+  struct ExtraDrop {
+    int below, pickup;
+  };
+  constexpr ExtraDrop extra_drops[] = {
+      {8, pickup_heal_10}, {14, pickup_sp_10}, {18, pickup_heal_20}, {21, pickup_sp_20}, {23, pickup_continue}};
   const int m = GetRandomUpTo(100);
-  return m < 8 ? 100 : m < 14 ? 104 : m < 18 ? 101 : m < 21 ? 105 : m < 23 ? 107 : 0;
+  for (const ExtraDrop& d : extra_drops) {
+    if (m < d.below) return d.pickup;
+  }
+  return 0;
 }
 
 void drop_loot(int kind, int x, int y) {
-  if (kind == 26 || kind == 27 || kind == 33 || kind == 36) return;
+  if (kind == enemy_hovering_caster || kind == enemy_brawler || kind == enemy_giant || kind == enemy_chest) return;
   if (const int table = roll_table_pickup(kind); table != 0) spawn_pickup(x, y, table);
   if (const int extra = roll_extra_pickup(); extra != 0) spawn_pickup(x, y, extra);
 }

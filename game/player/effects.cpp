@@ -13,14 +13,14 @@ EffectRecord effects[effect_pool_size];
 namespace {
 
 struct TrigTables {
-  std::int16_t sin[360];
-  std::int16_t cos[360];
+  std::int16_t sin[full_turn];
+  std::int16_t cos[full_turn];
 };
 
 const TrigTables& trig() {
   static const TrigTables tables = [] {
     TrigTables t{};
-    for (int d = 0; d < 360; ++d) {
+    for (int d = 0; d < full_turn; ++d) {
       const double r = d * 3.14159265358979323846 / 180.0;
       t.sin[d] = static_cast<std::int16_t>(std::lround(1000.0 * std::sin(r)));
       t.cos[d] = static_cast<std::int16_t>(std::lround(1000.0 * std::cos(r)));
@@ -30,18 +30,11 @@ const TrigTables& trig() {
   return tables;
 }
 
-constexpr int blend_none = 0;
-constexpr int blend_alpha = 1;
-constexpr int blend_add = 2;
-
 struct Cell {
   int x, y, w, h;
 };
 
 int sheet(int index) { return effect_sheets[index]; }
-constexpr int sheet_ex01 = 5, sheet_all_01 = 6, sheet_all_02 = 7, sheet_tr_01 = 9, sheet_tr_03 = 11,
-              sheet_tr_04 = 12, sheet_tr_05 = 13, sheet_tr_07 = 15, sheet_strike = 17;
-constexpr int proj_ds = 2, proj_km = 3, proj_burst = 4, proj_oni = 5, proj_blood = 6;
 
 // Draws `cell` n times at screen (x, y) under the blend already set (n of 0 or less draws nothing).
 void stack(int n, int image, int x, int y, Cell cell, int mirrored) {
@@ -58,33 +51,41 @@ int sx(const EffectRecord& e) { return e.x - g_x; }
 int sy(const EffectRecord& e) { return e.y + g_y; }
 int facing_left() { return mirror != 0 ? 1 : 0; }
 
+// The burst grid: 4 x 4 cells of 160 pixels, one an update; effects built on it end after its last frame.
+constexpr int burst_columns = 4, burst_cell = 160, burst_frames = 16;
+
 // Frame f (0..15) of the 4 x 4 burst grid; nothing from 16 on.
 void burst(int blend, int param, int n, int x, int y, int f) {
-  if (f >= 16) return;
-  stacked(blend, param, n, projectile_sheets[proj_burst], x, y, Cell{160 * (f % 4), 160 * (f / 4), 160, 160}, 0);
+  if (f >= burst_frames) return;
+  const Cell cell{burst_cell * (f % burst_columns), burst_cell * (f / burst_columns), burst_cell, burst_cell};
+  stacked(blend, param, n, projectile_sheets[proj_burst], x, y, cell, 0);
 }
 
 void tint_by_weapon(int w0r, int w0g, int w0b, bool tint_zero) {
   if (weapon == 2) {
-    SetBrightnessRGB(255, tint_zero ? 96 : 108, tint_zero ? 96 : 108);
+    SetBrightnessRGB(bright_full, tint_zero ? 96 : 108, tint_zero ? 96 : 108);
   } else if (weapon == 1) {
-    SetBrightnessRGB(255, 255, tint_zero ? 128 : 96);
+    SetBrightnessRGB(bright_full, bright_full, tint_zero ? 128 : 96);
   } else if (weapon == 0 && tint_zero) {
     SetBrightnessRGB(w0r, w0g, w0b);
   }
 }
 
 void ring_and_burst(EffectRecord& e) {
-  e.phase += 5;
-  const int grow = 2 * e.phase + 20;
-  tint_by_weapon(192, 192, 255, true);
-  SetBlendMode(blend_alpha, (85 - e.phase) * 3);
+  // The ring grows by 10 an update from 20 and fades from 255, over the burst.
+  constexpr int phase_step = 5, first_grow = 20, ring_size = 152, ring_fade_end = 85, ring_fade = 3;
+  constexpr int tint = 192, burst_strength = 168;
+  e.phase += phase_step;
+  const int grow = 2 * e.phase + first_grow;
+  tint_by_weapon(tint, tint, bright_full, true);
+  SetBlendMode(blend_alpha, (ring_fade_end - e.phase) * ring_fade);
   for (int i = 0; i < 2; ++i) {
-    DrawGraphStretched(sx(e) - grow, sy(e) - grow, sx(e) + 152 + grow, sy(e) + 152 + grow, gallery_pics[0], 1);
+    DrawGraphStretched(sx(e) - grow, sy(e) - grow, sx(e) + ring_size + grow, sy(e) + ring_size + grow, gallery_pics[0],
+                       1);
   }
-  burst(blend_alpha, 168, 1, sx(e), sy(e), e.age);
-  SetBrightnessRGB(255, 255, 255);
-  if (e.age > 16) e.active = 0;
+  burst(blend_alpha, burst_strength, 1, sx(e), sy(e), e.age);
+  SetBrightnessRGB(bright_full, bright_full, bright_full);
+  if (e.age > burst_frames) e.active = 0;
 }
 
 // A glint or sparkle that fades by `fade` per update under additive blend at its alpha.
@@ -97,9 +98,10 @@ void fading_glint(EffectRecord& e, int image, int x, int y, Cell cell, int mirro
 
 // Hero-anchored slash of types 16 to 18: the cell at (mx + dx, my + dy), fading over 16 updates.
 void hero_slash(EffectRecord& e, Cell cell, int dx_left, int dx_right, int dy) {
-  stacked(blend_add, 36, 16 - e.age, sheet(sheet_tr_04), mx + (facing_left() ? dx_left : dx_right), my + dy, cell,
-          facing_left());
-  if (e.age > 16) e.active = 0;
+  constexpr int strength = 36, frames = 16;
+  stacked(blend_add, strength, frames - e.age, sheet(sheet_tr_all_04), mx + (facing_left() ? dx_left : dx_right),
+          my + dy, cell, facing_left());
+  if (e.age > frames) e.active = 0;
 }
 
 void staged_aura(EffectRecord& e) {
@@ -123,7 +125,7 @@ void staged_aura(EffectRecord& e) {
       cell = Cell{400, 308, 200, 100};
       param = 18;
     }
-    stacked(blend_add, param, length - e.stage_count[k], sheet(sheet_tr_05), x, y, cell, 0);
+    stacked(blend_add, param, length - e.stage_count[k], sheet(sheet_tr_all_05), x, y, cell, 0);
     e.stage_count[k] += 1;
   }
   if (e.stage_count[9] >= 20) e.active = 0;
@@ -141,7 +143,8 @@ void staged_strike(EffectRecord& e) {
 
 void fire_spirit(EffectRecord& e) {
   if (e.phase == 0) {
-    e.angle = (e.type - 25) * 120;
+    constexpr int spirits = 3;
+    e.angle = (e.type - effect_fire_spirit) * (full_turn / spirits);
     e.phase = 1;
   }
   if (e.anim >= 52) {
@@ -149,14 +152,14 @@ void fire_spirit(EffectRecord& e) {
     e.step_x = cos_table[e.angle] * 3 / 1000;
     e.step_y = sin_table[e.angle] * e.radius / 1000;
     e.angle += 3;
-    if (e.angle >= 360) e.angle = 0;
+    if (e.angle >= full_turn) e.angle = 0;
     e.x += e.step_x;
     e.y += e.step_y;
   }
   const Cell cell = e.anim < 40 ? Cell{54 * (e.anim / 4), 0, 54, 54} : Cell{54 * ((e.anim - 40) / 4), 54, 54, 54};
   static constexpr int dx[3] = {-10, 30, -45};
   static constexpr int dy[3] = {-22, 35, 35};
-  const int k = e.type - 25;
+  const int k = e.type - effect_fire_spirit;
   stacked(blend_alpha, 180, 1, projectile_sheets[proj_oni], e.x + mx + dx[k], e.y + my + dy[k], cell, 0);
   e.anim += 1;
   if (e.anim == 76) e.anim = 52;
@@ -166,150 +169,161 @@ void fire_spirit(EffectRecord& e) {
   }
 }
 
+// The explosion's cells: ten a row.
+constexpr int explosion_frames = 10;
+
 void run_effect(EffectRecord& e) {
   const int x = sx(e), y = sy(e);
   switch (e.type) {
-    case 1:
-      stacked(blend_none, 0, 1, sheet(sheet_ex01), x, y,
-              e.age < 10 ? Cell{64 * e.age, 0, 64, 64} : Cell{64 * (e.age - 10), 64, 64, 64}, 0);
-      if (e.age > 20) e.active = 0;
+    case effect_explosion: {
+      // Two rows of ten 64-pixel cells.
+      constexpr int cell = 64;
+      const Cell c = e.age < explosion_frames ? Cell{cell * e.age, 0, cell, cell}
+                                              : Cell{cell * (e.age - explosion_frames), cell, cell, cell};
+      stacked(blend_none, 0, 1, sheet(sheet_ex01), x, y, c, 0);
+      if (e.age > 2 * explosion_frames) e.active = 0;
       break;
-    case 2: {
+    }
+    case effect_puff: {
       const Cell cell{90 * e.half_age, 131, 90, 90};
       stacked(blend_none, 0, 1, sheet(sheet_all_02), x, y, cell, 0);
       stacked(blend_add, 48, 10, sheet(sheet_all_02), x, y, cell, 0);
       if (e.half_age > 7) e.active = 0;
       break;
     }
-    case 3:
+    case effect_flash_pair:
       SetBlendMode(blend_add, 13);
-      if (e.age > 0) stack(10 - e.age, sheet(sheet_tr_04), x, y, Cell{0, 780, 110, 120}, 1);
-      if (e.age > 5) stack(10 - e.age, sheet(sheet_tr_04), x, y, Cell{110, 780, 110, 120}, 1);
+      if (e.age > 0) stack(10 - e.age, sheet(sheet_tr_all_04), x, y, Cell{0, 780, 110, 120}, 1);
+      if (e.age > 5) stack(10 - e.age, sheet(sheet_tr_all_04), x, y, Cell{110, 780, 110, 120}, 1);
       SetBlendMode(blend_none, 0);
       if (e.age >= 10) e.active = 0;
       break;
-    case 5:
+    case effect_critical:
       burst(blend_add, 24, 30 - e.age, x, y, e.age);
-      if (e.age > 16) e.active = 0;
+      if (e.age > burst_frames) e.active = 0;
       break;
-    case 6:
-    case 7:
+    case effect_dash_trail_left:
+    case effect_dash_trail_right:
       SetBlendMode(blend_add, 10);
       for (int i = 0; i < 30 - e.age; ++i) {
-        if (e.type == 6) {
+        if (e.type == effect_dash_trail_left) {
           DrawGraphAt(x, y, projectile_sheets[proj_ds], 1);
         } else {
           DrawGraphMirrored(x, y, projectile_sheets[proj_ds], 1);
         }
       }
       SetBlendMode(blend_none, 0);
-      e.x += e.type == 6 ? -1 : 1;
+      e.x += e.type == effect_dash_trail_left ? -1 : 1;
       if (e.age > 30) e.active = 0;
       break;
-    case 8:
-    case 9:
-      stacked(blend_add, 15, 15 - e.age, sheet(sheet_tr_04), x, y, Cell{0, 710, 58, 58}, e.type == 9 ? 1 : 0);
+    case effect_spark:
+    case effect_spark_mirrored:
+      stacked(blend_add, 15, 15 - e.age, sheet(sheet_tr_all_04), x, y, Cell{0, 710, 58, 58},
+              e.type == effect_spark_mirrored ? 1 : 0);
       if (e.age > 14) e.active = 0;
       break;
-    case 10:
+    case effect_flash_row:
       SetBlendMode(blend_add, 10);
       for (int i = 0; i < 4; ++i) {
-        if (e.age > 2 * i) stack(15 - e.age, sheet(sheet_tr_04), x, y, Cell{110 * i, 780, 110, 120}, 1);
+        if (e.age > 2 * i) stack(15 - e.age, sheet(sheet_tr_all_04), x, y, Cell{110 * i, 780, 110, 120}, 1);
       }
       SetBlendMode(blend_none, 0);
       if (e.age > 14) e.active = 0;
       break;
-    case 11:
-    case 12:
-    case 13:
-    case 14:
+    case effect_cut_right:
+    case effect_cut_left:
+    case effect_cut_low_right:
+    case effect_cut_low_left:
       tint_by_weapon(255, 255, 255, false);
-      stacked(blend_add, 32, 16 - e.age, sheet(sheet_tr_03), x, y, Cell{429, 281, 211, 200},
-              e.type == 12 || e.type == 13 ? 1 : 0);
-      SetBrightnessRGB(255, 255, 255);
-      if (e.age > 16) e.active = 0;
+      stacked(blend_add, 32, 16 - e.age, sheet(sheet_tr_all_03), x, y, Cell{429, 281, 211, 200},
+              e.type == effect_cut_left || e.type == effect_cut_low_right ? 1 : 0);
+      SetBrightnessRGB(bright_full, bright_full, bright_full);
+      if (e.age > burst_frames) e.active = 0;
       break;
-    case 15:
-    case 24: ring_and_burst(e); break;
-    case 16: {
+    case effect_ring_burst:
+    case effect_ring_burst_2: ring_and_burst(e); break;
+    case effect_sword_slash: {
       const int dy = walk_attack != 0 ? -10 : crouching != 0 ? 2 : -20;
       const bool close = walk_attack != 0 || crouching != 0;
       hero_slash(e, Cell{450, 752, 141, 142}, close ? -70 : -65, close ? -10 : -15, dy);
       break;
     }
-    case 17: hero_slash(e, Cell{628, 731, 173, 150}, -100, -10, -40); break;
-    case 18: hero_slash(e, Cell{500, 606, 86, 144}, -40, 15, -30); break;
-    case 19: staged_aura(e); break;
-    case 20:
-      fading_glint(e, sheet(sheet_tr_01), x - 24, y - 20, Cell{579, 108, 61, 60}, 0, e.odd == 1 ? 2 : 1, 20, 20);
+    case effect_sword_slash_wide: hero_slash(e, Cell{628, 731, 173, 150}, -100, -10, -40); break;
+    case effect_swing_slash: hero_slash(e, Cell{500, 606, 86, 144}, -40, 15, -30); break;
+    case effect_aura: staged_aura(e); break;
+    case effect_glint:
+      fading_glint(e, sheet(sheet_tr_all_01), x - 24, y - 20, Cell{579, 108, 61, 60}, 0, e.odd == 1 ? 2 : 1, 20, 20);
       break;
-    case 22:
-    case 23:
-      if (e.alpha == 255) e.alpha = 160;
-      fading_glint(e, sheet(sheet_tr_01), x - 24, y - 20, Cell{579, e.type == 22 ? 44 : 108, 61, 60}, 0,
-                   e.odd == 1 ? 2 : 1, 10, 10);
+    case effect_glint_small:
+    case effect_glint_small_2:
+      if (e.alpha == alpha_opaque) e.alpha = 160;
+      fading_glint(e, sheet(sheet_tr_all_01), x - 24, y - 20,
+                   Cell{579, e.type == effect_glint_small ? 44 : 108, 61, 60}, 0, e.odd == 1 ? 2 : 1, 10, 10);
       break;
-    case 25:
-    case 26:
-    case 27: fire_spirit(e); break;
-    case 28:
+    case effect_fire_spirit:
+    case effect_fire_spirit_2:
+    case effect_fire_spirit_3: fire_spirit(e); break;
+    case effect_swirl:
       if (e.age < 20) {
         stacked(blend_none, 0, 1, projectile_sheets[proj_km], x, y,
                 Cell{128 * (e.age % 5), 128 * (e.age / 5), 128, 128}, 0);
       }
       if (e.age > 20) e.active = 0;
       break;
-    case 29: {
+    case effect_glow_column: {
       const int column = e.phase < 8 ? 0 : e.phase < 16 ? 120 : 240;
-      stacked(blend_add, 64 - e.age, 8, sheet(sheet_tr_05), x, y, Cell{column, 520, 120, 120}, 0);
+      stacked(blend_add, 64 - e.age, 8, sheet(sheet_tr_all_05), x, y, Cell{column, 520, 120, 120}, 0);
       e.phase += 1;
       if (e.phase == 24) e.phase = 0;
       if (e.age > 50) e.active = 0;
       break;
     }
-    case 30:
-    case 31:
+    case effect_blood:
+    case effect_blood_mirrored:
       if (e.age < 21) {
         stacked(blend_add, 96, 5, projectile_sheets[proj_blood], x - 24, y - 20, Cell{100 * (e.age / 3), 0, 100, 160},
-                e.type == 31 ? 1 : 0);
+                e.type == effect_blood_mirrored ? 1 : 0);
       }
       if (e.age == 21) e.active = 0;
       break;
-    case 32:
-    case 33: fading_glint(e, enemy_images[28], x, y, Cell{840, 0, 30, 12}, e.type == 33 ? 1 : 0, 1, 20, 20); break;
-    case 34:
+    case effect_shard:
+    case effect_shard_mirrored:
+      fading_glint(e, enemy_images[enemy_card_caster], x, y, Cell{840, 0, 30, 12},
+                   e.type == effect_shard_mirrored ? 1 : 0, 1, 20, 20);
+      break;
+    case effect_bubble:
       if (e.age == 1) e.angle = GetRandomUpTo(355);
       e.angle += 5;
-      if (e.angle >= 360) e.angle = 0;
+      if (e.angle >= full_turn) e.angle = 0;
       e.x += sin_table[e.angle] / 200;
       e.y -= 3;
-      fading_glint(e, sheet(sheet_tr_01), sx(e), sy(e), Cell{607, 0, 33, 33}, 0, 1, 4, 5);
+      fading_glint(e, sheet(sheet_tr_all_01), sx(e), sy(e), Cell{607, 0, 33, 33}, 0, 1, 4, 5);
       break;
-    case 35:
-      stacked(blend_add, 32, 5, sheet(sheet_tr_07), x, y, Cell{8, 567, 19, 109}, 0);
+    case effect_rising_streak:
+      stacked(blend_add, 32, 5, sheet(sheet_tr_all_07), x, y, Cell{8, 567, 19, 109}, 0);
       e.y -= 20;
       if (e.y < -200) e.active = 0;
       break;
-    case 36:
-      SetBrightnessRGB(32, 32, 255);
+    case effect_blue_burst:
+      SetBrightnessRGB(32, 32, bright_full);
       burst(blend_add, 128, 30 - e.age, x - 40, y - 60, e.age);
-      SetBrightnessRGB(255, 255, 255);
-      if (e.age > 16) e.active = 0;
+      SetBrightnessRGB(bright_full, bright_full, bright_full);
+      if (e.age > burst_frames) e.active = 0;
       break;
-    case 37:
-    case 38:
-      fading_glint(e, sheet(sheet_all_01), x, y, e.type == 37 ? Cell{719, 447, 28, 30} : Cell{755, 455, 42, 20}, 0, 5,
-                   10, 9);
+    case effect_sparkle:
+    case effect_sparkle_2:
+      fading_glint(e, sheet(sheet_all_01), x, y,
+                   e.type == effect_sparkle ? Cell{719, 447, 28, 30} : Cell{755, 455, 42, 20}, 0, 5, 10, 9);
       break;
-    case 39: staged_strike(e); break;
+    case effect_strike_column: staged_strike(e); break;
     default: break;  // types 4 and 21 and any other stay without effect
   }
 }
 
 }  // namespace
 
-const std::int16_t (&sin_table)[360] = trig().sin;
-const std::int16_t (&cos_table)[360] = trig().cos;
+const std::int16_t (&sin_table)[full_turn] = trig().sin;
+const std::int16_t (&cos_table)[full_turn] = trig().cos;
 
 void spawn_effect(int x, int y, int type) {
   for (EffectRecord& e : effects) {
@@ -320,9 +334,9 @@ void spawn_effect(int x, int y, int type) {
     e.y = y;
     e.phase = e.anim = e.age = e.half_age = e.odd = 0;
     for (std::int32_t& c : e.stage_count) c = 0;
-    e.alpha = 255;
-    if (type == 5) PlaySoundHandle(sound_table[se_critical], 1, 1);
-    if (type == 15) PlaySoundHandle(sound_table[se_k_zc0], 1, 1);
+    e.alpha = alpha_opaque;
+    if (type == effect_critical) PlaySoundHandle(sound_table[se_critical], 1, 1);
+    if (type == effect_ring_burst) PlaySoundHandle(sound_table[se_k_zc0], 1, 1);
     return;
   }
 }

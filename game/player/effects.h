@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "game/game_constants.h"
+
 struct EffectRecord {
   std::int32_t x, y;  // world pixels for most types; offsets from the hero for the fire spirits; screen for type 39
   std::int32_t step_x, step_y;  // per-frame circling step of the fire spirits
@@ -25,8 +27,8 @@ inline constexpr int effect_pool_size = 50;
 extern EffectRecord effects[effect_pool_size];
 
 // 1000 x sin d and 1000 x cos d, rounded, for whole degrees d = 0..359.
-extern const std::int16_t (&sin_table)[360];
-extern const std::int16_t (&cos_table)[360];
+extern const std::int16_t (&sin_table)[full_turn];
+extern const std::int16_t (&cos_table)[full_turn];
 
 // Starts an effect of `type` at (x, y) in the first free record (x is stored 10 further right); a full pool drops
 // the request. Types 5 and 15 play their sound.

@@ -14,9 +14,7 @@ void play(int slot) { PlaySoundHandle(sound_table[slot], 1, 1); }
 bool facing_right() { return pose >= 0 && pose <= 8; }
 
 // A box given in screen pixels around the hero, moved into the world.
-HitBox hero_box(int left, int top, int right, int bottom) {
-  return {left + g_x, top - g_y, right + g_x, bottom - g_y};
-}
+HitBox hero_box(int left, int top, int right, int bottom) { return {left + g_x, top - g_y, right + g_x, bottom - g_y}; }
 
 // The critical burst beside the hero (its effect plays the critical or the strong-hit sound).
 void critical_burst(int effect_type) {
@@ -34,30 +32,69 @@ std::int32_t& sword_kill_counter() {
   }
 }
 
+// A box in front of the hero: x edges from mx facing right and facing left, y edges from my.
+struct FrontBox {
+  int right_x0, right_x1, left_x0, left_x1, top, bottom;
+  HitBox at(int reach) const {
+    return facing_right() ? hero_box(mx + right_x0, my + top, mx + right_x1 + reach, my + bottom)
+                          : hero_box(mx + left_x0 - reach, my + top, mx + left_x1, my + bottom);
+  }
+};
+constexpr FrontBox mace_box{50, 105, -45, 10, 5, 90};
+constexpr FrontBox first_cut_box{50, 100, -40, 10, 5, 70};
+constexpr FrontBox first_cut_crouching_box{50, 100, -40, 10, 40, 90};
+constexpr FrontBox second_cut_box{50, 135, -75, 10, 10, 100};
+
+// The mace strikes from its swing's fourth picture; the sword in frames 5..13 of the first cut, 5..17 of the second.
+constexpr int mace_first_frame = 4;
+constexpr int cut_first_frame = 5;
+constexpr int first_cut_last_frame = 13, second_cut_last_frame = 17;
+
+constexpr int mace_damage = 40;
+// The desperation accessory's mace damage while the HP left is below a share (percent) of the maximum.
+struct DesperateMace {
+  int below_percent, damage;
+};
+constexpr DesperateMace desperate_mace[] = {{10, 80}, {20, 70}, {30, 60}, {40, 50}, {50, 45}};
+
+constexpr int sword_damage = 500;
+constexpr int sp_strike_damage = 1000;
+constexpr int sp_strike_cost = 10;
+// The last sword's second cut multiplies its damage by the kills made with it: 100, 400 and 1000 kills raise it.
+constexpr int last_sword = 3;
+constexpr int last_sword_kills_2x = 100, last_sword_kills_3x = 400, last_sword_kills_4x = 1000;
+
+constexpr int buff_a_mace_bonus = 8;
+constexpr int swift_mace_bonus = 10;
+
 }  // namespace
 
 int mace_base_damage() {
-  if (accessory != 8 || max_hp <= 0) return 40;
+  if (accessory != accessory_desperation || max_hp <= 0) return mace_damage;
   const long long p = static_cast<long long>(hp) * 100 / max_hp;
-  return p < 10 ? 80 : p < 20 ? 70 : p < 30 ? 60 : p < 40 ? 50 : p < 50 ? 45 : 40;
+  for (const DesperateMace& row : desperate_mace) {
+    if (p < row.below_percent) return row.damage;
+  }
+  return mace_damage;
 }
 
 int sword_base_damage(int state) {
-  int damage = 500;
-  if (accessory == 11 && sp > 10) {
-    sp -= 10;
-    damage = 1000;
+  int damage = sword_damage;
+  if (accessory == accessory_sp_strike && sp > sp_strike_cost) {
+    sp -= sp_strike_cost;
+    damage = sp_strike_damage;
   }
-  if (state == player_attack_2 && weapon == 3 && kill_4 >= 100) damage *= kill_4 < 400 ? 2 : kill_4 < 1000 ? 3 : 4;
+  if (state == player_attack_2 && weapon == last_sword && kill_4 >= last_sword_kills_2x) {
+    damage *= kill_4 < last_sword_kills_3x ? 2 : kill_4 < last_sword_kills_4x ? 3 : 4;
+  }
   return damage;
 }
 
 void melee_hit_gimmicks() {
-  if (attack_timer < 4) return;
-  const HitBox box = facing_right() ? hero_box(mx + 50, my + 5, mx + 105, my + 90)
-                                    : hero_box(mx - 45, my + 5, mx + 10, my + 90);
+  if (attack_timer < mace_first_frame) return;
+  const HitBox box = mace_box.at(0);
   const int g = solid_gimmick_at(box);
-  if (g >= 0) damage_gimmick(g, 40);
+  if (g >= 0) damage_gimmick(g, mace_damage);
   for (int i = 0; i < enemy_loop_end(); ++i) {
     EnemyRecord& e = enemy_pool[i];
     if (e.hit_flag != 0 || !hero_can_hit(e) || !boxes_meet(box, enemy_hit_box(e))) continue;
@@ -65,11 +102,11 @@ void melee_hit_gimmicks() {
     e.hit_flag = 1;
     int damage = mace_base_damage();
     if (roll_critical()) {
-      critical_burst(5);
+      critical_burst(effect_critical);
       damage *= 2;
     }
-    if (buff_flags[buff_a] != 0) damage += 8;
-    if (accessory == 2) damage += 10;
+    if (buff_flags[buff_a] != 0) damage += buff_a_mace_bonus;
+    if (accessory == accessory_swift) damage += swift_mace_bonus;
     apply_enemy_damage(e, damage, ArmourHit::second, kill_2);
   }
 }
@@ -77,19 +114,15 @@ void melee_hit_gimmicks() {
 void melee_hit_enemies() {
   const int state = PlayerState;
   if (state != player_attack_1 && state != player_attack_2) return;
+  // The reach buff and the swords' own lengths lengthen (or shorten) the box.
   const int reach = buff_flags[buff_f] != 0 ? 30 : weapon == 2 ? -10 : weapon == 1 ? 10 : 0;
-  if (attack_count < 5 || attack_count > (state == player_attack_1 ? 13 : 17)) return;
-  HitBox box{};
-  if (state == player_attack_1) {
-    const int top = crouching != 0 ? my + 40 : my + 5;
-    const int bottom = crouching != 0 ? my + 90 : my + 70;
-    box = facing_right() ? hero_box(mx + 50, top, mx + 100 + reach, bottom)
-                         : hero_box(mx - 40 - reach, top, mx + 10, bottom);
-  } else {
-    box = facing_right() ? hero_box(mx + 50, my + 10, mx + 135 + reach, my + 100)
-                         : hero_box(mx - 75 - reach, my + 10, mx + 10, my + 100);
-  }
-  for (int g = solid_gimmick_at(box); g >= 0; g = solid_gimmick_at(box, g + 1)) damage_gimmick(g, 500);
+  const int last_frame = state == player_attack_1 ? first_cut_last_frame : second_cut_last_frame;
+  if (attack_count < cut_first_frame || attack_count > last_frame) return;
+  const FrontBox& front = state == player_attack_2 ? second_cut_box
+                          : crouching != 0         ? first_cut_crouching_box
+                                                   : first_cut_box;
+  const HitBox box = front.at(reach);
+  for (int g = solid_gimmick_at(box); g >= 0; g = solid_gimmick_at(box, g + 1)) damage_gimmick(g, sword_damage);
   for (HazardRecord& h : hazard_pool) {
     if (h.state != hazard_live || h.breakable == 0 || !boxes_meet(box, hazard_hit_box(h))) continue;
     play(se_k_z1);
@@ -101,22 +134,22 @@ void melee_hit_enemies() {
     if (e.hit_flag != 0 || !hero_can_hit(e) || !boxes_meet(box, enemy_hit_box(e))) continue;
     if (e.type == enemy_slammer) {
       if (mirror == 0) {
-        spawn_effect(e.x + 70, e.y + 20, 30);
+        spawn_effect(e.x + 70, e.y + 20, effect_blood);
       } else {
-        spawn_effect(e.x + 20, e.y + 20, 31);
+        spawn_effect(e.x + 20, e.y + 20, effect_blood_mirrored);
       }
     }
     e.hit_flag = 1;
     int damage = sword_base_damage(state);
     spawn_enemy_hit_effect(e.type, e.x, e.y, state == player_attack_1 ? 1 : 2);
     if (roll_critical()) {
-      critical_burst(15);
+      critical_burst(effect_ring_burst);
       damage *= 2;
     } else {
       play(se_k_z1);
     }
     const bool died = apply_enemy_damage(e, damage, state == player_attack_1 ? ArmourHit::first : ArmourHit::second,
-                                   sword_kill_counter());
-    if (died && accessory == 12 && sp < max_sp) sp += 2;
+                                         sword_kill_counter());
+    if (died && accessory == accessory_sp_drain && sp < max_sp) sp += 2;
   }
 }

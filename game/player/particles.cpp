@@ -14,71 +14,60 @@ HitSpark hit_sparks[hit_spark_pool_size];
 
 namespace {
 
-constexpr int blend_none = 0;
-constexpr int blend_alpha = 1;
-constexpr int blend_add = 2;
 constexpr int particle_picture = 3;  // "gsx/smg/03.png"
-constexpr int spark_sheet_first = 2;  // spark1..spark3 among the effect sheets
 
 struct Cell {
   int x, y, w, h;
 };
 
-int piece_count(int type) {
-  switch (type) {
-    case 0: return 5;
-    case 2: return 3;
-    case 6: return 4;
-    case 3:
-    case 4:
-    case 5:
-    case 7:
-    case 8:
-    case 9:
-    case 10: return 2;
-    default: return 0;
-  }
-}
+// A debris type's pieces: how many, the first piece's cell in its picture and the step to the next piece's cell.
+struct DebrisPieces {
+  int count;
+  Cell first;
+  int step_x, step_y;
+};
+constexpr DebrisPieces debris_pieces[debris_kind_count] = {
+    {5, {415, 450, 45, 30}, 45, 0}, {0, {0, 0, 0, 0}, 0, 0},        {3, {120, 60, 60, 60}, 60, 0},
+    {2, {300, 0, 60, 50}, 60, 0},   {2, {320, 450, 40, 40}, 40, 0}, {2, {400, 320, 100, 80}, 100, 0},
+    {4, {0, 0, 0, 0}, 0, 0},        {2, {0, 30, 30, 30}, 30, 0},    {2, {846, 16, 29, 13}, 29, 0},
+    {2, {364, 162, 70, 16}, 70, 0}, {2, {379, 4, 50, 39}, 0, 39},
+};
+// The stones' pieces differ in size.
+constexpr Cell stone_cells[4] = {{479, 323, 72, 34}, {561, 322, 79, 34}, {546, 369, 89, 34}, {473, 366, 55, 38}};
 
-bool bounces(int type) { return type == 0 || (type >= 2 && type <= 6); }
+int piece_count(int type) { return type >= 0 && type < debris_kind_count ? debris_pieces[type].count : 0; }
+
+bool bounces(int type) { return type == debris_block || (type >= debris_leaping_ambusher && type <= debris_stones); }
 
 int group_picture(int type) {
   switch (type) {
-    case 0: return effect_sheets[6];  // all_01
-    case 2: return enemy_images[29];
-    case 3: return enemy_images[30];
-    case 4: return enemy_images[13];
-    case 5: return enemy_images[24];
-    case 6: return field_images[field_s03];
-    case 7: return enemy_images[2];
-    case 8: return enemy_images[28];
-    case 9: return enemy_images[15];
-    case 10: return enemy_images[14];
+    case debris_block: return effect_sheets[sheet_all_01];
+    case debris_leaping_ambusher: return enemy_images[enemy_leaping_ambusher];
+    case debris_diving_flyer: return enemy_images[enemy_diving_flyer];
+    case debris_armoured_walker: return enemy_images[enemy_armoured_walker];
+    case debris_splitting_caster: return enemy_images[enemy_splitting_caster];
+    case debris_stones: return field_images[field_s03];
+    case debris_flyer: return enemy_images[enemy_flyer];
+    case debris_card_caster: return enemy_images[enemy_card_caster];
+    case debris_arm_shooter: return enemy_images[enemy_arm_shooter];
+    case debris_hanging_shooter: return enemy_images[enemy_hanging_shooter];
     default: return -1;
   }
 }
 
 Cell piece_cell(int type, int k) {
-  static constexpr Cell stone_cells[4] = {{479, 323, 72, 34}, {561, 322, 79, 34}, {546, 369, 89, 34}, {473, 366, 55, 38}};
-  switch (type) {
-    case 0: return {415 + 45 * k, 450, 45, 30};
-    case 2: return {120 + 60 * k, 60, 60, 60};
-    case 3: return {300 + 60 * k, 0, 60, 50};
-    case 4: return {320 + 40 * k, 450, 40, 40};
-    case 5: return {400 + 100 * k, 320, 100, 80};
-    case 6: return stone_cells[k];
-    case 7: return {30 * k, 30, 30, 30};
-    case 8: return {846 + 29 * k, 16, 29, 13};
-    case 9: return {364 + 70 * k, 162, 70, 16};
-    case 10: return {379, 4 + 39 * k, 50, 39};
-    default: return {};
-  }
+  if (type == debris_stones) return stone_cells[k];
+  if (piece_count(type) == 0) return {};
+  const DebrisPieces& d = debris_pieces[type];
+  return {d.first.x + d.step_x * k, d.first.y + d.step_y * k, d.first.w, d.first.h};
 }
 
-// True when the piece's box (world) overlaps a solid gimmick in use.
+// True when the piece's box (world) overlaps a solid gimmick in use. The block's pieces have a box of their own.
 bool piece_meets_block(int type, int px, int py) {
-  const int x0 = px + (type == 0 ? 9 : 18), y0 = py + (type == 0 ? 6 : 24);
-  const int x1 = px + (type == 0 ? 38 : 41), y1 = py + (type == 0 ? 25 : 42);
+  constexpr Cell block_piece_box{9, 6, 38, 25}, piece_box{18, 24, 41, 42};  // left, top, right, bottom
+  const Cell& b = type == debris_block ? block_piece_box : piece_box;
+  const int x0 = px + b.x, y0 = py + b.y;
+  const int x1 = px + b.w, y1 = py + b.h;
   for (const StageObject& g : gimmicks) {
     if (g.in_use != 1 || g.solid == 0) continue;
     if (g.x + g.box_x0 < x1 && x0 < g.x + g.box_x1 && g.y + g.box_y0 < y1 && y0 < g.y + g.box_y1) return true;
@@ -99,7 +88,7 @@ void update_group(ParticleGroup& group) {
     DrawGraphPart(group.px[k] - g_x, group.py[k] + g_y, c.x, c.y, c.w, c.h, picture, 1, mirrored);
     SetBlendMode(blend_none, 0);
     if (group.move_toggle == 1) {
-      if (group.type == 0) {
+      if (group.type == debris_block) {
         group.fall[k] += 1;
         group.py[k] = group.py[k] - group.rise[k] + group.fall[k];
         group.px[k] += group.pdx[k];
@@ -111,10 +100,12 @@ void update_group(ParticleGroup& group) {
     }
     if (bounces(group.type) && piece_meets_block(group.type, group.px[k], group.py[k])) {
       group.fall[k] = 0;
-      if (group.type != 0) group.rise[k] /= 2;
+      if (group.type != debris_block) group.rise[k] /= 2;
     }
-    group.palpha[k] -= group.type == 0 ? 5 : 4;
-    if (group.palpha[k] < (group.type == 0 ? 1 : 5)) done = true;
+    // The block's pieces fade by 5 to nothing, the others by 4 to below 5.
+    const bool block = group.type == debris_block;
+    group.palpha[k] -= block ? 5 : 4;
+    if (group.palpha[k] < (block ? 1 : 5)) done = true;
   }
   if (done) group.active = 0;
 }
@@ -125,13 +116,17 @@ void spawn_particle(int x, int y, int type) {
   for (Particle& p : particles) {
     if (p.active != 0) continue;
     p.active = 1;
-    const float a = static_cast<float>(GetRandomUpTo(1000)) * 0.0062831803f;
+    // A direction in thousandths of a turn, a size of 4..16 and a speed growing with the size.
+    constexpr int turn_steps = 1000;
+    constexpr float radians_per_step = 0.0062831803f;
+    const float a = static_cast<float>(GetRandomUpTo(turn_steps)) * radians_per_step;
     p.dir_cos = std::cos(a);
     p.dir_sin = std::sin(a);
-    const float s = static_cast<float>(GetRandomUpTo(100)) * 0.12f + 4.0f;
+    constexpr float min_size = 4.0f, size_per_roll = 0.12f, speed_per_size = 0.1875f;
+    const float s = static_cast<float>(GetRandomUpTo(100)) * size_per_roll + min_size;
     p.size = s;
-    p.speed = s * 0.1875f + 1.0f;
-    p.dist = 80.0f;
+    p.speed = s * speed_per_size + 1.0f;
+    p.dist = particle_start_distance;
     p.alpha = 0;
     p.x = x;
     p.y = y;
@@ -141,25 +136,27 @@ void spawn_particle(int x, int y, int type) {
 }
 
 void update_particles() {
+  // Motes fade in while they travel and out once they arrive.
+  constexpr int fade_in_step = 8, fade_out_step = 12;
   for (Particle& p : particles) {
     if (p.active != 1) continue;
     p.dist -= p.speed;
     if (p.dist > 0.0f) {
-      p.alpha = p.alpha + 8 > 255 ? 255 : p.alpha + 8;
+      p.alpha = p.alpha + fade_in_step > alpha_opaque ? alpha_opaque : p.alpha + fade_in_step;
     } else {
       p.dist = 0.0f;
-      p.alpha -= 12;
+      p.alpha -= fade_out_step;
       if (p.alpha <= 0) p.active = 0;
     }
     SetBlendMode(blend_add, p.alpha);
     float cx = 0.0f, cy = 0.0f;
     int dx = 0, dy = 0;
-    if (p.type == 13) {
+    if (p.type == particle_at_point) {
       cx = static_cast<float>(p.x) + p.dir_cos * p.dist;
       cy = static_cast<float>(p.y) + p.dir_sin * p.dist;
       dx = -g_x;
       dy = g_y;
-      SetBrightnessRGB(255, 64, 64);
+      SetBrightnessRGB(bright_full, 64, 64);
     } else {
       cx = static_cast<float>(mx + 30) + p.dir_cos * p.dist;
       cy = static_cast<float>(my + (crouching != 0 ? 75 : 50)) + p.dir_sin * p.dist;
@@ -167,7 +164,7 @@ void update_particles() {
     DrawGraphStretched(static_cast<int>(cx - p.size) + dx, static_cast<int>(cy - p.size) + dy,
                        static_cast<int>(cx + p.size) + dx, static_cast<int>(cy + p.size) + dy,
                        gallery_pics[particle_picture], 0);
-    if (p.type == 13) SetBrightnessRGB(255, 255, 255);
+    if (p.type == particle_at_point) SetBrightnessRGB(bright_full, bright_full, bright_full);
     SetBlendMode(blend_none, 0);
   }
 }
@@ -180,17 +177,18 @@ void spawn_particle_group(int type, int x, int y, int param) {
     group.move_toggle = 0;
     group.active = 1;
     for (int k = 0; k < piece_count(type); ++k) {
-      group.px[k] = type == 6 ? x + 50 * k : x;
+      constexpr int stone_spacing = 50;
+      group.px[k] = type == debris_stones ? x + stone_spacing * k : x;
       group.py[k] = y;
-      group.palpha[k] = 255;
+      group.palpha[k] = alpha_opaque;
       group.fall[k] = 0;
-      if (type == 0) {
+      if (type == debris_block) {
         group.rise[k] = GetRandomUpTo(3) + 5;
         const int amount = GetRandomUpTo(3);
         group.pdx[k] = GetRandomUpTo(1) == 0 ? -amount : amount;
       } else {
         group.rise[k] = GetRandomUpTo(5) + 7;
-        group.pdx[k] = type == 6 ? GetRandomUpTo(7) - 3 : param == 0 ? -GetRandomUpTo(7) : GetRandomUpTo(7);
+        group.pdx[k] = type == debris_stones ? GetRandomUpTo(7) - 3 : param == 0 ? -GetRandomUpTo(7) : GetRandomUpTo(7);
       }
     }
     return;
@@ -215,9 +213,11 @@ void spawn_hit_spark(int x, int y) {
 void update_hit_sparks() {
   for (HitSpark& spark : hit_sparks) {
     if (spark.active == 0) continue;
+    // Three pictures of three updates each.
+    constexpr int frames_per_picture = 3, pictures = 3;
     spark.age += 1;
-    if (spark.age > 8) spark.active = 0;
-    const int frame = spark.age < 3 ? 0 : spark.age < 6 ? 1 : 2;
-    DrawGraphAt(spark.x - g_x, spark.y + g_y, effect_sheets[spark_sheet_first + frame], 1);
+    if (spark.age >= frames_per_picture * pictures) spark.active = 0;
+    const int frame = spark.age / frames_per_picture < pictures ? spark.age / frames_per_picture : pictures - 1;
+    DrawGraphAt(spark.x - g_x, spark.y + g_y, effect_sheets[sheet_spark_1 + frame], 1);
   }
 }

@@ -4,23 +4,44 @@
 
 #include <cstdint>
 
+// Particle types: motes gathering at the hero, or at a world point.
+enum ParticleKind : int { particle_at_hero = 0, particle_at_point = 13 };
+
+inline constexpr float particle_start_distance = 80.0f;
+
 struct Particle {
-  std::int32_t type;  // 0 around the hero, 13 around a world point
+  std::int32_t type;  // a ParticleKind
   std::int32_t active;
   float dir_cos, dir_sin;  // direction from the centre
-  float dist;              // 80 at spawn, falling to 0
+  float dist;              // particle_start_distance at spawn, falling to 0
   float size;              // half the drawn width and height, 4..16
   float speed;             // distance lost per update
   std::int32_t alpha;
   std::int32_t x, y;  // centre in world pixels (type 13)
 };
 
+// Debris types, named after the sheet their pieces are cut from (mostly an enemy kind's own sheet); type 1 has none.
+enum DebrisKind : int {
+  debris_block = 0,  // a broken block's pieces
+  debris_none,
+  debris_leaping_ambusher,
+  debris_diving_flyer,
+  debris_armoured_walker,
+  debris_splitting_caster,
+  debris_stones,
+  debris_flyer,
+  debris_card_caster,
+  debris_arm_shooter,
+  debris_hanging_shooter,
+  debris_kind_count,
+};
+
 inline constexpr int particle_group_pieces = 50;
 struct ParticleGroup {
-  std::int32_t type;   // 0..10
+  std::int32_t type;   // a DebrisKind
   std::int32_t param;  // mirror flag of the pieces and the side they fly to
   std::int32_t active;
-  std::int32_t move_toggle;  // pieces move on every second update
+  std::int32_t move_toggle;                                           // pieces move on every second update
   std::int32_t px[particle_group_pieces], py[particle_group_pieces];  // world position of each piece's picture
   std::int32_t palpha[particle_group_pieces];
   std::int32_t fall[particle_group_pieces];

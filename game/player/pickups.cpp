@@ -15,12 +15,13 @@ int pickup_count;
 
 namespace {
 
-constexpr int effect_sheet_all_01 = 6;
-constexpr int effect_sheet_tr_all_01 = 9;
-constexpr int effect_sheet_tr_all_04 = 12;
-
 // The story event whose scene steps 14..16 move, glint and light up the skill gems.
 constexpr int gem_scene_event = 17;
+constexpr int gem_drift_step = 14, gem_halo_step = 15, gem_last_step = 16;
+// The icons of the recovery items and the gems: 24-pixel cells in rows of the item sheet.
+constexpr int icon_size = 24, recovery_row = 72, gem_row = 96;
+// A pickup lives 700 updates and blinks through its last 150; it rises at 4 with a sideways speed of -3..3.
+constexpr int pickup_life = 700, blink_from = 150, rise_speed = 4, max_dx = 3;
 
 struct Cell {
   int sheet;  // item_icons, or an effect sheet index
@@ -43,13 +44,15 @@ bool is_recovery_range(int kind) { return kind >= pickup_heal_10 && kind <= pick
 
 Cell icon_cell(int kind) {
   if (is_money(kind)) return money_cells[kind - 1];
-  if (kind == pickup_goal_a) return {effect_sheet_all_01, 638, 449, 40, 28, 5};
-  if (kind == pickup_goal_b) return {effect_sheet_all_01, 683, 455, 33, 21, 5};
+  if (kind == pickup_goal_a) return {sheet_all_01, 638, 449, 40, 28, 5};
+  if (kind == pickup_goal_b) return {sheet_all_01, 683, 455, 33, 21, 5};
   if (kind == pickup_equipment_6) return {item_sheet, 58, 181, 34, 31, 0};
   if (kind == pickup_equipment_10) return {item_sheet, 104, 185, 20, 26, 0};
   if (kind == pickup_equipment_11) return {item_sheet, 135, 188, 22, 22, 0};
-  if (kind >= pickup_gem_first) return {item_sheet, 24 * (kind - pickup_gem_first), 96, 24, 24, 0};
-  return {item_sheet, 24 * (kind - pickup_heal_10), 72, 24, 24, 0};
+  if (kind >= pickup_gem_first) {
+    return {item_sheet, icon_size * (kind - pickup_gem_first), gem_row, icon_size, icon_size, 0};
+  }
+  return {item_sheet, icon_size * (kind - pickup_heal_10), recovery_row, icon_size, icon_size, 0};
 }
 
 void draw_cell(const Pickup& p, const Cell& c) {
@@ -69,40 +72,45 @@ bool in_gem_scene() { return story_event == gem_scene_event; }
 // Story event 17, steps 14..16: the gems drift apart, glint and, later, stand in a halo.
 void gem_scene_motion(Pickup& p) {
   const int step = scene_state.step;
-  if (step == 14 && scene_state.step_frames % 5 == 0) {
-    static constexpr int drift[5][2] = {{-1, -2}, {-2, -4}, {-3, -2}, {-1, 0}, {-3, 0}};
-    if (p.kind >= pickup_gem_first && p.kind < pickup_gem_first + 5) {
+  constexpr int drift_every = 5, drifting_gems = 5, glint_strength = 125;
+  if (step == gem_drift_step && scene_state.step_frames % drift_every == 0) {
+    static constexpr int drift[drifting_gems][2] = {{-1, -2}, {-2, -4}, {-3, -2}, {-1, 0}, {-3, 0}};
+    if (p.kind >= pickup_gem_first && p.kind < pickup_gem_first + drifting_gems) {
       p.x += drift[p.kind - pickup_gem_first][0];
       p.y += drift[p.kind - pickup_gem_first][1];
     }
   }
-  if (step < 14 || step > 16) return;
+  if (step < gem_drift_step || step > gem_last_step) return;
   const int sx = p.x - g_x, sy = p.y + g_y;
-  SetBlendMode(2, 125);
+  SetBlendMode(blend_add, glint_strength);
   for (int i = p.glow_step == 1 ? 2 : 1; i > 0; --i) {
-    DrawGraphPart(sx - 24, sy - 30, 579, 44, 61, 60, effect_sheets[effect_sheet_tr_all_01], 1, 0);
+    DrawGraphPart(sx - 24, sy - 30, 579, 44, 61, 60, effect_sheets[sheet_tr_all_01], 1, 0);
   }
-  if (step >= 15) {
-    SetBrightnessRGB(255, 255, 196);
-    SetBlendMode(1, 16);
-    DrawGraphPart(sx - 154, sy - 150, 367, 13, 310, 317, effect_sheets[effect_sheet_tr_all_04], 1, 0);
+  if (step >= gem_halo_step) {
+    // The halo: pale yellow, faint, a little brighter on the glint's second step.
+    constexpr int yellow = 196, halo = 16, extra_halo = 8;
+    SetBrightnessRGB(bright_full, bright_full, yellow);
+    SetBlendMode(blend_alpha, halo);
+    DrawGraphPart(sx - 154, sy - 150, 367, 13, 310, 317, effect_sheets[sheet_tr_all_04], 1, 0);
     if (p.glow_step == 1) {
-      SetBlendMode(1, 8);
-      DrawGraphPart(sx - 154, sy - 150, 367, 13, 310, 317, effect_sheets[effect_sheet_tr_all_04], 1, 0);
+      SetBlendMode(blend_alpha, extra_halo);
+      DrawGraphPart(sx - 154, sy - 150, 367, 13, 310, 317, effect_sheets[sheet_tr_all_04], 1, 0);
     }
-    SetBrightnessRGB(255, 255, 255);
+    SetBrightnessRGB(bright_full, bright_full, bright_full);
   }
-  SetBlendMode(0, 255);
-  p.glow_step = p.glow_step + 1 >= 8 ? 0 : p.glow_step + 1;
+  SetBlendMode(blend_none, alpha_opaque);
+  constexpr int glint_cycle = 8;
+  p.glow_step = p.glow_step + 1 >= glint_cycle ? 0 : p.glow_step + 1;
 }
 
 // The icon drifts a pixel every 10 updates, 5 up then 5 down.
 void bob(Pickup& p) {
-  if (++p.bob_count < 10) return;
+  constexpr int every = 10, steps = 5;
+  if (++p.bob_count < every) return;
   p.bob_count = 0;
   ++p.bob_steps;
   p.y += p.bob_dir == 0 ? -1 : 1;
-  if (p.bob_steps > 4) {
+  if (p.bob_steps >= steps) {
     p.bob_steps = 0;
     p.bob_dir = 1 - p.bob_dir;
   }
@@ -117,7 +125,7 @@ void move(Pickup& p) {
       } else if (p.kind == pickup_goal_a) {
         p.x += 1;
       }
-      if (p.vy % 2 == 0) spawn_effect(p.x - 10, p.y - 10, 20);
+      if (p.vy % 2 == 0) spawn_effect(p.x - 10, p.y - 10, effect_glint);
     }
   } else if (in_gem_scene()) {
     gem_scene_motion(p);
@@ -127,27 +135,31 @@ void move(Pickup& p) {
 }
 
 void draw(const Pickup& p) {
-  if (p.life < 150 && expires(p.kind) && p.life % 2 == 0) return;
+  if (p.life < blink_from && expires(p.kind) && p.life % 2 == 0) return;
   if (p.kind < pickup_money_first || (p.kind > pickup_money_last && p.kind < pickup_heal_10)) return;
   const Cell cell = icon_cell(p.kind);
+  // Money glows in ten faint layers, the recovery items in three strong ones.
+  constexpr int money_layers = 10, money_glow = 24, item_layers = 3, item_glow = 128;
   if (is_money(p.kind)) {
-    SetBlendMode(2, 24);
-    for (int i = 0; i < 10; ++i) draw_cell(p, cell);
-    SetBlendMode(0, 255);
+    SetBlendMode(blend_add, money_glow);
+    for (int i = 0; i < money_layers; ++i) draw_cell(p, cell);
+    SetBlendMode(blend_none, alpha_opaque);
   } else if (p.kind == pickup_goal_a || p.kind == pickup_goal_b || p.kind >= pickup_gem_first) {
     draw_cell(p, cell);
   } else {
     draw_cell(p, cell);
-    SetBlendMode(2, 128);
-    for (int i = 0; i < 3; ++i) draw_cell(p, cell);
-    SetBlendMode(0, 255);
+    SetBlendMode(blend_add, item_glow);
+    for (int i = 0; i < item_layers; ++i) draw_cell(p, cell);
+    SetBlendMode(blend_none, alpha_opaque);
   }
-  if (in_gem_scene() && scene_state.step == 16 && (scene_state.step_frames == 80 || scene_state.step_frames == 110)) {
+  constexpr int first_sparkle = 80, second_sparkle = 110;
+  const int f = scene_state.step_frames;
+  if (in_gem_scene() && scene_state.step == gem_last_step && (f == first_sparkle || f == second_sparkle)) {
     if (p.kind == pickup_goal_a) {
-      spawn_effect(p.x - 10, p.y - 10, 37);
+      spawn_effect(p.x - 10, p.y - 10, effect_sparkle);
       play(se_chime_2);
     } else if (p.kind == pickup_goal_b) {
-      spawn_effect(p.x - 10, p.y - 10, 38);
+      spawn_effect(p.x - 10, p.y - 10, effect_sparkle_2);
     }
   }
 }
@@ -158,7 +170,7 @@ void set_stage_flag() {
 }
 
 void collect_recovery(int kind) {
-  const int m = accessory == 4 ? 2 : 1;
+  const int m = accessory == accessory_double_pickup ? 2 : 1;
   switch (kind) {
     case pickup_heal_10: hp += 10 * m; break;
     case pickup_heal_20: hp += 20 * m; break;
@@ -202,22 +214,24 @@ void collect_treasure(const Pickup& p) {
   int code = 0;
   if (p.kind <= pickup_gem_last) {
     set_stage_flag();
-    if (p.kind == pickup_gem_first) accessory_owned[5] = 1;
+    if (p.kind == pickup_gem_first) accessory_owned[accessory_quick_charge] = 1;
     const int skill = stage + 2;  // the skill the stage's gem teaches hero 0
     if (skill >= 0 && skill < static_cast<int>(sizeof learned[0] / sizeof learned[0][0])) learned[0][skill] = 1;
     code = 9000;
   } else if (p.kind == pickup_equipment_6) {
-    accessory_owned[6] = 1;
+    accessory_owned[accessory_darts] = 1;
     code = 4007;
   } else if (p.kind == pickup_equipment_10) {
-    accessory_owned[10] = 1;
+    accessory_owned[accessory_blood_pact] = 1;
     code = 4003;
   } else if (p.kind == pickup_equipment_11) {
-    accessory_owned[11] = 1;
+    accessory_owned[accessory_sp_strike] = 1;
     code = 4008;
   }
   play(se_gem);
-  for (int i = 0; i < 4; ++i) spawn_effect(p.x - 10 + GetRandomUpTo(20), p.y - 10 + GetRandomUpTo(20), 23);
+  for (int i = 0; i < 4; ++i) {
+    spawn_effect(p.x - 10 + GetRandomUpTo(20), p.y - 10 + GetRandomUpTo(20), effect_glint_small_2);
+  }
   if (code != 0) raise_caption(code);
 }
 
@@ -237,16 +251,20 @@ void collect(Pickup& p) {
 
 bool touches_hero(const Pickup& p) {
   const int left = p.x - g_x, top = p.y + g_y;
-  return enemy_detail::boxes_meet(left, left + 24, top, top + 24, mx + 5, mx + 45, my, my + 100);
+  constexpr int hero_left = 5, hero_right = 45, hero_h = 100;
+  return enemy_detail::boxes_meet(left, left + icon_size, top, top + icon_size, mx + hero_left, mx + hero_right, my,
+                                  my + hero_h);
 }
 
 void land(Pickup& p) {
-  if (p.vy < 3) {
+  // A landing at 3 or more bounces back up by a third and sounds when on the screen.
+  constexpr int bounce_share = 3, off_left = -40, off_right = 680, off_top = -40, off_bottom = 520;
+  if (p.vy < bounce_share) {
     p.bounce = 0;
   } else {
-    p.bounce = p.vy / 3;
+    p.bounce = p.vy / bounce_share;
     const int sx = p.x - g_x, sy = p.y + g_y;
-    if (sx > -40 && sx < 680 && sy > -40 && sy < 520) {
+    if (sx > off_left && sx < off_right && sy > off_top && sy < off_bottom) {
       if (is_money(p.kind)) play(se_je);
       if (p.kind != pickup_goal_a && p.kind != pickup_goal_b) play(se_item_bound);
     }
@@ -267,7 +285,8 @@ void update(Pickup& p) {
   }
   // A pickup that ran out of life in this update can still be taken in it.
   if (touches_hero(p) && PlayerState != player_story_scene) collect(p);
-  if (enemy_detail::any_obstacle(p.x, p.x + 20, p.y, p.y + 20)) p.landed = 1;
+  constexpr int foot = 20;
+  if (enemy_detail::any_obstacle(p.x, p.x + foot, p.y, p.y + foot)) p.landed = 1;
   if (p.landed == 0) {
     if (p.life % 2 == 1) ++p.vy;
   } else {
@@ -283,13 +302,14 @@ void spawn_pickup(int x, int y, int kind) {
   for (Pickup& p : pickups) {
     if (p.active != 0) continue;
     p = Pickup{};
-    p.x = x + 25;
-    p.y = y - 5;
+    constexpr int spawn_dx = 25, spawn_dy = 5;
+    p.x = x + spawn_dx;
+    p.y = y - spawn_dy;
     p.active = 1;
     p.kind = kind;
-    p.life = 700;
-    p.vy = -4;
-    p.dx = 3 - GetRandomUpTo(6);
+    p.life = pickup_life;
+    p.vy = -rise_speed;
+    p.dx = max_dx - GetRandomUpTo(2 * max_dx);
     ++pickup_count;
     return;
   }

@@ -6,15 +6,15 @@
 #include <cstdint>
 
 struct Pickup {
-  std::int32_t kind;     // see PickupKind
-  std::int32_t x, y;     // world position of the icon's top-left corner
-  std::int32_t active;   // 1 in use, 0 free
-  std::int32_t life;     // 700 at spawn, -1 per update
-  std::int32_t vy;       // vertical speed, -4 (up) at spawn
-  std::int32_t glow_step;  // 0..7 cycle of the scene glint
-  std::uint8_t landed;   // 1 when the icon rests on a block in this update
-  std::int32_t dx;       // sideways speed while flying, -3..3
-  std::int32_t bounce;   // rise per update after a hard landing (vy / 3), else 0
+  std::int32_t kind;                           // see PickupKind
+  std::int32_t x, y;                           // world position of the icon's top-left corner
+  std::int32_t active;                         // 1 in use, 0 free
+  std::int32_t life;                           // 700 at spawn, -1 per update
+  std::int32_t vy;                             // vertical speed, -4 (up) at spawn
+  std::int32_t glow_step;                      // 0..7 cycle of the scene glint
+  std::uint8_t landed;                         // 1 when the icon rests on a block in this update
+  std::int32_t dx;                             // sideways speed while flying, -3..3
+  std::int32_t bounce;                         // rise per update after a hard landing (vy / 3), else 0
   std::int32_t bob_steps, bob_dir, bob_count;  // bobbing of the kinds from 120 up
 };
 
@@ -24,24 +24,24 @@ enum PickupKind : int {
   pickup_money_first = 1,
   pickup_money_last = 9,
   pickup_heal_10 = 100,
-  pickup_heal_20 = 101,
-  pickup_heal_40 = 102,
-  pickup_heal_full = 103,
-  pickup_sp_10 = 104,
-  pickup_sp_20 = 105,
-  pickup_sp_40 = 106,
-  pickup_continue = 107,
-  pickup_refill = 108,
-  pickup_hp_up = 109,
-  pickup_sp_up = 110,
-  pickup_goal_a = 111,
-  pickup_goal_b = 112,
+  pickup_heal_20,
+  pickup_heal_40,
+  pickup_heal_full,
+  pickup_sp_10,
+  pickup_sp_20,
+  pickup_sp_40,
+  pickup_continue,
+  pickup_refill,
+  pickup_hp_up,
+  pickup_sp_up,
+  pickup_goal_a,  // 111
+  pickup_goal_b,
   pickup_goal_last = 119,
-  pickup_gem_first = 120,
+  pickup_gem_first,
   pickup_gem_last = 129,
-  pickup_equipment_6 = 130,
-  pickup_equipment_10 = 131,
-  pickup_equipment_11 = 132,
+  pickup_equipment_6,  // 130
+  pickup_equipment_10,
+  pickup_equipment_11,
 };
 
 inline constexpr int pickup_pool_size = 20;

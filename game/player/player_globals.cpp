@@ -11,9 +11,12 @@ std::int32_t fall_speed = 1;
 std::int32_t on_solid;
 
 namespace {
-#define ROW_ALL(v) {v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v}
-#define ROW_SPLIT_13 {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2}
-#define ROW_SPLIT_10_15 {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1, 1, 1, 1, 1, 3, 3, 3, 3}
+#define ROW_ALL(v) \
+  { v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v }
+#define ROW_SPLIT_13 \
+  { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2 }
+#define ROW_SPLIT_10_15 \
+  { 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1, 1, 1, 1, 1, 3, 3, 3, 3 }
 }  // namespace
 
 const std::int32_t camera_floor[27][20] = {
@@ -96,7 +99,7 @@ void reset_player_stats() {
   release_pose = 0;
   melee_count = 0;
 
-  walk_speed = 3;
+  walk_speed = walk_speed_normal;
   for (int b : {buff_a, buff_b, buff_c, buff_d, buff_f}) buff_flags[b] = 0;
   buff_kind = 0;
   Mimic_c = 0;
@@ -111,7 +114,7 @@ void compute_critical_chance() {
     case 2: CRI = 30; break;
     default: CRI = 5; break;
   }
-  if (accessory == 13 || buff_flags[buff_d] != 0) CRI += 20;
+  if (accessory == accessory_keen_2 || buff_flags[buff_d] != 0) CRI += 20;
   if (buff_kind == 1 && Mimic_c > 0) CRI = 100;
 }
 

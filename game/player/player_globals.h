@@ -7,12 +7,14 @@
 
 #include <cstdint>
 
+#include "game/game_constants.h"
+
 // Indices of buff_flags: the skill buffs A..F and the fire spirits' barrier; entries 7..9 are kept for the save file.
 enum BuffFlag : int { buff_a = 0, buff_b = 1, buff_c = 2, buff_d = 3, buff_e = 4, buff_f = 5, buff_spirit = 6 };
 inline constexpr int buff_flag_count = 10;
 
 // Buff durations in frames; a buff's counter is set back to its duration when the buff ends.
-inline constexpr int buff_duration_both = 2000;  // A, B and C
+inline constexpr int buff_duration_both = 2000;   // A, B and C
 inline constexpr int buff_duration_hero1 = 1500;  // D and F
 
 enum PlayerStateNumber : int {
@@ -29,9 +31,6 @@ enum PlayerStateNumber : int {
   player_stage_clear_2 = 21,
   player_story_scene = 22,
 };
-
-inline constexpr int accessory_none = 99;
-inline constexpr int skill_none = 99;
 
 struct PlayerGlobals {
   std::uint16_t boss_phase_a;
@@ -55,8 +54,8 @@ struct PlayerGlobals {
   std::uint16_t item_count[5];
   std::uint16_t accessory;  // 99 none
   std::uint16_t sword_owned[5];
-  std::uint8_t main_form;  // hero 0: 0 melee, 1 shot
-  std::uint16_t weapon;    // 0..3
+  std::uint8_t main_form;    // hero 0: 0 melee, 1 shot
+  std::uint16_t weapon;      // 0..3
   std::int32_t skill_sel_0;  // 0..7, 99 none
   std::int32_t skill_sel_1;  // 8..11, 99 none
   std::uint16_t buff_words[2];
@@ -163,6 +162,8 @@ inline constexpr auto& hp_trail_to = player_globals.hp_trail_to;
 inline constexpr auto& CRI = player_globals.CRI;
 inline constexpr auto& mirror = player_globals.mirror;
 inline constexpr auto& walk_speed = player_globals.walk_speed;
+// Pixels a frame of the hero's walk, and of the faster walk of buff B and the swift accessory.
+inline constexpr int walk_speed_normal = 3, walk_speed_fast = 4;
 inline constexpr auto& learned = player_globals.learned;
 inline constexpr auto& accessory_owned = player_globals.accessory_owned;
 inline constexpr auto& item_count = player_globals.item_count;

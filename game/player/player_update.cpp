@@ -21,7 +21,8 @@ std::uint8_t change_latch;  // MAIN_CHANGE acts once per press
 bool facing_right() { return pose >= 0 && pose <= 8; }
 bool on_ground() { return jumping == 0 && falling == 0; }
 bool skill_running(int id) { return skill_id == id; }
-bool learned_1(int id) { return learned[1][id - 8] != 0; }
+// Hero 1's row of learned skills starts at its first skill.
+bool learned_1(int id) { return learned[1][id - skill_aura] != 0; }
 void play(int slot) { PlaySoundHandle(sound_table[slot], 1, 1); }
 
 // Strict overlap of the hero box (offsets from mx, my) with a screen rectangle.
@@ -81,7 +82,7 @@ void land_at(int screen_y) {
     landed = 1;
     play(se_step);
   }
-  if (skill_running(15)) {
+  if (skill_running(skill_dive)) {
     skill_active = 0;
     PlayerState = player_free;
     skill_step = 0;
@@ -105,7 +106,7 @@ void run_buffs() {
   if (hero == 0) {
     buff_countdown(buff_a, buff_duration_both);
     buff_countdown(buff_b, buff_duration_both);
-    walk_speed = buff_flags[buff_b] != 0 ? 4 : 3;
+    walk_speed = buff_flags[buff_b] != 0 ? walk_speed_fast : walk_speed_normal;
     buff_countdown(buff_c, buff_duration_both);
   } else {
     buff_countdown(buff_a, buff_duration_both);
@@ -117,10 +118,10 @@ void run_buffs() {
     Mimic_c -= 1;
     if (Mimic_c == 0) buff_kind = 0;
   }
-  if (accessory == 2) {
-    walk_speed = 4;
+  if (accessory == accessory_swift) {
+    walk_speed = walk_speed_fast;
   } else if (buff_flags[buff_b] == 0) {
-    walk_speed = 3;
+    walk_speed = walk_speed_normal;
   }
 }
 
@@ -160,7 +161,7 @@ void run_timers() {
 }
 
 void run_drain() {
-  if (hero != 1 || accessory != 10 || hp <= 0) return;
+  if (hero != 1 || accessory != accessory_blood_pact || hp <= 0) return;
   if (drain_count == 0) {
     hp -= 1;
     drain_count = 40;
@@ -314,8 +315,8 @@ void walk(int dir, bool scripted) {
   }
   if (jumping == 0) moved = 1;
   if (dir > 0) {
-    const bool leaving = jumping == 0 && (PlayerState == player_leaving_right ||
-                                          (story_event == 17 && scene_state.step == 4));
+    const bool leaving =
+        jumping == 0 && (PlayerState == player_leaving_right || (story_event == 17 && scene_state.step == 4));
     if (leaving) {
       mx += walk_speed;
     } else if (area == 3) {
@@ -343,12 +344,13 @@ void walk(int dir, bool scripted) {
 
 // Nothing holds the hero in place: not crouching, climbing, diving (skill 15) or dead.
 bool free_to_walk() {
-  return crouching == 0 && on_ladder == 0 && ladder_move == 0 && !skill_running(15) && PlayerState != player_dead;
+  return crouching == 0 && on_ladder == 0 && ladder_move == 0 && !skill_running(skill_dive) &&
+         PlayerState != player_dead;
 }
 
 // The states in which the pad walks the hero.
 bool walking_state() {
-  return PlayerState == player_free || (PlayerState == player_skill && skill_running(14)) ||
+  return PlayerState == player_free || (PlayerState == player_skill && skill_running(skill_dash_shot)) ||
          ((jumping != 0 || falling != 0) && PlayerState != player_hurt) ||
          (PlayerState == player_attack_1 && walk_attack != 0);
 }
@@ -378,8 +380,8 @@ void hero0_main() {
   const bool main = action_held(action_main);
   if (main_form == 1 && main && ladder_move == 0 && PlayerState == player_free && on_ladder == 0) {
     if (main_latch == 0) {
-      if (accessory == 6 && skill_effect == 0) {
-        activate_skill(20, 0);
+      if (accessory == accessory_darts && skill_effect == 0) {
+        activate_skill(skill_dart_shot, 0);
       } else {
         spawn_light_shot(g_x + mx, my - g_y + (crouching != 0 ? 57 : 35), facing_right() ? 1 : 0);
       }
@@ -392,7 +394,7 @@ void hero0_main() {
     charge_glow_step();
   } else {
     main_latch = 0;
-    if ((charge > 99 || (charge > 74 && accessory == 5)) && PlayerState != player_leaving_right &&
+    if ((charge > 99 || (charge > 74 && accessory == accessory_quick_charge)) && PlayerState != player_leaving_right &&
         PlayerState != 6) {
       play(se_shot_r);
       shot_request = 1;
@@ -411,29 +413,29 @@ void hero0_main() {
 
 void hero1_main(int pad) {
   const bool main = action_held(action_main);
-  if (main && main_latch_1 == 0 && ladder_move == 0 &&
-      (PlayerState == player_free || PlayerState == player_attack_1)) {
+  if (main && main_latch_1 == 0 && ladder_move == 0 && (PlayerState == player_free || PlayerState == player_attack_1)) {
     tea = 0;
-    if (action_held(action_dash) && skill_active == 0 && on_ground() && on_ladder == 0 && learned_1(14)) {
-      activate_skill(14, 0);
-    } else if (on_ladder == 0 && on_ground() && learned_1(13) && (IsKeyDown(key_up) != 0 || (pad & pad_up) != 0)) {
-      activate_skill(13, 0);
-    } else if (!on_ground() && on_ladder == 0 && learned_1(15) &&
+    if (action_held(action_dash) && skill_active == 0 && on_ground() && on_ladder == 0 && learned_1(skill_dash_shot)) {
+      activate_skill(skill_dash_shot, 0);
+    } else if (on_ladder == 0 && on_ground() && learned_1(skill_upper_cut) &&
+               (IsKeyDown(key_up) != 0 || (pad & pad_up) != 0)) {
+      activate_skill(skill_upper_cut, 0);
+    } else if (!on_ground() && on_ladder == 0 && learned_1(skill_dive) &&
                (IsKeyDown(key_down) != 0 || (pad & pad_down) != 0)) {
-      activate_skill(15, 0);
-      if (skill_running(15)) fall_speed = 0;
+      activate_skill(skill_dive, 0);
+      if (skill_running(skill_dive)) fall_speed = 0;
     } else if (on_ladder == 0) {
       if ((PlayerState == player_free && weapon == 3) || (PlayerState == player_attack_1 && crouching == 0)) {
         if (walk_attack == 0) {
           clear_enemy_hit_flags();
           PlayerState = player_attack_2;
           attack_count = 0;
-          if (buff_flags[buff_f] != 0) spawn_effect(mx, my, 17);
+          if (buff_flags[buff_f] != 0) spawn_effect(mx, my, effect_sword_slash_wide);
         }
       } else if (PlayerState == player_free) {
         PlayerState = player_attack_1;
         attack_count = 0;
-        if (buff_flags[buff_f] != 0) spawn_effect(mx, my, 16);
+        if (buff_flags[buff_f] != 0) spawn_effect(mx, my, effect_sword_slash);
         if (moved != 0) walk_attack = 1;
       }
     }
@@ -441,7 +443,7 @@ void hero1_main(int pad) {
   if (main) {
     main_latch_1 = 1;
     if (PlayerState < 20) {
-      if (learned_1(12) && charge < 100) {
+      if (learned_1(skill_rising_cut) && charge < 100) {
         charge += 1;
         if (charge == (weapon == 1 ? 79 : 99)) play(se_k_chm);
       }
@@ -452,7 +454,7 @@ void hero1_main(int pad) {
   } else {
     main_latch_1 = 0;
     if (charge > (weapon == 1 ? 79 : 99) && on_ground() && on_ladder == 0 && PlayerState == player_free) {
-      activate_skill(12, 0);
+      activate_skill(skill_rising_cut, 0);
     }
     charge = 0;
   }
@@ -467,13 +469,13 @@ void skill_button() {
   if (skill_latch != 0) return;
   const int selected = hero == 0 ? skill_sel_0 : skill_sel_1;
   if (selected == skill_none) return;
-  const bool anywhere = hero == 0 && (selected == 4 || selected == 5);
+  const bool anywhere = hero == 0 && (selected == skill_throw || selected == skill_bomb_throw);
   if (on_ladder != 0 || (!anywhere && !on_ground())) return;
   activate_skill(selected, 0);
   skill_latch = 1;
 }
 
-bool learned_skill(int id) { return id < 8 ? learned[0][id] != 0 : learned[1][id - 8] != 0; }
+bool learned_skill(int id) { return id < skill_aura ? learned[0][id] != 0 : learned[1][id - skill_aura] != 0; }
 
 void select_skill() {
   const bool next = action_held(action_q_r), previous = action_held(action_q_l);
@@ -484,7 +486,7 @@ void select_skill() {
   if (PlayerState != player_free || q_latch != 0) return;
   q_latch = 1;
   std::int32_t& selected = hero == 0 ? skill_sel_0 : skill_sel_1;
-  const int first = hero == 0 ? 0 : 8, last = hero == 0 ? 7 : 11;
+  const int first = hero == 0 ? skill_heal : skill_aura, last = hero == 0 ? skill_ring : skill_reach;
   if (next) {
     if (selected == skill_none) {
       selected = first;
@@ -522,7 +524,7 @@ void dash_step(int pad) {
   const bool held = action_held(action_dash);
   const int limit = hero == 0 ? 20 : 25;
   const bool direction = IsKeyDown(key_left) != 0 || IsKeyDown(key_right) != 0 || (pad & (pad_left | pad_right)) != 0;
-  const bool state_ok = PlayerState == player_free || (hero == 1 && skill_running(14));
+  const bool state_ok = PlayerState == player_free || (hero == 1 && skill_running(skill_dash_shot));
   if (held && dash < limit && state_ok && on_ground() && on_ladder == 0 && direction) {
     if (dash == 0) play(se_dash);
     dash += 1;
@@ -534,7 +536,7 @@ void dash_step(int pad) {
 }
 
 void jump_button() {
-  if (!action_held(action_jump) || ladder_move != 0 || PlayerState != player_free || skill_running(15)) {
+  if (!action_held(action_jump) || ladder_move != 0 || PlayerState != player_free || skill_running(skill_dive)) {
     jump_started = 0;
     jump_latch = 0;
     return;
@@ -556,9 +558,9 @@ void jump_button() {
     play(se_jump);
     if (dashing != 0) {
       dash_jump = 1;
-      spawn_effect(g_x + mx - 30, my - g_y - 30, 10);
+      spawn_effect(g_x + mx - 30, my - g_y - 30, effect_flash_row);
     } else {
-      spawn_effect(g_x + mx - 35, my - g_y - 30, 3);
+      spawn_effect(g_x + mx - 35, my - g_y - 30, effect_flash_pair);
     }
   }
   if (on_ladder != 0) {
@@ -605,7 +607,7 @@ void jump_motion(int frame_my, int frame_gy) {
     fall_speed = 0;
     head_bump = 1;
   }
-  if (head_bump != 0 || skill_running(15)) {
+  if (head_bump != 0 || skill_running(skill_dive)) {
     fall_by(fall_speed / 2);
     rising = 0;
   } else {

@@ -18,20 +18,14 @@ SkillWave skill_wave;
 
 namespace {
 
-// effect_sheets entries drawn here.
-constexpr int sheet_all_01 = 6;
-constexpr int sheet_explosion = 8;  // "gsx/ef/EXPL3_3.png"
-constexpr int sheet_tr_all_01 = 9;
-constexpr int sheet_tr_all_02 = 10;
-constexpr int sheet_tr_all_03 = 11;
-constexpr int sheet_tr_all_04 = 12;
-constexpr int sheet_aura = 16;
 constexpr int ring_picture = 8;  // gallery_pics: "gsx/smg/08.png"
 
-constexpr int blend_none = 0;
-constexpr int blend_add = 2;
-
-constexpr int effect_impact = 2;
+constexpr EffectKind effect_impact = effect_puff;
+// The puff of a projectile's hit, centred on the projectile.
+void impact_at(int x, int y) {
+  constexpr int half_puff = 35;
+  spawn_effect(x - half_puff, y - half_puff, effect_impact);
+}
 constexpr int bolt_damage = 8;
 constexpr int bomb_damage = 12;
 constexpr int dart_damage = 10;
@@ -43,10 +37,12 @@ void draw_cell(int x, int y, int cx, int cy, int w, int h, int image, int mirror
 }
 
 // A projectile off the screen: more than 680 right of or 40 left of its left edge.
-bool off_screen(int x) { return x - g_x > 680 || x - g_x < -40; }
+constexpr int off_right = 680, off_left = -40;
+bool off_screen(int x) { return x - g_x > off_right || x - g_x < off_left; }
 
 // The 30 x 20 box of a bolt, the bomb and a dart.
-HitBox shot_box(int x, int y) { return {x, y, x + 30, y + 20}; }
+constexpr int shot_w = 30, shot_h = 20;
+HitBox shot_box(int x, int y) { return {x, y, x + shot_w, y + shot_h}; }
 
 int first_enemy_in(const HitBox& box) {
   for (int i = 0; i < enemy_loop_end(); ++i) {
@@ -76,7 +72,8 @@ void projectile_hit(EnemyRecord& e, int damage) {
 // never raises SP.
 void refund(int id) { sp += skill_cost(id); }
 
-int start_x(int x, int dir) { return dir == 1 ? x + 55 : x - 20; }
+constexpr int start_right = 55, start_left = 20;
+int start_x(int x, int dir) { return dir == 1 ? x + start_right : x - start_left; }
 
 void explode(SkillBomb& b) {
   b.exploding = 1;
@@ -109,26 +106,28 @@ void damage_gimmicks_in(const HitBox& box, int amount) {
 
 void draw_skill_effect() {
   switch (skill_id) {
-    case 0: {
+    case skill_heal: {
       const int x = skill_pos_x - g_x;
       const int y = skill_pos_y + g_y;
       const int glow = effect_sheets[sheet_tr_all_02];
-      SetBlendMode(blend_add, 255);
+      SetBlendMode(blend_add, alpha_opaque);
       draw_cell(x, y, 0, 0, 130, 110, glow, 0);
       SetBlendMode(blend_add, 128);
       const int layers = skill_effect < 25 ? skill_effect : 50 - skill_effect;
       for (int i = 0; i < layers; ++i) draw_cell(x, y, 0, 0, 130, 110, glow, 0);
-      SetBlendMode(blend_none, 255);
+      SetBlendMode(blend_none, alpha_opaque);
       break;
     }
-    case 1:
-    case 8:
-    case 11:
+    case skill_power:
+    case skill_aura:
+    case skill_reach:
       if (skill_effect % 5 == 0) spawn_sparkle();
       update_sparkles();
       break;
-    case 2:
-    case 9: draw_cell(mx - 8, my + skill_effect + 15, 0, 216, 74, 20, effect_sheets[sheet_all_01], 0); break;
+    case skill_haste:
+    case skill_haste_2:
+      draw_cell(mx - 8, my + skill_effect + 15, 0, 216, 74, 20, effect_sheets[sheet_all_01], 0);
+      break;
     default: break;
   }
   skill_effect -= 1;
@@ -140,12 +139,12 @@ void draw_skill_effect() {
 
 void draw_skill_aura() {
   const int c = skill_effect;
-  if (skill_id == 1) {
+  if (skill_id == skill_power) {
     SetBlendMode(blend_add, 2 * c + 100);
     const int column = c >= 44 ? 0 : c >= 37 ? 1 : c >= 30 ? 2 : c >= 23 ? 3 : 4;
     draw_cell(mx - 32, my + c - 80, 120 * column, 0, 120, 120, effect_sheets[sheet_aura], 0);
-    SetBlendMode(blend_none, 255);
-  } else if (skill_id == 8) {
+    SetBlendMode(blend_none, alpha_opaque);
+  } else if (skill_id == skill_aura) {
     SetBlendMode(blend_add, 48);
     const int m = c % 10;
     const int cell_x = m < 4 ? 265 : m < 7 ? 201 : 137;
@@ -155,7 +154,7 @@ void draw_skill_aura() {
       DrawGraphStretched(mx + 2 * c - 170, my + 2 * c - 150, mx - 2 * c + 222, my - 2 * c + 242,
                          gallery_pics[ring_picture], 1);
     }
-    SetBlendMode(blend_none, 255);
+    SetBlendMode(blend_none, alpha_opaque);
   }
 }
 
@@ -163,34 +162,38 @@ void spawn_sparkle() {
   for (Sparkle& s : sparkles) {
     if (s.in_use != 0) continue;
     s = Sparkle{};
-    s.x = mx - 15 + GetRandomUpTo(50);
-    s.y = my - 20 + GetRandomUpTo(30);
+    // Somewhere in a 50 x 30 area over the hero, at alpha 155, starting 5 pixels down.
+    constexpr int left = 15, top = 20, spread_x = 50, spread_y = 30, alpha = 155, first_drop = 5;
+    s.x = mx - left + GetRandomUpTo(spread_x);
+    s.y = my - top + GetRandomUpTo(spread_y);
     s.in_use = 1;
-    s.alpha = s.trail_alpha = 155;
-    s.drop = 5;
+    s.alpha = s.trail_alpha = alpha;
+    s.drop = first_drop;
     return;
   }
 }
 
 void update_sparkles() {
-  constexpr int trail_ages[4] = {4, 8, 12, 16};
-  constexpr int trail_offsets[4] = {5, 10, 15, 25};
+  // A sparkle and up to four fading copies trailing above it; both fade by 3 an update.
+  constexpr int trail = 4, fade = 3, column = 220, size = 32;
+  constexpr int trail_ages[trail] = {4, 8, 12, 16};
+  constexpr int trail_offsets[trail] = {5, 10, 15, 25};
   const int sheet = effect_sheets[sheet_tr_all_01];
   for (Sparkle& s : sparkles) {
     if (s.in_use == 0) continue;
     SetBlendMode(blend_add, s.alpha);
-    draw_cell(s.x, s.y + s.drop, 220, 0, 32, 32, sheet, 0);
-    s.alpha -= 3;
-    for (int k = 0; k < 4; ++k) {
+    draw_cell(s.x, s.y + s.drop, column, 0, size, size, sheet, 0);
+    s.alpha -= fade;
+    for (int k = 0; k < trail; ++k) {
       if (s.age < trail_ages[k]) break;
       SetBlendMode(blend_add, s.trail_alpha > 0 ? s.trail_alpha : 0);
-      draw_cell(s.x, s.y + s.drop + trail_offsets[k], 220, 0, 32, 32, sheet, 0);
-      s.trail_alpha -= 3;
+      draw_cell(s.x, s.y + s.drop + trail_offsets[k], column, 0, size, size, sheet, 0);
+      s.trail_alpha -= fade;
     }
-    SetBlendMode(blend_none, 255);
+    SetBlendMode(blend_none, alpha_opaque);
     s.drop += 1;
     s.age += 1;
-    if (s.alpha < 3) s.in_use = 0;
+    if (s.alpha < fade) s.in_use = 0;
   }
 }
 
@@ -215,22 +218,24 @@ void spawn_skill_shot_a(int x, int y, int dir) {
     }
     return;
   }
-  refund(4);
+  refund(skill_throw);
 }
 
 void update_skill_shots_a() {
   constexpr int drift[bolts_per_fan] = {0, -1, 1, -2, 2};
   for (SkillBoltSet& set : skill_bolts) {
     if (set.in_use == 0) continue;
-    const int cell_x = set.anim >= 5 ? 132 : 100;
+    // Two 32 x 23 cells of five updates; the bolts fly at 10.
+    constexpr int cycle = 10, first_x = 100, second_x = 132, row = 119, w = 32, h = 23, speed = 10;
+    const int cell_x = set.anim >= cycle / 2 ? second_x : first_x;
     for (int k = 0; k < bolts_per_fan; ++k) {
       if (set.alive[k] != 0) {
-        draw_cell(set.x[k] - g_x, set.y[k] + g_y, cell_x, 119, 32, 23, effect_sheets[sheet_all_01], set.direction);
+        draw_cell(set.x[k] - g_x, set.y[k] + g_y, cell_x, row, w, h, effect_sheets[sheet_all_01], set.direction);
       }
     }
-    set.anim = set.anim + 1 >= 10 ? 0 : set.anim + 1;
+    set.anim = set.anim + 1 >= cycle ? 0 : set.anim + 1;
     for (int k = 0; k < bolts_per_fan; ++k) {
-      set.x[k] += set.direction == 1 ? 10 : -10;
+      set.x[k] += set.direction == 1 ? speed : -speed;
       set.y[k] += drift[k];
     }
     bool any_alive = false;
@@ -239,11 +244,11 @@ void update_skill_shots_a() {
       const HitBox box = shot_box(set.x[k], set.y[k]);
       if (const int g = breakable_gimmick_at(box); g >= 0) {
         set.alive[k] = 0;
-        spawn_effect(set.x[k] - 35, set.y[k] - 35, effect_impact);
+        impact_at(set.x[k], set.y[k]);
         damage_gimmick(g, bolt_damage);
       } else if (const int i = first_enemy_in(box); i >= 0) {
         set.alive[k] = 0;
-        spawn_effect(set.x[k] - 35, set.y[k] - 35, effect_impact);
+        impact_at(set.x[k], set.y[k]);
         projectile_hit(enemy_pool[i], bolt_damage);
       } else if (off_screen(set.x[k])) {
         set.alive[k] = 0;
@@ -259,7 +264,7 @@ void update_skill_shots_a() {
 void spawn_skill_shot_b(int x, int y, int dir, int up) {
   SkillBomb& b = skill_bomb;
   if (b.in_use != 0) {
-    refund(5);
+    refund(skill_bomb_throw);
     return;
   }
   shot_pose = 1;
@@ -281,17 +286,22 @@ bool detonate_skill_bomb() {
 
 namespace {
 
+// The bomb: three cells of seven frames (26 x 28 from column 260) added at 200, flying at 6.
+constexpr int bomb_cycle = 20, bomb_frames_per_cell = 7, bomb_column = 260, bomb_w = 26, bomb_h = 28;
+constexpr int bomb_strength = 200, bomb_speed = 6;
+
 void bomb_flies(SkillBomb& b) {
-  b.anim = b.anim + 1 >= 20 ? 0 : b.anim + 1;
-  SetBlendMode(blend_add, 200);
-  draw_cell(b.x - g_x, b.y + g_y, 260 + 26 * (b.anim / 7), 0, 26, 28, effect_sheets[sheet_tr_all_01], 0);
-  SetBlendMode(blend_none, 255);
+  b.anim = b.anim + 1 >= bomb_cycle ? 0 : b.anim + 1;
+  SetBlendMode(blend_add, bomb_strength);
+  draw_cell(b.x - g_x, b.y + g_y, bomb_column + bomb_w * (b.anim / bomb_frames_per_cell), 0, bomb_w, bomb_h,
+            effect_sheets[sheet_tr_all_01], 0);
+  SetBlendMode(blend_none, alpha_opaque);
   if (b.up != 0) {
     b.y += b.vy;
     b.half_rate ^= 1;
     if (b.half_rate == 0) b.vy += 1;
   }
-  b.x += b.direction == 1 ? 6 : -6;
+  b.x += b.direction == 1 ? bomb_speed : -bomb_speed;
   if (off_screen(b.x)) {
     b.in_use = 0;
     return;
@@ -301,30 +311,36 @@ void bomb_flies(SkillBomb& b) {
 }
 
 void bomb_explodes(SkillBomb& b) {
+  // Ten explosion frames of two updates, each drawn with the four before it: 104-pixel cells, five a row.
+  constexpr int strength = 125, trail = 5, cell = 104, per_row = 5, frames = 10;
   if (b.anim == 0 && b.sub_counter == 0) play(se_explosion);
-  SetBlendMode(blend_add, 125);
-  for (int k = 0; k < 5 && k <= b.anim; ++k) {
+  SetBlendMode(blend_add, strength);
+  for (int k = 0; k < trail && k <= b.anim; ++k) {
     const int f = b.anim - k;
-    draw_cell(b.x - g_x, b.y + g_y, 104 * (f % 5), 104 * (f / 5), 104, 104, effect_sheets[sheet_explosion], 0);
+    draw_cell(b.x - g_x, b.y + g_y, cell * (f % per_row), cell * (f / per_row), cell, cell,
+              effect_sheets[sheet_explosion], 0);
   }
-  SetBlendMode(blend_none, 255);
-  damage_gimmicks_in({b.x, b.y + 15, b.x + 90, b.y + 90}, bomb_damage);
+  SetBlendMode(blend_none, alpha_opaque);
+  constexpr HitBox gimmick_blast{0, 15, 90, 90}, wide_blast{0, 10, 100, 100}, core_blast{0, 30, 74, 74};
+  auto at = [&b](const HitBox& r) { return HitBox{b.x + r.left, b.y + r.top, b.x + r.right, b.y + r.bottom}; };
+  damage_gimmicks_in(at(gimmick_blast), bomb_damage);
   // The blast is wide at first, then shrinks to its core; the enemy's box is taken narrower from the left with it.
   const bool wide = b.anim < 2;
-  const HitBox blast = wide ? HitBox{b.x, b.y + 10, b.x + 100, b.y + 100} : HitBox{b.x, b.y + 30, b.x + 74, b.y + 74};
+  const HitBox blast = at(wide ? wide_blast : core_blast);
+  constexpr int wide_trim = 10, core_trim = 30;
   b.hit = 0;
   for (int i = 0; i < enemy_loop_end() && b.hit == 0; ++i) {
     EnemyRecord& e = enemy_pool[i];
     if (!skill_can_hit(e)) continue;
     HitBox target = enemy_hit_box(e);
-    target.left += wide ? 10 : 30;
+    target.left += wide ? wide_trim : core_trim;
     if (!boxes_meet(blast, target)) continue;
     b.hit = 1;
     projectile_hit(e, bomb_damage);
   }
   b.sub_counter ^= 1;
   if (b.sub_counter == 0) b.anim += 1;
-  if (b.anim >= 10) b.in_use = 0;
+  if (b.anim >= frames) b.in_use = 0;
 }
 
 }  // namespace
@@ -360,7 +376,7 @@ void update_skill_shots_c() {
     draw_cell(d.x - g_x, d.y + g_y, 100, 119, 32, 23, sheet, d.direction);
     SetBlendMode(blend_add, 30);
     for (int k = 0; k < 10; ++k) draw_cell(d.x - g_x, d.y + g_y, 100, 119, 32, 23, sheet, d.direction);
-    SetBlendMode(blend_none, 255);
+    SetBlendMode(blend_none, alpha_opaque);
     d.x += d.direction == 1 ? 10 : -10;
     if (off_screen(d.x)) {
       d.in_use = 0;
@@ -369,7 +385,7 @@ void update_skill_shots_c() {
     const HitBox box = shot_box(d.x, d.y);
     if (const int g = breakable_gimmick_at(box); g >= 0) {
       d.in_use = 0;
-      spawn_effect(d.x - 35, d.y - 35, effect_impact);
+      impact_at(d.x, d.y);
       damage_gimmick(g, dart_damage);
     }
     // Every enemy the dart meets in this frame is hit, even after the first has stopped it.
@@ -377,7 +393,7 @@ void update_skill_shots_c() {
     for (int i = 0; i < enemy_loop_end(); ++i) {
       EnemyRecord& e = enemy_pool[i];
       if (!skill_can_hit(e) || !boxes_meet(box, enemy_hit_box(e))) continue;
-      spawn_effect(d.x - 35, d.y - 35, effect_impact);
+      impact_at(d.x, d.y);
       d.in_use = 0;
       projectile_hit(e, damage);
     }
@@ -389,9 +405,10 @@ void update_skill_shots_c() {
 void spawn_skill_shot_d(int x, int y, int dir) {
   SkillWave& w = skill_wave;
   if (w.in_use != 0) return;
+  constexpr int above = 60;
   play(se_wave);
   w.x = x;
-  w.y = y - 60;
+  w.y = y - above;
   w.in_use = 1;
   w.direction = dir;
   w.age = 0;
@@ -400,17 +417,19 @@ void spawn_skill_shot_d(int x, int y, int dir) {
 void update_skill_shots_d() {
   SkillWave& w = skill_wave;
   if (w.in_use == 0) return;
+  // Two cells in turn added at 200, for 20 updates.
+  constexpr int strength = 200, life = 20;
   w.age += 1;
-  SetBlendMode(blend_add, 200);
+  SetBlendMode(blend_add, strength);
   const int sheet = effect_sheets[sheet_tr_all_03];
   if (w.age % 2 == 0) {
     draw_cell(w.x - g_x, w.y + g_y + 50, 0, 220, 150, 138, sheet, w.direction);
   } else {
     draw_cell(w.x - g_x, w.y + g_y + 60, 150, 220, 158, 126, sheet, w.direction);
   }
-  SetBlendMode(blend_none, 255);
+  SetBlendMode(blend_none, alpha_opaque);
   w.x += w.direction == 1 ? 2 : -2;
-  if (w.age >= 20) w.in_use = 0;
+  if (w.age >= life) w.in_use = 0;
 }
 
 // ---- Damage of the sweeping skills ----
@@ -418,23 +437,23 @@ void update_skill_shots_d() {
 void damage_enemy(int index, int amount, int kind) {
   if (index < 0 || index >= enemy_pool_size) return;
   switch (kind) {
-    case 3:
-    case 6: play(se_mace_hit); break;
-    case 12:
-    case 13:
-    case 15: play(se_k_z2); break;
-    case 14: play(se_k_zc); break;
+    case skill_sweep:
+    case skill_blast: play(se_mace_hit); break;
+    case skill_rising_cut:
+    case skill_upper_cut:
+    case skill_dive: play(se_k_z2); break;
+    case skill_dash_shot: play(se_k_zc); break;
     default: break;
   }
   EnemyRecord& e = enemy_pool[index];
   e.hit_flag = 1;
   int d = amount;
-  if (accessory == 11 && sp > 10) {
+  if (accessory == accessory_sp_strike && sp > 10) {
     sp -= 10;
     d = 2 * amount;
   }
   if (buff_flags[buff_a] != 0) d += amount / 5;
-  if (accessory == 0) d += amount / 4;
+  if (accessory == accessory_keen) d += amount / 4;
   // Hero 0 counts its skill kills as mace kills; hero 1 by the sword it carries.
   std::int32_t no_counter = 0;
   std::int32_t* const sword_counters[4] = {&kill_1, &kill_2, &kill_3, &kill_4};

@@ -24,25 +24,18 @@ namespace {
 constexpr int no_sound = -1;
 constexpr int casting_delay = 40;
 constexpr int sp_caption = 9999;
-
-constexpr int blend_none = 0;
-constexpr int blend_add = 2;
-
-constexpr int sheet_tr_all_02 = 10;  // effect_sheets entries
-constexpr int sheet_tr_all_03 = 11;
-constexpr int sheet_tr_all_04 = 12;
-constexpr int sweep_sheet = 0;  // projectile_sheets: skill 3's sweep
+constexpr int sweep_sheet = 0;   // projectile_sheets: skill 3's sweep
 constexpr int ring_picture = 0;  // gallery_pics: "gsx/smg/00.png"
 
 struct SkillRow {
   int id;
   int cost;
-  int reduced_cost;  // with accessory 1
+  int reduced_cost;   // with accessory 1
   bool free_with_10;  // no cost with accessory 10
   int state;          // PlayerState at the start; 0 leaves it alone
   int effect;         // casting effect frames
   int start_sound;
-  int end_step;  // 0: ends at once (4, 5) or only by landing (15)
+  int end_step;       // 0: ends at once (4, 5) or only by landing (15)
   bool back_to_none;  // skill_id falls back to 99 at the end
   bool clears_hits;   // the enemies can be hit again after it
   int end_buff;       // buff started at the end, -1 none
@@ -50,23 +43,23 @@ struct SkillRow {
 };
 
 constexpr SkillRow skill_table[] = {
-    {0, 25, 17, false, player_skill, 50, se_heal, 50, true, false, -1, 0},
-    {1, 50, 34, false, player_skill, 70, se_buff, 30, false, false, -1, 0},
-    {2, 35, 24, false, player_casting, 50, se_cast, 30, false, false, -1, 0},
-    {3, 20, 14, false, player_skill, 0, se_charge3, 60, true, true, -1, 0},
-    {4, 3, 2, false, 0, 0, no_sound, 0, true, false, -1, 0},
-    {5, 5, 4, false, 0, 0, no_sound, 0, true, false, -1, 0},
-    {6, 15, 10, false, player_skill, 0, no_sound, 70, true, true, -1, 0},
-    {7, 20, 14, false, player_skill, 0, no_sound, 70, true, false, buff_c, buff_duration_both},
-    {8, 20, 14, false, player_skill, 50, se_aura, 50, false, false, buff_d, buff_duration_hero1},
-    {9, 35, 24, false, player_casting, 50, se_cast, 30, false, false, -1, 0},
-    {10, 100, 67, false, player_skill, 50, no_sound, 50, false, false, -1, 0},
-    {11, 20, 14, true, player_skill, 50, se_buff, 50, false, false, buff_f, buff_duration_hero1},
-    {12, 15, 10, true, player_skill, 0, no_sound, 50, true, true, -1, 0},
-    {13, 15, 10, true, player_skill, 0, no_sound, 36, true, true, -1, 0},
-    {14, 15, 10, true, player_skill, 0, no_sound, 24, true, true, -1, 0},
-    {15, 15, 10, true, player_skill, 0, no_sound, 0, false, false, -1, 0},
-    {20, 0, 0, false, player_skill, 0, no_sound, 40, false, false, -1, 0},
+    {skill_heal, 25, 17, false, player_skill, 50, se_heal, 50, true, false, -1, 0},
+    {skill_power, 50, 34, false, player_skill, 70, se_buff, 30, false, false, -1, 0},
+    {skill_haste, 35, 24, false, player_casting, 50, se_cast, 30, false, false, -1, 0},
+    {skill_sweep, 20, 14, false, player_skill, 0, se_charge3, 60, true, true, -1, 0},
+    {skill_throw, 3, 2, false, 0, 0, no_sound, 0, true, false, -1, 0},
+    {skill_bomb_throw, 5, 4, false, 0, 0, no_sound, 0, true, false, -1, 0},
+    {skill_blast, 15, 10, false, player_skill, 0, no_sound, 70, true, true, -1, 0},
+    {skill_ring, 20, 14, false, player_skill, 0, no_sound, 70, true, false, buff_c, buff_duration_both},
+    {skill_aura, 20, 14, false, player_skill, 50, se_aura, 50, false, false, buff_d, buff_duration_hero1},
+    {skill_haste_2, 35, 24, false, player_casting, 50, se_cast, 30, false, false, -1, 0},
+    {skill_spirits, 100, 67, false, player_skill, 50, no_sound, 50, false, false, -1, 0},
+    {skill_reach, 20, 14, true, player_skill, 50, se_buff, 50, false, false, buff_f, buff_duration_hero1},
+    {skill_rising_cut, 15, 10, true, player_skill, 0, no_sound, 50, true, true, -1, 0},
+    {skill_upper_cut, 15, 10, true, player_skill, 0, no_sound, 36, true, true, -1, 0},
+    {skill_dash_shot, 15, 10, true, player_skill, 0, no_sound, 24, true, true, -1, 0},
+    {skill_dive, 15, 10, true, player_skill, 0, no_sound, 0, false, false, -1, 0},
+    {skill_dart_shot, 0, 0, false, player_skill, 0, no_sound, 40, false, false, -1, 0},
 };
 
 const SkillRow* find_skill(int id) {
@@ -88,18 +81,26 @@ struct SweepRow {
 };
 
 constexpr SweepRow sweep_rows[] = {
-    {3, 31, 32, 70, 120, -90, -40, 70, 100, 0},     {3, 33, 35, 70, 130, -90, -30, 60, 100, 0},
-    {3, 36, 41, 70, 150, -90, -10, 40, 100, 0},     {3, 42, 59, 70, 150, -90, -10, 10, 100, 0},
-    {6, 31, 35, -5, 75, -5, 75, 40, 90, 0},         {6, 36, 41, -25, 95, -25, 95, 20, 90, 0},
-    {6, 42, 69, -50, 120, -50, 120, 0, 90, 0},      {12, 1, 15, 50, 50, 50, 50, 12, 12, 0},
-    {12, 16, 17, 74, 177, -92, -89, 34, 52, 0},     {12, 18, 18, 50, 50, 50, 50, 12, 12, 0},
-    {12, 19, 20, 65, 250, -165, -16, 34, 57, 0},    {12, 21, 49, 65, 275, -201, 9, 34, 62, 0},
-    {13, 1, 6, 95, 115, -50, -30, 62, 97, -25},     {13, 7, 35, 95, 115, -50, -30, -88, 97, 0},
-    {14, 1, 14, 70, 140, -70, 0, 32, 77, 0},        {14, 15, 24, 50, 50, 50, 50, 12, 12, 0},
-    {15, 1, 39, 40, 60, 0, 20, 60, 130, 0},
+    {skill_sweep, 31, 32, 70, 120, -90, -40, 70, 100, 0},
+    {skill_sweep, 33, 35, 70, 130, -90, -30, 60, 100, 0},
+    {skill_sweep, 36, 41, 70, 150, -90, -10, 40, 100, 0},
+    {skill_sweep, 42, 59, 70, 150, -90, -10, 10, 100, 0},
+    {skill_blast, 31, 35, -5, 75, -5, 75, 40, 90, 0},
+    {skill_blast, 36, 41, -25, 95, -25, 95, 20, 90, 0},
+    {skill_blast, 42, 69, -50, 120, -50, 120, 0, 90, 0},
+    {skill_rising_cut, 1, 15, 50, 50, 50, 50, 12, 12, 0},
+    {skill_rising_cut, 16, 17, 74, 177, -92, -89, 34, 52, 0},
+    {skill_rising_cut, 18, 18, 50, 50, 50, 50, 12, 12, 0},
+    {skill_rising_cut, 19, 20, 65, 250, -165, -16, 34, 57, 0},
+    {skill_rising_cut, 21, 49, 65, 275, -201, 9, 34, 62, 0},
+    {skill_upper_cut, 1, 6, 95, 115, -50, -30, 62, 97, -25},
+    {skill_upper_cut, 7, 35, 95, 115, -50, -30, -88, 97, 0},
+    {skill_dash_shot, 1, 14, 70, 140, -70, 0, 32, 77, 0},
+    {skill_dash_shot, 15, 24, 50, 50, 50, 50, 12, 12, 0},
+    {skill_dive, 1, 39, 40, 60, 0, 20, 60, 130, 0},
 };
 
-int sweep_damage(int skill) { return skill == 3 ? 100 : skill == 6 ? 7 : 1000; }
+int sweep_damage(int skill) { return skill == skill_sweep ? 100 : skill == skill_blast ? 7 : 1000; }
 
 void play(int slot) {
   if (slot != no_sound) PlaySoundHandle(sound_table[slot], 1, 1);
@@ -143,11 +144,12 @@ void sweep(int skill, int step) {
     const int damage = sweep_damage(skill);
     for (int i = 0; i < enemy_loop_end(); ++i) {
       const EnemyRecord& e = enemy_pool[i];
-      if (!(skill < 12 ? skill_can_hit(e) : hero_can_hit(e)) || (skill != 6 && e.hit_flag != 0)) continue;
+      const bool can_hit = skill < skill_rising_cut ? skill_can_hit(e) : hero_can_hit(e);
+      if (!can_hit || (skill != skill_blast && e.hit_flag != 0)) continue;
       if (boxes_meet(box, enemy_hit_box(e))) damage_enemy(i, damage, skill);
     }
-    if (skill != 3) damage_gimmicks_in(box, damage);
-    if (skill == 6) break_hazard_in(box);
+    if (skill != skill_sweep) damage_gimmicks_in(box, damage);
+    if (skill == skill_blast) break_hazard_in(box);
     return;
   }
 }
@@ -158,45 +160,53 @@ void draw_part(int x, int y, int cx, int cy, int w, int h, int image, int mirror
   DrawGraphPart(x, y, cx, cy, w, h, image, 1, mirrored);
 }
 
+// The hero 0 skills' strikes start at this step.
+constexpr int strike_step = 31;
+
+// The sweep: eight 82 x 112 cells of three steps, with a glow 10 pixels ahead.
 void draw_skill_3(int step) {
-  if (step < 31 || step > 53) return;
+  constexpr int last_step = 53, steps_per_cell = 3, w = 82, h = 112, glow = 128, glow_ahead = 10;
+  if (step < strike_step || step > last_step) return;
   const int right = facing_right();
-  const int column = (step - 30) / 3;
+  const int column = (step - strike_step + 1) / steps_per_cell;
   const int x = right ? mx + 70 : mx - 90;
   const int image = projectile_sheets[sweep_sheet];
-  draw_part(x, my, 82 * column, 0, 82, 112, image, right ? 0 : 1);
-  SetBlendMode(blend_add, 128);
-  draw_part(right ? x + 10 : x - 10, my, 82 * column, 0, 82, 112, image, right ? 0 : 1);
-  SetBlendMode(blend_none, 255);
+  draw_part(x, my, w * column, 0, w, h, image, right ? 0 : 1);
+  SetBlendMode(blend_add, glow);
+  draw_part(right ? x + glow_ahead : x - glow_ahead, my, w * column, 0, w, h, image, right ? 0 : 1);
+  SetBlendMode(blend_none, alpha_opaque);
 }
 
 // Four blast layers appear at steps 31, 34, 37 and 40 and a large one at 43; each fades by its own alpha.
 void draw_skill_6(int step) {
-  if (step < 31) return;
+  constexpr int layers = 5, large_layer = 4, steps_apart = 3, large_step = 43, small_fade = 50, large_fade = 10;
+  if (step < strike_step) return;
   const int mirrored = facing_right() ? 0 : 1;
   const int image = effect_sheets[sheet_tr_all_02];
-  for (int k = 0; k < 5; ++k) {
-    const bool large = k == 4;
-    if (step < (large ? 43 : 31 + 3 * k) || skill_fade[k] <= 0) continue;
+  for (int k = 0; k < layers; ++k) {
+    const bool large = k == large_layer;
+    if (step < (large ? large_step : strike_step + steps_apart * k) || skill_fade[k] <= 0) continue;
     SetBlendMode(blend_add, skill_fade[k]);
     if (large) {
       draw_part(mx - 90, my - 110, 0, 240, 250, 200, image, mirrored);
     } else {
       draw_part(mx - 45, my - 40, 160 * k, 110, 160, 130, image, mirrored);
     }
-    skill_fade[k] -= large ? 10 : 50;
+    skill_fade[k] -= large ? large_fade : small_fade;
     if (skill_fade[k] < 0) skill_fade[k] = 0;
   }
-  SetBlendMode(blend_none, 255);
+  SetBlendMode(blend_none, alpha_opaque);
 }
 
+// The ring grows a pixel each way a step and fades to nothing at step 85.
 void draw_skill_7(int step) {
-  if (step < 31) return;
-  SetBlendMode(blend_add, (85 - step) * 3);
+  constexpr int fade_end = 85, fade = 3;
+  if (step < strike_step) return;
+  SetBlendMode(blend_add, (fade_end - step) * fade);
   for (int k = 0; k < 2; ++k) {
     DrawGraphStretched(mx - 60 - step, my - 60 - step, mx + 33 + step, my + 132 + step, gallery_pics[ring_picture], 1);
   }
-  SetBlendMode(blend_none, 255);
+  SetBlendMode(blend_none, alpha_opaque);
 }
 
 void draw_skill_12(int step) {
@@ -213,8 +223,9 @@ void draw_skill_12(int step) {
     draw_part(mx + 50 + shift, my + 30, 204, 97, 216, 57, image, mirrored);
     return;
   }
-  SetBlendMode(blend_add, 32);
-  for (int k = 0; k < 25 - step / 2; ++k) {
+  constexpr int strength = 32, layers_at_start = 25;
+  SetBlendMode(blend_add, strength);
+  for (int k = 0; k < layers_at_start - step / 2; ++k) {
     if (step <= 43) {
       draw_part(mx + 50 + shift, my + 30, 210, 20, 247, 47, image, mirrored);
     } else if (step <= 45) {
@@ -223,18 +234,19 @@ void draw_skill_12(int step) {
       draw_part(mx + 140 + shift, my + 12, 204, 154, 216, 50, image, mirrored);
     }
   }
-  SetBlendMode(blend_none, 255);
+  SetBlendMode(blend_none, alpha_opaque);
 }
 
 void draw_skill_15(int step) {
   const bool right = facing_right();
   const bool even = step % 2 == 0;
   const int x = even ? (right ? mx + 20 : mx - 20) : (right ? mx + 17 : mx - 17);
-  SetBlendMode(blend_add, 32);
-  for (int k = 0; k < 10; ++k) {
+  constexpr int strength = 32, layers = 10;
+  SetBlendMode(blend_add, strength);
+  for (int k = 0; k < layers; ++k) {
     draw_part(x, my, even ? 0 : 54, 455, even ? 54 : 50, 133, effect_sheets[sheet_tr_all_04], right ? 0 : 1);
   }
-  SetBlendMode(blend_none, 255);
+  SetBlendMode(blend_none, alpha_opaque);
 }
 
 // ---- Running a skill ----
@@ -242,58 +254,58 @@ void draw_skill_15(int step) {
 // What the skill does at this step besides its sweep.
 void step_actions(int id, int step) {
   switch (id) {
-    case 0:
+    case skill_heal:
       if (step == 1) heal();
       break;
-    case 1:
+    case skill_power:
       if (step == 1) {
         clear_sparkles();
         start_buff(buff_a, buff_duration_both);
       }
       break;
-    case 2:
-    case 9:
+    case skill_haste:
+    case skill_haste_2:
       if (step == 1) {
-        walk_speed = 4;
+        walk_speed = walk_speed_fast;
         start_buff(buff_b, buff_duration_both);
       }
       break;
-    case 3:
+    case skill_sweep:
       if (step == 30) play(se_strike);
       draw_skill_3(step);
       break;
-    case 6:
+    case skill_blast:
       if (step == 40) play(se_blast);
       draw_skill_6(step);
       break;
-    case 7:
+    case skill_ring:
       if (step == 30) play(se_ring);
       draw_skill_7(step);
       break;
-    case 8:
-    case 11:
+    case skill_aura:
+    case skill_reach:
       if (step == 1) clear_sparkles();
       break;
-    case 10:
+    case skill_spirits:
       if (step == 3 && spirit_barrier == 0) {
         spirit_barrier = 1;
-        for (int type = 25; type <= 27; ++type) spawn_effect(0, 0, type);
+        for (int type = effect_fire_spirit; type <= effect_fire_spirit_3; ++type) spawn_effect(0, 0, type);
       }
       if (step == 10) play(se_summon);
       break;
-    case 12: draw_skill_12(step); break;
-    case 13:
+    case skill_rising_cut: draw_skill_12(step); break;
+    case skill_upper_cut:
       if (step == 1) {
         const int dx = facing_right() ? 50 : -100;
-        spawn_effect(mx + dx, my - 123, 39);
-        spawn_effect(g_x + mx + dx, my - g_y - 25, 3);
+        spawn_effect(mx + dx, my - 123, effect_strike_column);
+        spawn_effect(g_x + mx + dx, my - g_y - 25, effect_flash_pair);
       }
       break;
-    case 14:
+    case skill_dash_shot:
       if (step == 4) spawn_skill_shot_d(g_x + mx + (facing_right() ? 25 : -90), my - g_y, facing_right() ? 0 : 1);
       break;
-    case 15: draw_skill_15(step); break;
-    case 20:
+    case skill_dive: draw_skill_15(step); break;
+    case skill_dart_shot:
       // The shot of accessory 6 fires five darts; it marks no progress of any kind.
       if (step <= 25 && (step - 1) % 6 == 0) {
         spawn_skill_shot_c(g_x + mx, my - g_y + 32 + GetRandomUpTo(15), facing_dir());
@@ -316,7 +328,7 @@ void end_skill(const SkillRow& row) {
 void throw_projectile(int id) {
   const int x = g_x + mx;
   const int y = my - g_y + (crouching != 0 ? 54 : 32);
-  if (id == 4) {
+  if (id == skill_throw) {
     spawn_skill_shot_a(x, y, facing_dir());
   } else {
     detonate_skill_bomb();
@@ -332,8 +344,8 @@ void throw_projectile(int id) {
 int skill_cost(int id) {
   const SkillRow* row = find_skill(id);
   if (row == nullptr) return -1;
-  if (accessory == 10 && row->free_with_10) return 0;
-  return accessory == 1 ? row->reduced_cost : row->cost;
+  if (accessory == accessory_blood_pact && row->free_with_10) return 0;
+  return accessory == accessory_thrift ? row->reduced_cost : row->cost;
 }
 
 void activate_skill(int id, int phase) {
@@ -352,16 +364,17 @@ void activate_skill(int id, int phase) {
   skill_active = 1;
   skill_id = id;
   if (row->state != 0) PlayerState = row->state;
-  const bool takes_delay = id == 0 || id == 1 || id == 8 || id == 10 || id == 11;
+  const bool takes_delay =
+      id == skill_heal || id == skill_power || id == skill_aura || id == skill_spirits || id == skill_reach;
   skill_phase = row->state == player_casting ? casting_delay : takes_delay && phase > 0 ? phase : 0;
   // A new skill replaces the casting effect of the last one, which would otherwise reset skill_id under it.
   skill_effect = row->effect;
   play(row->start_sound);
-  if (id == 0) {
+  if (id == skill_heal) {
     skill_pos_x = g_x + mx - 28;
     skill_pos_y = my - g_y - 5;
   }
-  if (id == 4 || id == 5) throw_projectile(id);
+  if (id == skill_throw || id == skill_bomb_throw) throw_projectile(id);
 }
 
 void update_skill() {
@@ -370,7 +383,7 @@ void update_skill() {
     skill_phase -= 1;
     if (skill_phase == 0) {
       PlayerState = player_skill;
-      if (skill_id == 2 || skill_id == 9) play(se_cast_end);
+      if (skill_id == skill_haste || skill_id == skill_haste_2) play(se_cast_end);
     }
     return;
   }
@@ -383,10 +396,11 @@ void update_skill() {
   }
   skill_step += 1;
   // Skill 15 runs until the hero lands: its steps cycle through 10..39.
-  if (row->id == 15 && skill_step > 39) skill_step = 10;
+  constexpr int dive_loop_start = 10, dive_loop_end = 39;
+  if (row->id == skill_dive && skill_step > dive_loop_end) skill_step = dive_loop_start;
   const int step = skill_step;
   step_actions(row->id, step);
   sweep(row->id, step);
-  if (row->id == 15) return;
-  if (step >= row->end_step || (row->id == 14 && dashing == 0)) end_skill(*row);
+  if (row->id == skill_dive) return;
+  if (step >= row->end_step || (row->id == skill_dash_shot && dashing == 0)) end_skill(*row);
 }

@@ -5,14 +5,14 @@
 #include <cstdint>
 
 struct FallState {
-  int entered;       // 0: the next frame starts the fall afresh
-  int frame;         // frames of the fall, from 1
+  int entered;           // 0: the next frame starts the fall afresh
+  int frame;             // frames of the fall, from 1
   std::uint16_t cursor;  // next timetable row
-  int vx, vy;        // the hero's drift in pixels per frame
+  int vx, vy;            // the hero's drift in pixels per frame
   int input_x, input_y;  // direction input counters 0..4
-  int fade;          // closing fade level 0..254
-  int anim;          // hero animation counter 0..31
-  int fade_counter;  // 0..10
+  int fade;              // closing fade level 0..254
+  int anim;              // hero animation counter 0..31
+  int fade_counter;      // 0..10
 };
 extern FallState fall_state;
 

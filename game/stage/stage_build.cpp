@@ -141,7 +141,6 @@ void start_camera() {
       g_x = 0;
       g_y = area == 2 ? -960 : -480;
       break;
-    default:
-      break;
+    default: break;
   }
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 struct StageObject {
-  std::int32_t type;  // gimmick type 0..99, or the scenery pool's own type
+  std::int32_t type;   // gimmick type 0..99, or the scenery pool's own type
   std::uint8_t solid;  // gimmicks: 1 when the record takes part in collisions
   std::int32_t x;      // world position
   std::int32_t y;
@@ -23,10 +23,10 @@ struct StageObject {
   std::uint8_t mirror;      // 1 = drawn mirrored left-right
   std::int32_t cell_x, cell_y, cell_w, cell_h;  // picture in the stage tile sheet
   std::int32_t box_x0, box_x1, box_y0, box_y1;  // collision box relative to (x, y): left, right, top, bottom
-  std::int32_t stand_offset;  // a hero landing on it stands at screen y = y + g_y - stand_offset
-  std::int32_t head_offset;   // a hero bumping it from below is put at screen y = y + head_offset + g_y
-  std::int32_t hit_points;    // of a breakable record
-  std::uint8_t breakable;     // 1 = shots and melee hits damage it
+  std::int32_t stand_offset;                    // a hero landing on it stands at screen y = y + g_y - stand_offset
+  std::int32_t head_offset;  // a hero bumping it from below is put at screen y = y + head_offset + g_y
+  std::int32_t hit_points;   // of a breakable record
+  std::uint8_t breakable;    // 1 = shots and melee hits damage it
 };
 
 inline constexpr int gimmick_pool_size = 550;

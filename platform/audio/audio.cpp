@@ -61,7 +61,6 @@ MixerState& Mixer() {
   return *state;
 }
 
-
 class Buffer final : public SoundBuffer {
  public:
   Buffer(std::shared_ptr<std::vector<std::uint8_t>> memory, const WaveFormat& format)

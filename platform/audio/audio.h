@@ -97,8 +97,8 @@ inline constexpr int kMixChannels = 2;
 class SoundBuffer {
  public:
   virtual ~SoundBuffer() = default;
-  virtual AudioResult Lock(std::uint32_t offset, std::uint32_t bytes, void** part1, std::uint32_t* size1,
-                           void** part2, std::uint32_t* size2, std::uint32_t flags) = 0;
+  virtual AudioResult Lock(std::uint32_t offset, std::uint32_t bytes, void** part1, std::uint32_t* size1, void** part2,
+                           std::uint32_t* size2, std::uint32_t flags) = 0;
   virtual AudioResult Unlock(void* part1, std::uint32_t size1, void* part2, std::uint32_t size2) = 0;
   virtual AudioResult Play(std::uint32_t flags) = 0;
   virtual AudioResult Stop() = 0;
@@ -108,8 +108,8 @@ class SoundBuffer {
   virtual AudioResult SetCurrentPosition(std::uint32_t offset) = 0;
   virtual AudioResult SetVolume(std::int32_t hundredthsDb) = 0;
   virtual AudioResult GetVolume(std::int32_t* hundredthsDb) = 0;
-  virtual AudioResult SetFrequency(std::uint32_t hz) = 0;  // 0: the format's own rate
-  virtual AudioResult SetPan(std::int32_t pan) = 0;        // -10000 left .. 10000 right, hundredths of a decibel
+  virtual AudioResult SetFrequency(std::uint32_t hz) = 0;       // 0: the format's own rate
+  virtual AudioResult SetPan(std::int32_t pan) = 0;             // -10000 left .. 10000 right, hundredths of a decibel
   virtual AudioResult SetFormat(const WaveFormat* format) = 0;  // primary buffer only
   virtual void Release() = 0;
 };
@@ -130,8 +130,7 @@ AudioResult CreateSoundDevice(SoundDevice** out);
 
 // Device enumeration for the log: calls back (description, module) for each output; the callback returns 1 to go
 // on. False when the enumeration function cannot be had.
-bool EnumerateSoundDevices(int (*callback)(const char* description, const char* module, void* context),
-                           void* context);
+bool EnumerateSoundDevices(int (*callback)(const char* description, const char* module, void* context), void* context);
 
 // ---- Mixer -----------------------------------------------------------------------------------------------------
 

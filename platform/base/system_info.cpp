@@ -30,7 +30,8 @@ CpuInfo QueryCpuInfo() {
   unsigned maxExtended = __get_cpuid_max(0x80000000u, nullptr);
   if (maxExtended >= 0x80000004u) {
     unsigned regs[12];
-    for (unsigned i = 0; i < 3; ++i) __get_cpuid(0x80000002u + i, &regs[i * 4], &regs[i * 4 + 1], &regs[i * 4 + 2], &regs[i * 4 + 3]);
+    for (unsigned i = 0; i < 3; ++i)
+      __get_cpuid(0x80000002u + i, &regs[i * 4], &regs[i * 4 + 1], &regs[i * 4 + 2], &regs[i * 4 + 3]);
     std::memcpy(info.brand, regs, 48);
     info.hasBrand = true;
   }

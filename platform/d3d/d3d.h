@@ -132,7 +132,14 @@ enum Blend : std::uint32_t {
 
 // Comparison functions (D3DCMPFUNC), shade modes, filters, address modes.
 enum Compare : std::uint32_t {
-  kCmpNever = 1, kCmpLess, kCmpEqual, kCmpLessEqual, kCmpGreater, kCmpNotEqual, kCmpGreaterEqual, kCmpAlways
+  kCmpNever = 1,
+  kCmpLess,
+  kCmpEqual,
+  kCmpLessEqual,
+  kCmpGreater,
+  kCmpNotEqual,
+  kCmpGreaterEqual,
+  kCmpAlways
 };
 inline constexpr std::uint32_t kShadeFlat = 1;
 inline constexpr std::uint32_t kShadeGouraud = 2;
@@ -268,8 +275,20 @@ class Device {
   friend class Texture;
   Device() = default;
   struct Impl;
+  struct DrawSetup;
   Result Draw(PrimitiveType type, std::uint32_t fvf, const void* vertices, int vertexCount,
               const std::uint16_t* indices, int indexCount);
+  // Draw's steps, in its order.
+  Result CheckDraw(PrimitiveType type, std::uint32_t fvf, const void* vertices, int vertexCount,
+                   const std::uint16_t* indices, int indexCount) const;
+  void BindStages(DrawSetup* setup);
+  bool UseStageProgram(const DrawSetup& setup);
+  void SetBlending();
+  void SetDepthTest(DrawSetup* setup);
+  void SetScissor();
+  void BindVertices(std::uint32_t fvf, const void* vertices, int vertexCount);
+  void Submit(PrimitiveType type, int vertexCount, const std::uint16_t* indices, int indexCount,
+              const DrawSetup& setup);
   Result BindTarget();
   void ReadBackTarget();
   void ReadBack(Texture* texture);
@@ -334,7 +353,7 @@ class Direct3D {
   std::uint64_t surfaceUploads_ = 0, surfaceReadBacks_ = 0, gpuPresents_ = 0;
   struct Snapshot;
   std::vector<std::shared_ptr<Snapshot>> snapshots_;  // GPU copies of shown pictures, reused once nothing holds them
-  std::shared_ptr<bool> alive_;  // snapshots outliving the object see it gone
+  std::shared_ptr<bool> alive_;                       // snapshots outliving the object see it gone
   std::function<void()> beforeReadBack_;
   bool busy_ = false;  // inside a device call that locks surfaces itself
   std::vector<std::unique_ptr<Texture>> textures_;

@@ -33,8 +33,9 @@ bool MakeEglContext() {
   EGLint major = 0, minor = 0;
   if (eglInitialize(g_egl.display, &major, &minor) == EGL_FALSE) return false;
   if (eglBindAPI(EGL_OPENGL_API) == EGL_FALSE) return false;
-  const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                               EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+  const EGLint attributes[] = {
+      EGL_CONTEXT_MAJOR_VERSION,           3,       EGL_CONTEXT_MINOR_VERSION, 3, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+      EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
   g_egl.context = eglCreateContext(g_egl.display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
   if (g_egl.context == EGL_NO_CONTEXT) {
     eglTerminate(g_egl.display);

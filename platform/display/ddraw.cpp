@@ -25,6 +25,7 @@ std::function<void(Surface* const*, int)> g_flip;  // the 3D device moves its GP
 std::function<bool(int, int, int, int)> g_modeFilter;
 bool g_createFails = false;
 bool g_overlays = false;
+bool g_displayMemory = false;
 PixelFormat g_format16{};  // size 0: R5G6B5
 
 PixelFormat ModeFormat(int bits) { return bits == 16 && g_format16.size != 0 ? g_format16 : RgbFormat(bits); }
@@ -69,18 +70,19 @@ std::uint64_t Phase() { return NowNanoseconds() % kFrameNs; }
 // reads the framebuffer.
 void StoreHeldFrame(WindowHandle window, std::shared_ptr<HeldPicture> held) {
   const int w = held->width, h = held->height;
-  headless::StoreFrameLater(window, w, h, [held = std::move(held)](std::uint8_t* pixels, int pitch) {
-    held->read(pixels, pitch);
-  });
+  headless::StoreFrameLater(window, w, h,
+                            [held = std::move(held)](std::uint8_t* pixels, int pitch) { held->read(pixels, pitch); });
 }
 
 // Nearest-neighbour scaling of 32-bit rows (the same mapping as a scaled Blt: source index = i * size / new size).
 void ScaleRows(const std::uint8_t* from, int fromPitch, int sw, int sh, std::uint32_t* out, int w, int h) {
   std::vector<int> columns(static_cast<std::size_t>(w));
-  for (int i = 0; i < w; ++i) columns[static_cast<std::size_t>(i)] = static_cast<int>(static_cast<std::int64_t>(i) * sw / w);
+  for (int i = 0; i < w; ++i)
+    columns[static_cast<std::size_t>(i)] = static_cast<int>(static_cast<std::int64_t>(i) * sw / w);
   for (int y = 0; y < h; ++y) {
     const std::uint8_t* row = from + static_cast<std::ptrdiff_t>(static_cast<std::int64_t>(y) * sh / h) * fromPitch;
-    for (int i = 0; i < w; ++i) std::memcpy(&out[static_cast<std::size_t>(y) * w + i], row + 4 * columns[static_cast<std::size_t>(i)], 4);
+    for (int i = 0; i < w; ++i)
+      std::memcpy(&out[static_cast<std::size_t>(y) * w + i], row + 4 * columns[static_cast<std::size_t>(i)], 4);
   }
 }
 
@@ -125,7 +127,8 @@ void Surface::FillRect(const Rect& r, std::uint32_t value) {
   const int bytes = BytesOf(format_);
   const int w = r.right - r.left;
   if (w <= 0) return;
-  std::uint8_t* p = pixels_.data() + static_cast<std::ptrdiff_t>(r.top) * pitch_ + static_cast<std::ptrdiff_t>(r.left) * bytes;
+  std::uint8_t* p =
+      pixels_.data() + static_cast<std::ptrdiff_t>(r.top) * pitch_ + static_cast<std::ptrdiff_t>(r.left) * bytes;
   if (w == width_ && pitch_ == width_ * bytes) {
     FillPixels(p, static_cast<std::int64_t>(r.bottom - r.top) * w, bytes, value);
     return;
@@ -146,10 +149,11 @@ void Surface::CopyRect(const std::uint8_t* from, int fromPitch, const Rect& src,
   if (dw == sw && !keyed) {
     for (int yy = d.top; yy < d.bottom; ++yy) {
       const int sy = src.top + static_cast<int>(static_cast<std::int64_t>(yy - dest.top) * sh / dh);
-      std::memmove(pixels_.data() + static_cast<std::ptrdiff_t>(yy) * pitch_ + static_cast<std::ptrdiff_t>(d.left) * bytes,
-                   from + static_cast<std::ptrdiff_t>(sy) * fromPitch +
-                       static_cast<std::ptrdiff_t>(src.left + (d.left - dest.left)) * bytes,
-                   static_cast<std::size_t>(n) * static_cast<std::size_t>(bytes));
+      std::memmove(
+          pixels_.data() + static_cast<std::ptrdiff_t>(yy) * pitch_ + static_cast<std::ptrdiff_t>(d.left) * bytes,
+          from + static_cast<std::ptrdiff_t>(sy) * fromPitch +
+              static_cast<std::ptrdiff_t>(src.left + (d.left - dest.left)) * bytes,
+          static_cast<std::size_t>(n) * static_cast<std::size_t>(bytes));
     }
     return;
   }
@@ -157,14 +161,17 @@ void Surface::CopyRect(const std::uint8_t* from, int fromPitch, const Rect& src,
   std::vector<std::ptrdiff_t> columns(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i)
     columns[static_cast<std::size_t>(i)] =
-        static_cast<std::ptrdiff_t>(src.left + static_cast<int>(static_cast<std::int64_t>(d.left + i - dest.left) * sw / dw)) * bytes;
+        static_cast<std::ptrdiff_t>(src.left +
+                                    static_cast<int>(static_cast<std::int64_t>(d.left + i - dest.left) * sw / dw)) *
+        bytes;
   auto rows = [&](auto pixel) {
     using T = decltype(pixel);
     const std::uint32_t mask = keyMask;
     for (int yy = d.top; yy < d.bottom; ++yy) {
       const int sy = src.top + static_cast<int>(static_cast<std::int64_t>(yy - dest.top) * sh / dh);
       const std::uint8_t* row = from + static_cast<std::ptrdiff_t>(sy) * fromPitch;
-      std::uint8_t* out = pixels_.data() + static_cast<std::ptrdiff_t>(yy) * pitch_ + static_cast<std::ptrdiff_t>(d.left) * bytes;
+      std::uint8_t* out =
+          pixels_.data() + static_cast<std::ptrdiff_t>(yy) * pitch_ + static_cast<std::ptrdiff_t>(d.left) * bytes;
       for (int i = 0; i < n; ++i, out += sizeof(T)) {
         T v;
         std::memcpy(&v, row + columns[static_cast<std::size_t>(i)], sizeof(T));
@@ -181,7 +188,8 @@ void Surface::CopyRect(const std::uint8_t* from, int fromPitch, const Rect& src,
       for (int yy = d.top; yy < d.bottom; ++yy) {
         const int sy = src.top + static_cast<int>(static_cast<std::int64_t>(yy - dest.top) * sh / dh);
         const std::uint8_t* row = from + static_cast<std::ptrdiff_t>(sy) * fromPitch;
-        std::uint8_t* out = pixels_.data() + static_cast<std::ptrdiff_t>(yy) * pitch_ + static_cast<std::ptrdiff_t>(d.left) * bytes;
+        std::uint8_t* out =
+            pixels_.data() + static_cast<std::ptrdiff_t>(yy) * pitch_ + static_cast<std::ptrdiff_t>(d.left) * bytes;
         for (int i = 0; i < n; ++i, out += bytes) {
           const std::uint32_t v = LoadPixel(row + columns[static_cast<std::size_t>(i)], bytes);
           if (keyed && (v & keyMask) == key) continue;
@@ -519,8 +527,8 @@ void Surface::Present(bool overlayChange) {
   const int bytes = BytesOf(format_);
   // Shown overlays are composed over the picture in memory: the fast paths below are for pictures without them.
   const bool overlays = HasShownOverlay();
-  const bool xrgb = !overlays && bytes == 4 && format_.maskR == 0xFF0000 && format_.maskG == 0xFF00 &&
-                    format_.maskB == 0xFF;
+  const bool xrgb =
+      !overlays && bytes == 4 && format_.maskR == 0xFF0000 && format_.maskG == 0xFF00 && format_.maskB == 0xFF;
   const bool plain32 = bytes == 4 && format_.maskR == 0xFF0000 && format_.maskG == 0xFF00 && format_.maskB == 0xFF;
   // The whole area shows another surface's pixels: they go out as they are (their fourth byte is not part of the
   // picture), scaled by the hook's owner or, headless, here.
@@ -571,9 +579,10 @@ void Surface::Present(bool overlayChange) {
   std::uint32_t colours[256];
   if (indexed) {
     for (int i = 0; i < 256; ++i) {
-      const PaletteEntry e = palette_ != nullptr ? palette_->Entries()[i]
-                                                 : PaletteEntry{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i),
-                                                                static_cast<std::uint8_t>(i), 0};
+      const PaletteEntry e = palette_ != nullptr
+                                 ? palette_->Entries()[i]
+                                 : PaletteEntry{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i),
+                                                static_cast<std::uint8_t>(i), 0};
       colours[i] = (static_cast<std::uint32_t>(e.red) << 16) | (static_cast<std::uint32_t>(e.green) << 8) | e.blue;
     }
   }
@@ -582,7 +591,8 @@ void Surface::Present(bool overlayChange) {
     if (sy < 0 || sy >= height_) continue;
     const int x0 = std::max(area.left, 0), x1 = std::min(area.right, width_);
     if (x0 >= x1) continue;
-    const std::uint8_t* p = pixels_.data() + static_cast<std::ptrdiff_t>(sy) * pitch_ + static_cast<std::ptrdiff_t>(x0) * bytes;
+    const std::uint8_t* p =
+        pixels_.data() + static_cast<std::ptrdiff_t>(sy) * pitch_ + static_cast<std::ptrdiff_t>(x0) * bytes;
     std::uint32_t* out = frame.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + (x0 - area.left);
     if (indexed) {
       for (int x = x0; x < x1; ++x, ++p) *out++ = colours[*p];
@@ -664,7 +674,9 @@ Result DirectDraw::CreateSurface(const SurfaceDesc& desc, Surface** out) {
     s->height_ = h;
     s->format_ = format;
     s->pitch_ = (w * BytesOf(format) + 3) / 4 * 4;
-    s->caps_ = overlay ? (caps & ~kCapsSystemMemory) | kCapsVideoMemory : (caps & ~kCapsVideoMemory) | kCapsSystemMemory;
+    const bool display = overlay || (g_displayMemory && (caps & kCapsSystemMemory) == 0);
+    s->caps_ =
+        display ? (caps & ~kCapsSystemMemory) | kCapsVideoMemory : (caps & ~kCapsVideoMemory) | kCapsSystemMemory;
     s->pixels_.assign(static_cast<std::size_t>(s->pitch_) * static_cast<std::size_t>(h), 0);
     return s;
   };
@@ -786,6 +798,7 @@ void SetSixteenBitFormat(const PixelFormat* format) { g_format16 = format != nul
 
 void SetCreateFails(bool fails) { g_createFails = fails; }
 void SetOverlaySupport(bool supported) { g_overlays = supported; }
+void SetDisplayMemory(bool on) { g_displayMemory = on; }
 std::uint64_t VerticalBlankWaits() { return g_vblankWaits.load(); }
 std::uint64_t PresentedFrames() { return g_presented.load(); }
 

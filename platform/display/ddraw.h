@@ -7,7 +7,8 @@
 //
 // Surfaces are pixel arrays with a pixel format, caps, a source colour key, a lock count and an attached surface.
 // Blt (colour fill, depth fill, copy, nearest-neighbour scaled copy, source colour key) and BltFast are plain memory
-// loops. Every surface reports system memory and is never lost unless a test marks it lost. A blit onto the primary
+// loops. Every surface reports system memory (unless a test asks for display memory) and is never lost unless a test
+// marks it lost. A blit onto the primary
 // surface or a Flip of the primary chain presents the frame: the clipper window's client area in window mode (the
 // primary spans the desktop), the whole primary in exclusive full screen. Whole-surface fills and copies onto the
 // primary are written only when something can see them (ddraw.cpp). Presented frames go to the present hook when
@@ -196,8 +197,8 @@ class Surface {
   void NoteWholeFill(std::uint32_t value);
   const std::uint8_t* ShownPixels();
   void FillRect(const Rect& r, std::uint32_t value);
-  void CopyRect(const std::uint8_t* from, int fromPitch, const Rect& src, const Rect& dest, const Rect& clip, bool keyed,
-                std::uint32_t keyMask, std::uint32_t key);
+  void CopyRect(const std::uint8_t* from, int fromPitch, const Rect& src, const Rect& dest, const Rect& clip,
+                bool keyed, std::uint32_t keyMask, std::uint32_t key);
   int width_ = 0, height_ = 0, pitch_ = 0;
   std::uint32_t caps_ = 0;
   PixelFormat format_{};
@@ -207,7 +208,7 @@ class Surface {
   std::uint32_t keyLow_ = 0, keyHigh_ = 0;
   bool lost_ = false;
   Surface* attached_ = nullptr;
-  Surface* backBuffer_ = nullptr;          // primary of a flip chain: its back buffer
+  Surface* backBuffer_ = nullptr;                // primary of a flip chain: its back buffer
   std::vector<std::unique_ptr<Surface>> chain_;  // buffers owned by the chain's primary
   Clipper* clipper_ = nullptr;
   Palette* palette_ = nullptr;
@@ -216,18 +217,18 @@ class Surface {
   std::uint32_t fillValue_ = 0;
   struct Shown {
     bool active = false;
-    Surface* from = nullptr;          // the surface whose pixels are shown, while they are unchanged
-    std::vector<std::uint8_t> kept;   // once it changed: its pixels as they were (else a spare buffer)
+    Surface* from = nullptr;            // the surface whose pixels are shown, while they are unchanged
+    std::vector<std::uint8_t> kept;     // once it changed: its pixels as they were (else a spare buffer)
     std::shared_ptr<HeldPicture> held;  // the picture is held outside memory; read into `kept` when needed
     int pitch = 0;
     Rect src{}, dest{};
-  } show_;                            // primary only
-  Surface* shownBy_ = nullptr;        // the primary that shows this surface's pixels
+  } show_;                      // primary only
+  Surface* shownBy_ = nullptr;  // the primary that shows this surface's pixels
   struct Overlay {
     bool shown = false;
     Surface* onto = nullptr;  // the primary it is shown on
     Rect src{}, dest{};
-  } overlay_;                 // overlay surfaces only
+  } overlay_;  // overlay surfaces only
   // Writes the overlays shown on this primary into a picture of `area` (w x h 0x00RRGGBB pixels).
   void ComposeOverlays(const Rect& area, std::uint32_t* picture) const;
   bool HasShownOverlay() const;
@@ -330,8 +331,7 @@ void SetBeforeReadHook(std::function<void(Surface*, Access, std::uint32_t fillVa
 // pixels are current. A `lasting` picture is a copy that stays as it is while the source changes (the primary or the
 // headless framebuffer keeps it); otherwise it is valid only until the source changes (the present hook's call).
 // Null hook: memory is always current.
-void SetHoldHook(
-    std::function<std::shared_ptr<HeldPicture>(Surface* source, const Rect& rect, bool lasting)> hook);
+void SetHoldHook(std::function<std::shared_ptr<HeldPicture>(Surface* source, const Rect& rect, bool lasting)> hook);
 // Called when a flip moves pixels along a chain: ring[i] takes ring[i + 1]'s pixels and the last takes the first's
 // (ring[0] is the primary). The 3D device moves its GPU copies the same way, so a flip reads nothing back.
 void SetFlipHook(std::function<void(Surface* const* ring, int count)> hook);
@@ -348,6 +348,10 @@ void SetCreateFails(bool fails);
 // surfaces; on, the device stretches overlays and makes overlay surfaces in 16-bit RGB formats (no FourCC formats),
 // in display memory.
 void SetOverlaySupport(bool supported);
+// Display memory: off (the default), every surface but an overlay lives in system memory; on, as a driver with
+// display memory places them: a surface not asked for in system memory (primary, back buffers, off-screen surfaces
+// for 3D use, Z buffers) reports display memory. The pixels stay where the caller can lock them either way.
+void SetDisplayMemory(bool on);
 // The layout of 16-bit display modes and desktops: null is R5G6B5 (the default); tests set X1R5G5B5 or others.
 void SetSixteenBitFormat(const PixelFormat* format);
 // Counts of WaitForVerticalBlank calls and presented frames since the process started.

@@ -37,6 +37,12 @@ FileHandle CreateNewFile(const char* enginePath) {
   return fd < 0 ? kInvalidFileHandle : fd;
 }
 
+FileHandle OpenFileForAppend(const char* enginePath) {
+  if (enginePath == nullptr) return kInvalidFileHandle;
+  const int fd = ::open(ToNativePath(enginePath).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  return fd < 0 ? kInvalidFileHandle : fd;
+}
+
 bool ReadFromFile(FileHandle file, void* buffer, std::uint32_t size, std::uint32_t* done) {
   *done = 0;
   auto* out = static_cast<char*>(buffer);

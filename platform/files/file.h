@@ -14,6 +14,8 @@ inline constexpr FileHandle kInvalidFileHandle = -1;
 FileHandle OpenFileForRead(const char* enginePath);
 // Creates a new file for writing; fails when the name exists.
 FileHandle CreateNewFile(const char* enginePath);
+// Opens a file for appending, creating it when missing: every write goes to the end of the file as it is then.
+FileHandle OpenFileForAppend(const char* enginePath);
 
 // Reads up to size bytes at the file's position, retrying short reads until the end of the file. False on an error;
 // *done holds the bytes transferred either way.

@@ -105,7 +105,7 @@ struct Listing {
 
 constexpr std::size_t kMaxListings = 1024;
 constexpr std::size_t kMaxNames = 1 << 18;                   // entries over all listings
-constexpr std::int64_t kRacyWindowNs = 50'000'000;          // sub-second time stamps
+constexpr std::int64_t kRacyWindowNs = 50'000'000;           // sub-second time stamps
 constexpr std::int64_t kCoarseRacyWindowNs = 2'000'000'000;  // whole-second time stamps
 constexpr std::uint32_t kWatchMask =
     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
@@ -151,10 +151,8 @@ bool ReportsAllChanges(int dirFd) {
     case OCFS2_SUPER_MAGIC:
     case kGfs2Magic:
     case PROC_SUPER_MAGIC:
-    case SYSFS_MAGIC:
-      return false;
-    default:
-      return true;
+    case SYSFS_MAGIC: return false;
+    default: return true;
   }
 }
 
@@ -424,12 +422,8 @@ std::string LookUp(Cache& c, const std::string& dir, const std::string& name, bo
         *known = found.empty();
         return found;
       }
-      case Watched::Missing:
-        *known = true;
-        return {};
-      case Watched::No:
-        *watchedChain = false;
-        return LookUpUnwatched(c, dir, name);
+      case Watched::Missing: *known = true; return {};
+      case Watched::No: *watchedChain = false; return LookUpUnwatched(c, dir, name);
     }
   }
   return LookUpUnwatched(c, dir, name);
@@ -520,9 +514,7 @@ std::size_t GetCurrentDirectoryEngine(char* out, std::size_t size) {
   return dir.size();
 }
 
-bool SetCurrentDirectoryEngine(std::string_view enginePath) {
-  return chdir(ToNativePath(enginePath).c_str()) == 0;
-}
+bool SetCurrentDirectoryEngine(std::string_view enginePath) { return chdir(ToNativePath(enginePath).c_str()) == 0; }
 
 void ClearPathCache() {
   Cache& c = TheCache();

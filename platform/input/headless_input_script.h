@@ -17,7 +17,7 @@ struct ScriptedPad {
 };
 
 struct InputFrame {
-  std::vector<int> keysDown;  // DirectInput key codes held during the frame; every other key is up
+  std::vector<int> keysDown;      // DirectInput key codes held during the frame; every other key is up
   std::vector<ScriptedPad> pads;  // states of attached pads; pads not named keep their state
 };
 

@@ -74,10 +74,8 @@ struct InputHub {
         std::uint64_t magnitude = static_cast<std::uint64_t>(std::clamp(e->params_.magnitude, 0, 10000));
         std::uint64_t gain = std::min<std::uint32_t>(e->params_.gain, 10000);
         auto strength = static_cast<std::uint32_t>(magnitude * gain * 65535 / (10000ull * 10000ull));
-        if (e->params_.kind == EffectKind::ConstantForce)
-          low = std::max(low, strength);
-        else
-          high = std::max(high, strength);
+        if (e->params_.kind == EffectKind::ConstantForce) low = std::max(low, strength);
+        else high = std::max(high, strength);
       }
     }
     PadSlot& p = pads[slot];
@@ -143,7 +141,8 @@ int AxisIndex(int offset) {
 
 }  // namespace
 
-// ---- Effects ---------------------------------------------------------------------------------------------------------
+// ---- Effects
+// ---------------------------------------------------------------------------------------------------------
 
 InputResult InputEffect::SetRunning(bool running) {
   int slot = -1;
@@ -177,7 +176,8 @@ void InputEffect::Release() {
   delete this;
 }
 
-// ---- Devices ---------------------------------------------------------------------------------------------------------
+// ---- Devices
+// ---------------------------------------------------------------------------------------------------------
 
 InputResult InputDevice::SetDataFormat(InputDataFormat format) {
   std::lock_guard lock(Hub().mutex);
@@ -218,8 +218,7 @@ InputResult InputDevice::SetAxisRange(int axisOffset, std::int32_t minimum, std:
   int axis = AxisIndex(axisOffset);
   if (!IsPadId(id_) || axis < 0 || minimum >= maximum) return kDiErrInvalidParam;
   const PadDescription& d = Hub().pads[PadSlotOf(id_)].description;
-  if ((axis == 0 && (d.faults & kPadFaultRangeX)) || (axis == 1 && (d.faults & kPadFaultRangeY)))
-    return kDiErrGeneric;
+  if ((axis == 0 && (d.faults & kPadFaultRangeX)) || (axis == 1 && (d.faults & kPadFaultRangeY))) return kDiErrGeneric;
   if ((axis == 2 && !d.hasZ) || (axis == 5 && !d.hasR)) return kDiErrUnsupported;
   axes_[axis].minimum = minimum;
   axes_[axis].maximum = maximum;
@@ -386,7 +385,8 @@ void InputDevice::Release() {
   delete this;
 }
 
-// ---- The DirectInput object ------------------------------------------------------------------------------------------
+// ---- The DirectInput object
+// ------------------------------------------------------------------------------------------
 
 InputResult CreateDirectInput(int version, DirectInputObject** object) {
   if (!object) return kDiErrInvalidParam;
@@ -478,7 +478,8 @@ InputResult DirectInputObject::CreateDeviceEx(InputDeviceId id, InputDevice** de
 
 void DirectInputObject::Release() { delete this; }
 
-// ---- Multimedia joystick functions -------------------------------------------------------------------------------------
+// ---- Multimedia joystick functions
+// -------------------------------------------------------------------------------------
 
 std::uint32_t JoyGetDevCaps(std::uint32_t id, JoyCaps* caps) {
   if (!caps || id >= kMaxInputPads) return kJoyErrParms;
@@ -500,16 +501,14 @@ std::uint32_t JoyGetPosEx(std::uint32_t id, JoyInfoEx* info) {
   ++Hub().counters.joyReads;
   const PadSlot& p = Hub().pads[id];
   if (!p.present || !p.plugged) return kJoyErrUnplugged;
-  auto position = [&](PadAxis a) {
-    return static_cast<std::uint32_t>(p.axes[static_cast<int>(a)] + 32768);
-  };
+  auto position = [&](PadAxis a) { return static_cast<std::uint32_t>(p.axes[static_cast<int>(a)] + 32768); };
   info->xpos = position(PadAxis::X);
   info->ypos = position(PadAxis::Y);
   info->zpos = p.description.hasZ ? position(PadAxis::Z) : 32767;
   info->rpos = p.description.hasR ? position(PadAxis::Rz) : 32767;
   info->upos = position(PadAxis::Rx);
   info->vpos = position(PadAxis::Ry);
-  std::uint32_t mask = p.description.buttonCount >= 32 ? 0xFFFFFFFFu
+  std::uint32_t mask = p.description.buttonCount >= 32  ? 0xFFFFFFFFu
                        : p.description.buttonCount <= 0 ? 0u
                                                         : (1u << p.description.buttonCount) - 1;
   info->buttons = p.buttons & mask;
@@ -524,7 +523,8 @@ void GetSystemKeyboardState(std::uint8_t state[256]) {
   std::memcpy(state, Hub().virtualKeys, 256);
 }
 
-// ---- Feeding ---------------------------------------------------------------------------------------------------------
+// ---- Feeding
+// ---------------------------------------------------------------------------------------------------------
 
 int AttachPad(const PadDescription& description, int slot) {
   std::lock_guard lock(Hub().mutex);
@@ -629,7 +629,8 @@ void ReleaseAllKeys() {
   if (any) h.SignalDevices(kSysKeyboard);
 }
 
-// ---- Switches ----------------------------------------------------------------------------------------------------------
+// ---- Switches
+// ----------------------------------------------------------------------------------------------------------
 
 void SetDirectInputAvailability(int version, DirectInputAvailability availability) {
   std::lock_guard lock(Hub().mutex);

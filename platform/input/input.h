@@ -95,7 +95,7 @@ struct EffectParams {
   int axes[2];
   int directions[2];
   std::uint32_t durationUs;
-  std::uint32_t gain;  // 0..10000
+  std::uint32_t gain;           // 0..10000
   std::uint32_t triggerButton;  // kEffectNoTrigger for none
   std::uint32_t startDelayUs;
   std::int32_t magnitude;  // 0..10000
@@ -187,7 +187,8 @@ class DirectInputObject {
 // version is switched off.
 InputResult CreateDirectInput(int version, DirectInputObject** object);
 
-// ---- Multimedia joystick functions -----------------------------------------------------------------------------------
+// ---- Multimedia joystick functions
+// -----------------------------------------------------------------------------------
 
 inline constexpr std::uint32_t kJoyNoError = 0;
 inline constexpr std::uint32_t kJoyErrParms = 165;
@@ -277,7 +278,8 @@ void SetKeyDown(int keyCode, bool down);
 void SetVirtualKeyDown(int virtualKey, bool down);
 void ReleaseAllKeys();
 
-// ---- Switches for tests ----------------------------------------------------------------------------------------------
+// ---- Switches for tests
+// ----------------------------------------------------------------------------------------------
 
 enum class DirectInputAvailability { Available, CreateFails, InitializeFails };
 void SetDirectInputAvailability(int version, DirectInputAvailability availability);
@@ -299,15 +301,16 @@ void LoseKeyboardAcquisition();
 // Back to the start: no pads, no keys down, every switch off, counters zero. Open devices keep working.
 void ResetInputDevices();
 
-// ---- What the devices did (tests and the vibration back-ends) --------------------------------------------------------
+// ---- What the devices did (tests and the vibration back-ends)
+// --------------------------------------------------------
 
 struct InputDeviceCounters {
   int keyboardReads;  // keyboard GetDeviceState calls
   int padReads;       // pad GetDeviceState calls
   int joyReads;       // JoyGetPosEx calls
   int systemKeyboardReads;
-  int acquires;       // successful Acquire calls on any device
-  int openDevices;    // devices created and not yet released
+  int acquires;     // successful Acquire calls on any device
+  int openDevices;  // devices created and not yet released
   int openEffects;
 };
 InputDeviceCounters GetInputDeviceCounters();

@@ -129,8 +129,8 @@ inline constexpr int kRight = 0x27;
 inline constexpr int kDown = 0x28;
 inline constexpr int kInsert = 0x2D;
 inline constexpr int kDelete = 0x2E;
-inline constexpr int k0 = 0x30;  // '0'..'9' are 0x30..0x39
-inline constexpr int kA = 0x41;  // 'A'..'Z' are 0x41..0x5A
+inline constexpr int k0 = 0x30;        // '0'..'9' are 0x30..0x39
+inline constexpr int kA = 0x41;        // 'A'..'Z' are 0x41..0x5A
 inline constexpr int kNumpad0 = 0x60;  // numeric keypad 0..9 are 0x60..0x69
 inline constexpr int kMultiply = 0x6A;
 inline constexpr int kAdd = 0x6B;
@@ -146,17 +146,17 @@ inline constexpr int kLeftControl = 0xA2;
 inline constexpr int kRightControl = 0xA3;
 inline constexpr int kLeftMenu = 0xA4;
 inline constexpr int kRightMenu = 0xA5;
-inline constexpr int kOem1 = 0xBA;       // ':' on the Japanese layout
-inline constexpr int kOemPlus = 0xBB;    // ';'
+inline constexpr int kOem1 = 0xBA;     // ':' on the Japanese layout
+inline constexpr int kOemPlus = 0xBB;  // ';'
 inline constexpr int kOemComma = 0xBC;
 inline constexpr int kOemMinus = 0xBD;
 inline constexpr int kOemPeriod = 0xBE;
-inline constexpr int kOem2 = 0xBF;       // '/'
-inline constexpr int kOem3 = 0xC0;       // '@'
-inline constexpr int kOem4 = 0xDB;       // '['
-inline constexpr int kOem5 = 0xDC;       // yen
-inline constexpr int kOem6 = 0xDD;       // ']'
-inline constexpr int kOem102 = 0xE2;     // backslash / underscore
+inline constexpr int kOem2 = 0xBF;    // '/'
+inline constexpr int kOem3 = 0xC0;    // '@'
+inline constexpr int kOem4 = 0xDB;    // '['
+inline constexpr int kOem5 = 0xDC;    // yen
+inline constexpr int kOem6 = 0xDD;    // ']'
+inline constexpr int kOem102 = 0xE2;  // backslash / underscore
 }  // namespace vk
 
 // The system keyboard's virtual key for a DirectInput key code, or 0 when it has none here.

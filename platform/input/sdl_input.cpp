@@ -96,16 +96,22 @@ constexpr std::array<std::uint8_t, SDL_NUM_SCANCODES> kScancodeTable = MakeScanc
 // Controller buttons in pad button order: face buttons, shoulders, Back, Start, stick clicks, then the triggers
 // (as buttons 10 and 11, pressed past half travel) and the rest. The d-pad drives the X and Y axes instead.
 constexpr SDL_GameControllerButton kButtonOrder[] = {
-    SDL_CONTROLLER_BUTTON_A,          SDL_CONTROLLER_BUTTON_B,           SDL_CONTROLLER_BUTTON_X,
-    SDL_CONTROLLER_BUTTON_Y,          SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
-    SDL_CONTROLLER_BUTTON_BACK,       SDL_CONTROLLER_BUTTON_START,        SDL_CONTROLLER_BUTTON_LEFTSTICK,
+    SDL_CONTROLLER_BUTTON_A,
+    SDL_CONTROLLER_BUTTON_B,
+    SDL_CONTROLLER_BUTTON_X,
+    SDL_CONTROLLER_BUTTON_Y,
+    SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
+    SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
+    SDL_CONTROLLER_BUTTON_BACK,
+    SDL_CONTROLLER_BUTTON_START,
+    SDL_CONTROLLER_BUTTON_LEFTSTICK,
     SDL_CONTROLLER_BUTTON_RIGHTSTICK,
 };
 constexpr int kLeftTriggerButton = 10;
 constexpr int kRightTriggerButton = 11;
 constexpr SDL_GameControllerButton kExtraButtons[] = {
-    SDL_CONTROLLER_BUTTON_GUIDE,   SDL_CONTROLLER_BUTTON_MISC1,   SDL_CONTROLLER_BUTTON_PADDLE1,
-    SDL_CONTROLLER_BUTTON_PADDLE2, SDL_CONTROLLER_BUTTON_PADDLE3, SDL_CONTROLLER_BUTTON_PADDLE4,
+    SDL_CONTROLLER_BUTTON_GUIDE,    SDL_CONTROLLER_BUTTON_MISC1,   SDL_CONTROLLER_BUTTON_PADDLE1,
+    SDL_CONTROLLER_BUTTON_PADDLE2,  SDL_CONTROLLER_BUTTON_PADDLE3, SDL_CONTROLLER_BUTTON_PADDLE4,
     SDL_CONTROLLER_BUTTON_TOUCHPAD,
 };
 constexpr int kFirstExtraButton = 12;
@@ -143,10 +149,8 @@ OpenPad* FindPad(SdlInput& s, SDL_JoystickID id) {
 }
 
 void SendRumble(OpenPad& p) {
-  if (p.controller)
-    SDL_GameControllerRumble(p.controller, p.low, p.high, kRumbleMs);
-  else
-    SDL_JoystickRumble(p.joystick, p.low, p.high, kRumbleMs);
+  if (p.controller) SDL_GameControllerRumble(p.controller, p.low, p.high, kRumbleMs);
+  else SDL_JoystickRumble(p.joystick, p.low, p.high, kRumbleMs);
   p.rumbleSentMs = MillisecondClock();
 }
 
@@ -206,7 +210,7 @@ void UpdateControllerPad(const OpenPad& p) {
 void UpdateJoystickPad(const OpenPad& p) {
   SDL_Joystick* j = p.joystick;
   const int axes = std::min(SDL_JoystickNumAxes(j), kPadAxisCount);
-  static constexpr PadAxis kAxisOrder[kPadAxisCount] = {PadAxis::X, PadAxis::Y,  PadAxis::Z,
+  static constexpr PadAxis kAxisOrder[kPadAxisCount] = {PadAxis::X,  PadAxis::Y,  PadAxis::Z,
                                                         PadAxis::Rz, PadAxis::Rx, PadAxis::Ry};
   for (int a = 0; a < axes; ++a) SetPadAxis(p.slot, kAxisOrder[a], SDL_JoystickGetAxis(j, a));
   const int buttons = std::min(SDL_JoystickNumButtons(j), 32);
@@ -218,10 +222,8 @@ void UpdateJoystickPad(const OpenPad& p) {
 }
 
 void UpdatePad(const OpenPad& p) {
-  if (p.controller)
-    UpdateControllerPad(p);
-  else
-    UpdateJoystickPad(p);
+  if (p.controller) UpdateControllerPad(p);
+  else UpdateJoystickPad(p);
 }
 
 void OpenDevice(SdlInput& s, int deviceIndex) {
@@ -262,10 +264,8 @@ void OpenDevice(SdlInput& s, int deviceIndex) {
   }
   slot = AttachPad(d, slot);
   if (slot < 0) {
-    if (p.controller)
-      SDL_GameControllerClose(p.controller);
-    else
-      SDL_JoystickClose(p.joystick);
+    if (p.controller) SDL_GameControllerClose(p.controller);
+    else SDL_JoystickClose(p.joystick);
     return;
   }
   s.slotGuids[slot] = guid;
@@ -278,10 +278,8 @@ void CloseDevice(SdlInput& s, SDL_JoystickID id) {
   for (auto it = s.pads.begin(); it != s.pads.end(); ++it) {
     if (it->id != id) continue;
     DetachPad(it->slot);
-    if (it->controller)
-      SDL_GameControllerClose(it->controller);
-    else
-      SDL_JoystickClose(it->joystick);
+    if (it->controller) SDL_GameControllerClose(it->controller);
+    else SDL_JoystickClose(it->joystick);
     s.pads.erase(it);
     return;
   }
@@ -359,8 +357,7 @@ bool HandleInputEvent(const SDL_Event& event) {
       RefreshRumble(s);
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -30,7 +30,9 @@ class SegmentImpl final : public Segment {
 
   const std::vector<std::uint8_t>& Song() const { return song_; }
   // For the synthesiser: more plays after the first, -1 for ever.
-  int Repeats() const { return repeats_ == kRepeatInfinite ? -1 : static_cast<int>(std::min<std::uint32_t>(repeats_, 0x7FFFFFFE)); }
+  int Repeats() const {
+    return repeats_ == kRepeatInfinite ? -1 : static_cast<int>(std::min<std::uint32_t>(repeats_, 0x7FFFFFFE));
+  }
 
  private:
   std::vector<std::uint8_t> song_;
@@ -45,7 +47,8 @@ class LoaderImpl final : public Loader {
     *out = nullptr;
     if (data == nullptr) return kInvalidArg;
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    if (size > 0x7FFFFFFF || !midi::IsStandardMidiFile(bytes, static_cast<std::size_t>(size))) return kUnsupportedStream;
+    if (size > 0x7FFFFFFF || !midi::IsStandardMidiFile(bytes, static_cast<std::size_t>(size)))
+      return kUnsupportedStream;
     *out = new SegmentImpl(std::vector<std::uint8_t>(bytes, bytes + size));
     return kOk;
   }

@@ -39,9 +39,9 @@ fluid_settings_t* NewSettings() {
   fluid_settings_t* settings = new_fluid_settings();
   if (settings == nullptr) return nullptr;
   fluid_settings_setnum(settings, "synth.sample-rate", kMixRate);
-  fluid_settings_setint(settings, "synth.cpu-cores", 1);         // no threads of its own
-  fluid_settings_setint(settings, "synth.lock-memory", 0);       // a SoundFont is larger than mlock allows
-  fluid_settings_setint(settings, "synth.threadsafe-api", 0);    // every call is under our own lock
+  fluid_settings_setint(settings, "synth.cpu-cores", 1);       // no threads of its own
+  fluid_settings_setint(settings, "synth.lock-memory", 0);     // a SoundFont is larger than mlock allows
+  fluid_settings_setint(settings, "synth.threadsafe-api", 0);  // every call is under our own lock
   fluid_settings_setstr(settings, "player.timing-source", "sample");
   return settings;
 }
@@ -110,7 +110,8 @@ struct MidiSynth::Core {
     const int total = fluid_player_get_total_ticks(player);
     if (passesLeft > 1 && tick < lastTick) --passesLeft;
     lastTick = tick;
-    endRendered = fluid_player_get_status(player) == FLUID_PLAYER_DONE || (passesLeft == 1 && total > 0 && tick >= total);
+    endRendered =
+        fluid_player_get_status(player) == FLUID_PLAYER_DONE || (passesLeft == 1 && total > 0 && tick >= total);
   }
   // The end has been mixed: playing stops and the end handler is handed out.
   EndHandler Finish() {

@@ -97,8 +97,7 @@ MciError SendCommand(DeviceId id, std::uint32_t message, std::uint32_t flags, vo
     if (it == g_devices.end()) return kMciErrInvalidDeviceId;
     Device* device = it->second.get();
     switch (message) {
-      case kMciPlay:
-        return Play(device, id, flags, static_cast<const MciPlayParms*>(params));
+      case kMciPlay: return Play(device, id, flags, static_cast<const MciPlayParms*>(params));
       case kMciStatus: {
         auto* p = static_cast<MciStatusParms*>(params);
         if (p == nullptr || (flags & kMciStatusItem) == 0) return kMciErrMissingParameter;
@@ -111,8 +110,7 @@ MciError SendCommand(DeviceId id, std::uint32_t message, std::uint32_t flags, vo
         closing = std::move(it->second);
         g_devices.erase(it);
         break;
-      default:
-        return kMciErrUnrecognizedCommand;
+      default: return kMciErrUnrecognizedCommand;
     }
   }
   closing.reset();  // leaves the mix outside the table's lock

@@ -93,8 +93,8 @@ std::vector<std::int16_t> DecodeSound(const std::string& path) {
       const std::size_t at = out.size();
       out.resize(at + static_cast<std::size_t>(room) * 2);
       auto* dst = reinterpret_cast<std::uint8_t*>(out.data() + at);
-      const int got = swr_convert(swr.get(), &dst, room, const_cast<const std::uint8_t**>(frame->extended_data),
-                                  frame->nb_samples);
+      const int got =
+          swr_convert(swr.get(), &dst, room, const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
       out.resize(at + static_cast<std::size_t>(std::max(got, 0)) * 2);
     }
   };
@@ -107,10 +107,15 @@ std::vector<std::int16_t> DecodeSound(const std::string& path) {
   return out;
 }
 
+// The converter writes whole groups of pixels (16 on x86 today) and so up to 60 bytes past the end of a row whose
+// width is not a multiple of the group: decoded frames keep rows padded to 32 pixels, and only the frame's own width
+// is copied out of them.
+std::size_t FramePitch(int width) { return (static_cast<std::size_t>(width) + 31) / 32 * 32 * 4; }
+
 // Frames decoded ahead of the one due: enough to hide a slow frame, few enough to keep memory small.
 constexpr std::size_t kFramesAhead = 3;
 
-// One decoded frame, converted to X8R8G8B8 (rows of width x 4 bytes), and its stream time.
+// One decoded frame, converted to X8R8G8B8 (rows of FramePitch bytes), and its stream time.
 struct ReadyFrame {
   std::vector<std::uint8_t> pixels;
   std::int64_t time = 0;
@@ -142,8 +147,10 @@ class FfmpegMovieStream final : public MovieStream {
     if (decoder_ == nullptr || decoder_->width <= 0 || decoder_->height <= 0) return false;
     width_ = decoder_->width;
     height_ = decoder_->height;
+    framePitch_ = FramePitch(width_);
     const AVRational rate = av_guess_frame_rate(format_.get(), stream, nullptr);
-    timePerFrame_ = rate.num > 0 && rate.den > 0 ? av_rescale(kUnitsPerSecond, rate.den, rate.num) : kUnitsPerSecond / 30;
+    timePerFrame_ =
+        rate.num > 0 && rate.den > 0 ? av_rescale(kUnitsPerSecond, rate.den, rate.num) : kUnitsPerSecond / 30;
     packet_.reset(av_packet_alloc());
     frame_.reset(av_frame_alloc());
     // A file whose first frame does not decode is damaged.
@@ -308,7 +315,7 @@ class FfmpegMovieStream final : public MovieStream {
   void WriteCurrent(std::uint8_t* pixels, int pitch) {
     const std::size_t row = static_cast<std::size_t>(width_) * 4;
     for (int y = 0; y < height_; ++y)
-      std::memcpy(pixels + static_cast<std::ptrdiff_t>(y) * pitch, current_.pixels.data() + y * row, row);
+      std::memcpy(pixels + static_cast<std::ptrdiff_t>(y) * pitch, current_.pixels.data() + y * framePitch_, row);
     written_ = shown_;
   }
 
@@ -322,8 +329,8 @@ class FfmpegMovieStream final : public MovieStream {
         const std::int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
         out->time = ts != AV_NOPTS_VALUE ? ToUnits(ts - start, stream->time_base) : lastDecodedTime_ + timePerFrame_;
         lastDecodedTime_ = out->time;
-        out->pixels.resize(static_cast<std::size_t>(width_) * height_ * 4);
-        return Convert(out->pixels.data(), width_ * 4);
+        out->pixels.resize(framePitch_ * static_cast<std::size_t>(height_));
+        return Convert(out->pixels.data(), static_cast<int>(framePitch_));
       }
       if (r != AVERROR(EAGAIN) || decoderDrained_) return false;
       if (av_read_frame(format_.get(), packet_.get()) < 0) {
@@ -442,11 +449,12 @@ class FfmpegMovieStream final : public MovieStream {
   std::vector<std::int16_t> sound_;
   int video_ = -1;
   int width_ = 0, height_ = 0;
+  std::size_t framePitch_ = 0;  // bytes per row of a decoded frame
   std::int64_t timePerFrame_ = 0, duration_ = 0;
 
   // Shared.
   mutable std::mutex mutex_;
-  std::deque<ReadyFrame> queue_;                // decoded frames after the current one, in time order
+  std::deque<ReadyFrame> queue_;                  // decoded frames after the current one, in time order
   std::vector<std::vector<std::uint8_t>> spare_;  // pixel buffers to reuse
   ReadyFrame current_;
   bool haveCurrent_ = false, eof_ = false, ended_ = false, stop_ = false;

@@ -17,8 +17,8 @@
 namespace platform::movie {
 
 using Result = std::int32_t;
-inline constexpr Result kOk = 0;               // a new frame was written
-inline constexpr Result kPending = 0x40001;    // no new frame is due yet
+inline constexpr Result kOk = 0;                 // a new frame was written
+inline constexpr Result kPending = 0x40001;      // no new frame is due yet
 inline constexpr Result kEndOfStream = 0x40002;  // the last frame has been shown and its time has passed
 inline constexpr Result kErrOpen = static_cast<Result>(0x80004005u);  // not a readable movie
 

@@ -111,8 +111,7 @@ SocketId ListenSocket(const std::uint8_t address[4], int port, int* boundPort) {
   const int one = 1;
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in a = MakeAddress(address, port);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, SOMAXCONN) != 0 ||
-      !MakeNonBlocking(fd)) {
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, SOMAXCONN) != 0 || !MakeNonBlocking(fd)) {
     const int error = errno;
     ::close(fd);
     return FailSocket(error);
@@ -208,9 +207,9 @@ bool SelectSocketEvents(SocketId socket, WindowHandle window, std::uint32_t mess
   std::lock_guard lock(g_mutex);
   const auto it = g_sockets.find(socket);
   if (it == g_sockets.end()) {
-      t_lastError = EBADF;
-      return false;
-    }
+    t_lastError = EBADF;
+    return false;
+  }
   SocketEntry& e = it->second;
   e.window = window;
   e.message = message;

@@ -192,8 +192,9 @@ long GetGdiGlyphOutline(GdiFont* font, unsigned code, int format, GdiGlyphMetric
     } else {
       const int levels = bm.num_grays > 1 ? bm.num_grays - 1 : 255;
       for (int x = 0; x < w; ++x) {
-        dst[x] = bm.pixel_mode == FT_PIXEL_MODE_MONO ? static_cast<std::uint8_t>(((src[x >> 3] >> (7 - (x & 7))) & 1) * 16)
-                                                     : static_cast<std::uint8_t>((src[x] * 16 + levels / 2) / levels);
+        dst[x] = bm.pixel_mode == FT_PIXEL_MODE_MONO
+                     ? static_cast<std::uint8_t>(((src[x >> 3] >> (7 - (x & 7))) & 1) * 16)
+                     : static_cast<std::uint8_t>((src[x] * 16 + levels / 2) / levels);
       }
     }
   }

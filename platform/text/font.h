@@ -26,7 +26,7 @@ GdiFont* CreateGdiFont(int height, int weight, int italic, int charset, const ch
 void DeleteGdiFont(GdiFont* font);
 
 struct GdiTextMetrics {
-  int height;        // ascent + descent
+  int height;  // ascent + descent
   int ascent;
   int descent;
   int maxCharWidth;

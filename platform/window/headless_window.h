@@ -17,7 +17,7 @@ struct WindowState {
   bool visible;
   bool bordered;
   bool topmost;
-  int blackFills;  // FillRectBlack calls
+  int blackFills;           // FillRectBlack calls
   std::vector<Rect> shape;  // client coordinates; empty: the whole window
   bool keyboardGrabbed;
 };

@@ -124,9 +124,9 @@ class SdlBackend final : public WindowBackend {
   bool OpenWindow(WindowHandle window, const std::string& title, const Rect& client, bool visible) override {
     Uint32 flags = visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
     if (gl_ != nullptr) flags |= SDL_WINDOW_OPENGL;
-    SDL_Window* w = SDL_CreateWindow(Cp932ToUtf8(title).c_str(), client.left, client.top,
-                                     std::max(client.right - client.left, 1), std::max(client.bottom - client.top, 1),
-                                     flags);
+    SDL_Window* w =
+        SDL_CreateWindow(Cp932ToUtf8(title).c_str(), client.left, client.top, std::max(client.right - client.left, 1),
+                         std::max(client.bottom - client.top, 1), flags);
     if (w == nullptr) {
       std::fprintf(stderr, "%s: the window system refused a window: %s\n", program_invocation_short_name,
                    SDL_GetError());
@@ -392,9 +392,7 @@ class SdlBackend final : public WindowBackend {
     const WindowHandle h = HandleOf(e.windowID);
     if (h == 0) return;
     switch (e.event) {
-      case SDL_WINDOWEVENT_CLOSE:
-        PostMessage(h, win::kWmClose, 0, 0);
-        break;
+      case SDL_WINDOWEVENT_CLOSE: PostMessage(h, win::kWmClose, 0, 0); break;
       case SDL_WINDOWEVENT_FOCUS_GAINED:
         PostMessage(h, win::kWmActivateApp, 1, 0);
         PostMessage(h, win::kWmActivate, win::kWaActive, 0);
@@ -403,23 +401,12 @@ class SdlBackend final : public WindowBackend {
         PostMessage(h, win::kWmActivateApp, 0, 0);
         PostMessage(h, win::kWmActivate, win::kWaInactive, 0);
         break;
-      case SDL_WINDOWEVENT_EXPOSED:
-        InvalidateWindow(h);
-        break;
-      case SDL_WINDOWEVENT_MOVED:
-        NotifyWindowMoved(h, e.data1, e.data2);
-        break;
-      case SDL_WINDOWEVENT_SIZE_CHANGED:
-        NotifyWindowResized(h, e.data1, e.data2, win::kSizeRestored);
-        break;
-      case SDL_WINDOWEVENT_MINIMIZED:
-        PostMessage(h, win::kWmSize, win::kSizeMinimized, 0);
-        break;
-      case SDL_WINDOWEVENT_MAXIMIZED:
-        PostMessage(h, win::kWmSize, win::kSizeMaximized, 0);
-        break;
-      default:
-        break;
+      case SDL_WINDOWEVENT_EXPOSED: InvalidateWindow(h); break;
+      case SDL_WINDOWEVENT_MOVED: NotifyWindowMoved(h, e.data1, e.data2); break;
+      case SDL_WINDOWEVENT_SIZE_CHANGED: NotifyWindowResized(h, e.data1, e.data2, win::kSizeRestored); break;
+      case SDL_WINDOWEVENT_MINIMIZED: PostMessage(h, win::kWmSize, win::kSizeMinimized, 0); break;
+      case SDL_WINDOWEVENT_MAXIMIZED: PostMessage(h, win::kWmSize, win::kSizeMaximized, 0); break;
+      default: break;
     }
   }
 
@@ -467,7 +454,8 @@ class SdlBackend final : public WindowBackend {
   void HandleMouse(const SDL_Event& e) {
     switch (e.type) {
       case SDL_MOUSEMOTION:
-        if (WindowHandle h = HandleOf(e.motion.windowID)) PostMessage(h, win::kWmMouseMove, 0, PackPoint(e.motion.x, e.motion.y));
+        if (WindowHandle h = HandleOf(e.motion.windowID))
+          PostMessage(h, win::kWmMouseMove, 0, PackPoint(e.motion.x, e.motion.y));
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
@@ -487,8 +475,7 @@ class SdlBackend final : public WindowBackend {
           PostMessage(h, win::kWmMouseWheel, static_cast<WParam>(delta) << 16, 0);
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
 
@@ -496,32 +483,20 @@ class SdlBackend final : public WindowBackend {
     // Keys, game controllers, joysticks and the loss of focus also feed the input devices.
     sdl::HandleInputEvent(e);
     switch (e.type) {
-      case SDL_QUIT:
-        PostToAll(win::kWmClose, 0, 0);
-        break;
-      case SDL_WINDOWEVENT:
-        HandleWindowEvent(e.window);
-        break;
+      case SDL_QUIT: PostToAll(win::kWmClose, 0, 0); break;
+      case SDL_WINDOWEVENT: HandleWindowEvent(e.window); break;
       case SDL_KEYDOWN:
-      case SDL_KEYUP:
-        HandleKey(e.key);
-        break;
-      case SDL_TEXTEDITING:
-        HandleEditing(e.edit.windowID, e.edit.text, e.edit.start);
-        break;
+      case SDL_KEYUP: HandleKey(e.key); break;
+      case SDL_TEXTEDITING: HandleEditing(e.edit.windowID, e.edit.text, e.edit.start); break;
       case SDL_TEXTEDITING_EXT:
         HandleEditing(e.editExt.windowID, e.editExt.text, e.editExt.start);
         SDL_free(e.editExt.text);
         break;
-      case SDL_TEXTINPUT:
-        HandleText(e.text);
-        break;
+      case SDL_TEXTINPUT: HandleText(e.text); break;
       case SDL_MOUSEMOTION:
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
-      case SDL_MOUSEWHEEL:
-        HandleMouse(e);
-        break;
+      case SDL_MOUSEWHEEL: HandleMouse(e); break;
       case SDL_DROPFILE:
         if (e.drop.file != nullptr) {
           dropped_.push_back(Utf8ToCp932(e.drop.file));
@@ -536,8 +511,7 @@ class SdlBackend final : public WindowBackend {
           dropped_.clear();
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
 

@@ -36,8 +36,8 @@ struct WindowRecord {
   bool needsPaint;
   bool destroying;
   ThreadId owner;
-  int lockFd;  // shared lock on the class's instance lock file, or -1
-  WindowHandle parent = 0;  // a child window's parent (dialogs)
+  int lockFd;                // shared lock on the class's instance lock file, or -1
+  WindowHandle parent = 0;   // a child window's parent (dialogs)
   std::vector<Rect> region;  // shape, outer-rectangle coordinates; empty: none
   MenuHandle menu = 0;
   bool keyboardGrabbed = false;
@@ -236,8 +236,8 @@ void SetInstanceLockDirectory(const std::string& directory) {
 
 std::string InstanceLockDirectory() { return LockDirectory(); }
 
-WindowHandle CreateWindowEx(std::uint32_t exStyle, const char* className, const char* title, std::uint32_t style,
-                            int x, int y, int width, int height, MenuHandle menu) {
+WindowHandle CreateWindowEx(std::uint32_t exStyle, const char* className, const char* title, std::uint32_t style, int x,
+                            int y, int width, int height, MenuHandle menu) {
   WindowHandle handle;
   Rect client;
   const bool visible = (style & win::kWsVisible) != 0;
@@ -255,8 +255,22 @@ WindowHandle CreateWindowEx(std::uint32_t exStyle, const char* className, const 
     }
     handle = g_nextHandle;
     g_nextHandle += 4;
-    WindowRecord w{handle,  className,           cls->second.proc, title, style, exStyle, Rect{x, y, x + width, y + height},
-                   visible, true,                false,            CurrentThreadId(), lockFd, 0, {}, menu, false};
+    WindowRecord w{handle,
+                   className,
+                   cls->second.proc,
+                   title,
+                   style,
+                   exStyle,
+                   Rect{x, y, x + width, y + height},
+                   visible,
+                   true,
+                   false,
+                   CurrentThreadId(),
+                   lockFd,
+                   0,
+                   {},
+                   menu,
+                   false};
     g_windows.push_back(w);
     client = ClientOnScreen(w);
   }
@@ -289,7 +303,8 @@ bool DestroyWindow(WindowHandle window) {
   int lockFd = -1;
   {
     std::lock_guard lock(g_mutex);
-    auto it = std::find_if(g_windows.begin(), g_windows.end(), [&](const WindowRecord& r) { return r.handle == window; });
+    auto it =
+        std::find_if(g_windows.begin(), g_windows.end(), [&](const WindowRecord& r) { return r.handle == window; });
     if (it != g_windows.end()) {
       lockFd = it->lockFd;
       g_windows.erase(it);
@@ -580,11 +595,8 @@ void TranslateMessage(const Message& message) {
     case win::kVkBack:
     case win::kVkTab:
     case win::kVkReturn:
-    case win::kVkEscape:
-      PostMessage(message.window, win::kWmChar, message.wParam, message.lParam);
-      break;
-    default:
-      break;
+    case win::kVkEscape: PostMessage(message.window, win::kWmChar, message.wParam, message.lParam); break;
+    default: break;
   }
 }
 
@@ -595,23 +607,18 @@ LResult DispatchMessage(const Message& message) {
 
 LResult DefWindowProc(WindowHandle window, std::uint32_t message, WParam wParam, LParam /*lParam*/) {
   switch (message) {
-    case win::kWmClose:
-      DestroyWindow(window);
-      return 0;
+    case win::kWmClose: DestroyWindow(window); return 0;
     case win::kWmSysCommand:
       if ((wParam & 0xFFF0) == win::kScClose) SendMessage(window, win::kWmClose, 0, 0);
       return 0;
-    case win::kWmSetCursor:
-      SetCursorHidden(false);
-      return 1;
+    case win::kWmSetCursor: SetCursorHidden(false); return 1;
     case win::kWmPaint: {
       Rect r;
       BeginPaint(window, &r);
       EndPaint(window);
       return 0;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -644,7 +651,6 @@ bool GetCursorPos(int* x, int* y) {
 DesktopInfo GetDesktopInfo() { return Backend().Desktop(); }
 
 void SetScreenSaverActive(bool active) { Backend().SetScreenSaverEnabled(active); }
-
 
 int TimerMinimumPeriod() { return 1; }
 
@@ -711,20 +717,16 @@ void SetImeContextState(const ImeContextState& state) {
 int ImeGetCompositionString(LParam part, void* buffer, int size) {
   std::lock_guard lock(g_mutex);
   switch (part) {
-    case win::kGcsCompStr:
-      return CopyPart(g_ime.composition, buffer, size);
+    case win::kGcsCompStr: return CopyPart(g_ime.composition, buffer, size);
     case win::kGcsResultStr: {
       if (g_imeResults.empty()) return CopyPart(g_ime.result, buffer, size);
       const int n = CopyPart(g_imeResults.front(), buffer, size);
       if (buffer != nullptr) g_imeResults.pop_front();
       return n;
     }
-    case win::kGcsCompClause:
-      return CopyPart(g_ime.clauses, buffer, size);
-    case win::kGcsCursorPos:
-      return g_ime.cursorBytes;
-    default:
-      return -1;
+    case win::kGcsCompClause: return CopyPart(g_ime.clauses, buffer, size);
+    case win::kGcsCursorPos: return g_ime.cursorBytes;
+    default: return -1;
   }
 }
 
@@ -1031,8 +1033,8 @@ bool TranslateAccelerator(WindowHandle window, int table, const Message& message
       const bool virtualKey = (a.flags & win::kFVirtKey) != 0;
       if (virtualKey != keyDown || a.key != (message.wParam & 0xFFFF)) continue;
       if (((a.flags & win::kFAlt) != 0) != alt) continue;
-      if (virtualKey && (((a.flags & win::kFShift) != 0) != g_shiftDown ||
-                         ((a.flags & win::kFControl) != 0) != g_controlDown))
+      if (virtualKey &&
+          (((a.flags & win::kFShift) != 0) != g_shiftDown || ((a.flags & win::kFControl) != 0) != g_controlDown))
         continue;
       command = a.command;
       found = true;
@@ -1055,7 +1057,8 @@ WindowHandle CreateDialogWindow(WindowHandle owner, WindowProc proc) {
     const Rect c = ClientOnScreen(*parent);
     handle = g_nextHandle;
     g_nextHandle += 4;
-    WindowRecord w{handle, "#32770", proc, "", 0, 0, c, false, false, false, CurrentThreadId(), -1, owner, {}, 0, false};
+    WindowRecord w{handle, "#32770",          proc, "",    0,  0, c,    false, false,
+                   false,  CurrentThreadId(), -1,   owner, {}, 0, false};
     g_windows.push_back(w);
   }
   SendMessage(handle, win::kWmCreate, 0, 0);

@@ -143,8 +143,8 @@ std::string InstanceLockDirectory();
 
 // Outer rectangle x, y, width, height. Sends WM_CREATE. The window starts hidden unless the style has kWsVisible.
 // 0 when the class is unknown or the window system refuses the window.
-WindowHandle CreateWindowEx(std::uint32_t exStyle, const char* className, const char* title, std::uint32_t style,
-                            int x, int y, int width, int height, MenuHandle menu = 0);
+WindowHandle CreateWindowEx(std::uint32_t exStyle, const char* className, const char* title, std::uint32_t style, int x,
+                            int y, int width, int height, MenuHandle menu = 0);
 // Sends WM_DESTROY, then removes the window and every message still queued for it.
 bool DestroyWindow(WindowHandle window);
 bool IsWindow(WindowHandle window);
@@ -247,8 +247,8 @@ struct ImeContextState {
   std::string composition;  // CP932
   std::string result;       // CP932
   int cursorBytes = 0;
-  std::string clauses;      // raw clause data
-  std::string candidates;   // raw candidate list
+  std::string clauses;     // raw clause data
+  std::string candidates;  // raw candidate list
   bool open = false;
 };
 void SetImeContextState(const ImeContextState& state);
@@ -329,7 +329,7 @@ inline constexpr WParam kVkControl = 0x11;
 }  // namespace win
 
 struct Accelerator {
-  std::uint8_t flags;    // kFVirtKey: key is a virtual key (WM_KEYDOWN), else a character (WM_CHAR)
+  std::uint8_t flags;  // kFVirtKey: key is a virtual key (WM_KEYDOWN), else a character (WM_CHAR)
   std::uint16_t key;
   std::uint16_t command;
 };

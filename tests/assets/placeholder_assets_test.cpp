@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "engine/core/mem_alloc.h"
-#include "engine/graphics/graph_image.h"
-#include "engine/graphics/image_decode.h"
+#include "engine/graphics/image/graph_image.h"
+#include "engine/graphics/image/image_decode.h"
 #include "tools/placeholder/asset_table.h"
 #include "tools/placeholder/asset_writers.h"
 
@@ -121,8 +121,7 @@ TEST(PlaceholderTableTest, PathsAreUniqueAndCellsLieInsideTheirImages) {
     const std::string path = image.path;
     EXPECT_TRUE(EndsWith(path, ".png") || EndsWith(path, ".jpg") || EndsWith(path, ".bmp")) << path;
     for (const PlaceholderRect& r : PlaceholderCells(image)) {
-      EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.w >= 3 && r.h >= 3 && r.x + r.w <= image.width &&
-                  r.y + r.h <= image.height)
+      EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.w >= 3 && r.h >= 3 && r.x + r.w <= image.width && r.y + r.h <= image.height)
           << path << " cell " << r.x << "," << r.y << "," << r.w << "," << r.h;
     }
   }
@@ -141,15 +140,14 @@ TEST_F(PlaceholderTreeTest, WritesExactlyTheFilesOfTheTable) {
 }
 
 // Every image decodes through the engine's decoder table at its listed size; every cell shows its border all round
-// (text-only cells excepted) and, unless it is a highlight, a frame over other cells or a darkening mesh, a fill that is not a key colour; on sheets, pixels
-// outside all cells show the key colour. Backdrops have no cells to check.
+// (text-only cells excepted) and, unless it is a highlight, a frame over other cells or a darkening mesh, a fill that
+// is not a key colour; on sheets, pixels outside all cells show the key colour. Backdrops have no cells to check.
 TEST_F(PlaceholderTreeTest, ImagesDecodeAtTheirSizeWithOutlinedCells) {
   for (const PlaceholderImage& entry : PlaceholderImages()) {
     SCOPED_TRACE(entry.path);
     const Bytes bytes = ReadAll(Tree() / entry.path);
     GraphImage image{};
-    ASSERT_EQ(DecodeImageFile(nullptr, bytes.data(), static_cast<int>(bytes.size()), 1, 0, 0, &image, nullptr,
-                              nullptr),
+    ASSERT_EQ(DecodeImageFile(nullptr, bytes.data(), static_cast<int>(bytes.size()), 1, 0, 0, &image, nullptr, nullptr),
               0);
     EXPECT_EQ(image.width, entry.width);
     EXPECT_EQ(image.height, entry.height);
@@ -226,14 +224,14 @@ TEST(PlaceholderDrawTest, TextCellsAndSpriteCellsCarryLabels) {
     PlaceholderRect cell;
   };
   const Case cases[] = {
-      {"gsx/system/title.png", {268, 250, 105, 37}},     // "New Game" under the title's highlight
-      {"gsx/system/title2.png", {28, 422, 105, 49}},     // the highlight itself
+      {"gsx/system/title.png", {268, 250, 105, 37}},        // "New Game" under the title's highlight
+      {"gsx/system/title2.png", {28, 422, 105, 49}},        // the highlight itself
       {"gsx/system/op2.png", {547, 275 + 19 * 7, 20, 19}},  // digit 7
-      {"gsx/system/menu_06.png", {810, 171, 55, 31}},    // "Yes"
-      {"gsx/system/menu_06.png", {864, 171, 75, 31}},    // "No"
-      {"gsx/system/menu_01.png", {12 * 5, 460, 12, 20}},  // money digit 5
-      {"gsx/system/shop.png", {380, 130, 150, 40}},      // "Money"
-      {"gsx/cr/galeo1.png", {57, 0, 57, 108}},           // sprite cell 1
+      {"gsx/system/menu_06.png", {810, 171, 55, 31}},       // "Yes"
+      {"gsx/system/menu_06.png", {864, 171, 75, 31}},       // "No"
+      {"gsx/system/menu_01.png", {12 * 5, 460, 12, 20}},    // money digit 5
+      {"gsx/system/shop.png", {380, 130, 150, 40}},         // "Money"
+      {"gsx/cr/galeo1.png", {57, 0, 57, 108}},              // sprite cell 1
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -267,12 +265,12 @@ TEST_F(PlaceholderTreeTest, SoundEffectWavsAreConsistentPcmTonesOfDistinctPitch)
     EXPECT_EQ(LE(b, 4, 4), b.size() - 8);
     EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
     EXPECT_EQ(LE(b, 16, 4), 16u);
-    EXPECT_EQ(LE(b, 20, 2), 1u);                            // PCM
-    EXPECT_EQ(LE(b, 22, 2), 1u);                            // mono
-    EXPECT_EQ(LE(b, 24, 4), 22050u);                        // rate
-    EXPECT_EQ(LE(b, 28, 4), 22050u * 2);                    // bytes per second
-    EXPECT_EQ(LE(b, 32, 2), 2u);                            // block align
-    EXPECT_EQ(LE(b, 34, 2), 16u);                           // bits
+    EXPECT_EQ(LE(b, 20, 2), 1u);          // PCM
+    EXPECT_EQ(LE(b, 22, 2), 1u);          // mono
+    EXPECT_EQ(LE(b, 24, 4), 22050u);      // rate
+    EXPECT_EQ(LE(b, 28, 4), 22050u * 2);  // bytes per second
+    EXPECT_EQ(LE(b, 32, 2), 2u);          // block align
+    EXPECT_EQ(LE(b, 34, 2), 16u);         // bits
     EXPECT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
     const std::uint32_t dataBytes = LE(b, 40, 4);
     ASSERT_EQ(dataBytes, b.size() - 44);
@@ -335,12 +333,12 @@ TEST_F(PlaceholderTreeTest, Mp3sStartWithALayer3FrameAndDecodeToTheirLength) {
     const Bytes b = ReadAll(Tree() / s.path);
     ASSERT_GE(b.size(), 4u);
     EXPECT_EQ(b[0], 0xFF);
-    EXPECT_EQ(b[1] & 0xE0, 0xE0);          // sync
-    EXPECT_EQ((b[1] >> 3) & 3, 3);         // MPEG-1
-    EXPECT_EQ((b[1] >> 1) & 3, 1);         // layer III
-    EXPECT_NE((b[2] >> 4) & 0xF, 0xF);     // bitrate index
+    EXPECT_EQ(b[1] & 0xE0, 0xE0);       // sync
+    EXPECT_EQ((b[1] >> 3) & 3, 3);      // MPEG-1
+    EXPECT_EQ((b[1] >> 1) & 3, 1);      // layer III
+    EXPECT_NE((b[2] >> 4) & 0xF, 0xF);  // bitrate index
     EXPECT_NE((b[2] >> 4) & 0xF, 0);
-    EXPECT_NE((b[2] >> 2) & 3, 3);         // sample rate index
+    EXPECT_NE((b[2] >> 2) & 3, 3);  // sample rate index
     const DecodedMp3 decoded = DecodeMp3(Tree() / s.path);
     EXPECT_TRUE(decoded.ok);
     EXPECT_EQ(decoded.rate, 44100);

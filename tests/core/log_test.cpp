@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <regex>
 
 #include "engine/core/public_api.h"
@@ -84,6 +85,20 @@ TEST_F(Log, StartLogEmptiesAnOldLog) {
   WriteLog("old\n");
   StartLog();
   EXPECT_EQ(LogText(), "");
+}
+
+TEST_F(Log, GoesInsideAStartUpDirectoryWhoseLastByteIsABackslashTrailByte) {
+  // 0x95 0x5C is one double-byte character: its second byte is no separator, so the log name still needs one.
+  const std::string sub = dir_ + "/" + platform::Cp932ToUtf8("\x95\x5C");
+  std::filesystem::remove(dir_ + "/Log.txt");
+  ASSERT_TRUE(std::filesystem::create_directory(sub));
+  CopyString(g_System.startupDirectory, platform::ToEnginePath(sub).c_str());
+  StartLog();
+  WriteLog("inside\n");
+  EXPECT_TRUE(std::filesystem::exists(sub + "/Log.txt"));
+  // Nothing beside the directory (the log's name glued to the directory's would be).
+  const auto entries = std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator());
+  EXPECT_EQ(entries, 1);
 }
 
 TEST_F(Log, JapaneseTextIsWrittenAsCp932) {

@@ -14,9 +14,17 @@ TEST(StringUtil, StringToInt) {
     const char* text;
     int expected;
   } cases[] = {
-      {"x-12y", -12}, {"abc", -1},      {"", -1},         {"42", 42},   {"  7 8", 7},
-      {"-", 0},       {"a-b", 0},       {"--5", 0},       {"007", 7},   {"2147483647", 2147483647},
-      {"2147483648", INT_MIN},  // wraps in int arithmetic
+      {"x-12y", -12},
+      {"abc", -1},
+      {"", -1},
+      {"42", 42},
+      {"  7 8", 7},
+      {"-", 0},
+      {"a-b", 0},
+      {"--5", 0},
+      {"007", 7},
+      {"2147483647", 2147483647},
+      {"2147483648", INT_MIN},                             // wraps in int arithmetic
       {"123456789012345678901234567890123", -1505606453},  // a run past 32 digits, wrapped like the rest
   };
   for (const Case& c : cases) EXPECT_EQ(StringToInt(c.text), c.expected) << c.text;
@@ -27,8 +35,13 @@ TEST(StringUtil, IntToString) {
     int value, radix;
     const char* expected;
   } cases[] = {
-      {0, 10, "0"},          {-255, 16, "-ff"}, {255, 2, "11111111"}, {35, 36, "z"},
-      {INT_MIN, 10, "-2147483648"}, {INT_MAX, 16, "7fffffff"}, {12, 0, "12"},  // bad radix taken as 10
+      {0, 10, "0"},
+      {-255, 16, "-ff"},
+      {255, 2, "11111111"},
+      {35, 36, "z"},
+      {INT_MIN, 10, "-2147483648"},
+      {INT_MAX, 16, "7fffffff"},
+      {12, 0, "12"},  // bad radix taken as 10
   };
   for (const Case& c : cases) {
     char buffer[40];
@@ -72,7 +85,9 @@ TEST(StringUtil, ResolveFullPath) {
 }
 
 TEST(StringUtil, ShiftJisAwareHelpers) {
-  const char text[] = "\x83\x5C" "a\\b";  // a double-byte character ending in 0x5C, then a real backslash
+  const char text[] =
+      "\x83\x5C"
+      "a\\b";  // a double-byte character ending in 0x5C, then a real backslash
   EXPECT_EQ(FindCharSjis(text, '\\'), text + 3);
   EXPECT_EQ(FindCharSjis(text, 'x'), nullptr);
   char upper[] = "ab\x82\x61z";  // the second byte 0x61 ("a") of a double-byte character stays

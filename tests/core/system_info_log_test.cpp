@@ -18,11 +18,11 @@ TEST(SystemInfo, OsNames) {
     const char* name;
     int code;
   } cases[] = {
-      {0, 3, 10, "", "Windows3.1", 0},        {1, 4, 0, "C", "Windows95OSR2", 1},
-      {1, 4, 0, "", "Windows95", 1},          {1, 4, 10, "A", "Windows98SE", 2},
-      {1, 4, 10, " A", "Windows98", 2},       {1, 4, 90, "", "WindowsMe", 3},
+      {0, 3, 10, "", "Windows3.1", 0},         {1, 4, 0, "C", "Windows95OSR2", 1},
+      {1, 4, 0, "", "Windows95", 1},           {1, 4, 10, "A", "Windows98SE", 2},
+      {1, 4, 10, " A", "Windows98", 2},        {1, 4, 90, "", "WindowsMe", 3},
       {2, 3, 51, "", "WindowsNT 3.51", 0x104}, {2, 4, 0, "", "Windows4.0", 0x105},
-      {2, 5, 0, "", "Windows2000", 0x106},    {2, 5, 1, "", "WindowsXP", 0x107},
+      {2, 5, 0, "", "Windows2000", 0x106},     {2, 5, 1, "", "WindowsXP", 0x107},
       {2, 6, 1, "Linux 6.1", "Windows", 77},  // unknown: the code stays as it was
   };
   for (const Case& c : cases) {

@@ -72,17 +72,34 @@ TEST_F(Display, StartUpShowsABlack640x480FrameAndLogsTheDeviceInOrder) {
 
   const auto lines = Lines();
   int at = 0;
-  for (const char* prefix : {"DirectDraw 関連の初期化を行います", "DirectDraw オブジェクトの取得を行います....  引き続き初期化処理... 初期化に成功しました",
-                             "ビデオカードの情報", "画面モード変更処理を開始します", "画面モードの変更処理を開始します 640 x 480  16 bit ",
-                             "ウインドウモードにします", "画面モードの変更は正常に終了しました ", "カラー情報",
-                             "A:00000000  B:00ff0000  G:0000ff00  B:000000ff", "出力画面用の DirectDrawSurface を作成します",
-                             "各スクリーンメモリの配置位置", "PrimaryBuffer : SYSTEMMEMORY  ", "BaskBuffer : SYSTEMMEMORY  ",
-                             "出力画面用の DirectDrawSurface の作成は正常に終了しました", "Direct3D 関連の初期化を行います",
-                             "Ｄｉｒｅｃｔ３Ｄオブジェクトを取得します", "Direct3Dオブジェクトの作成に失敗しました",
-                             "グラフィック管理系の初期化を行います", "３Ｄグラフィック描画機能は使用しません",
-                             "グラフィック管理系の初期化は正常に終了しました", "サーフェス間転送には ", "BitBlt:", "スキャンラインの数:1080",
-                             "１フレーム当たりの時間は ", "Tri00:", "画面モード変更処理は正常に終了しました",
-                             "オーバーレイサーフェスは使用しません", "DirectDraw 関連の初期化は正常に終了しました"}) {
+  for (const char* prefix : {"DirectDraw 関連の初期化を行います",
+                             "DirectDraw オブジェクトの取得を行います....  引き続き初期化処理... 初期化に成功しました",
+                             "ビデオカードの情報",
+                             "画面モード変更処理を開始します",
+                             "画面モードの変更処理を開始します 640 x 480  16 bit ",
+                             "ウインドウモードにします",
+                             "画面モードの変更は正常に終了しました ",
+                             "カラー情報",
+                             "A:00000000  B:00ff0000  G:0000ff00  B:000000ff",
+                             "出力画面用の DirectDrawSurface を作成します",
+                             "各スクリーンメモリの配置位置",
+                             "PrimaryBuffer : SYSTEMMEMORY  ",
+                             "BaskBuffer : SYSTEMMEMORY  ",
+                             "出力画面用の DirectDrawSurface の作成は正常に終了しました",
+                             "Direct3D 関連の初期化を行います",
+                             "Ｄｉｒｅｃｔ３Ｄオブジェクトを取得します",
+                             "Direct3Dオブジェクトの作成に失敗しました",
+                             "グラフィック管理系の初期化を行います",
+                             "３Ｄグラフィック描画機能は使用しません",
+                             "グラフィック管理系の初期化は正常に終了しました",
+                             "サーフェス間転送には ",
+                             "BitBlt:",
+                             "スキャンラインの数:1080",
+                             "１フレーム当たりの時間は ",
+                             "Tri00:",
+                             "画面モード変更処理は正常に終了しました",
+                             "オーバーレイサーフェスは使用しません",
+                             "DirectDraw 関連の初期化は正常に終了しました"}) {
     const int found = FindLine(lines, prefix, at);
     ASSERT_NE(found, -1) << "missing or out of order: " << platform::Cp932ToUtf8(prefix);
     at = found + 1;
@@ -125,7 +142,7 @@ TEST_F(Display, AFillOnTheBackScreenShowsAfterThePresent) {
 TEST_F(Display, TheLockRefusesEmptyRectanglesAndClipsByTheDrawArea) {
   Start(1);
   ASSERT_EQ(Select(-2), 0);
-  EXPECT_EQ(FillBox(700, 10, 800, 20, 0xFFFFFFu), -1);  // outside the screen: empty after clipping
+  EXPECT_EQ(FillBox(700, 10, 800, 20, 0xFFFFFFu), -1);   // outside the screen: empty after clipping
   EXPECT_EQ(FillBox(600, 400, 900, 900, 0x0000FFu), 0);  // clipped to the screen's edge
   EXPECT_EQ(PresentBackScreen(), 0);
   EXPECT_EQ(FramebufferPixel(639, 479), 0x0000FFu);

@@ -7,10 +7,10 @@
 
 #include "../engine_start/engine_fixture.h"
 #include "engine/core/api_lock.h"
-#include "engine/core/pending_subsystems.h"
+#include "engine/core/subsystem_headers.h"
 #include "engine/core/public_api.h"
 #include "engine/core/system_record.h"
-#include "engine/core/window.h"
+#include "engine/core/window/window.h"
 #include "engine/graphics/ddraw_device.h"
 #include "engine/graphics/draw_ops.h"
 #include "engine/graphics/draw_state.h"
@@ -96,8 +96,8 @@ TEST_F(DrawFrame, EveryOperationOnTheSoftwareFrontScreenReachesThePrimary) {
   struct Case {
     const char* name;
     std::function<int()> draw;
-    int x, y;         // a pixel the draw covers
-    int outX, outY;   // a pixel beside it that it leaves alone
+    int x, y;        // a pixel the draw covers
+    int outX, outY;  // a pixel beside it that it leaves alone
   };
   const Case cases[] = {
       {"filled box", [] { return DrawRectangle(10, 10, 20, 20, 0xFF0000, 1); }, 15, 15, 20, 15},

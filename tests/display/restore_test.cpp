@@ -166,8 +166,8 @@ TEST_F(Restore, EveryDisplaySurfaceLostWhileInactiveComesBackWithItsPixels) {
 TEST_F(Restore, InFullScreenTheActivationRebuildsTheDeviceAndReloadsTheGraphicsFromTheirFiles) {
   const auto colour = [](int x, int y) { return static_cast<std::uint32_t>(x * 32 << 16 | y * 32 << 8 | 200); };
   const std::vector<unsigned char> bmp = test_bmp::Bmp24(8, 8, colour);
-  std::ofstream(directory_ + "/pic.bmp", std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()),
-                                                                 static_cast<std::streamsize>(bmp.size()));
+  std::ofstream(directory_ + "/pic.bmp", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
   Start(0);
   ASSERT_EQ(SelectDrawTarget(-2), 0);
   const int pic = LoadGraphicFile("pic.bmp");

@@ -68,6 +68,8 @@ class SurfaceStorage : public HeadlessEngine {
     SetDisplaySurfaceStorage(0);
     HeadlessEngine::TearDown();
     ResetDisplaySettings();
+    platform::dd::SetDisplayMemory(false);
+    platform::dd::SetSixteenBitFormat(nullptr);
   }
 
   static const SurfaceData* StorageOf(int handle) {
@@ -126,6 +128,26 @@ class SurfaceStorage : public HeadlessEngine {
     for (const int h : {pic, canvas, copy, white}) DeleteGraphic(h, 0);
     return platform::headless::GetFramebuffer().pixels;
   }
+  // Two pictures of the scene; channels may differ by `tolerance` (0: the same pixels).
+  static void ExpectSamePicture(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b,
+                                int tolerance = 0) {
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_FALSE(a.empty());
+    int differing = 0, firstAt = -1;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      bool same = true;
+      for (const int shift : {0, 8, 16}) {
+        const int d = static_cast<int>((a[i] >> shift) & 0xFF) - static_cast<int>((b[i] >> shift) & 0xFF);
+        same = same && d <= tolerance && -d <= tolerance;
+      }
+      if (!same) {
+        if (firstAt < 0) firstAt = static_cast<int>(i);
+        ++differing;
+      }
+    }
+    const std::size_t at = static_cast<std::size_t>(firstAt < 0 ? 0 : firstAt);
+    EXPECT_EQ(differing, 0) << "first at " << firstAt << ": " << std::hex << a[at] << " vs " << b[at];
+  }
   // The scene drawn with memory-image tiles and again with display-surface tiles; the two pictures must match.
   void ExpectTheSameScene(bool paletteColours = false) {
     std::vector<int> memoryKinds, surfaceKinds;
@@ -134,17 +156,15 @@ class SurfaceStorage : public HeadlessEngine {
     const std::vector<std::uint32_t> surfaces = Scene(&surfaceKinds, paletteColours);
     EXPECT_EQ(memoryKinds, (std::vector<int>{0, 0, 0}));
     EXPECT_EQ(surfaceKinds, (std::vector<int>{1, 1, 1}));
-    ASSERT_EQ(memory.size(), surfaces.size());
-    ASSERT_FALSE(memory.empty());
-    int differing = 0, firstAt = -1;
-    for (std::size_t i = 0; i < memory.size(); ++i) {
-      if (memory[i] != surfaces[i]) {
-        if (firstAt < 0) firstAt = static_cast<int>(i);
-        ++differing;
-      }
-    }
-    const std::size_t at = static_cast<std::size_t>(firstAt < 0 ? 0 : firstAt);
-    EXPECT_EQ(differing, 0) << "first at " << firstAt << ": " << std::hex << memory[at] << " vs " << surfaces[at];
+    ExpectSamePicture(memory, surfaces);
+  }
+  // The engine started again on a desktop of the given depth (16 bits: of the given layout, null for R5G6B5).
+  void Restart(int bits, const platform::dd::PixelFormat* format = nullptr) {
+    EndEngine();
+    ResetDisplaySettings();
+    platform::dd::SetSixteenBitFormat(format);
+    platform::headless::SetDesktop(1920, 1080, bits);
+    ASSERT_EQ(StartEngine(), 0);
   }
   test_support::ContextModePin contextMode_;
 };
@@ -163,6 +183,39 @@ TEST_F(SurfaceStorage, OnAnEightBitScreenTheSceneIsTheSameWithPaletteSurfaceTile
   const auto* surface = static_cast<const platform::dd::Surface*>(StorageOf(h)->Surface);
   ASSERT_NE(surface, nullptr);
   EXPECT_EQ(surface->Format().bitCount, 8u);
+}
+
+// Screens and tiles in display memory: opaque and keyed draws become copies between surfaces, blended ones go through
+// the work surfaces, and the picture stays the one drawn from memory images.
+TEST_F(SurfaceStorage, TheSceneIsTheSameWithSurfacesInDisplayMemory) {
+  std::vector<int> memoryKinds, surfaceKinds;
+  const std::vector<std::uint32_t> memory = Scene(&memoryKinds);
+  platform::dd::SetDisplayMemory(true);
+  Restart(32);
+  SetDisplaySurfaceStorage(1);
+  {
+    ApiLockGuard lock;
+    ASSERT_NE(GetBackSurface()->Caps() & platform::dd::kCapsVideoMemory, 0u);
+  }
+  const std::vector<std::uint32_t> surfaces = Scene(&surfaceKinds);
+  EXPECT_EQ(surfaceKinds, (std::vector<int>{1, 1, 1}));
+  ExpectSamePicture(memory, surfaces);
+}
+
+// An X1R5G5B5 screen draws through the work surface converted in place: the scene matches the one on an R5G6B5
+// screen up to the one bit of green the layout lacks (and a blend's rounding of it).
+TEST_F(SurfaceStorage, TheSceneOnAnX1R5G5B5ScreenMatchesTheStandardLayout) {
+  std::vector<int> kinds;
+  Restart(16);
+  const std::vector<std::uint32_t> standard = Scene(&kinds);
+  const platform::dd::PixelFormat x1{32, platform::dd::kPfRgb, 0, 16, 0x7C00, 0x03E0, 0x001F, 0};
+  Restart(16, &x1);
+  {
+    ApiLockGuard lock;
+    ASSERT_EQ(ScreenNeedsConversion(), 1);
+  }
+  const std::vector<std::uint32_t> converted = Scene(&kinds);
+  ExpectSamePicture(standard, converted, 12);
 }
 
 TEST_F(SurfaceStorage, SurfaceStorageKeepsTheRulesOfItsChoiceAndNestsLocks) {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/core/api_lock.h"
-#include "engine/core/pending_subsystems.h"
+#include "engine/core/subsystem_headers.h"
 #include "engine/core/public_api.h"
 #include "engine/core/system_record.h"
 #include "engine/softrender/fill_memimg_rect.h"
@@ -103,8 +103,8 @@ TEST(DisplayXvfb, APresentedFillShowsInTheWindow) {
   XSync(display, False);
 
   const std::string shot = directory + "/shot.ppm";
-  const std::string command = *import + " -display " + server.Display() + " -window " + std::to_string(window) + " -depth 8 " +
-                              shot + " 2>/dev/null";
+  const std::string command = *import + " -display " + server.Display() + " -window " + std::to_string(window) +
+                              " -depth 8 " + shot + " 2>/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
   Picture picture;
   ASSERT_TRUE(ReadPpm(shot, &picture));

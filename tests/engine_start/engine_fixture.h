@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "engine/core/api_lock.h"
-#include "engine/core/char_input.h"
-#include "engine/core/message.h"
-#include "engine/core/pending_subsystems.h"
+#include "engine/core/window/char_input.h"
+#include "engine/core/window/message.h"
+#include "engine/core/subsystem_headers.h"
 #include "engine/core/public_api.h"
 #include "engine/core/system_record.h"
 #include "engine/graphics/ddraw_device.h"

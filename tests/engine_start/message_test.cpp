@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/core/message.h"
-#include "engine/core/window.h"
+#include "engine/core/window/message.h"
+#include "engine/core/window/window.h"
 #include "engine/input/input.h"
 #include "engine/sound/sound.h"
 #include "engine_fixture.h"

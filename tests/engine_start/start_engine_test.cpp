@@ -6,7 +6,7 @@
 #include <regex>
 
 #include "engine/core/start_engine.h"
-#include "engine/core/window.h"
+#include "engine/core/window/window.h"
 #include "engine/graphics/ddraw_device.h"
 #include "engine/input/input.h"
 #include "engine/sound/sound.h"

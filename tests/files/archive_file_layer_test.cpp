@@ -1,4 +1,4 @@
-#include "engine/core/archive_file_layer.h"
+#include "engine/core/archive/archive_file_layer.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <map>
 #include <memory>
 
-#include "engine/core/archive_writer.h"
-#include "engine/core/file_functions.h"
+#include "engine/core/archive/archive_writer.h"
+#include "engine/core/files/file_functions.h"
 #include "engine/core/log.h"
-#include "engine/core/plain_file.h"
+#include "engine/core/files/plain_file.h"
 #include "engine/core/public_api.h"
 #include "engine/core/string_util.h"
 #include "files_test_util.h"
@@ -107,24 +107,38 @@ TEST_F(ArchiveLayer, PackedMembersReadExactlyByWholeAndPartialReads) {
   EXPECT_EQ(g_ArchiveLayer.archiveCount, 1);
 }
 
-TEST_F(ArchiveLayer, MembersCountWholeItemsLikePlainFiles) {
+// Through the table a member counts bytes, not items, and delivers a partial item at its end; a plain file beside it
+// counts whole items.
+TEST_F(ArchiveLayer, MembersCountBytesWherePlainFilesCountItems) {
   MakeGsx();
+  const Bytes& a = files_["gsx/sub/A.png"];
   const StreamHandle h = FileOpen("gsx\\sub\\a.png");
   ASSERT_TRUE(IsMember(h));
   std::uint8_t buffer[16];
-  EXPECT_EQ(FileRead(buffer, 4, 3, h), 3);
+  EXPECT_EQ(FileRead(buffer, 4, 3, h), 12);
   EXPECT_EQ(FileTell(h), 12);
   FileSeek(h, -10, 2);
-  EXPECT_EQ(FileRead(buffer, 4, 3, h), 2);
-  EXPECT_EQ(FileRead(buffer, 4, 1, h), 0);  // 2 bytes left: no whole item
+  EXPECT_EQ(FileRead(buffer, 4, 3, h), 10);
+  EXPECT_TRUE(std::equal(buffer, buffer + 10, a.end() - 10));
+  EXPECT_EQ(FileTell(h), 3000);
+  EXPECT_EQ(FileEof(h), 0);
+  EXPECT_EQ(FileRead(buffer, 4, 1, h), 0);
   EXPECT_EQ(FileEof(h), -1);
-  EXPECT_EQ(FileTell(h), 2998);
-  // The last bytes still come as bytes, as from a plain file; then the end.
-  EXPECT_EQ(FileRead(buffer, 1, 4, h), 2);
-  EXPECT_EQ(buffer[1], files_["gsx/sub/A.png"][2999]);
+  // The end flag holds until a seek.
   EXPECT_EQ(FileRead(buffer, 1, 4, h), 0);
-  EXPECT_EQ(FileEof(h), -1);
+  FileSeek(h, -2, 2);
+  EXPECT_EQ(FileEof(h), 0);
+  EXPECT_EQ(FileRead(buffer, 1, 4, h), 2);
+  EXPECT_EQ(buffer[1], a[2999]);
+  EXPECT_EQ(FileRead(buffer, 0, 4, h), 0);
   FileClose(h);
+
+  files_test::WriteFile(scratch_.path() / "loose.bin", a);
+  const StreamHandle plain = FileOpen("loose.bin");
+  ASSERT_NE(plain, 0);
+  ASSERT_FALSE(IsMember(plain));
+  EXPECT_EQ(FileRead(buffer, 4, 3, plain), 3);
+  FileClose(plain);
 }
 
 TEST_F(ArchiveLayer, SecondFileOfTheArchiveTakesTheFastPath) {
@@ -268,9 +282,9 @@ TEST_F(ArchiveLayer, HandleLimitAndBadHandles) {
 
   std::uint8_t buffer[4];
   const StreamHandle closed = handles[0];
-  for (StreamHandle h : {StreamHandle{0}, closed, StreamHandle{0xF0000000u | 511}, StreamHandle{0xF0000000u | 512},
-                         StreamHandle{0xFFFFFFFFu}, StreamHandle{0x12345678}, StreamHandle{-1},
-                         StreamHandle{0x1F0000000ll}}) {
+  for (StreamHandle h :
+       {StreamHandle{0}, closed, StreamHandle{0xF0000000u | 511}, StreamHandle{0xF0000000u | 512},
+        StreamHandle{0xFFFFFFFFu}, StreamHandle{0x12345678}, StreamHandle{-1}, StreamHandle{0x1F0000000ll}}) {
     EXPECT_EQ(FileClose(h), -1) << h;
     EXPECT_EQ(FileTell(h), -1) << h;
     EXPECT_EQ(FileSeek(h, 0, 0), -1) << h;
@@ -296,7 +310,8 @@ TEST_F(ArchiveLayer, CacheKeepsArchivesUntilReleasedAndMakesRoomWhenFull) {
   file.data = {1, 2, 3};
   root.children.push_back(file);
   ASSERT_TRUE(WriteArchive(root, MakeArchiveWriteOptions("3842"), &image, &error));
-  for (int i = 0; i <= kMaxCachedArchives; ++i) files_test::WriteFile(scratch_.path() / ("D" + std::to_string(i) + ".PAC"), image);
+  for (int i = 0; i <= kMaxCachedArchives; ++i)
+    files_test::WriteFile(scratch_.path() / ("D" + std::to_string(i) + ".PAC"), image);
 
   const StreamHandle kept = FileOpen("d0\\f");
   ASSERT_TRUE(IsMember(kept));

@@ -1,10 +1,10 @@
-#include "engine/core/archive_lz.h"
+#include "engine/core/archive/archive_lz.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "engine/core/archive_format.h"
+#include "engine/core/archive/archive_format.h"
 #include "files_test_util.h"
 
 namespace {

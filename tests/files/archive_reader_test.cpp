@@ -1,10 +1,10 @@
-#include "engine/core/archive_reader.h"
+#include "engine/core/archive/archive_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "engine/core/archive_writer.h"
+#include "engine/core/archive/archive_writer.h"
 #include "files_test_util.h"
 
 namespace {
@@ -17,13 +17,18 @@ TEST(ArchiveKey, TransformPerPositionAndRepetitionOfTheKeyString) {
   std::uint8_t key[12];
   MakeArchiveKey("\x12\x12\x12\x12\x12\x12\x12\x12\x12\x12\x12\x12", key);
   const std::uint8_t b = 0x12;
-  const std::uint8_t expected[12] = {
-      static_cast<std::uint8_t>(~b),           Rol(b, 4),
-      static_cast<std::uint8_t>(b ^ kArchiveKeyXor2), static_cast<std::uint8_t>(~Rol(b, 4)),
-      static_cast<std::uint8_t>(~b),           static_cast<std::uint8_t>(b ^ kArchiveKeyXor5),
-      static_cast<std::uint8_t>(~b),           static_cast<std::uint8_t>(~Rol(b, 5)),
-      Rol(b, 3),                               static_cast<std::uint8_t>(b ^ kArchiveKeyXor9),
-      static_cast<std::uint8_t>(Rol(b, 4) ^ kArchiveKeyXor10), static_cast<std::uint8_t>(b ^ kArchiveKeyXor11)};
+  const std::uint8_t expected[12] = {static_cast<std::uint8_t>(~b),
+                                     Rol(b, 4),
+                                     static_cast<std::uint8_t>(b ^ kArchiveKeyXor2),
+                                     static_cast<std::uint8_t>(~Rol(b, 4)),
+                                     static_cast<std::uint8_t>(~b),
+                                     static_cast<std::uint8_t>(b ^ kArchiveKeyXor5),
+                                     static_cast<std::uint8_t>(~b),
+                                     static_cast<std::uint8_t>(~Rol(b, 5)),
+                                     Rol(b, 3),
+                                     static_cast<std::uint8_t>(b ^ kArchiveKeyXor9),
+                                     static_cast<std::uint8_t>(Rol(b, 4) ^ kArchiveKeyXor10),
+                                     static_cast<std::uint8_t>(b ^ kArchiveKeyXor11)};
   EXPECT_EQ(0, std::memcmp(key, expected, 12));
 
   // A short string repeats from its start; a long one is cut at 12; none and empty give the filler.
@@ -31,7 +36,8 @@ TEST(ArchiveKey, TransformPerPositionAndRepetitionOfTheKeyString) {
     const char* a;
     const char* b;
   };
-  const char filler[13] = {'\xAA', '\xAA', '\xAA', '\xAA', '\xAA', '\xAA', '\xAA', '\xAA', '\xAA', '\xAA', '\xAA', '\xAA', 0};
+  const char filler[13] = {'\xAA', '\xAA', '\xAA', '\xAA', '\xAA', '\xAA', '\xAA',
+                           '\xAA', '\xAA', '\xAA', '\xAA', '\xAA', 0};
   static_assert(kArchiveKeyFiller == 0xAA);
   for (const Same& s : {Same{"abcde", "abcdeabcdeab"}, Same{"3842", "384238423842"},
                         Same{"0123456789abcdefghij", "0123456789ab"}, Same{nullptr, filler}, Same{"", filler}}) {
@@ -70,11 +76,9 @@ TEST(ArchiveNameKey, PaddingSumAndCase) {
     const char* keyName;
   };
   const Case cases[] = {
-      {"abcd", 4, 2, "ABCD"},
-      {"abcdefgh", 8, 3, "ABCDEFGH"},
-      {"a.b\\rest", 3, 1, "A.B"},
-      {"テ.txt", 6, 2, "テ.TXT"},  // the trail byte 0x65 stays lower case
-      {"表\\x", 2, 1, "表"},       // trail byte 0x5C is not a separator
+      {"abcd", 4, 2, "ABCD"},     {"abcdefgh", 8, 3, "ABCDEFGH"},
+      {"a.b\\rest", 3, 1, "A.B"}, {"テ.txt", 6, 2, "テ.TXT"},  // the trail byte 0x65 stays lower case
+      {"表\\x", 2, 1, "表"},                                   // trail byte 0x5C is not a separator
   };
   for (const Case& c : cases) {
     ArchiveNameKey key;
@@ -233,15 +237,15 @@ TEST_F(ArchiveReader, LookupRules) {
       {"readme.txt", true},
       {"\\Readme.txt", true},
       {"sub\\deep\\tiny", true},
-      {"SUB", false},                // a directory
-      {"SUB\\DEEP", false},          // a directory inside a directory
-      {"SUB\\DEEP\\", false},        // a path that ends in a directory
-      {"README.TXT\\X", false},      // a file walked as a directory
+      {"SUB", false},            // a directory
+      {"SUB\\DEEP", false},      // a directory inside a directory
+      {"SUB\\DEEP\\", false},    // a path that ends in a directory
+      {"README.TXT\\X", false},  // a file walked as a directory
       {"SUB\\NOISE.BIN\\TINY", false},
-      {"NOPE\\README.TXT", false},   // the walk stops before the last component
+      {"NOPE\\README.TXT", false},  // the walk stops before the last component
       {"SUB\\README.TXT", false},
       {"テ.TXT", true},
-      {"\x83\x45.TXT", false},       // the double-byte character with its trail byte upper-cased
+      {"\x83\x45.TXT", false},  // the double-byte character with its trail byte upper-cased
       {"表\\X.TXT", true},
       {"", false},
   };
@@ -310,7 +314,8 @@ void Patch(Bytes* image, const char* keyString, std::uint32_t at, std::uint32_t 
   std::uint8_t key[12];
   MakeArchiveKey(keyString, key);
   UnscrambleArchiveData(static_cast<std::uint32_t>(image->size()), 0, image->data(), key);
-  for (int i = 0; i < 4; ++i) (*image)[at + static_cast<std::uint32_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    (*image)[at + static_cast<std::uint32_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
   UnscrambleArchiveData(static_cast<std::uint32_t>(image->size()), 0, image->data(), key);
 }
 

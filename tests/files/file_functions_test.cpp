@@ -1,11 +1,11 @@
-#include "engine/core/file_functions.h"
+#include "engine/core/files/file_functions.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "engine/core/archive_file_layer.h"
-#include "engine/core/plain_file.h"
+#include "engine/core/archive/archive_file_layer.h"
+#include "engine/core/files/plain_file.h"
 #include "engine/core/public_api.h"
 #include "engine/core/string_util.h"
 #include "files_test_util.h"

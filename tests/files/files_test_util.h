@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/archive_file_layer.h"
-#include "engine/core/file_functions.h"
+#include "engine/core/archive/archive_file_layer.h"
+#include "engine/core/files/file_functions.h"
 #include "engine/core/system_record.h"
 #include "platform/files/path.h"
 

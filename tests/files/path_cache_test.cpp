@@ -59,17 +59,29 @@ struct ChangeCase {
 
 TEST_P(PathCache, ChangesMadeBehindItsBackAreSeenByTheNextLookup) {
   const ChangeCase cases[] = {
-      {"a new file", [](const fs::path& d) { Touch(d / "Data.bin"); }, {"DATA.BIN"},
-       [](const fs::path& d) { Touch(d / "Later.bin"); }, {{"LATER.BIN", "Later.bin"}, {"DATA.BIN", "Data.bin"}}},
-      {"a case twin: the exact name wins, else the smallest", [](const fs::path& d) { Touch(d / "data.bin"); },
-       {"DATA.BIN"}, [](const fs::path& d) { Touch(d / "DATA.BIN"); },
+      {"a new file",
+       [](const fs::path& d) { Touch(d / "Data.bin"); },
+       {"DATA.BIN"},
+       [](const fs::path& d) { Touch(d / "Later.bin"); },
+       {{"LATER.BIN", "Later.bin"}, {"DATA.BIN", "Data.bin"}}},
+      {"a case twin: the exact name wins, else the smallest",
+       [](const fs::path& d) { Touch(d / "data.bin"); },
+       {"DATA.BIN"},
+       [](const fs::path& d) { Touch(d / "DATA.BIN"); },
        {{"DATA.BIN", "DATA.BIN"}, {"Data.Bin", "DATA.BIN"}, {"data.bin", "data.bin"}}},
-      {"a deleted file", [](const fs::path& d) { Touch(d / "Data.bin"); }, {"DATA.BIN"},
-       [](const fs::path& d) { fs::remove(d / "Data.bin"); }, {{"DATA.BIN", "DATA.BIN"}}},
-      {"a renamed file", [](const fs::path& d) { Touch(d / "Old.txt"); }, {"OLD.TXT"},
+      {"a deleted file",
+       [](const fs::path& d) { Touch(d / "Data.bin"); },
+       {"DATA.BIN"},
+       [](const fs::path& d) { fs::remove(d / "Data.bin"); },
+       {{"DATA.BIN", "DATA.BIN"}}},
+      {"a renamed file",
+       [](const fs::path& d) { Touch(d / "Old.txt"); },
+       {"OLD.TXT"},
        [](const fs::path& d) { fs::rename(d / "Old.txt", d / "New.txt"); },
        {{"OLD.TXT", "OLD.TXT"}, {"NEW.TXT", "New.txt"}}},
-      {"a renamed directory", [](const fs::path& d) { Touch(d / "Dir/Sub/F.txt"); }, {"DIR\\SUB\\F.TXT"},
+      {"a renamed directory",
+       [](const fs::path& d) { Touch(d / "Dir/Sub/F.txt"); },
+       {"DIR\\SUB\\F.TXT"},
        [](const fs::path& d) { fs::rename(d / "Dir", d / "Moved"); },
        {{"MOVED\\SUB\\F.TXT", "Moved/Sub/F.txt"}, {"DIR\\SUB\\F.TXT", "DIR/SUB/F.TXT"}}},
       {"a directory replaced by another of the same name",
@@ -83,7 +95,8 @@ TEST_P(PathCache, ChangesMadeBehindItsBackAreSeenByTheNextLookup) {
          fs::rename(d / "Staging", d / "Dir");
        },
        {{"DIR\\SUB\\G.TXT", "Dir/Sub/G.txt"}, {"DIR\\SUB\\F.TXT", "Dir/Sub/F.TXT"}}},
-      {"a directory made again in another case", [](const fs::path& d) { Touch(d / "Dir/Sub/F.txt"); },
+      {"a directory made again in another case",
+       [](const fs::path& d) { Touch(d / "Dir/Sub/F.txt"); },
        {"DIR\\SUB\\F.TXT"},
        [](const fs::path& d) {
          fs::remove_all(d / "Dir");
@@ -107,7 +120,9 @@ TEST_P(PathCache, ChangesMadeBehindItsBackAreSeenByTheNextLookup) {
          Touch(d / "Real/A.txt");
          fs::create_directory_symlink("Real", d / "Link");
        },
-       {"LINK\\A.TXT"}, [](const fs::path& d) { Touch(d / "Real/B.txt"); }, {{"LINK\\B.TXT", "Link/B.txt"}}},
+       {"LINK\\A.TXT"},
+       [](const fs::path& d) { Touch(d / "Real/B.txt"); },
+       {{"LINK\\B.TXT", "Link/B.txt"}}},
       {"a symbolic link pointed elsewhere",
        [](const fs::path& d) {
          Touch(d / "One/A.txt");
@@ -160,8 +175,9 @@ TEST_P(PathCache, WhatIsKnownMissingIsNotOpened) {
     const char* engine;
     bool missing;
   };
-  const Case cases[] = {{"GSX.PAC", true},       {"GSX\\NONE\\X.PNG", true}, {"NONE\\..\\GSX\\IMAGE.PNG", false},
-                        {"GSX\\IMAGE.PNG", false}, {"GSX", false},             {"GSX\\..\\NONE.TXT", true}};
+  const Case cases[] = {
+      {"GSX.PAC", true}, {"GSX\\NONE\\X.PNG", true}, {"NONE\\..\\GSX\\IMAGE.PNG", false}, {"GSX\\IMAGE.PNG", false},
+      {"GSX", false},    {"GSX\\..\\NONE.TXT", true}};
   for (const Case& c : cases) {
     // Only listings kept by notification can vouch for an absence.
     EXPECT_EQ(platform::ResolveNativePath(c.engine).knownMissing, c.missing && GetParam()) << c.engine;

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <thread>
 
-#include "engine/core/file_functions.h"
+#include "engine/core/files/file_functions.h"
 #include "engine/core/mem_stream.h"
-#include "engine/core/plain_file.h"
+#include "engine/core/files/plain_file.h"
 #include "engine/core/string_util.h"
 #include "files_test_util.h"
 
@@ -31,7 +31,8 @@ TEST(MemStream, SeekClampsToTheBlockAndClearsEof) {
   MemStream* s = OpenMemStream(data, 20);
   ASSERT_NE(s, nullptr);
   const auto h = reinterpret_cast<StreamHandle>(s);
-  const SeekCase cases[] = {{10, 2, 20}, {-5, 0, 0}, {7, 0, 7}, {3, 1, 20}, {-5, 1, 15}, {-30, 1, 0}, {-4, 2, 16}, {99, 9, 20}};
+  const SeekCase cases[] = {{10, 2, 20}, {-5, 0, 0},  {7, 0, 7},   {3, 1, 20},
+                            {-5, 1, 15}, {-30, 1, 0}, {-4, 2, 16}, {99, 9, 20}};
   for (const SeekCase& c : cases) {
     // Each seek starts at the end with the eof flag set.
     char byte;

@@ -1,4 +1,4 @@
-#include "engine/core/temp_file.h"
+#include "engine/core/files/temp_file.h"
 
 #include <gtest/gtest.h>
 

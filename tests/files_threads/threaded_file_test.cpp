@@ -8,7 +8,7 @@
 #include <random>
 #include <thread>
 
-#include "engine/core/plain_file.h"
+#include "engine/core/files/plain_file.h"
 #include "platform/base/clock.h"
 
 namespace {

@@ -94,8 +94,8 @@ TEST_F(Fonts, JapaneseTextRendersEveryCharacter) {
   int count = 0;
   for (std::size_t i = 0; text[i] != '\0'; ++count) {
     const int bytes = CheckMultiByteChar(text + i, 1) == 1 ? 2 : 1;
-    const int from = GlyphCacheDrawString(0, 0, 0, 0, 1, 1, text, 0, nullptr, nullptr, 1, font, 0,
-                                          static_cast<int>(i), 0, nullptr);
+    const int from =
+        GlyphCacheDrawString(0, 0, 0, 0, 1, 1, text, 0, nullptr, nullptr, 1, font, 0, static_cast<int>(i), 0, nullptr);
     const int to = GlyphCacheDrawString(0, 0, 0, 0, 1, 1, text, 0, nullptr, nullptr, 1, font, 0,
                                         static_cast<int>(i) + bytes, 0, nullptr);
     int lit = 0;
@@ -140,8 +140,8 @@ TEST_F(Fonts, SpacingMovesEachCharacterFurther) {
   EXPECT_EQ(gap(2), plain + 2);
   const int advance = GlyphCacheDrawString(0, 0, 0, 0, 1, 1, "  ", 0, nullptr, nullptr, 1, font, 0, -1, 0, nullptr);
   SetFontSpaceToHandle(0, font);
-  EXPECT_EQ(advance, 2 * (GlyphCacheDrawString(0, 0, 0, 0, 1, 1, " ", 0, nullptr, nullptr, 1, font, 0, -1, 0,
-                                                   nullptr) + 2));
+  EXPECT_EQ(advance,
+            2 * (GlyphCacheDrawString(0, 0, 0, 0, 1, 1, " ", 0, nullptr, nullptr, 1, font, 0, -1, 0, nullptr) + 2));
 }
 
 TEST_F(FontsSoftware, MeasuringRasterisesButDrawsNothing) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/archive_reader.h"
+#include "engine/core/archive/archive_reader.h"
 #include "engine/core/mem_alloc.h"
 #include "platform/files/path.h"
 
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     if (g_MemAlloc.blockCount != blocksBefore) std::abort();
     return 0;
   }
-  static const char* const kPaths[] = {"A",      "B",     "C.TXT", "D\\A", "D\\B", "D\\E\\A", "\\A",
+  static const char* const kPaths[] = {"A",        "B",    "C.TXT", "D\\A", "D\\B", "D\\E\\A", "\\A",
                                        "D\\..\\A", "A\\B", "D\\",   "D",    "",     "\\\\A"};
   for (const char* path : kPaths) ReadAll(&state, path);
   ChangeArchiveDirectory(&state, "D\\E", 1, nullptr);

@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "engine/core/mem_alloc.h"
-#include "engine/graphics/graph_image.h"
-#include "engine/graphics/image_decode.h"
+#include "engine/graphics/image/graph_image.h"
+#include "engine/graphics/image/image_decode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1 || size > (1u << 20)) return 0;

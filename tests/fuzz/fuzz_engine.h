@@ -11,7 +11,7 @@
 #include <string>
 
 #include "engine/core/api_lock.h"
-#include "engine/core/network.h"
+#include "engine/core/net/network.h"
 #include "engine/core/public_api.h"
 #include "platform/audio/audio.h"
 #include "platform/base/backend.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/core/http_client.h"
+#include "engine/core/net/http_client.h"
 #include "engine/core/mem_alloc.h"
 #include "platform/net/socket.h"
 #include "tests/fuzz/fuzz_engine.h"

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/file_functions.h"
+#include "engine/core/files/file_functions.h"
 #include "engine/core/mem_stream.h"
 #include "engine/graphics/convert_transfer.h"
-#include "engine/graphics/graph_image.h"
-#include "engine/graphics/image_decode.h"
+#include "engine/graphics/image/graph_image.h"
+#include "engine/graphics/image/image_decode.h"
 
 inline void FuzzImageDecoder(ImageDecoder decoder, const std::uint8_t* data, std::size_t size) {
   MemStream* stream = OpenMemStream(data, static_cast<std::uint32_t>(size));
@@ -36,8 +36,8 @@ inline void FuzzImageDecoder(ImageDecoder decoder, const std::uint8_t* data, std
       ColorData argb{};
       CreateColorData(&argb, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u);
       const ImageRect rect{0, 0, image.width, image.height};
-      ConvertTransferRect(out.data(), image.width * 4, &argb, image.pixels, image.pitch, &image.colorData, nullptr,
-                          0, nullptr, 0, 0, &rect, 1, 0, 0, 0, 0, 0, 0);
+      ConvertTransferRect(out.data(), image.width * 4, &argb, image.pixels, image.pitch, &image.colorData, nullptr, 0,
+                          nullptr, 0, 0, &rect, 1, 0, 0, 0, 0, 0, 0);
     }
     ReleaseGraphImage(&image);
   }

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/archive_format.h"
-#include "engine/core/archive_lz.h"
+#include "engine/core/archive/archive_format.h"
+#include "engine/core/archive/archive_lz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   const int claimed = DecodeArchiveLz(data, static_cast<std::uint32_t>(size), nullptr, 0);

@@ -27,8 +27,8 @@ void PullFrames(mv::MovieStream* stream, std::uint8_t pick) {
   const std::int64_t duration = stream->Duration();
   const std::int64_t step = stream->TimePerFrame() > 0 ? stream->TimePerFrame() : 400000;
   // The start, a frame or two in, a point the input picks within (or just past) the length, and the end.
-  const std::int64_t times[] = {0, step, 2 * step, duration > 0 ? duration * (pick & 0x7F) / 100 : pick * step,
-                                duration, duration + step};
+  const std::int64_t times[] = {
+      0, step, 2 * step, duration > 0 ? duration * (pick & 0x7F) / 100 : pick * step, duration, duration + step};
   stream->Update(pixels.data(), static_cast<int>(w * 4), true);
   for (const std::int64_t t : times) {
     stream->Seek(t);

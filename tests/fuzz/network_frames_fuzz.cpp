@@ -28,7 +28,8 @@ std::string Payloads(const std::uint8_t* data, std::size_t size, bool* clean) {
       *clean = false;
       break;
     }
-    const std::uint32_t n = data[at] | data[at + 1] << 8 | data[at + 2] << 16 | static_cast<std::uint32_t>(data[at + 3]) << 24;
+    const std::uint32_t n =
+        data[at] | data[at + 1] << 8 | data[at + 2] << 16 | static_cast<std::uint32_t>(data[at + 3]) << 24;
     at += 4;
     if (n > static_cast<std::uint32_t>(kMaxNetWorkFrameLength)) {
       *clean = false;
@@ -83,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ProcessNetWorkMessages(1);
   CloseOthers(-1);
   g_NetWork.noRingBuffers = framed ? 0 : 1;
-  const int blocksBefore = g_MemAlloc.blockCount;
+  // The layer's spare receive blocks stay from one input to the next; every other block is given back.
+  const int blocksBefore = g_MemAlloc.blockCount - g_NetWork.spareChunkCount;
   const int socketsBefore = platform::OpenSocketCount();
 
   // A connection the system cannot make now (local ports all waiting after earlier closes) is no finding: the next
@@ -140,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     idle = got.size() == before ? idle + 1 : 0;
   }
   if (got.size() > expected.size() || expected.compare(0, got.size(), got) != 0) std::abort();  // in order, unaltered
-  if (clean && got != expected) std::abort();                                                  // nothing lost
+  if (clean && got != expected) std::abort();                                                   // nothing lost
   if (Valid(handle)) {
     NetWorkSend(handle, "echo", 4);
     CloseNetWork(handle);
@@ -148,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ::close(peer);
   ProcessNetWorkMessages(1);
   CloseOthers(-1);
-  if (g_NetWork.handleCount != 0 || g_MemAlloc.blockCount != blocksBefore ||
+  if (g_NetWork.handleCount != 0 || g_MemAlloc.blockCount - g_NetWork.spareChunkCount != blocksBefore ||
       platform::OpenSocketCount() != socketsBefore)
     std::abort();
   return 0;

@@ -26,7 +26,8 @@ const std::string& Tree() {
     namespace fs = std::filesystem;
     fs::create_directories(r + "/Data/Sub");
     fs::create_directories(r + "/data2");
-    for (const char* name : {"/A.TXT", "/a.txt", "/Data/Sub/File.Bin", "/data2/\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88.txt"}) {
+    for (const char* name :
+         {"/A.TXT", "/a.txt", "/Data/Sub/File.Bin", "/data2/\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88.txt"}) {
       std::FILE* f = std::fopen((r + name).c_str(), "wb");
       if (f != nullptr) std::fclose(f);
     }

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/core/file_functions.h"
+#include "engine/core/files/file_functions.h"
 #include "engine/core/mem_alloc.h"
 #include "engine/core/mem_stream.h"
 #include "engine/sound/sound.h"

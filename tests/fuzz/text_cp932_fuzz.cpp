@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine/core/char_input.h"
-#include "engine/core/key_input.h"
+#include "engine/core/window/char_input.h"
+#include "engine/core/window/key_input.h"
 #include "engine/core/string_util.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -70,9 +70,8 @@ TEST_F(EnemyCells, Kind14ShotEndsWithTheWatchingCellsOver81To119) {
   update_enemies();
   ASSERT_EQ(enemy_pool[i].mode, 1);
   ASSERT_EQ(enemy_pool[i].timer, 0);
-  const std::vector<CellRange> shot = {{10, 0, 150},   {20, 120, 150}, {40, 240, 150}, {50, 360, 150},
-                                       {80, 480, 150}, {90, 0, 0},     {100, 120, 0},  {110, 240, 0},
-                                       {119, 120, 0}};
+  const std::vector<CellRange> shot = {{10, 0, 150}, {20, 120, 150}, {40, 240, 150}, {50, 360, 150}, {80, 480, 150},
+                                       {90, 0, 0},   {100, 120, 0},  {110, 240, 0},  {119, 120, 0}};
   for (int t = 0; t <= 119; ++t) {
     EXPECT_EQ(CellAfterFrame(300 + 25 + 60, 150 + 75), CellOf(shot, t)) << "timer " << t;
   }
@@ -98,7 +97,7 @@ TEST_F(EnemyCells, FadingDeathsDrawTheirFirstTranslucentFrameAtFullStrength) {
     std::pair<int, int> cell;
   };
   const Case cases[] = {
-      {1, 630, 120, 90, 60, 0, {360, 0}},   {3, 400, 201, 100, 67, 0, {0, 67}}, {5, 350, 280, 70, 70, 0, {70, 140}},
+      {1, 630, 120, 90, 60, 0, {360, 0}},     {3, 400, 201, 100, 67, 0, {0, 67}},   {5, 350, 280, 70, 70, 0, {70, 140}},
       {6, 560, 560, 140, 140, 0, {140, 420}}, {8, 240, 160, 60, 80, 61, {120, 80}},
   };
   for (const Case& c : cases) {
@@ -125,8 +124,8 @@ TEST_F(EnemyCells, AFadingEscortDrawsItsFirstFrameAtFullStrength) {
 // only cells with blue) never shows.
 TEST_F(EnemyCells, ABrokenRisingSkullShowsOnlyItsRow160Halves) {
   game_test::WriteBytes("gsx/skull_cells.bmp", test_bmp::Bmp24(600, 400, [](int, int y) {
-    return (y >= 200 && y < 240) ? 0xC800C8u : 0xC80000u;
-  }));
+                          return (y >= 200 && y < 240) ? 0xC800C8u : 0xC80000u;
+                        }));
   enemy_images[24] = LoadGraphicFile("gsx/skull_cells.bmp");
   ASSERT_GE(enemy_images[24], 0);
   SelectDrawTarget(-2);

@@ -22,11 +22,11 @@ TEST_F(Enemies, DyingKinds13To32EndAfterTheirOwnNumberOfFrames) {
     int hero;
     int frames;
   };
-  for (const Case& c : {Case{13, 1, 0, 49}, Case{14, 1, 0, 307}, Case{14, 1, 1, 85}, Case{15, 1, 0, 127},
-                        Case{16, 1, 0, 112}, Case{17, 1, 0, 70}, Case{18, 1, 0, 104}, Case{19, 1, 0, 104},
-                        Case{20, 1, 0, 120}, Case{21, 1, 0, 65}, Case{22, 1, 0, 50}, Case{23, 1, 0, 100},
-                        Case{24, 1, 0, 66}, Case{24, 2, 0, 1}, Case{28, 1, 0, 86}, Case{29, 50, 0, 100},
-                        Case{30, 1, 0, 100}, Case{31, 1, 0, 153}, Case{32, 1, 0, 17}}) {
+  for (const Case& c :
+       {Case{13, 1, 0, 49}, Case{14, 1, 0, 307}, Case{14, 1, 1, 85}, Case{15, 1, 0, 127}, Case{16, 1, 0, 112},
+        Case{17, 1, 0, 70}, Case{18, 1, 0, 104}, Case{19, 1, 0, 104}, Case{20, 1, 0, 120}, Case{21, 1, 0, 65},
+        Case{22, 1, 0, 50}, Case{23, 1, 0, 100}, Case{24, 1, 0, 66}, Case{24, 2, 0, 1}, Case{28, 1, 0, 86},
+        Case{29, 50, 0, 100}, Case{30, 1, 0, 100}, Case{31, 1, 0, 153}, Case{32, 1, 0, 17}}) {
     free_all_enemies();
     free_all_hazards();
     gimmick_count = 0;

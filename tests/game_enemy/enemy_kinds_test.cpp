@@ -19,8 +19,8 @@ TEST_F(Enemies, DyingKindsFadeAndParkAfterTheirOwnNumberOfFrames) {
     int kind;
     int frames;
   };
-  for (const Case& c : {Case{1, 127}, Case{2, 36}, Case{3, 127}, Case{4, 177}, Case{5, 127}, Case{6, 127},
-                        Case{8, 111}, Case{9, 48}, Case{11, 45}, Case{12, 79}}) {
+  for (const Case& c : {Case{1, 127}, Case{2, 36}, Case{3, 127}, Case{4, 177}, Case{5, 127}, Case{6, 127}, Case{8, 111},
+                        Case{9, 48}, Case{11, 45}, Case{12, 79}}) {
     free_all_enemies();
     const int i = Spawn(c.kind, 1, 300, 200);
     enemy_pool[i].state = enemy_dying;

@@ -123,9 +123,9 @@ TEST_F(Fall, HeldDirectionsStepTheDriftOncePerFiveFrames) {
     int frames;
     int vx, vy;
   };
-  for (const Case& c : {Case{kRight, 1, 1, 0}, Case{kRight, 5, 1, 0}, Case{kRight, 6, 2, 0}, Case{kRight, 60, 6, 0},
-                        Case{kRight | kUp, 60, 4, -6}, Case{kDown | kLeft, 60, -6, 4}, Case{kDown, 60, 0, 6},
-                        Case{kLeft, 60, -6, 0}}) {
+  for (const Case& c :
+       {Case{kRight, 1, 1, 0}, Case{kRight, 5, 1, 0}, Case{kRight, 6, 2, 0}, Case{kRight, 60, 6, 0},
+        Case{kRight | kUp, 60, 4, -6}, Case{kDown | kLeft, 60, -6, 4}, Case{kDown, 60, 0, 6}, Case{kLeft, 60, -6, 0}}) {
     fall_state = FallState{};
     for (int n = 0; n < c.frames; ++n) {
       PlayerAt(200, 200);  // keep the hero inside its bounds

@@ -35,6 +35,7 @@ struct ListDesign {
   std::vector<KindCount> kinds;
 };
 
+// clang-format off
 const ListDesign kLists[] = {
     {1, 0, 1, 64, 0, 14, 0, 2, {{4, 3, {0}}, {5, 21, {1, 2, 3}}, {6, 2, {1}}, {7, 4, {2, 4, 5}}, {10, 1, {1}}, {37, 33, {1}}}},
     {1, 0, 2, 66, 1, 15, 1, 2, {{4, 4, {0}}, {5, 19, {1, 2, 3}}, {6, 7, {1, 2}}, {7, 4, {2, 3}}, {37, 32, {1}}}},
@@ -82,6 +83,7 @@ const ListDesign kLists[] = {
     {6, 1, 2, 93, 0, 17, 0, 3, {{15, 11, {1}}, {16, 14, {1}}, {18, 6, {1}}, {24, 6, {1, 2}}, {28, 8, {1}},
      {31, 2, {1}}, {34, 1, {1}}, {37, 18, {1}}, {38, 21, {1}}, {39, 6, {1}}}},
 };
+// clang-format on
 
 TEST_F(Enemies, ListsMatchTheirKindsCountsParametersAndSpans) {
   for (const ListDesign& design : kLists) {
@@ -104,8 +106,8 @@ TEST_F(Enemies, ListsMatchTheirKindsCountsParametersAndSpans) {
         EXPECT_TRUE(e.x >= 0 && e.x < 640 && e.y >= 0 && e.y < 480) << e.kind << " offset " << e.x << "," << e.y;
       }
     }
-    const std::string name = "stage " + std::to_string(design.stage) + " hero " + std::to_string(design.hero) + " area " +
-                             std::to_string(design.area);
+    const std::string name = "stage " + std::to_string(design.stage) + " hero " + std::to_string(design.hero) +
+                             " area " + std::to_string(design.area);
     EXPECT_EQ(entries, design.entries) << name;
     EXPECT_EQ(std::make_pair(col_lo, col_hi), std::make_pair(design.col_lo, design.col_hi)) << name;
     EXPECT_EQ(std::make_pair(row_lo, row_hi), std::make_pair(design.row_lo, design.row_hi)) << name;
@@ -133,8 +135,8 @@ TEST_F(Enemies, StageOneEntriesStandInRoomsOfTheArea) {
     }
     for (const Placement& e : placement_list(1, design.hero, design.area)) {
       if (e.pickup) continue;
-      EXPECT_TRUE(rooms.count({e.room_x, e.room_y})) << "kind " << e.kind << " in room " << e.room_x << ","
-                                                       << e.room_y << " (hero " << design.hero << ")";
+      EXPECT_TRUE(rooms.count({e.room_x, e.room_y}))
+          << "kind " << e.kind << " in room " << e.room_x << "," << e.room_y << " (hero " << design.hero << ")";
     }
   }
 }
@@ -168,8 +170,8 @@ TEST_F(Enemies, EnemiesStandOnFloorsAndCoinsHangWithinReach) {
         if (f.x0 <= x && x < f.x1 && f.top >= y && (floor == -1 || f.top < floor)) floor = f.top;
       }
       SCOPED_TRACE("stage " + std::to_string(design.stage) + " hero " + std::to_string(design.hero) + " area " +
-                   std::to_string(design.area) + " kind " + std::to_string(e.kind) + " at " + std::to_string(x) +
-                   ", " + std::to_string(y));
+                   std::to_string(design.area) + " kind " + std::to_string(e.kind) + " at " + std::to_string(x) + ", " +
+                   std::to_string(y));
       ASSERT_NE(floor, -1) << "nothing under it";
       if (e.kind >= 37) {
         EXPECT_TRUE(floor - y >= 20 && floor - y <= 130) << "a coin " << floor - y << " above its floor";
@@ -193,22 +195,33 @@ TEST_F(Enemies, GuardedEntriesAndTheGreatWalkersStandAtTheirPlaces) {
     return Placement{kind, param, rx, ry, x, y, false, guard};
   };
   const Fixed fixed[] = {
-      {1, 0, 1, pickup(6060, 1280, 120, G::stage_item)},    {1, 0, 1, pickup(7500, 1280, 110, G::sp_item)},
-      {1, 0, 2, pickup(9700, 1200, 109, G::hp_item)},       {1, 1, 1, enemy(35, 0, 10, 1, 610, 360, G::stage_item)},
-      {2, 0, 1, pickup(8680, 710, 109, G::hp_item)},        {2, 0, 2, pickup(5600, 1420, 110, G::sp_item)},
-      {2, 0, 2, pickup(6880, 1640, 121, G::stage_item)},    {2, 1, 2, pickup(5600, 1420, 131, G::equipment_10)},
+      {1, 0, 1, pickup(6060, 1280, 120, G::stage_item)},
+      {1, 0, 1, pickup(7500, 1280, 110, G::sp_item)},
+      {1, 0, 2, pickup(9700, 1200, 109, G::hp_item)},
+      {1, 1, 1, enemy(35, 0, 10, 1, 610, 360, G::stage_item)},
+      {2, 0, 1, pickup(8680, 710, 109, G::hp_item)},
+      {2, 0, 2, pickup(5600, 1420, 110, G::sp_item)},
+      {2, 0, 2, pickup(6880, 1640, 121, G::stage_item)},
+      {2, 1, 2, pickup(5600, 1420, 131, G::equipment_10)},
       {2, 1, 2, enemy(35, 1, 10, 3, 480, 200, G::stage_item)},
-      {3, 0, 2, pickup(7320, 1740, 109, G::hp_item)},       {3, 0, 2, pickup(7360, 1740, 110, G::sp_item)},
-      {3, 0, 2, pickup(10140, 1520, 122, G::stage_item)},   {3, 1, 2, pickup(7320, 1740, 132, G::equipment_11)},
+      {3, 0, 2, pickup(7320, 1740, 109, G::hp_item)},
+      {3, 0, 2, pickup(7360, 1740, 110, G::sp_item)},
+      {3, 0, 2, pickup(10140, 1520, 122, G::stage_item)},
+      {3, 1, 2, pickup(7320, 1740, 132, G::equipment_11)},
       {3, 1, 2, enemy(35, 2, 15, 3, 150, 50, G::stage_item)},
-      {4, 0, 1, pickup(7220, 1325, 130, G::equipment_6)},   {4, 0, 1, pickup(8080, 450, 123, G::stage_item)},
-      {4, 0, 2, pickup(5780, 460, 110, G::sp_item)},        {4, 0, 2, pickup(9750, 300, 109, G::hp_item)},
+      {4, 0, 1, pickup(7220, 1325, 130, G::equipment_6)},
+      {4, 0, 1, pickup(8080, 450, 123, G::stage_item)},
+      {4, 0, 2, pickup(5780, 460, 110, G::sp_item)},
+      {4, 0, 2, pickup(9750, 300, 109, G::hp_item)},
       {4, 1, 1, enemy(34, 2, 11, 2, 140, 345, G::collectible)},
       {4, 1, 2, enemy(35, 3, 8, 1, 300, 230, G::stage_item)},
-      {5, 0, 1, pickup(2580, 300, 110, G::sp_item)},        {5, 0, 2, pickup(940, 780, 124, G::stage_item)},
-      {5, 0, 2, pickup(4490, 780, 109, G::hp_item)},        {5, 1, 2, enemy(35, 4, 7, 1, 180, 280, G::stage_item)},
+      {5, 0, 1, pickup(2580, 300, 110, G::sp_item)},
+      {5, 0, 2, pickup(940, 780, 124, G::stage_item)},
+      {5, 0, 2, pickup(4490, 780, 109, G::hp_item)},
+      {5, 1, 2, enemy(35, 4, 7, 1, 180, 280, G::stage_item)},
       {6, 1, 2, enemy(34, 1, 3, 0, 180, 345, G::collectible)},
-      {6, 1, 2, enemy(31, 1, 16, 3, 300, 130, G::none)},    {6, 1, 2, enemy(31, 1, 16, 3, 700, 130, G::none)},
+      {6, 1, 2, enemy(31, 1, 16, 3, 300, 130, G::none)},
+      {6, 1, 2, enemy(31, 1, 16, 3, 700, 130, G::none)},
   };
   auto same = [](const Placement& a, const Placement& b) {
     return a.kind == b.kind && a.param == b.param && a.x == b.x && a.y == b.y && a.pickup == b.pickup &&
@@ -265,7 +278,8 @@ TEST_F(Enemies, TheLargestListLosesItsTailToTheBuildersOwnSpawns) {
       if (index < 115) {
         const EnemyRecord& r = enemy_pool[index];
         EXPECT_EQ(std::make_tuple(r.type, r.x, r.y),
-                  std::make_tuple(e.kind, e.room_x * 640 + e.x, e.room_y * 480 + e.y)) << "entry " << k;
+                  std::make_tuple(e.kind, e.room_x * 640 + e.x, e.room_y * 480 + e.y))
+            << "entry " << k;
       } else {
         EXPECT_TRUE((e.kind == 37 && e.room_x == 11) || (e.kind == 5 && e.room_x == 12))
             << "the missing tail is coins of column 11 and enemies of column 12, not kind " << e.kind;

@@ -35,7 +35,7 @@ constexpr int kCaptureEvery = 250;
 struct Run {
   int frames = 0;
   int stage_frames = 0;
-  int hazards_seen = 0;   // hazard records seen live, summed over the frames
+  int hazards_seen = 0;  // hazard records seen live, summed over the frames
   std::set<int> kinds_on_screen;
 };
 Run run;

@@ -78,12 +78,15 @@ struct Unreadable {
 
 std::vector<Unreadable> UnreadableFixtures() {
   std::vector<Unreadable> cases = {
-      {"a link that loops on itself",
-       [](const std::string& name) { fs::create_symlink(name, name); },
+      {"a link that loops on itself", [](const std::string& name) { fs::create_symlink(name, name); },
        [](const std::string& name) { return fs::is_symlink(name) && fs::read_symlink(name) == name; }},
       {"a folder holding a file",
-       [](const std::string& name) { WriteBytes(name + "/keep", {1, 2, 3}); },
-       [](const std::string& name) { return fs::is_directory(name) && ReadBytes(name + "/keep") == Bytes{1, 2, 3}; }},
+       [](const std::string& name) {
+         WriteBytes(name + "/keep", {1, 2, 3});
+       },
+       [](const std::string& name) {
+         return fs::is_directory(name) && ReadBytes(name + "/keep") == Bytes{1, 2, 3};
+       }},
   };
   if (PermissionBitsHold()) {
     cases.push_back({"a file without read permission",
@@ -246,8 +249,8 @@ TEST_F(GameFiles, StartUpRemovesOnlyTheLeftoversOfKilledWrites) {
   std::vector<std::string> removed = {leftover("sst.dat"), leftover("ssb.dat"), leftover("setting.dat"),
                                       "SSL.DAT.tmpAb12Cd"};
   WriteBytes(removed.back(), {1});
-  const std::vector<std::string> kept = {"sst.dat", "notes.dat.tmpAb12Cd", "sst.dat.tmpAb1", "sst.dat.tmpAb12Cd7",
-                                         "sst.dat.bak", "ssj.dat.tmp", "Log.txt.tmpAb12Cd"};
+  const std::vector<std::string> kept = {"sst.dat",     "notes.dat.tmpAb12Cd", "sst.dat.tmpAb1",   "sst.dat.tmpAb12Cd7",
+                                         "sst.dat.bak", "ssj.dat.tmp",         "Log.txt.tmpAb12Cd"};
   for (const std::string& name : kept) WriteBytes(name, {2});
   WriteBytes("ssj.dat.tmpFolder/keep", {3});  // not a regular file: left alone
   EXPECT_EQ(prepare_game_files(), 4);

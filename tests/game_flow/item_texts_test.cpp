@@ -38,7 +38,7 @@ TEST(ItemTexts, TheShopSellsItsGoodsUnderTheirMenuNames) {
 
 TEST(ItemTexts, CaptionsNameWhatTheGameHandsOverUnderTheMenuName) {
   // Accessory captions: the code each giver raises and the accessory it sets.
-  const int accessory_codes[][2] = {{4000, 7}, {4001, 8}, {4002, 9}, {4003, 10}, {4004, 12},
+  const int accessory_codes[][2] = {{4000, 7},  {4001, 8},  {4002, 9}, {4003, 10}, {4004, 12},
                                     {4005, 13}, {4006, 14}, {4007, 6}, {4008, 11}};
   for (const auto& [code, number] : accessory_codes) {
     EXPECT_EQ(Caption(code), std::string(menu_text[menu_row_accessory + number][0]) + " 獲得") << code;
@@ -67,8 +67,8 @@ TEST(ItemTexts, MoneyPickupsAnnounceTheirAmountAndOtherCodesShowNothing) {
     EXPECT_EQ(Caption(kind), "+" + std::to_string(amounts[kind - 1]) + " Plix") << kind;
     EXPECT_EQ(caption_duration(kind), 1000);
   }
-  for (int code : {-3, 10, 27, 99, 999, 1005, 2006, 2999, 3003, 3999, 4009, 8999, 9007, 9008, 9009, 9016, 9998,
-                   10000}) {
+  for (int code :
+       {-3, 10, 27, 99, 999, 1005, 2006, 2999, 3003, 3999, 4009, 8999, 9007, 9008, 9009, 9016, 9998, 10000}) {
     EXPECT_EQ(caption_text(code), nullptr) << code;
   }
 }
@@ -95,8 +95,8 @@ TEST(ItemTexts, EveryTextFitsTheRoomItsDrawingLeaves) {
   }
   for (int i = 0; i < 15; ++i) {
     cases.push_back({menu_text[menu_row_accessory + i][0], lim::accessory_name});
-    cases.push_back({menu_text[menu_row_accessory + i][1],
-                     i < 5 ? lim::shop_accessory_description : lim::accessory_description});
+    cases.push_back(
+        {menu_text[menu_row_accessory + i][1], i < 5 ? lim::shop_accessory_description : lim::accessory_description});
   }
   for (const Case& c : cases) {
     ASSERT_NE(c.text, nullptr);

@@ -78,8 +78,8 @@ TEST_F(GameFlow, TitleLeavesAfterItsFadeAndHoldingMainDoesNotActTwice) {
     int cursor;
     int mode;
   };
-  for (const Case& c : {Case{0, mode_hero_select}, Case{1, mode_load}, Case{2, mode_sound_room},
-                        Case{3, mode_sound_options}}) {
+  for (const Case& c :
+       {Case{0, mode_hero_select}, Case{1, mode_load}, Case{2, mode_sound_room}, Case{3, mode_sound_options}}) {
     SCOPED_TRACE(c.cursor);
     game_mode = mode_title;
     screen_phase = 0;
@@ -125,7 +125,8 @@ TEST_F(GameFlow, LogoRunsItsFullCourseOrSkipsToTheFadeOut) {
     int skipFrame;  // frame on which MAIN is held, -1 none
     int frames;
   };
-  const Case cases[] = {{"untouched", -1, 255 + 150 + 127}, {"MAIN on the first frame", 0, 1 + 127},
+  const Case cases[] = {{"untouched", -1, 255 + 150 + 127},
+                        {"MAIN on the first frame", 0, 1 + 127},
                         {"MAIN while holding", 300, 301 + 127}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -63,22 +63,23 @@ TEST_F(GameFlow, AllSoundsLoadIntoTheirSlots) {
   const std::vector<unsigned char> wav = game_test::TinyWav();
   for (const char* folder : {"ssez/my", "ssez/my/k", "ssez/si", "ssez/etc", "ssez/mb", "ssez/system"})
     std::filesystem::create_directories(folder);
-  for (const char* n : {"shot", "shot_r", "lshot", "bolt", "bomb", "dart", "step01", "jump1", "col2", "dash",
-                        "Charge2", "change", "cri1", "wi", "swing24_b"})
+  for (const char* n : {"shot", "shot_r", "lshot", "bolt", "bomb", "dart", "step01", "jump1", "col2", "dash", "Charge2",
+                        "change", "cri1", "wi", "swing24_b"})
     game_test::WriteBytes(std::string("ssez/my/") + n + ".wav", wav);
   for (const char* n : {"chm", "oni2", "sn2", "z1", "z2", "z3", "za", "zc", "zc0", "k1", "k2"})
     game_test::WriteBytes(std::string("ssez/my/k/") + n + ".wav", wav);
   for (const char* n : {"heal", "buff", "cast", "cast_end", "aura", "charge3", "ring7", "summon"})
     game_test::WriteBytes(std::string("ssez/si/") + n + ".wav", wav);
-  for (const char* n : {"tog", "box1", "ht1", "door1", "fail_f1", "wa1", "w_in", "w_out", "dmg", "dmu", "dmb",
-                        "mch", "mch2"})
+  for (const char* n :
+       {"tog", "box1", "ht1", "door1", "fail_f1", "wa1", "w_in", "w_out", "dmg", "dmu", "dmb", "mch", "mch2"})
     game_test::WriteBytes(std::string("ssez/etc/") + n + ".wav", wav);
-  for (const char* n : {"mace_hit_01", "u1", "u2", "um", "dp1", "dp2", "ar", "ardm", "bk", "bl", "bn", "ca",
-                        "ep1", "gx", "ir", "jt", "km", "lov", "nf", "rjump", "rt", "sab1", "sab2", "spd", "th",
-                        "e01", "e02", "e03", "e04", "e05", "e06", "e07", "e08", "e09", "e10", "e11", "e12"})
+  for (const char* n :
+       {"mace_hit_01", "u1",  "u2",  "um",  "dp1", "dp2", "ar",    "ardm", "bk",   "bl",   "bn",  "ca", "ep1",
+        "gx",          "ir",  "jt",  "km",  "lov", "nf",  "rjump", "rt",   "sab1", "sab2", "spd", "th", "e01",
+        "e02",         "e03", "e04", "e05", "e06", "e07", "e08",   "e09",  "e10",  "e11",  "e12"})
     game_test::WriteBytes(std::string("ssez/mb/") + n + ".wav", wav);
-  for (const char* n : {"sys_01", "on_01", "cursor31", "cursor33", "cursor7", "iget", "je", "ibound", "iget2",
-                        "iget3", "iget4", "trp", "gem1", "cls", "rg", "clear"})
+  for (const char* n : {"sys_01", "on_01", "cursor31", "cursor33", "cursor7", "iget", "je", "ibound", "iget2", "iget3",
+                        "iget4", "trp", "gem1", "cls", "rg", "clear"})
     game_test::WriteBytes(std::string("ssez/system/") + n + ".wav", wav);
   // The MP3 skill sound is left out: one slot stays empty.
   load_sound_effects();
@@ -119,21 +120,46 @@ TEST(SoundMap, EverySlotPlayedHoldsItsNamedFile) {
     const char* path;
   } played[] = {
       // Played by number by the enemies.
-      {32, "ssez/my/k/z3.wav"}, {51, "ssez/mb/dp1.wav"}, {59, "ssez/mb/e05.wav"}, {60, "ssez/mb/e06.wav"},
-      {63, "ssez/mb/sab2.wav"}, {66, "ssez/mb/e04.wav"}, {68, "ssez/mb/u1.wav"}, {69, "ssez/mb/u2.wav"},
-      {100, "ssez/mb/e07.wav"}, {166, "ssez/mb/rt.wav"},
+      {32, "ssez/my/k/z3.wav"},
+      {51, "ssez/mb/dp1.wav"},
+      {59, "ssez/mb/e05.wav"},
+      {60, "ssez/mb/e06.wav"},
+      {63, "ssez/mb/sab2.wav"},
+      {66, "ssez/mb/e04.wav"},
+      {68, "ssez/mb/u1.wav"},
+      {69, "ssez/mb/u2.wav"},
+      {100, "ssez/mb/e07.wav"},
+      {166, "ssez/mb/rt.wav"},
       // Played by name by the screens, the stage and the hero.
-      {se_main_shot, "ssez/my/shot.wav"}, {se_step, "ssez/my/step01.wav"}, {se_critical, "ssez/my/cri1.wav"},
-      {se_heal, "ssez/si/heal.wav"}, {se_buff, "ssez/si/buff.wav"}, {se_cast, "ssez/si/cast.wav"},
-      {se_strike, "ssez/si/strike.wav"}, {se_hazard_break, "ssez/si/break.wav"}, {se_wave, "ssez/my/wave.wav"},
+      {se_main_shot, "ssez/my/shot.wav"},
+      {se_step, "ssez/my/step01.wav"},
+      {se_critical, "ssez/my/cri1.wav"},
+      {se_heal, "ssez/si/heal.wav"},
+      {se_buff, "ssez/si/buff.wav"},
+      {se_cast, "ssez/si/cast.wav"},
+      {se_strike, "ssez/si/strike.wav"},
+      {se_hazard_break, "ssez/si/break.wav"},
+      {se_wave, "ssez/my/wave.wav"},
       {se_explosion, "ssez/my/explode.wav"},
-      {se_spikes, "ssez/etc/tog.wav"}, {se_door, "ssez/etc/door1.wav"}, {se_floor_crack, "ssez/etc/fail_f1.wav"},
-      {se_water, "ssez/etc/wa1.wav"}, {se_chime, "ssez/etc/mch.wav"}, {se_mb_um, "ssez/mb/um.wav"},
-      {se_mb_u1, "ssez/mb/u1.wav"}, {se_mb_sab1, "ssez/mb/sab1.wav"}, {se_mb_e01, "ssez/mb/e01.wav"},
-      {se_menu_move, "ssez/system/sys_01.wav"}, {se_menu_confirm, "ssez/system/on_01.wav"},
-      {se_cursor, "ssez/system/cursor31.wav"}, {se_decide, "ssez/system/cursor33.wav"},
-      {se_refuse, "ssez/system/cursor7.wav"}, {se_warp, "ssez/system/trp.wav"}, {se_gem, "ssez/system/gem1.wav"},
-      {se_vanish, "ssez/system/cls.wav"}, {se_clear, "ssez/system/clear.wav"}, {se_purchase, "ssez/system/rg.wav"},
+      {se_spikes, "ssez/etc/tog.wav"},
+      {se_door, "ssez/etc/door1.wav"},
+      {se_floor_crack, "ssez/etc/fail_f1.wav"},
+      {se_water, "ssez/etc/wa1.wav"},
+      {se_chime, "ssez/etc/mch.wav"},
+      {se_mb_um, "ssez/mb/um.wav"},
+      {se_mb_u1, "ssez/mb/u1.wav"},
+      {se_mb_sab1, "ssez/mb/sab1.wav"},
+      {se_mb_e01, "ssez/mb/e01.wav"},
+      {se_menu_move, "ssez/system/sys_01.wav"},
+      {se_menu_confirm, "ssez/system/on_01.wav"},
+      {se_cursor, "ssez/system/cursor31.wav"},
+      {se_decide, "ssez/system/cursor33.wav"},
+      {se_refuse, "ssez/system/cursor7.wav"},
+      {se_warp, "ssez/system/trp.wav"},
+      {se_gem, "ssez/system/gem1.wav"},
+      {se_vanish, "ssez/system/cls.wav"},
+      {se_clear, "ssez/system/clear.wav"},
+      {se_purchase, "ssez/system/rg.wav"},
   };
   for (const auto& p : played) {
     ASSERT_NE(last[p.slot], nullptr) << p.slot;

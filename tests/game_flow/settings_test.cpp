@@ -77,9 +77,8 @@ TEST_F(GameFlow, InvalidRecordsAreRepairedToDefaultsKeepingProgress) {
   Bytes levelOne = ValidRecord();
   levelOne[2] = 1;  // two buttons on action 1
   levelOne[9] = 1, levelOne[10] = 2, levelOne[11] = 3, levelOne[12] = 14;
-  const Case cases[] = {{"100 zero bytes", zeros},    {"an action twice", dup}, {"an action above 8", big},
-                        {"window byte 2", window},    {"a short file", shortFile},
-                        {"damaged map, level 1", levelOne}};
+  const Case cases[] = {{"100 zero bytes", zeros}, {"an action twice", dup},    {"an action above 8", big},
+                        {"window byte 2", window}, {"a short file", shortFile}, {"damaged map, level 1", levelOne}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteBytes("setting.dat", c.bytes);
@@ -116,8 +115,8 @@ TEST_F(GameFlow, ClearLevelMarker) {
     unsigned char m[4];
     int level;
   };
-  const Case cases[] = {{{1, 2, 3, 14}, 1}, {{0, 0, 0, 20}, 1}, {{8, 8, 8, 6}, 2}, {{0, 0, 0, 0}, 0},
-                        {{5, 5, 5, 4}, 0},  {{255, 255, 255, 255}, 0}};
+  const Case cases[] = {{{1, 2, 3, 14}, 1}, {{0, 0, 0, 20}, 1}, {{8, 8, 8, 6}, 2},
+                        {{0, 0, 0, 0}, 0},  {{5, 5, 5, 4}, 0},  {{255, 255, 255, 255}, 0}};
   for (const Case& c : cases) EXPECT_EQ(clear_level_from_marker(c.m), c.level);
 }
 
@@ -202,8 +201,8 @@ namespace {
 // frame shows its two red lines at 50, 50 and 50, 80 on black.
 TEST_F(GameFlow, DamagedRecordNoticeIsPresentedWhileItWaits) {
   WriteBytes("setting.dat", Bytes(100, 0));
-  platform::headless::ScheduleMessage(platform::MillisecondClock() + 100, g_System.mainWindow,
-                                      platform::win::kWmClose, 0, 0);
+  platform::headless::ScheduleMessage(platform::MillisecondClock() + 100, g_System.mainWindow, platform::win::kWmClose,
+                                      0, 0);
   read_settings();
   auto red = [](int x1, int y1, int x2, int y2) {
     int n = 0;

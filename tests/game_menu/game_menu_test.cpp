@@ -56,12 +56,11 @@ TEST_F(GameMenu, TopPageCursorMoves) {
     int hero, column, row, pad, to_column, to_row;
   };
   const Case cases[] = {
-      {0, 0, 0, pad_up, 0, 7},    {0, 0, 7, pad_down, 0, 0},  {0, 0, 3, pad_left, 0, 3},
-      {0, 1, 0, pad_up, 1, 0},    {0, 1, 4, pad_down, 1, 4},  {0, 1, 2, pad_right, 1, 2},
-      {0, 0, 0, pad_right, 1, 0}, {0, 0, 2, pad_right, 1, 1}, {0, 0, 3, pad_right, 1, 2},
-      {0, 0, 6, pad_right, 1, 3}, {0, 0, 7, pad_right, 1, 4}, {0, 1, 2, pad_left, 0, 3},
-      {0, 1, 3, pad_left, 0, 5},  {0, 1, 4, pad_left, 0, 7},  {1, 1, 2, pad_left, 0, 2},
-      {1, 1, 3, pad_left, 0, 3},  {1, 1, 4, pad_left, 0, 3},  {1, 1, 1, pad_left, 0, 1},
+      {0, 0, 0, pad_up, 0, 7},    {0, 0, 7, pad_down, 0, 0},  {0, 0, 3, pad_left, 0, 3},  {0, 1, 0, pad_up, 1, 0},
+      {0, 1, 4, pad_down, 1, 4},  {0, 1, 2, pad_right, 1, 2}, {0, 0, 0, pad_right, 1, 0}, {0, 0, 2, pad_right, 1, 1},
+      {0, 0, 3, pad_right, 1, 2}, {0, 0, 6, pad_right, 1, 3}, {0, 0, 7, pad_right, 1, 4}, {0, 1, 2, pad_left, 0, 3},
+      {0, 1, 3, pad_left, 0, 5},  {0, 1, 4, pad_left, 0, 7},  {1, 1, 2, pad_left, 0, 2},  {1, 1, 3, pad_left, 0, 3},
+      {1, 1, 4, pad_left, 0, 3},  {1, 1, 1, pad_left, 0, 1},
   };
   for (const Case& c : cases) {
     hero = c.hero;

@@ -114,7 +114,7 @@ TEST_F(LocationSelect, StageEntriesSetStageAndStartPlay) {
     int stage;
     int mode;
   };
-  const Case cases[] = {{0, 0, 1, mode_stage_play}, {0, 2, 3, mode_stage_play}, {0, 4, 5, mode_stage_play},
+  const Case cases[] = {{0, 0, 1, mode_stage_play},  {0, 2, 3, mode_stage_play}, {0, 4, 5, mode_stage_play},
                         {0, 5, 7, mode_event_scene}, {1, 5, 6, mode_stage_play}, {1, 6, 8, mode_stage_play}};
   for (const Case& c : cases) {
     game_mode = mode_location_select;

@@ -60,8 +60,10 @@ TEST_F(ItemPage, RefusalsChangeNothing) {
     int mode;
     int story_flag;  // cleared flag of the current stage
   };
-  const Case cases[] = {{0, 0, mode_stage_play, 0},     {4, 0, mode_stage_play, 0},
-                        {2, 3, mode_stage_play, 0},     {0, 3, mode_location_select, 0},
+  const Case cases[] = {{0, 0, mode_stage_play, 0},
+                        {4, 0, mode_stage_play, 0},
+                        {2, 3, mode_stage_play, 0},
+                        {0, 3, mode_location_select, 0},
                         {2, 3, mode_location_select, 1}};
   for (const Case& c : cases) {
     game_mode = c.mode;
@@ -159,7 +161,7 @@ TEST_F(ItemPage, RollGivesEveryKindAndItsOutcome) {
 class StatusPage : public Hub {};
 
 TEST_F(StatusPage, HeroZeroTitleByKillDifference) {
-  const int cases[][2] = {{500, 1}, {499, 2}, {250, 2}, {249, 3}, {100, 3}, {99, 4},  {30, 4},  {29, 5}, {0, 5},
+  const int cases[][2] = {{500, 1}, {499, 2}, {250, 2},  {249, 3},  {100, 3},  {99, 4},   {30, 4},   {29, 5},  {0, 5},
                           {-30, 5}, {-31, 6}, {-100, 6}, {-101, 7}, {-250, 7}, {-251, 8}, {-499, 8}, {-500, 9}};
   hero = 0;
   for (const auto& c : cases) {
@@ -174,9 +176,9 @@ TEST_F(StatusPage, HeroOneTitleByLeadingSword) {
   struct Case {
     int k1, k2, k3, k4, title;
   };
-  const Case cases[] = {{0, 0, 0, 0, 4},         {50, 50, 50, 50, 4},  {10, 300, 300, 0, 6}, {0, 0, 0, 149, 16},
-                        {0, 0, 0, 150, 15},      {0, 0, 100, 99, 11},  {600, 0, 0, 0, 1},    {0, 0, 0, 500, 13},
-                        {0, 0, 499, 0, 10}};
+  const Case cases[] = {{0, 0, 0, 0, 4},    {50, 50, 50, 50, 4}, {10, 300, 300, 0, 6},
+                        {0, 0, 0, 149, 16}, {0, 0, 0, 150, 15},  {0, 0, 100, 99, 11},
+                        {600, 0, 0, 0, 1},  {0, 0, 0, 500, 13},  {0, 0, 499, 0, 10}};
   hero = 1;
   for (const Case& c : cases) {
     kill_1 = c.k1;

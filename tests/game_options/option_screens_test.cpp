@@ -60,9 +60,8 @@ TEST_F(SoundOptions, VolumesStepByTenAndWrap) {
   struct Case {
     int row, from, pad, to;
   };
-  const Case cases[] = {{0, 90, pad_right, 100}, {0, 100, pad_right, 0}, {0, 0, pad_left, 100},
-                        {0, 50, pad_left, 40},   {1, 0, pad_right, 10},  {1, 100, pad_right, 0},
-                        {1, 0, pad_left, 100},   {1, 10, pad_left, 0}};
+  const Case cases[] = {{0, 90, pad_right, 100}, {0, 100, pad_right, 0}, {0, 0, pad_left, 100}, {0, 50, pad_left, 40},
+                        {1, 0, pad_right, 10},   {1, 100, pad_right, 0}, {1, 0, pad_left, 100}, {1, 10, pad_left, 0}};
   for (const Case& c : cases) {
     bgm_volume = se_volume = 70;
     (c.row == 0 ? bgm_volume : se_volume) = c.from;
@@ -143,12 +142,12 @@ TEST_F(SoundOptions, BackRowSavesTheSettingsFileAndReturnsToTheTitle) {
   std::copy(order, order + 9, button_map);
   settings_record[0] = 0x5A;
   settings_record[99] = 0xC3;
-  Press(pad_down);                     // music -> effects
-  Press(pad_left);                     // effects 90
-  Press(pad_left);                     // effects 80
-  Press(pad_up);                       // music
-  Press(pad_left);                     // music 90
-  Press(pad_up);                       // back
+  Press(pad_down);  // music -> effects
+  Press(pad_left);  // effects 90
+  Press(pad_left);  // effects 80
+  Press(pad_up);    // music
+  Press(pad_left);  // music 90
+  Press(pad_up);    // back
   ASSERT_EQ(menu_counter_b, 4);
   EXPECT_FALSE(std::filesystem::exists("setting.dat"));
   Frame(Button(2));  // MAIN is on button 2 in this map

@@ -55,14 +55,26 @@ TEST_F(SoundRoom, CursorMovesFollowTheClearLevel) {
   };
   const Case cases[] = {
       // Column 0 wraps vertically at every level.
-      {1, 0, 0, pad_up, 0, 14},   {1, 0, 14, pad_down, 0, 0},  {2, 0, 5, pad_down, 0, 6},
+      {1, 0, 0, pad_up, 0, 14},
+      {1, 0, 14, pad_down, 0, 0},
+      {2, 0, 5, pad_down, 0, 6},
       // Level 1: the second column holds only the back entry, reached sideways from row 14.
-      {1, 0, 14, pad_right, 1, 14}, {1, 0, 14, pad_left, 1, 14}, {1, 1, 14, pad_left, 0, 14},
-      {1, 0, 5, pad_right, 0, 5},   {1, 1, 14, pad_up, 1, 14},   {1, 1, 14, pad_down, 1, 14},
+      {1, 0, 14, pad_right, 1, 14},
+      {1, 0, 14, pad_left, 1, 14},
+      {1, 1, 14, pad_left, 0, 14},
+      {1, 0, 5, pad_right, 0, 5},
+      {1, 1, 14, pad_up, 1, 14},
+      {1, 1, 14, pad_down, 1, 14},
       // Level 2: the second column's tracks, rows 1..12 and the back entry.
-      {2, 1, 14, pad_down, 1, 1},   {2, 1, 1, pad_up, 1, 14},    {2, 1, 14, pad_up, 1, 12},
-      {2, 1, 12, pad_down, 1, 14},  {2, 1, 5, pad_up, 1, 4},     {2, 0, 5, pad_right, 1, 5},
-      {2, 1, 12, pad_left, 0, 12},  {2, 0, 0, pad_right, 0, 0},  {2, 0, 13, pad_left, 0, 13},
+      {2, 1, 14, pad_down, 1, 1},
+      {2, 1, 1, pad_up, 1, 14},
+      {2, 1, 14, pad_up, 1, 12},
+      {2, 1, 12, pad_down, 1, 14},
+      {2, 1, 5, pad_up, 1, 4},
+      {2, 0, 5, pad_right, 1, 5},
+      {2, 1, 12, pad_left, 0, 12},
+      {2, 0, 0, pad_right, 0, 0},
+      {2, 0, 13, pad_left, 0, 13},
       {2, 0, 14, pad_right, 1, 14},
   };
   SkipEntryFade();
@@ -93,8 +105,8 @@ TEST_F(SoundRoom, MainPlaysTheTrackOfThePlace) {
     int column, row;
     const char* file;
   };
-  const Case cases[] = {{0, 0, "bgm/title.mp3"},    {0, 10, "bgm/fall.mp3"},       {0, 14, "bgm/ending_g.mp3"},
-                        {1, 1, "bgm/select.mp3"},   {1, 5, "bgm/stage_1_2.mp3"},   {1, 12, "bgm/ending_l.mp3"}};
+  const Case cases[] = {{0, 0, "bgm/title.mp3"},  {0, 10, "bgm/fall.mp3"},     {0, 14, "bgm/ending_g.mp3"},
+                        {1, 1, "bgm/select.mp3"}, {1, 5, "bgm/stage_1_2.mp3"}, {1, 12, "bgm/ending_l.mp3"}};
   clear_level = 2;
   SkipEntryFade();
   for (const Case& c : cases) {

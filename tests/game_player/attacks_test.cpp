@@ -127,35 +127,140 @@ TEST_F(Attacks, DamageOfEveryAttackUnderItsModifiers) {
       {"light shot", light_shot, [] {}, 10},
       {"light shot critical", light_shot, crit, 20},
       {"light shot in the falling stage", light_shot, [] { game_mode = mode_fall_scene; }, 20},
-      {"light shot critical in the falling stage", light_shot, [&] { game_mode = mode_fall_scene; crit(); }, 40},
+      {"light shot critical in the falling stage", light_shot,
+       [&] {
+         game_mode = mode_fall_scene;
+         crit();
+       },
+       40},
       {"light shot halved, critical, buff A", light_shot,
-       [&] { buff_kind = 2; Mimic_c = 5; buff_flags[buff_a] = 1; crit(); }, 12},
-      {"light shot: the halving item without time left", light_shot, [] { buff_kind = 2; Mimic_c = 0; }, 10},
+       [&] {
+         buff_kind = 2;
+         Mimic_c = 5;
+         buff_flags[buff_a] = 1;
+         crit();
+       },
+       12},
+      {"light shot: the halving item without time left", light_shot,
+       [] {
+         buff_kind = 2;
+         Mimic_c = 0;
+       },
+       10},
       {"main shot never critical", main_shot_attack, crit, 50},
-      {"main shot halved", main_shot_attack, [] { buff_kind = 2; Mimic_c = 1; }, 25},
+      {"main shot halved", main_shot_attack,
+       [] {
+         buff_kind = 2;
+         Mimic_c = 1;
+       },
+       25},
       {"main shot buff A", main_shot_attack, [] { buff_flags[buff_a] = 1; }, 60},
       {"mace", mace, [] {}, 40},
       {"mace critical", mace, crit, 80},
       {"mace accessory 2", mace, [] { accessory = 2; }, 50},
       {"mace accessory 8 at 9%, critical, buff A", mace,
-       [&] { accessory = 8; hp = 9; crit(); buff_flags[buff_a] = 1; }, 168},
-      {"mace accessory 8 at 19%", mace, [] { accessory = 8; hp = 19; }, 70},
-      {"mace accessory 8 at 29%", mace, [] { accessory = 8; hp = 29; }, 60},
-      {"mace accessory 8 at 39%", mace, [] { accessory = 8; hp = 39; }, 50},
-      {"mace accessory 8 at 49%", mace, [] { accessory = 8; hp = 49; }, 45},
-      {"mace accessory 8 at 50%", mace, [] { accessory = 8; hp = 50; }, 40},
-      {"mace accessory 8 with no maximum", mace, [] { accessory = 8; max_hp = 0; hp = 0; }, 40},
+       [&] {
+         accessory = 8;
+         hp = 9;
+         crit();
+         buff_flags[buff_a] = 1;
+       },
+       168},
+      {"mace accessory 8 at 19%", mace,
+       [] {
+         accessory = 8;
+         hp = 19;
+       },
+       70},
+      {"mace accessory 8 at 29%", mace,
+       [] {
+         accessory = 8;
+         hp = 29;
+       },
+       60},
+      {"mace accessory 8 at 39%", mace,
+       [] {
+         accessory = 8;
+         hp = 39;
+       },
+       50},
+      {"mace accessory 8 at 49%", mace,
+       [] {
+         accessory = 8;
+         hp = 49;
+       },
+       45},
+      {"mace accessory 8 at 50%", mace,
+       [] {
+         accessory = 8;
+         hp = 50;
+       },
+       40},
+      {"mace accessory 8 with no maximum", mace,
+       [] {
+         accessory = 8;
+         max_hp = 0;
+         hp = 0;
+       },
+       40},
       {"first cut", cut_1, [] {}, 500},
       {"first cut critical", cut_1, crit, 1000},
-      {"cut with accessory 11 and 10 SP", cut_1, [] { accessory = 11; sp = 10; }, 500},
-      {"cut with accessory 11 and 11 SP", cut_1, [] { accessory = 11; sp = 11; }, 1000},
-      {"first cut, weapon 3, 400 kills, critical", cut_1, [&] { weapon = 3; kill_4 = 400; crit(); }, 1000},
-      {"second cut, weapon 3, 400 kills, critical", cut_2, [&] { weapon = 3; kill_4 = 400; crit(); }, 3000},
-      {"second cut, weapon 3, 99 kills", cut_2, [] { weapon = 3; kill_4 = 99; }, 500},
-      {"second cut, weapon 3, 100 kills", cut_2, [] { weapon = 3; kill_4 = 100; }, 1000},
-      {"second cut, weapon 3, 999 kills", cut_2, [] { weapon = 3; kill_4 = 999; }, 1500},
-      {"second cut, weapon 3, 1000 kills", cut_2, [] { weapon = 3; kill_4 = 1000; }, 2000},
-      {"second cut, weapon 2, 1000 kills", cut_2, [] { weapon = 2; kill_4 = 1000; }, 500},
+      {"cut with accessory 11 and 10 SP", cut_1,
+       [] {
+         accessory = 11;
+         sp = 10;
+       },
+       500},
+      {"cut with accessory 11 and 11 SP", cut_1,
+       [] {
+         accessory = 11;
+         sp = 11;
+       },
+       1000},
+      {"first cut, weapon 3, 400 kills, critical", cut_1,
+       [&] {
+         weapon = 3;
+         kill_4 = 400;
+         crit();
+       },
+       1000},
+      {"second cut, weapon 3, 400 kills, critical", cut_2,
+       [&] {
+         weapon = 3;
+         kill_4 = 400;
+         crit();
+       },
+       3000},
+      {"second cut, weapon 3, 99 kills", cut_2,
+       [] {
+         weapon = 3;
+         kill_4 = 99;
+       },
+       500},
+      {"second cut, weapon 3, 100 kills", cut_2,
+       [] {
+         weapon = 3;
+         kill_4 = 100;
+       },
+       1000},
+      {"second cut, weapon 3, 999 kills", cut_2,
+       [] {
+         weapon = 3;
+         kill_4 = 999;
+       },
+       1500},
+      {"second cut, weapon 3, 1000 kills", cut_2,
+       [] {
+         weapon = 3;
+         kill_4 = 1000;
+       },
+       2000},
+      {"second cut, weapon 2, 1000 kills", cut_2,
+       [] {
+         weapon = 2;
+         kill_4 = 1000;
+       },
+       500},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -198,8 +303,9 @@ TEST_F(Attacks, KillsSetDyingStartTheSequenceAndCountByWeapon) {
     int weapon_id;
     std::int32_t* counter;
   };
-  const Case cases[] = {{light_shot, 0, &kill_1},   {main_shot_attack, 0, &kill_1}, {mace, 0, &kill_2},
-                        {cut_1, 0, &kill_1},        {cut_2, 1, &kill_2},            {cut_1, 2, &kill_3},
+  const Case cases[] = {{light_shot, 0, &kill_1}, {main_shot_attack, 0, &kill_1},
+                        {mace, 0, &kill_2},       {cut_1, 0, &kill_1},
+                        {cut_2, 1, &kill_2},      {cut_1, 2, &kill_3},
                         {cut_2, 3, &kill_4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.attack << " weapon " << c.weapon_id);
@@ -238,7 +344,7 @@ TEST_F(Attacks, OnlyLiveEnemiesOfHittableKindsAreHit) {
   const struct {
     int kind, state;
     bool hit;
-  } cases[] = {{4, enemy_active, true},  {36, enemy_active, true},  {34, enemy_active, false},
+  } cases[] = {{4, enemy_active, true},   {36, enemy_active, true},  {34, enemy_active, false},
                {35, enemy_active, false}, {37, enemy_active, false}, {4, enemy_dying, false},
                {4, enemy_defeated, false}};
   for (const auto& c : cases) {
@@ -327,7 +433,12 @@ TEST_F(Attacks, EveryAttackBoxHasItsEdges) {
       {"light shot right", shot(1), 1063, 1000, 1093, 1020},
       {"light shot left", shot(0), 972, 1000, 1002, 1020},
       {"light shot down", shot(3), 980, 1007, 1010, 1027},
-      {"main shot against blocks", [] { spawn_main_shot(400, 300, 1); update_main_shot(); }, 460, 300, 520, 340},
+      {"main shot against blocks",
+       [] {
+         spawn_main_shot(400, 300, 1);
+         update_main_shot();
+       },
+       460, 300, 520, 340},
   };
   g_x = 300;
   g_y = -40;
@@ -336,8 +447,8 @@ TEST_F(Attacks, EveryAttackBoxHasItsEdges) {
     const struct {
       int x, y;
       bool inside;
-    } probes[] = {{c.left, c.top, true},           {c.right - 1, c.bottom - 1, true}, {c.left - 1, c.top, false},
-                  {c.right, c.top, false},          {c.left, c.top - 1, false},        {c.left, c.bottom, false}};
+    } probes[] = {{c.left, c.top, true},   {c.right - 1, c.bottom - 1, true}, {c.left - 1, c.top, false},
+                  {c.right, c.top, false}, {c.left, c.top - 1, false},        {c.left, c.bottom, false}};
     for (const auto& p : probes) EXPECT_EQ(ProbeHit(c.attack, p.x, p.y), p.inside) << p.x << ", " << p.y;
   }
 }
@@ -531,7 +642,7 @@ TEST_F(Attacks, SwordCutsEveryBlockAndTheFirstProjectileInItsActiveFrames) {
   struct {
     int state, count;
     bool active;
-  } frames[] = {{player_attack_1, 4, false}, {player_attack_1, 5, true}, {player_attack_1, 13, true},
+  } frames[] = {{player_attack_1, 4, false},  {player_attack_1, 5, true},  {player_attack_1, 13, true},
                 {player_attack_1, 14, false}, {player_attack_2, 17, true}, {player_attack_2, 18, false}};
   int expected = 1200;
   for (const auto& f : frames) {
@@ -588,8 +699,8 @@ TEST_F(Attacks, CriticalBurstsBesideTheHero) {
     int p, type, x, y;
   };
   // The hero's world position is (1100, 500).
-  const Case cases[] = {{mace, 0, 5, 1075, 460}, {mace, 10, 5, 1015, 460}, {cut_1, 0, 15, 1075, 460},
-                        {cut_2, 11, 15, 1015, 460}};
+  const Case cases[] = {
+      {mace, 0, 5, 1075, 460}, {mace, 10, 5, 1015, 460}, {cut_1, 0, 15, 1075, 460}, {cut_2, 11, 15, 1015, 460}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.attack << " pose " << c.p);
     for (EffectRecord& e : effects) e = EffectRecord{};
@@ -614,8 +725,11 @@ TEST_F(Attacks, ArmouredKindsSoundTheirArmourByAttack) {
     int kind;
     bool first, second;
   };
-  const Case cases[] = {{cut_1, 15, true, false}, {cut_2, 16, false, true}, {mace, 15, false, true},
-                        {light_shot, 16, false, true}, {main_shot_attack, 15, false, true},
+  const Case cases[] = {{cut_1, 15, true, false},
+                        {cut_2, 16, false, true},
+                        {mace, 15, false, true},
+                        {light_shot, 16, false, true},
+                        {main_shot_attack, 15, false, true},
                         {cut_1, 4, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.attack << " kind " << c.kind);
@@ -661,8 +775,9 @@ TEST_F(Attacks, LootRollsByKindWithTheLuckyAccessoryAndTheExtraRoll) {
     int kind, acc;
     double share;  // chance that the table pickup drops
     int pickup;
-  } cases[] = {{5, accessory_none, 10.0 / 101, 1}, {5, 3, 10.0 / 71, 1}, {23, accessory_none, 30.0 / 101, 7},
-               {19, 3, 15.0 / 71, 9},            {31, accessory_none, 0.0, 0}, {40, 3, 0.0, 0}};
+  } cases[] = {{5, accessory_none, 10.0 / 101, 1},  {5, 3, 10.0 / 71, 1},
+               {23, accessory_none, 30.0 / 101, 7}, {19, 3, 15.0 / 71, 9},
+               {31, accessory_none, 0.0, 0},        {40, 3, 0.0, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "kind " << c.kind << " accessory " << c.acc);
     accessory = static_cast<std::uint16_t>(c.acc);

@@ -77,7 +77,7 @@ TEST_F(Pickups, FlyingKindsDriftSidewaysByTheirOwnRule) {
 
 TEST_F(Pickups, AHardLandingHopsByAThirdOfTheSpeedAndASoftOneRests) {
   spawn_gimmick(1, 0, 0, 0, 0, 400, 0);  // floor box from y 445 down
-  Pickup& p = Spawn(60, 100, 109);     // no sideways drift
+  Pickup& p = Spawn(60, 100, 109);       // no sideways drift
   int hard_landings = 0;
   for (int i = 0; i < 300; ++i) {
     const int vy = p.vy;
@@ -248,9 +248,9 @@ TEST_F(Pickups, EveryKindAppliesItsEffectToThePlayerBlockWhenTouched) {
 TEST_F(Pickups, GoalsGemsAndEquipmentSetTheirFlags) {
   struct Case {
     int kind, stage;
-    int stage_flag;      // index set in stage_flags, -1 none
-    int learned_skill;   // hero 0's skill learned, -1 none
-    int owned;           // accessory owned, -1 none
+    int stage_flag;     // index set in stage_flags, -1 none
+    int learned_skill;  // hero 0's skill learned, -1 none
+    int owned;          // accessory owned, -1 none
     int player_state;
   };
   const Case cases[] = {

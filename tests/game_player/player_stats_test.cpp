@@ -13,8 +13,8 @@ TEST_F(PlayerTest, FreshHeroMaximaCountUpgradesForTheFirstHeroOnly) {
     int hp_ups, sp_ups;
     int max_hp, max_sp;
   };
-  const Case cases[] = {{0, 0, 0, 100, 100}, {0, 5, 0, 150, 100}, {0, 2, 3, 120, 130}, {1, 5, 5, 150, 150},
-                        {1, 0, 0, 150, 150}};
+  const Case cases[] = {
+      {0, 0, 0, 100, 100}, {0, 5, 0, 150, 100}, {0, 2, 3, 120, 130}, {1, 5, 5, 150, 150}, {1, 0, 0, 150, 150}};
   for (const Case& c : cases) {
     player_globals = PlayerGlobals{};
     hero = c.hero;
@@ -90,8 +90,8 @@ TEST_F(PlayerTest, CriticalChanceByWeaponAccessoryAndBuffs) {
     buff_kind = static_cast<std::uint16_t>(c.buff_kind);
     Mimic_c = static_cast<std::int16_t>(c.mimic);
     compute_critical_chance();
-    EXPECT_EQ(CRI, c.cri) << "weapon " << c.weapon << " accessory " << c.accessory << " buff D " << c.buff_d
-                          << " kind " << c.buff_kind << " frames " << c.mimic;
+    EXPECT_EQ(CRI, c.cri) << "weapon " << c.weapon << " accessory " << c.accessory << " buff D " << c.buff_d << " kind "
+                          << c.buff_kind << " frames " << c.mimic;
   }
 }
 

@@ -130,12 +130,11 @@ TEST_F(PlayerTest, DamagedRecordsAreCorrupt) {
     int value;
   };
   const Case cases[] = {
-      {"hero byte", 0, 7},          {"hero byte zero", 0, 0},     {"learned flag", 4, 2},
-      {"stage flag", 12, 3},        {"accessory flag", 33, 2},    {"sword flag", 47, 2},
-      {"main form", 51, 2},         {"buff flag", 55, 9},         {"story flag", 70, 2},
-      {"hp upgrade", 75, 2},        {"sp upgrade", 80, 2},        {"continues 10", 83, 10},
-      {"event flag", 140, 2},       {"accessory 15", 45, 15},     {"accessory 98", 45, 98},
-      {"hero 0 skill 8", 52, 8},    {"hero 0 skill 255", 52, 255},
+      {"hero byte", 0, 7},           {"hero byte zero", 0, 0}, {"learned flag", 4, 2},   {"stage flag", 12, 3},
+      {"accessory flag", 33, 2},     {"sword flag", 47, 2},    {"main form", 51, 2},     {"buff flag", 55, 9},
+      {"story flag", 70, 2},         {"hp upgrade", 75, 2},    {"sp upgrade", 80, 2},    {"continues 10", 83, 10},
+      {"event flag", 140, 2},        {"accessory 15", 45, 15}, {"accessory 98", 45, 98}, {"hero 0 skill 8", 52, 8},
+      {"hero 0 skill 255", 52, 255},
   };
   for (const Case& c : cases) {
     Bytes bad = good;

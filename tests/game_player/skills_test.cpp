@@ -22,9 +22,9 @@ struct CostCase {
 
 TEST_F(SkillTest, PricesFollowTheAccessoryAndTooLittleSpShowsTheCaptionAndChangesNothing) {
   const CostCase cases[] = {
-      {0, 99, 25},  {0, 1, 17},   {1, 1, 34},   {2, 99, 35},  {2, 1, 24},   {3, 1, 14},  {6, 99, 15}, {6, 1, 10},
-      {7, 1, 14},   {8, 99, 20},  {9, 1, 24},   {10, 99, 100}, {10, 1, 67}, {11, 1, 14}, {11, 10, 0}, {12, 99, 15},
-      {12, 1, 10},  {13, 10, 0},  {14, 10, 0},  {15, 10, 0},  {10, 10, 100}, {8, 10, 20}, {20, 99, 0}, {20, 1, 0},
+      {0, 99, 25}, {0, 1, 17},  {1, 1, 34},  {2, 99, 35},   {2, 1, 24},    {3, 1, 14},  {6, 99, 15}, {6, 1, 10},
+      {7, 1, 14},  {8, 99, 20}, {9, 1, 24},  {10, 99, 100}, {10, 1, 67},   {11, 1, 14}, {11, 10, 0}, {12, 99, 15},
+      {12, 1, 10}, {13, 10, 0}, {14, 10, 0}, {15, 10, 0},   {10, 10, 100}, {8, 10, 20}, {20, 99, 0}, {20, 1, 0},
   };
   frame_start_ms = 4321;
   for (const CostCase& c : cases) {
@@ -270,14 +270,14 @@ struct SweepCase {
 // screen-to-world conversion shows.
 TEST_F(SkillTest, SweepBoxesPerStepAndFacing) {
   const SweepCase cases[] = {
-      {3, 31, true, 70, 120, 70, 100},    {3, 31, false, -90, -40, 70, 100},  {3, 34, true, 70, 130, 60, 100},
+      {3, 31, true, 70, 120, 70, 100},    {3, 31, false, -90, -40, 70, 100}, {3, 34, true, 70, 130, 60, 100},
       {3, 34, false, -90, -30, 60, 100},  {3, 40, true, 70, 150, 40, 100},   {3, 40, false, -90, -10, 40, 100},
-      {3, 59, true, 70, 150, 10, 100},    {6, 31, false, -5, 75, 40, 90},     {6, 36, true, -25, 95, 20, 90},
-      {6, 69, false, -50, 120, 0, 90},    {12, 1, false, 50, 50, 12, 12},     {12, 17, true, 74, 177, 34, 52},
-      {12, 17, false, -92, -89, 34, 52},  {12, 18, true, 50, 50, 12, 12},     {12, 20, true, 65, 250, 34, 57},
-      {12, 20, false, -165, -16, 34, 57}, {12, 49, true, 65, 275, 34, 62},    {12, 49, false, -201, 9, 34, 62},
-      {13, 1, true, 95, 115, 37, 97},     {13, 6, false, -50, -30, -88, 97},  {13, 20, true, 95, 115, -88, 97},
-      {14, 1, true, 70, 140, 32, 77},     {14, 14, false, -70, 0, 32, 77},    {14, 15, false, 50, 50, 12, 12},
+      {3, 59, true, 70, 150, 10, 100},    {6, 31, false, -5, 75, 40, 90},    {6, 36, true, -25, 95, 20, 90},
+      {6, 69, false, -50, 120, 0, 90},    {12, 1, false, 50, 50, 12, 12},    {12, 17, true, 74, 177, 34, 52},
+      {12, 17, false, -92, -89, 34, 52},  {12, 18, true, 50, 50, 12, 12},    {12, 20, true, 65, 250, 34, 57},
+      {12, 20, false, -165, -16, 34, 57}, {12, 49, true, 65, 275, 34, 62},   {12, 49, false, -201, 9, 34, 62},
+      {13, 1, true, 95, 115, 37, 97},     {13, 6, false, -50, -30, -88, 97}, {13, 20, true, 95, 115, -88, 97},
+      {14, 1, true, 70, 140, 32, 77},     {14, 14, false, -70, 0, 32, 77},   {14, 15, false, 50, 50, 12, 12},
       {15, 5, true, 40, 60, 60, 130},     {15, 5, false, 0, 20, 60, 130},
   };
   g_x = 1000;
@@ -296,7 +296,7 @@ TEST_F(SkillTest, SweepBoxesPerStepAndFacing) {
     SCOPED_TRACE("skill " + std::to_string(c.skill) + " step " + std::to_string(c.step) +
                  (c.right ? " right" : " left"));
     const int x0 = mx + c.x0 + g_x, x1 = mx + c.x1 + g_x, y0 = my + c.y0 - g_y, y1 = my + c.y1 - g_y;
-    const int top = y0 == y1 ? y0 - 1 : y0;    // overlaps vertically
+    const int top = y0 == y1 ? y0 - 1 : y0;   // overlaps vertically
     const int left = x0 == x1 ? x0 - 1 : x0;  // overlaps horizontally
     EXPECT_TRUE(hits(c, x1 - 1, top)) << "right edge";
     EXPECT_FALSE(hits(c, x1, top)) << "beyond the right edge";
@@ -487,9 +487,9 @@ TEST_F(SkillTest, DamageFormulaByAccessoryAndBuffA) {
     int damage;
     int sp_after;
   } cases[] = {
-      {11, 11, false, 100, 200, 1},  {11, 10, false, 100, 100, 10}, {0, 50, true, 1000, 1450, 50},
-      {99, 50, true, 100, 120, 50},  {0, 50, false, 7, 8, 50},      {11, 11, true, 1000, 2200, 1},
-      {99, 50, false, 7, 7, 50},     {99, 50, true, 7, 8, 50},
+      {11, 11, false, 100, 200, 1}, {11, 10, false, 100, 100, 10}, {0, 50, true, 1000, 1450, 50},
+      {99, 50, true, 100, 120, 50}, {0, 50, false, 7, 8, 50},      {11, 11, true, 1000, 2200, 1},
+      {99, 50, false, 7, 7, 50},    {99, 50, true, 7, 8, 50},
   };
   for (const auto& c : cases) {
     free_all_enemies();

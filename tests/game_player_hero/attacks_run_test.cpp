@@ -63,8 +63,8 @@ void hold(std::vector<int> keys) {
 void note(const std::string& event) {
   if (!run.seen.insert(event).second) return;
   platform::headless::SaveFramebufferPng((event + ".png").c_str());
-  std::ofstream("trace.txt", std::ios::app) << event << " f" << run.stage_frames << " x" << g_x + mx << " k"
-                                            << kill_1 << ',' << kill_2 << ',' << kill_3 << ',' << kill_4 << '\n';
+  std::ofstream("trace.txt", std::ios::app) << event << " f" << run.stage_frames << " x" << g_x + mx << " k" << kill_1
+                                            << ',' << kill_2 << ',' << kill_3 << ',' << kill_4 << '\n';
 }
 
 // Horizontal distance from the hero's front to the nearest enemy ahead that the attacks can strike and that is level
@@ -168,13 +168,13 @@ void drive(int wanted_hero) {
   ++run.step_frames;
   hp = max_hp;
   if (run.stage_frames % 200 == 0) {
-    std::ofstream("trace.txt", std::ios::app) << "at f" << run.stage_frames << " hero" << hero << " x" << g_x + mx
-                                              << " y" << my - g_y << " s" << PlayerState << " ahead"
-                                              << enemy_ahead(400) << '\n';
+    std::ofstream("trace.txt", std::ios::app)
+        << "at f" << run.stage_frames << " hero" << hero << " x" << g_x + mx << " y" << my - g_y << " s" << PlayerState
+        << " ahead" << enemy_ahead(400) << '\n';
   }
   observe();
-  const bool free = PlayerState == player_free || PlayerState == player_melee ||
-                    PlayerState == player_attack_1 || PlayerState == player_attack_2;
+  const bool free = PlayerState == player_free || PlayerState == player_melee || PlayerState == player_attack_1 ||
+                    PlayerState == player_attack_2;
   if (PlayerState == player_story_scene) {
     hold(run.frames % 2 == 0 ? std::vector<int>{kKeyZ} : std::vector<int>{});  // through the scene's talk
     return;

@@ -18,8 +18,8 @@ using game_test::kJump;
 using game_test::kQL;
 using game_test::kQR;
 
-constexpr int kFloorY = 300;               // tile top at world y 300: the walkable top is at 345
-constexpr int kStandY = kFloorY - 50;      // the hero's screen y standing on it with g_y 0
+constexpr int kFloorY = 300;           // tile top at world y 300: the walkable top is at 345
+constexpr int kStandY = kFloorY - 50;  // the hero's screen y standing on it with g_y 0
 
 TEST_F(HeroTest, WalkingMovesTheHeroToThreeHundredThenTheCamera) {
   FloorRow(-120, 2400, kFloorY);
@@ -392,10 +392,10 @@ TEST_F(HeroTest, SkillSelectionStepsThroughTheLearnedSkills) {
     int hero_id, learned_ids_mask, from, button, to;
   };
   const Case cases[] = {
-      {0, 0b1, skill_none, kQR, 0},          {0, 0b10101, 0, kQR, 2},   {0, 0b10101, 4, kQR, skill_none},
-      {0, 0b10101, skill_none, kQL, 4},      {0, 0b1, skill_none, kQL, 0}, {0, 0b10101, 2, kQL, 0},
-      {0, 0b10101, 0, kQL, skill_none},      {1, 0b1, skill_none, kQR, 8},  {1, 0b1011, 9, kQR, 11},
-      {1, 0b1, 8, kQL, skill_none},          {1, 0b0101, skill_none, kQL, 10},
+      {0, 0b1, skill_none, kQR, 0},     {0, 0b10101, 0, kQR, 2},          {0, 0b10101, 4, kQR, skill_none},
+      {0, 0b10101, skill_none, kQL, 4}, {0, 0b1, skill_none, kQL, 0},     {0, 0b10101, 2, kQL, 0},
+      {0, 0b10101, 0, kQL, skill_none}, {1, 0b1, skill_none, kQR, 8},     {1, 0b1011, 9, kQR, 11},
+      {1, 0b1, 8, kQL, skill_none},     {1, 0b0101, skill_none, kQL, 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.hero_id << " " << c.from << " " << c.button);

@@ -25,7 +25,8 @@ PlaceholderRaster Sheet(const std::string& path) {
 }
 
 std::uint32_t At(const PlaceholderRaster& r, int x, int y) {
-  const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(r.width) + static_cast<std::size_t>(x)) * 3;
+  const std::size_t i =
+      (static_cast<std::size_t>(y) * static_cast<std::size_t>(r.width) + static_cast<std::size_t>(x)) * 3;
   return std::uint32_t{r.rgb[i]} << 16 | std::uint32_t{r.rgb[i + 1]} << 8 | r.rgb[i + 2];
 }
 
@@ -54,36 +55,101 @@ TEST_F(HeroSprite, EachStateDrawsItsCell) {
       {"standing, later", 0, [] { idle_anim = 25; }, "gsx/cr/galeo1.png", 285, 0, 57, 108, 0, -2, false},
       {"walking right", 0, [] { pose = 3; }, "gsx/cr/galeo1.png", 114, 108, 57, 108, 0, -2, false},
       {"walking left", 0, [] { pose = 13; }, "gsx/cr/galeo1.png", 114, 108, 57, 108, 0, -2, true},
-      {"walking and shooting", 0, [] { pose = 2; shot_pose = 5; }, "gsx/cr/galeo1.png", 57, 216, 57, 108, 0, -2,
-       false},
+      {"walking and shooting", 0,
+       [] {
+         pose = 2;
+         shot_pose = 5;
+       },
+       "gsx/cr/galeo1.png", 57, 216, 57, 108, 0, -2, false},
       {"crouching", 0, [] { crouching = 1; }, "gsx/cr/galeo1.png", 513, 0, 57, 108, 0, -2, false},
-      {"rising", 0, [] { jumping = rising = 1; jump_anim = 12; }, "gsx/cr/galeo1.png", 57, 324, 57, 108, 0, -2,
-       false},
-      {"jump past its top", 0, [] { jumping = 1; jump_anim = 27; }, "gsx/cr/galeo1.png", 285, 324, 57, 108, 0, -2,
-       false},
-      {"falling", 0, [] { falling = 1; jump_anim = 7; }, "gsx/cr/galeo1.png", 285, 324, 57, 108, 0, -2, false},
-      {"hit", 0, [] { hurt = 1; hurt_count = 15; }, "gsx/cr/galeo2.png", 663, 0, 57, 108, 0, -2, false},
+      {"rising", 0,
+       [] {
+         jumping = rising = 1;
+         jump_anim = 12;
+       },
+       "gsx/cr/galeo1.png", 57, 324, 57, 108, 0, -2, false},
+      {"jump past its top", 0,
+       [] {
+         jumping = 1;
+         jump_anim = 27;
+       },
+       "gsx/cr/galeo1.png", 285, 324, 57, 108, 0, -2, false},
+      {"falling", 0,
+       [] {
+         falling = 1;
+         jump_anim = 7;
+       },
+       "gsx/cr/galeo1.png", 285, 324, 57, 108, 0, -2, false},
+      {"hit", 0,
+       [] {
+         hurt = 1;
+         hurt_count = 15;
+       },
+       "gsx/cr/galeo2.png", 663, 0, 57, 108, 0, -2, false},
       {"dying facing right", 0, [] { PlayerState = player_dead; }, "gsx/cr/galeo2.png", 0, 108, 108, 108, -50, 0,
        false},
-      {"dying facing left", 0, [] { PlayerState = player_dead; pose = 10; skill_step = 32; }, "gsx/cr/galeo2.png",
-       216, 108, 108, 108, 0, 0, true},
-      {"climbing", 0, [] { on_ladder = 1; ladder = 12; }, "gsx/cr/galeo3.png", 114, 324, 57, 108, 0, -2, false},
-      {"getting onto the ladder", 0, [] { on_ladder = 1; ladder_move = 1; ladder = 3; }, "gsx/cr/galeo1.png", 456,
-       540, 57, 108, 0, -2, false},
-      {"dashing", 0, [] { pose = 4; dashing = 1; dash = 3; }, "gsx/cr/galeo2.png", 390, 0, 108, 108, -30, -2, false},
-      {"melee", 0, [] { PlayerState = player_melee; melee_count = 10; }, "gsx/cr/galeo2.png", 360, 216, 120, 108, -32,
-       -2, false},
-      {"stage clear", 0, [] { PlayerState = player_stage_clear_2; frame_counter = 100; }, "gsx/cr/galeo1.png", 399, 0,
-       57, 108, 0, 0, false},
+      {"dying facing left", 0,
+       [] {
+         PlayerState = player_dead;
+         pose = 10;
+         skill_step = 32;
+       },
+       "gsx/cr/galeo2.png", 216, 108, 108, 108, 0, 0, true},
+      {"climbing", 0,
+       [] {
+         on_ladder = 1;
+         ladder = 12;
+       },
+       "gsx/cr/galeo3.png", 114, 324, 57, 108, 0, -2, false},
+      {"getting onto the ladder", 0,
+       [] {
+         on_ladder = 1;
+         ladder_move = 1;
+         ladder = 3;
+       },
+       "gsx/cr/galeo1.png", 456, 540, 57, 108, 0, -2, false},
+      {"dashing", 0,
+       [] {
+         pose = 4;
+         dashing = 1;
+         dash = 3;
+       },
+       "gsx/cr/galeo2.png", 390, 0, 108, 108, -30, -2, false},
+      {"melee", 0,
+       [] {
+         PlayerState = player_melee;
+         melee_count = 10;
+       },
+       "gsx/cr/galeo2.png", 360, 216, 120, 108, -32, -2, false},
+      {"stage clear", 0,
+       [] {
+         PlayerState = player_stage_clear_2;
+         frame_counter = 100;
+       },
+       "gsx/cr/galeo1.png", 399, 0, 57, 108, 0, 0, false},
       {"tea", 0, [] { tea = 2100; }, "gsx/cr/galeo3.png", 57, 0, 57, 108, 0, -2, false},
       {"second hero standing", 1, [] { idle_anim = 20; }, "gsx/cr/lisel1.png", 120, 0, 120, 108, -31, -2, false},
       {"second hero walking", 1, [] { pose = 5; }, "gsx/cr/katana1.png", 480, 108, 120, 108, -31, -2, false},
-      {"second hero hit, other costume", 1, [] { hurt = 1; hurt_count = 12; accessory = 14; }, "gsx/cr/lisel4.png",
-       680, 0, 120, 108, -31, -2, false},
-      {"second hero's first swing", 1, [] { PlayerState = player_attack_1; attack_count = 6; }, "gsx/cr/katana2.png",
-       120, 0, 120, 108, -21, -2, false},
-      {"second hero climbing over", 1, [] { on_ladder = 1; ladder_move = 2; ladder = 25; }, "gsx/cr/lisel1.png", 240,
-       648, 120, 108, -31, -2, false},
+      {"second hero hit, other costume", 1,
+       [] {
+         hurt = 1;
+         hurt_count = 12;
+         accessory = 14;
+       },
+       "gsx/cr/lisel4.png", 680, 0, 120, 108, -31, -2, false},
+      {"second hero's first swing", 1,
+       [] {
+         PlayerState = player_attack_1;
+         attack_count = 6;
+       },
+       "gsx/cr/katana2.png", 120, 0, 120, 108, -21, -2, false},
+      {"second hero climbing over", 1,
+       [] {
+         on_ladder = 1;
+         ladder_move = 2;
+         ladder = 25;
+       },
+       "gsx/cr/lisel1.png", 240, 648, 120, 108, -31, -2, false},
   };
   for (const SpriteCase& c : cases) {
     SCOPED_TRACE(c.what);

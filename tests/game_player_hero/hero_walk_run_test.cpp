@@ -28,9 +28,9 @@
 namespace {
 
 constexpr int key_escape = 1;
-constexpr int kKeyZ = 44;      // MAIN under the default button map
-constexpr int kKeyX = 45;      // JUMP
-constexpr int kKeyC = 46;      // DASH
+constexpr int kKeyZ = 44;  // MAIN under the default button map
+constexpr int kKeyX = 45;  // JUMP
+constexpr int kKeyC = 46;  // DASH
 constexpr int key_up = 200;
 constexpr int key_right = 205;
 constexpr int kFrameLimit = 9000;
@@ -107,10 +107,10 @@ void drive() {
     for (HazardRecord& h : hazard_pool) h.state = hazard_free;
   }
   if (player.stage_frames % 100 == 0) {
-    std::ofstream("trace.txt", std::ios::app) << "f" << player.stage_frames << ' ' << g_x + mx << ' ' << my - g_y
-                                              << " a" << area << " s" << PlayerState << " j" << int{jumping}
-                                              << " fa" << int{falling} << " l" << int{on_ladder} << int{ladder_near}
-                                              << " w" << int{wall_contact} << '\n';
+    std::ofstream("trace.txt", std::ios::app)
+        << "f" << player.stage_frames << ' ' << g_x + mx << ' ' << my - g_y << " a" << area << " s" << PlayerState
+        << " j" << int{jumping} << " fa" << int{falling} << " l" << int{on_ladder} << int{ladder_near} << " w"
+        << int{wall_contact} << '\n';
   }
   if (area == 1) {
     player.furthest_area1_x = std::max(player.furthest_area1_x, g_x + mx);
@@ -141,8 +141,8 @@ TEST_F(HeroWalkRun, ScriptedInputWalksAndJumpsFromAreaOneIntoAreaTwo) {
   if (child == 0) {
     set_frame_start_hook(drive);
     const int status = game_main();
-    std::ofstream("trace.txt", std::ios::app) << "end " << player.furthest_area1_x << ' ' << area << ' '
-                                              << player.area2_frames << ' ' << deaths << '\n';
+    std::ofstream("trace.txt", std::ios::app)
+        << "end " << player.furthest_area1_x << ' ' << area << ' ' << player.area2_frames << ' ' << deaths << '\n';
     std::_Exit(status == 0 && player.area2_frames > 60 && deaths == 0 ? 0 : 1);
   }
   int status = 0;

@@ -125,8 +125,8 @@ std::vector<int> skill_keys() {
       log_line("hp " + std::to_string(script.hp_before) + " -> " + std::to_string(script.hp_healed) + ", sp " +
                std::to_string(script.sp_after_heal) + " " + std::to_string(script.sp_after_fan) + " " +
                std::to_string(script.sp_after_second_fan) + ", bolts " + std::to_string(script.bolts_seen) +
-               ", switch " + std::to_string(script.switch_hp_after_first) + " state " +
-               std::to_string(target.state) + ", kill_1 " + std::to_string(kill_1));
+               ", switch " + std::to_string(script.switch_hp_after_first) + " state " + std::to_string(target.state) +
+               ", kill_1 " + std::to_string(kill_1));
       next(Step::done);
       return {};
     }

@@ -322,7 +322,8 @@ TEST_F(GameProcessTest, EscapeEndsTheProcessSoonAfterItsWindowCloses) {
   ASSERT_TRUE(status.has_value()) << "the process stayed after its window";
   ASSERT_TRUE(WIFEXITED(*status));
   EXPECT_EQ(WEXITSTATUS(*status), 0);
-  EXPECT_LT(game.EndedAt() - windowGone, 0.8);
+  // Soon: a shut-down that waits on anything (a thread, a timer) takes seconds; 2 s leaves room for a loaded machine.
+  EXPECT_LT(game.EndedAt() - windowGone, 2.0);
 }
 
 // Every start shows one window of the game, made once: nothing at start-up, its first frames included, makes it

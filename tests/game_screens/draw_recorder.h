@@ -18,7 +18,7 @@ struct RecordedDraw {
   bool part;                      // drawn by DrawGraphPart
   bool plain;                     // no blending, full brightness, not stretched: the pixels land as they are
   bool mirrored;
-  bool opaque;                    // no blending: the pixels drawn replace what lay there
+  bool opaque;  // no blending: the pixels drawn replace what lay there
 };
 
 // A rectangle drawn over the screen (DrawRectangle, filled or outlined: either covers what lay there).

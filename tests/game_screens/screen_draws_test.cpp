@@ -109,8 +109,8 @@ TEST_F(GameFlow, SkillSevensOverlayCellsStayInTheirFiveColumns) {
   struct Case {
     int count, src_x, src_y;
   };
-  const Case cases[] = {{31, 128, 0}, {34, 512, 0}, {35, 0, 128}, {39, 512, 128}, {40, 0, 256}, {55, 0, 640},
-                        {59, 512, 640}};
+  const Case cases[] = {{31, 128, 0}, {34, 512, 0}, {35, 0, 128},  {39, 512, 128},
+                        {40, 0, 256}, {55, 0, 640}, {59, 512, 640}};
   screen_test::StartRecording();
   for (const Case& c : cases) {
     screen_test::ClearFrameRecord();

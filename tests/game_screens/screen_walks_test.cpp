@@ -99,18 +99,50 @@ const Walk kWalks[] = {
     {"new game", StartAtTitle, {{kMain, kFade}}, 400, 2},
     {"load", StartAtTitle, {{pad_down, 4}, {kMain, kFade}, {pad_down, 8}}, 200, 3},
     {"sound room", StartAtTitle, {{pad_down, 4}, {pad_down, 4}, {kMain, kFade}, {pad_down, 8}}, 200, 4},
-    {"options", StartAtTitle,
-     {{pad_up, 4}, {pad_up, 4}, {kMain, kFade}, {pad_right, 8}, {pad_down, 4}, {pad_down, 4}, {kMain, kFade},
+    {"options",
+     StartAtTitle,
+     {{pad_up, 4},
+      {pad_up, 4},
+      {kMain, kFade},
+      {pad_right, 8},
+      {pad_down, 4},
+      {pad_down, 4},
+      {kMain, kFade},
       {pad_down, 8}},
-     300, 5},
-    {"save", StartAtHub0,
-     {{0, 30}, {pad_right, 4}, {pad_right, 4}, {pad_right, 4}, {pad_right, 4}, {kMain, kFade}, {kMain, 30},
-      {pad_left, 20}, {pad_right, 20}},
-     200, 6},
-    {"shop", StartAtHub0,
-     {{0, 30}, {pad_right, 4}, {pad_right, 4}, {kMain, kFade}, {kMain, 40}, {kMain, 40}, {kMain, 40}, {kMain, 40},
-      {kMain, 40}, {kMain, 40}, {kMain, 40}, {kMain, 40}, {kMain, 40}, {kMain, 40}, {kMain, 40}},
-     400, 7},
+     300,
+     5},
+    {"save",
+     StartAtHub0,
+     {{0, 30},
+      {pad_right, 4},
+      {pad_right, 4},
+      {pad_right, 4},
+      {pad_right, 4},
+      {kMain, kFade},
+      {kMain, 30},
+      {pad_left, 20},
+      {pad_right, 20}},
+     200,
+     6},
+    {"shop",
+     StartAtHub0,
+     {{0, 30},
+      {pad_right, 4},
+      {pad_right, 4},
+      {kMain, kFade},
+      {kMain, 40},
+      {kMain, 40},
+      {kMain, 40},
+      {kMain, 40},
+      {kMain, 40},
+      {kMain, 40},
+      {kMain, 40},
+      {kMain, 40},
+      {kMain, 40},
+      {kMain, 40},
+      {kMain, 40}},
+     400,
+     7},
     {"game menu", StartAtHub0, {{0, 30}, {pad_right, 4}, {pad_right, 4}, {pad_right, 4}, {kMain, kFade}}, 400, 8},
     {"hub of hero 1", StartAtHub1, {{0, 30}}, 400, 9},
     {"resources missing", [] { game_mode = mode_resources_missing; }, {}, 5, 10},
@@ -119,24 +151,15 @@ const Walk kWalks[] = {
 
 // Text cells each walk set must show at least once (file and text).
 constexpr const char* kMustBeShown[] = {
-    "gsx/system/title.png \"New Game\"",
-    "gsx/system/title.png \"Quit\"",
-    "gsx/system/menu_06.png \"Save\"",
-    "gsx/system/menu_06.png \"Load\"",
-    "gsx/system/menu_06.png \"No Data\"",
-    "gsx/system/menu_06.png \"Save here?\"",
-    "gsx/system/menu_06.png \"No\"",
-    "gsx/system/menu_06.png \"Yes\"",
-    "gsx/system/op2.png \"0\"",
-    "gsx/system/op2.png \"1\"",
-    "gsx/system/key2.png \"1\"",
-    "gsx/system/menu_01.png \"5\"",
-    "gsx/system/shop.png \"Money\"",
-    "gsx/system/shop.png \"Buy\nTalk\nLeave\"",
-    "gsx/system/slist1.png \"Track 2\"",
-    "gsx/system/menu_back.png \"Status\"",
-    "gsx/system/menu_back.png \"Items\"",
-    "gsx/system/menu_back.png \"Close\"",
+    "gsx/system/title.png \"New Game\"",  "gsx/system/title.png \"Quit\"",
+    "gsx/system/menu_06.png \"Save\"",    "gsx/system/menu_06.png \"Load\"",
+    "gsx/system/menu_06.png \"No Data\"", "gsx/system/menu_06.png \"Save here?\"",
+    "gsx/system/menu_06.png \"No\"",      "gsx/system/menu_06.png \"Yes\"",
+    "gsx/system/op2.png \"0\"",           "gsx/system/op2.png \"1\"",
+    "gsx/system/key2.png \"1\"",          "gsx/system/menu_01.png \"5\"",
+    "gsx/system/shop.png \"Money\"",      "gsx/system/shop.png \"Buy\nTalk\nLeave\"",
+    "gsx/system/slist1.png \"Track 2\"",  "gsx/system/menu_back.png \"Status\"",
+    "gsx/system/menu_back.png \"Items\"", "gsx/system/menu_back.png \"Close\"",
 };
 
 class ScreenWalk : public game_test::GameFlow {
@@ -277,7 +300,8 @@ class ScreenWalk : public game_test::GameFlow {
     const int h = d.dstH >= 0 ? d.dstH : (image != nullptr ? image->height : 0);
     if (d.dstX <= 0 && d.dstY <= 0 && d.dstX + w >= 640 && d.dstY + h >= 480) return true;
     for (const Panel& p : kPanels) {
-      if (d.path == p.path && d.part && d.srcX == p.x && d.srcY == p.y && d.width == p.w && d.height == p.h) return true;
+      if (d.path == p.path && d.part && d.srcX == p.x && d.srcY == p.y && d.width == p.w && d.height == p.h)
+        return true;
     }
     return false;
   }
@@ -316,8 +340,11 @@ class ScreenWalk : public game_test::GameFlow {
       }
       if (o.handle == -1 || !Overlaps(area.x, area.y, area.w, area.h, o.dstX, o.dstY, w, h)) continue;
       const bool exact = other != nullptr && (o.part || o.dstW < 0);
-      later.push_back({{o.dstX, o.dstY, w, h}, exact ? &Raster(*other, otherIndex) : nullptr,
-                       other != nullptr && other->key == PlaceholderKey::kMagenta ? 0xFF00FFu : 0u, o.srcX, o.srcY,
+      later.push_back({{o.dstX, o.dstY, w, h},
+                       exact ? &Raster(*other, otherIndex) : nullptr,
+                       other != nullptr && other->key == PlaceholderKey::kMagenta ? 0xFF00FFu : 0u,
+                       o.srcX,
+                       o.srcY,
                        o.mirrored});
     }
     for (size_t k = firstFill; k < fills.size(); ++k) {

@@ -40,6 +40,7 @@ struct Expected {
   const char* enemies;
 };
 
+// clang-format off
 const Expected kExpected[] = {
     {1, 1, -1, 16, 3, "0-1:0;2-4:0,1;5-7:0,1,2;8-10:1,2;11-12:0,1,2;13-15:1", 9700,
      "0:2(0,2);1:92(0,1,3,4,7);2:111(0,1,2,6);3:63(6,9,10);6:2(7);10:2(11);50:1",
@@ -101,6 +102,7 @@ const Expected kExpected[] = {
      "", {0, 0, 0}, 0, 0, "46", ""},
     {9, 3, -1, 1, 2, "0:1", -1, "99:5", "", {0, 0, 0}, "", {0, 0, 0}, "", {0, 0, 0}, 0, 0, "", ""},
 };
+// clang-format on
 
 std::map<int, int> counted(const std::string& list) {
   std::map<int, int> out;
@@ -217,7 +219,8 @@ void check_counts(const Expected& want, const std::vector<LevelEntry>& entries) 
   const char* lists[3] = {want.scenery_a, want.scenery_b, want.scenery_c};
   const int* want_layers[3] = {want.a_layers, want.b_layers, want.c_layers};
   for (int pool = 0; pool < 3; ++pool) {
-    EXPECT_EQ(seen[pool], counted(lists[pool])) << "scenery pool " << "ABC"[pool];
+    EXPECT_EQ(seen[pool], counted(lists[pool])) << "scenery pool "
+                                                << "ABC"[pool];
     for (int l = 0; l < 3; ++l) EXPECT_EQ(layers[pool][l], want_layers[pool][l]) << "ABC"[pool] << " layer " << l + 1;
   }
   EXPECT_EQ(tops, want.ladder_tops);

@@ -26,7 +26,7 @@ int in_use(const Pool& pool) {
 Counts counts() {
   int segments = 0;
   for (const LadderRecord& s : ladders) segments += s.part != 0;
-  return {gimmick_count, scenery_a_count, scenery_b_count, scenery_c_count, segments,
+  return {gimmick_count,    scenery_a_count,   scenery_b_count,   scenery_c_count,  segments,
           in_use(gimmicks), in_use(scenery_a), in_use(scenery_b), in_use(scenery_c)};
 }
 
@@ -98,9 +98,7 @@ TEST_F(StageTest, SpawnedGimmicksTakeTheirTypeRowAndNothingOfTheRecordsPastUse) 
   EXPECT_EQ(gimmicks[1].box_y1, 275);
   EXPECT_EQ(find_door(103), &gimmicks[1]);
   EXPECT_EQ(find_door(104), nullptr);
-  const struct {
-    int sub, breakable, hit_points;
-  } breakables[] = {{17, 1, 30}, {19, 1, 80}, {7, 0, 0}};
+  const struct { int sub, breakable, hit_points; } breakables[] = {{17, 1, 30}, {19, 1, 80}, {7, 0, 0}};
   for (const auto& b : breakables) {
     spawn_gimmick(8, b.sub, 0, 0, 0, 0, 0);
     EXPECT_EQ(gimmicks[gimmick_count - 1].breakable, b.breakable) << b.sub;
@@ -225,9 +223,9 @@ TEST_F(StageTest, SpikesKillOnlyAHealthyUnhurtHeroAndCurrentsPushLeft) {
 TEST_F(StageTest, StageEntryAndCameraStartByStageAndArea) {
   const struct {
     int stage, area, g_x, g_y, my, landed;
-  } cases[] = {{1, 1, 0, 0, 200, 1},    {1, 2, 0, -480, 300, 1}, {1, 3, 0, 0, 200, 1}, {2, 2, 0, -960, 320, 1},
-               {4, 3, 77, 77, 0, 1},    {6, 2, 0, 0, 0, 1},      {7, 1, 0, -480, 0, 0}, {9, 2, 0, -480, 300, 1},
-               {0, 1, 77, 77, 0, 1}};
+  } cases[] = {{1, 1, 0, 0, 200, 1},    {1, 2, 0, -480, 300, 1}, {1, 3, 0, 0, 200, 1},
+               {2, 2, 0, -960, 320, 1}, {4, 3, 77, 77, 0, 1},    {6, 2, 0, 0, 0, 1},
+               {7, 1, 0, -480, 0, 0},   {9, 2, 0, -480, 300, 1}, {0, 1, 77, 77, 0, 1}};
   for (const auto& c : cases) {
     stage = c.stage;
     area = c.area;

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/graphics/graph_image.h"
-#include "engine/graphics/image_decode.h"
+#include "engine/graphics/image/graph_image.h"
+#include "engine/graphics/image/image_decode.h"
 #include "game/flow/game_modes.h"
 #include "game/flow/hud.h"
 #include "game/flow/main_loop.h"
@@ -150,8 +150,8 @@ std::vector<bool> LaterDrawnMask() {
   PresentBackScreen();
   std::vector<bool> mask(640 * 480);
   for (int y = 0; y < 480; ++y) {
-    for (int x = 0; x < 640; ++x) mask[static_cast<std::size_t>(y * 640 + x)] =
-        (platform::headless::FramebufferPixel(x, y) & 0xFFFFFF) != kMaskKey;
+    for (int x = 0; x < 640; ++x)
+      mask[static_cast<std::size_t>(y * 640 + x)] = (platform::headless::FramebufferPixel(x, y) & 0xFFFFFF) != kMaskKey;
   }
   return mask;
 }
@@ -241,8 +241,8 @@ TEST_F(StageRun, MapToolDrawsEachAreaWhole) {
   for (int a = 1; a <= 3; ++a) {
     SCOPED_TRACE("area " + std::to_string(a));
     const std::string png = "map" + std::to_string(a) + ".png";
-    const std::string command = std::string(LEVEL_MAP_TOOL) + " -r . 1 " + std::to_string(a) + " " + png +
-                                " > /dev/null 2>&1";
+    const std::string command =
+        std::string(LEVEL_MAP_TOOL) + " -r . 1 " + std::to_string(a) + " " + png + " > /dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const LevelDataSet* set = find_level_data(1, a);
     const Raster map = DecodePng(png);

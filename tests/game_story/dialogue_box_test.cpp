@@ -38,11 +38,12 @@ TEST(DialogueText, EventsHoldTheirRowsAndPageEnds) {
     int rows;
     std::vector<std::uint32_t> pages;
   };
-  const Case cases[] = {{0, 4, {4}},   {1, 0, {1}},  {2, 2, {2}},   {3, 7, {2, 4, 7}},
-                        {4, 1, {1}},   {5, 1, {1}},  {6, 0, {1}},   {13, 0, {1}},
-                        {14, 26, {2, 3, 4, 5, 21, 24, 25, 26}},     {15, 5, {3, 5}},
-                        {16, 28, {2, 28}},           {17, 21, {9, 11, 21}},
-                        {18, 14, {3, 7, 14}},        {19, 4, {4}},  {28, 11, {6, 11}}, {100, 0, {1}}};
+  const Case cases[] = {{0, 4, {4}},          {1, 0, {1}},       {2, 2, {2}},
+                        {3, 7, {2, 4, 7}},    {4, 1, {1}},       {5, 1, {1}},
+                        {6, 0, {1}},          {13, 0, {1}},      {14, 26, {2, 3, 4, 5, 21, 24, 25, 26}},
+                        {15, 5, {3, 5}},      {16, 28, {2, 28}}, {17, 21, {9, 11, 21}},
+                        {18, 14, {3, 7, 14}}, {19, 4, {4}},      {28, 11, {6, 11}},
+                        {100, 0, {1}}};
   for (const Case& c : cases) {
     EXPECT_EQ(dialogue_row_count(c.event), c.rows) << "event " << c.event;
     for (int p = 0; p < dialogue_pages_per_event; ++p) {
@@ -81,8 +82,11 @@ TEST(DialogueText, StoryRowsSpeakOnlyForWhoIsThereAndNobodyNamesHimself) {
     const char* partner;
     const char* hero;
   };
-  const Case cases[] = {{14, 20, "ザミ", "ガレオ"}, {15, 0, "ザミ", "ガレオ"}, {16, 0, "ザミ", "ガレオ"},
-                        {17, 0, "ザミ", "ガレオ"}, {18, 0, "ザミ", "リセル"}};
+  const Case cases[] = {{14, 20, "ザミ", "ガレオ"},
+                        {15, 0, "ザミ", "ガレオ"},
+                        {16, 0, "ザミ", "ガレオ"},
+                        {17, 0, "ザミ", "ガレオ"},
+                        {18, 0, "ザミ", "リセル"}};
   for (const Case& c : cases) {
     for (int r = 0; r < dialogue_row_count(c.event); ++r) {
       const DialogueRow& row = dialogue_row(c.event, r);
@@ -139,8 +143,8 @@ TEST(Cp932Prefix, NeverCutsADoubleByteCharacter) {
     int limit;
     int whole;
   };
-  for (const Case& c : {Case{0, 0}, {1, 0}, {2, 2}, {4, 4}, {5, 5}, {6, 5}, {7, 7}, {8, 7}, {10, 9}, {11, 11},
-                        {12, 11}, {80, 11}}) {
+  for (const Case& c :
+       {Case{0, 0}, {1, 0}, {2, 2}, {4, 4}, {5, 5}, {6, 5}, {7, 7}, {8, 7}, {10, 9}, {11, 11}, {12, 11}, {80, 11}}) {
     EXPECT_EQ(cp932_whole_prefix(text.data(), static_cast<int>(text.size()), c.limit), c.whole) << c.limit;
   }
 }

@@ -54,11 +54,14 @@ TEST_F(Ending, FirstEndingRunsToTheTitleReleasingItsPictures) {
   ending_sheet = LoadGraphicFile("missing.png");
   int last_step = 1;
   bool in_order = true;
-  const int frames = RunUntil(ModeFrame, 0, [&] {
-    if (scene_state.step < last_step) in_order = false;
-    last_step = scene_state.step;
-    return scene_state.step == 22;
-  }, 20000);
+  const int frames = RunUntil(
+      ModeFrame, 0,
+      [&] {
+        if (scene_state.step < last_step) in_order = false;
+        last_step = scene_state.step;
+        return scene_state.step == 22;
+      },
+      20000);
   ASSERT_GT(frames, 0);
   EXPECT_TRUE(in_order);
   // The closing message waits for MAIN only once it is fully shown.
@@ -86,16 +89,23 @@ TEST_F(Ending, SecondEndingWalksTalksRollsAndReturnsToTheTitle) {
   EXPECT_EQ(my, 300);
   EXPECT_EQ(RunUntil(ModeFrame, 0, [] { return scene_state.step == 4; }), 84) << "650 down to below 400 by 3";
   ASSERT_GT(RunUntil(ModeFrame, 0, [] { return scene_state.step == 6; }), 0);
-  EXPECT_EQ(RunUntil(ModeFrame, kMain, [] { return scene_state.step != 6; }, 300), -1) << "held MAIN talks no further";
+  EXPECT_EQ(RunUntil(
+                ModeFrame, kMain, [] { return scene_state.step != 6; }, 300),
+            -1)
+      << "held MAIN talks no further";
   int n = 0;
-  const int talk = RunUntil([&n](int) {
-    const int pad = (++n % 2 == 0) ? kMain : 0;
-    map_buttons(pad);
-    run_game_mode(pad);
-  }, 0, [] { return scene_state.step == 7; });
+  const int talk = RunUntil(
+      [&n](int) {
+        const int pad = (++n % 2 == 0) ? kMain : 0;
+        map_buttons(pad);
+        run_game_mode(pad);
+      },
+      0, [] { return scene_state.step == 7; });
   EXPECT_GT(talk, 0);
   EXPECT_EQ(scene_state.row, 4) << "event 19: one page of four rows";
-  ASSERT_GT(RunUntil(ModeFrame, 0, [] { return scene_state.step == 15; }, 20000), 0);
+  ASSERT_GT(RunUntil(
+                ModeFrame, 0, [] { return scene_state.step == 15; }, 20000),
+            0);
   EXPECT_EQ(RunUntil(ModeFrame, kMain, [] { return scene_state.step == 16; }), 256);
   EXPECT_EQ(RunUntil(ModeFrame, 0, [] { return game_mode != mode_second_ending; }), 127);
   EXPECT_EQ(game_mode, mode_title);

@@ -55,7 +55,9 @@ TEST_F(Altar, FadesInWalksUpTalksAndOpensTheDoorsIntoTheFallingStage) {
   ASSERT_GT(RunUntil(ModeFrame, 0, [] { return scene_state.step == 6; }), 0);
   ASSERT_GT(RunPressing([] { return scene_state.step != 6; }), 0);
   EXPECT_EQ(scene_state.row, 11) << "page 1 ends at row 11";
-  EXPECT_EQ(RunUntil(ModeFrame, 0, [] { return scene_state.step == 9; }, 2000), 46 + 191)
+  EXPECT_EQ(RunUntil(
+                ModeFrame, 0, [] { return scene_state.step == 9; }, 2000),
+            46 + 191)
       << "close, then the gesture (drawn before the step counts) raises the step when it reads frame 190";
   EXPECT_EQ(skill_id, 1);
   ASSERT_GT(RunUntil(ModeFrame, 0, [] { return scene_state.step == 10; }), 0);

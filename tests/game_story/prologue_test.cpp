@@ -34,7 +34,10 @@ TEST_F(Prologue, StepsRunInTheirFrameCountsThenWaitForMainAndLeaveForTheLocation
     EXPECT_EQ(RunUntil(ModeFrame, 0, [&c] { return scene_state.step != c.step; }), c.frames) << "step " << c.step;
     EXPECT_EQ(scene_state.step_frames, 0);
   }
-  EXPECT_EQ(RunUntil(ModeFrame, 0, [] { return scene_state.step != 9; }, 1000), -1) << "waits for MAIN";
+  EXPECT_EQ(RunUntil(
+                ModeFrame, 0, [] { return scene_state.step != 9; }, 1000),
+            -1)
+      << "waits for MAIN";
   map_buttons(kMain);
   run_game_mode(kMain);
   EXPECT_EQ(scene_state.step, 10);
@@ -52,7 +55,9 @@ TEST_F(Prologue, MainHeldFromTheStartSkipsOnlyTheWait) {
 
 TEST_F(Prologue, StepZeroShowsThePictureAndNeverAdvances) {
   scene_state.step = 0;
-  EXPECT_EQ(RunUntil(ModeFrame, kMain, [] { return scene_state.step != 0 || game_mode != mode_prologue; }, 600), -1);
+  EXPECT_EQ(RunUntil(
+                ModeFrame, kMain, [] { return scene_state.step != 0 || game_mode != mode_prologue; }, 600),
+            -1);
   EXPECT_EQ(scene_state.step_frames, 0);
 }
 

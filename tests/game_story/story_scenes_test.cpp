@@ -34,7 +34,9 @@ TEST_F(Story, HeroOnesArrivalWaitsOpensTalksClosesAndReturnsPlay) {
   EXPECT_EQ(RunUntil(SceneFrame, 0, [] { return scene_state.step == 2; }), 46) << "open: until both are shown";
   EXPECT_EQ(scene_state.window_state, 1);
   // Talk: held MAIN does not skip the conversation.
-  EXPECT_EQ(RunUntil(SceneFrame, kMain, [] { return scene_state.step != 2; }, 300), -1);
+  EXPECT_EQ(RunUntil(
+                SceneFrame, kMain, [] { return scene_state.step != 2; }, 300),
+            -1);
   EXPECT_EQ(scene_state.row, 0);
   EXPECT_EQ(scene_state.phase, 3) << "the held press only completed row 0";
   // Row 0 needs its confirmation, rows 1 to 3 a skip and a confirmation each: seven fresh presses.

@@ -147,7 +147,8 @@ TEST_F(GraphicsSoftware, HighMarkAndSlotReuse) {
 }
 
 TEST_F(Graphics, LoadsPngBmpAndJpegFiles) {
-  const std::vector<std::uint32_t> px = {kRed, kGreen, kBlue, kGrey, kGrey, kBlue, kGreen, kRed, kRed, kRed, kRed, kRed};
+  const std::vector<std::uint32_t> px = {kRed,   kGreen, kBlue, kGrey, kGrey, kBlue,
+                                         kGreen, kRed,   kRed,  kRed,  kRed,  kRed};
   WriteFile("a.png", Png(4, 3, px));
   WriteFile("b.bmp", Bmp(4, 3, px));
   testimg::JpegSpec j{8, 8, 3, Bytes(8 * 8 * 3, 0)};
@@ -179,7 +180,9 @@ TEST_F(Graphics, AlphaFileBesideTheImage) {
   struct Case {
     const char* name;
     const char* alpha;
-  } cases[] = {{"pic.png", "pic_a.png"}, {"dir\\x.y\\img", "dir\\x_a.y\\img"}, {"noext", "noext_a"},
+  } cases[] = {{"pic.png", "pic_a.png"},
+               {"dir\\x.y\\img", "dir\\x_a.y\\img"},
+               {"noext", "noext_a"},
                {"data.dir/img", "data_a.dir/img"}};
   for (const Case& c : cases) {
     char out[260];
@@ -237,7 +240,8 @@ TEST_F(Graphics, TransparentColourIsSkippedByEveryGraphicDraw) {
   check("mirrored", {{50, 50, kBlue}, {51, 50, kGreen}, {52, 50, kGrey}, {53, 50, kRed}});
   // Stretched twice as large, and with reversed corners (upside down and mirrored).
   ASSERT_EQ(DrawGraphStretched(60, 60, 68, 64, h, 1), 0);
-  check("stretched", {{60, 60, kRed}, {61, 61, kRed}, {62, 60, kGrey}, {64, 60, kGreen}, {66, 63, kRed}, {68, 60, kGrey}});
+  check("stretched",
+        {{60, 60, kRed}, {61, 61, kRed}, {62, 60, kGrey}, {64, 60, kGreen}, {66, 63, kRed}, {68, 60, kGrey}});
   ASSERT_EQ(DrawGraphStretched(68, 64, 60, 60, h, 1), 0);
   check("reversed", {{60, 60, kRed}, {62, 60, kGrey}, {66, 62, kRed}, {67, 63, kRed}, {64, 62, kGrey}});
 }
@@ -282,8 +286,8 @@ TEST_F(GraphicsSoftware, BlendModesAndBrightnessFollowTheRenderer) {
   ASSERT_EQ(MakeMemImg(&ref, 4, 4, 1), 0);
   struct Case {
     int mode, param, r, g, b;
-  } cases[] = {{1, 128, 255, 255, 255}, {2, 200, 255, 255, 255}, {3, 255, 255, 255, 255}, {4, 255, 255, 255, 255},
-               {0, 0, 128, 64, 255},    {2, 100, 200, 100, 50}};
+  } cases[] = {{1, 128, 255, 255, 255}, {2, 200, 255, 255, 255}, {3, 255, 255, 255, 255},
+               {4, 255, 255, 255, 255}, {0, 0, 128, 64, 255},    {2, 100, 200, 100, 50}};
   for (const Case& c : cases) {
     FillBack(0x608090);
     FillMemImg(&ref, nullptr, 0xFF608090u);

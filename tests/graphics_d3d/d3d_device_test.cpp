@@ -86,7 +86,7 @@ TEST_F(D3DDeviceTest, TheAttachedZSurfaceTestsAndKeepsDepth) {
     return v;
   };
   auto box = [&](float l, float r, float depth, std::uint32_t colour) {
-    const PlainVertex v[6] = {{l, 0, depth, 1, colour}, {r, 0, depth, 1, colour}, {l, 16, depth, 1, colour},
+    const PlainVertex v[6] = {{l, 0, depth, 1, colour},  {r, 0, depth, 1, colour},  {l, 16, depth, 1, colour},
                               {r, 16, depth, 1, colour}, {l, 16, depth, 1, colour}, {r, 0, depth, 1, colour}};
     ASSERT_EQ(device_->DrawPrimitive(d3d::kTriangleList, 0x44, v, 6, 0), dd::kOk);
   };
@@ -98,19 +98,19 @@ TEST_F(D3DDeviceTest, TheAttachedZSurfaceTestsAndKeepsDepth) {
   device_->SetRenderState(d3d::kRsZWriteEnable, 1);
   device_->SetRenderState(d3d::kRsZFunc, d3d::kCmpLess);
   ASSERT_EQ(device_->BeginScene(), dd::kOk);
-  box(0, 20, 0.5f, 0xFFFF0000);   // columns 0..19 at 0.5
+  box(0, 20, 0.5f, 0xFFFF0000);    // columns 0..19 at 0.5
   box(10, 30, 0.75f, 0xFF00FF00);  // behind the red where they overlap
   box(15, 25, 0.25f, 0xFF0000FF);  // in front of both
   device_->SetRenderState(d3d::kRsZWriteEnable, 0);
-  box(28, 32, 0.0f, 0xFFFFFFFF);   // passes, writes no depth
+  box(28, 32, 0.0f, 0xFFFFFFFF);  // passes, writes no depth
   ASSERT_EQ(device_->EndScene(), dd::kOk);
   struct Case {
     int x;
     std::uint32_t colour;
     int depth;  // in 1/65535
   };
-  const Case cases[] = {{5, 0xFF0000, 32768}, {12, 0xFF0000, 32768}, {17, 0x0000FF, 16384},
-                        {22, 0x0000FF, 16384}, {26, 0x00FF00, 49151}, {29, 0xFFFFFF, 49151}, {31, 0xFFFFFF, 65535}};
+  const Case cases[] = {{5, 0xFF0000, 32768},  {12, 0xFF0000, 32768}, {17, 0x0000FF, 16384}, {22, 0x0000FF, 16384},
+                        {26, 0x00FF00, 49151}, {29, 0xFFFFFF, 49151}, {31, 0xFFFFFF, 65535}};
   for (const Case& c : cases) {
     EXPECT_EQ(Pixel(c.x, 8), c.colour) << c.x;
     EXPECT_NEAR(depthAt(c.x, 8), c.depth, 1) << c.x;
@@ -254,8 +254,8 @@ TEST_F(D3DDeviceTest, AFlipMovesTheGpuCopiesAlongTheChain) {
     platform::headless::ResetFramebuffer();
     ASSERT_EQ(ddraw_->SetCooperativeLevel(0, dd::kSclExclusive | dd::kSclFullScreen), dd::kOk);
     ASSERT_EQ(ddraw_->SetDisplayMode(640, 480, c.bits, 60, 0), dd::kOk);
-    const dd::SurfaceDesc desc{dd::kCapsPrimarySurface | dd::kCapsFlip | dd::kCapsComplex | dd::kCaps3DDevice, 0, 0,
-                               c.backBuffers, {}};
+    const dd::SurfaceDesc desc{
+        dd::kCapsPrimarySurface | dd::kCapsFlip | dd::kCapsComplex | dd::kCaps3DDevice, 0, 0, c.backBuffers, {}};
     dd::Surface* primary = nullptr;
     ASSERT_EQ(ddraw_->CreateSurface(desc, &primary), dd::kOk);
     dd::Surface* back = primary->BackBuffer();
@@ -279,8 +279,7 @@ TEST_F(D3DDeviceTest, AFlipMovesTheGpuCopiesAlongTheChain) {
     back->Unlock();
     const std::uint32_t held = boxes[4 - c.backBuffers];
     const std::uint32_t expected =
-        c.bits == 32 ? held & 0xFFFFFFu
-                     : ((held >> 8) & 0xF800u) | ((held >> 5) & 0x07E0u) | ((held >> 3) & 0x001Fu);
+        c.bits == 32 ? held & 0xFFFFFFu : ((held >> 8) & 0xF800u) | ((held >> 5) & 0x07E0u) | ((held >> 3) & 0x001Fu);
     EXPECT_EQ(c.bits == 32 ? v & 0xFFFFFFu : v, expected) << "the back buffer after the flips";
     ASSERT_EQ(device_->SetRenderTarget(d3d::RenderTarget{back_, nullptr}), dd::kOk);
     ddraw_->ReleaseSurface(primary);
@@ -330,7 +329,8 @@ TEST_F(D3DDeviceTest, TexturedQuadWithColourKeyAndModulation) {
   ASSERT_EQ(tex->Lock(nullptr, dd::kLockWriteOnly, &p, &pitch), dd::kOk);
   for (int y = 0; y < 4; ++y) {
     for (int x = 0; x < 4; ++x) {
-      const std::uint32_t v = 0xFF000000u | static_cast<std::uint32_t>(x * 60) << 16 | static_cast<std::uint32_t>(y * 60);
+      const std::uint32_t v =
+          0xFF000000u | static_cast<std::uint32_t>(x * 60) << 16 | static_cast<std::uint32_t>(y * 60);
       std::memcpy(p + y * pitch + x * 4, &v, 4);
     }
   }
@@ -347,9 +347,9 @@ TEST_F(D3DDeviceTest, TexturedQuadWithColourKeyAndModulation) {
   device_->SetTextureStageState(0, d3d::kTssAlphaArg1, d3d::kTaTexture);
   const float x0 = 10 - 0.5f, y0 = 2 - 0.5f;
   const std::uint32_t half = 0xFF808080;
-  const Vertex v[6] = {{x0, y0, 0, 1, half, 0, 0},         {x0 + 4, y0, 0, 1, half, 1, 0},
-                       {x0, y0 + 4, 0, 1, half, 0, 1},     {x0 + 4, y0 + 4, 0, 1, half, 1, 1},
-                       {x0, y0 + 4, 0, 1, half, 0, 1},     {x0 + 4, y0, 0, 1, half, 1, 0}};
+  const Vertex v[6] = {{x0, y0, 0, 1, half, 0, 0},     {x0 + 4, y0, 0, 1, half, 1, 0},
+                       {x0, y0 + 4, 0, 1, half, 0, 1}, {x0 + 4, y0 + 4, 0, 1, half, 1, 1},
+                       {x0, y0 + 4, 0, 1, half, 0, 1}, {x0 + 4, y0, 0, 1, half, 1, 0}};
   ASSERT_EQ(device_->DrawPrimitive(d3d::kTriangleList, 0x144, v, 6, 0), dd::kOk);
   ASSERT_EQ(device_->EndScene(), dd::kOk);
   EXPECT_EQ(Pixel(10, 2), 0x00FF00u) << "keyed texel";

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/graphics/d3d_state.h"
+#include "engine/graphics/d3d/d3d_state.h"
 #include "engine/graphics/draw_ops.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/font.h"
@@ -86,10 +86,10 @@ class D3DDiff : public engine_test::HeadlessEngine {
                 return static_cast<std::uint32_t>(x & 0xFF) << 16 | static_cast<std::uint32_t>(y & 0xFF) << 8 |
                        static_cast<std::uint32_t>((x + y) & 0xFF);
               }));
-    WriteFile("solid.png", Png(20, 14, false, [](int x, int y) -> std::uint32_t {
-                return x < 3 && y < 3 ? 0xFF00FF : 0x30A050;
-              }));
-    Graphs g{LoadGraphicFile("solid.png"), LoadGraphicFile("sprite.png"), LoadGraphicFile("alpha.png"), LoadGraphicFile("big.png")};
+    WriteFile("solid.png",
+              Png(20, 14, false, [](int x, int y) -> std::uint32_t { return x < 3 && y < 3 ? 0xFF00FF : 0x30A050; }));
+    Graphs g{LoadGraphicFile("solid.png"), LoadGraphicFile("sprite.png"), LoadGraphicFile("alpha.png"),
+             LoadGraphicFile("big.png")};
     EXPECT_GE(g.sprite, 0);
     EXPECT_GE(g.alpha, 0);
     EXPECT_GE(g.big, 0);
@@ -190,11 +190,7 @@ TEST_F(D3DDiff, ScenesMatchTheSoftwarePath) {
          DrawGraphStretched(400, 300, 320, 240, g.sprite, 0);
        },
        0, 0},
-      {"a graphic of several textures",
-       [](const Graphs& g) {
-         DrawGraphAt(-30, -10, g.big, 0);
-       },
-       0, 0},
+      {"a graphic of several textures", [](const Graphs& g) { DrawGraphAt(-30, -10, g.big, 0); }, 0, 0},
       {"quarter-turn rotation",
        [](const Graphs& g) {
          DrawGraphRotated(100, 100, 1.0, 3.14159265358979 / 2, g.solid, 1, 0);
@@ -220,8 +216,8 @@ TEST_F(D3DDiff, ScenesMatchTheSoftwarePath) {
            SetBlendMode(mode, 128);
            DrawGraphAt(20 + mode * 150 - 150, 20, g.sprite, 0);
            if (mode != 4) DrawGraphAt(100 + mode * 150 - 150, 120, g.alpha, 1);
-           DrawRectangle(20 + mode * 150 - 150, 200, 120 + mode * 150 - 150, 260, static_cast<int>(MakeColorValue(200, 100, 50)),
-                   1);
+           DrawRectangle(20 + mode * 150 - 150, 200, 120 + mode * 150 - 150, 260,
+                         static_cast<int>(MakeColorValue(200, 100, 50)), 1);
          }
          SetBlendMode(0, 0);
          SetBrightnessRGB(128, 200, 64);
@@ -298,7 +294,12 @@ TEST_F(D3DDiff, MaskedDrawsMatchTheSoftwarePath) {
          DrawEllipse(300, 120, 30, 30, static_cast<int>(MakeColorValue(255, 0, 255)), 0);
        },
        2, 0},
-      {"graphic", [](const Graphs& g) { DrawGraphAt(95, 195, g.sprite, 1); DrawGraphAt(110, 95, g.sprite, 0); }, 0, 0},
+      {"graphic",
+       [](const Graphs& g) {
+         DrawGraphAt(95, 195, g.sprite, 1);
+         DrawGraphAt(110, 95, g.sprite, 0);
+       },
+       0, 0},
       {"stretched graphic",
        [](const Graphs& g) {
          DrawGraphStretched(80, 90, 160, 150, g.sprite, 1);
@@ -361,12 +362,8 @@ TEST_F(D3DDiff, TextMatchesTheMemoryGlyphCache) {
     int tolerance, allowedPixels;
   };
   const TextCase cases[] = {
-      {"plain", 0, -1, 0, 0, 0},
-      {"edged", 1, 2, 0, 0, 0},
-      {"plain, vertical", 0, -1, 1, 0, 0},
-      {"edged, vertical", 1, 1, 1, 0, 0},
-      {"anti-aliased", 2, -1, 0, 16, 0},
-      {"anti-aliased with edge", 3, 1, 0, 96, 0},
+      {"plain", 0, -1, 0, 0, 0},          {"edged", 1, 2, 0, 0, 0},          {"plain, vertical", 0, -1, 1, 0, 0},
+      {"edged, vertical", 1, 1, 1, 0, 0}, {"anti-aliased", 2, -1, 0, 16, 0}, {"anti-aliased with edge", 3, 1, 0, 96, 0},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -6,8 +6,9 @@
 #include <fstream>
 #include <vector>
 
-#include "engine/core/pending_subsystems.h"
-#include "engine/graphics/d3d_state.h"
+#include "engine/core/subsystem_headers.h"
+#include "engine/graphics/d3d/d3d_state.h"
+#include "engine/graphics/dib_section.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/font.h"
 #include "engine/graphics/graph_handle.h"
@@ -15,6 +16,7 @@
 #include "engine/graphics/movie.h"
 #include "engine/graphics/screen_copy.h"
 #include "engine/graphics/screen_buffer.h"
+#include "engine/graphics/surface2d.h"
 #include "engine/graphics/surface_data.h"
 #include "platform/base/clock.h"
 #include "platform/d3d/egl_context.h"
@@ -58,8 +60,8 @@ class D3DEngine : public engine_test::HeadlessEngine {
       }
     }
     const testimg::Bytes bytes = testimg::WritePng(s);
-    std::ofstream("pic.png", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                      static_cast<std::streamsize>(bytes.size()));
+    std::ofstream("pic.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return LoadGraphicFile("pic.png");
   }
   static std::uint32_t PictureColour(int x, int y) {
@@ -165,15 +167,118 @@ TEST_F(D3DEngine, AnAlphaMoviesRightHalfIsItsTexturesAlpha) {
   EXPECT_EQ(BackPixel(10 + 40, 20 + 7), 0x102030u);  // nothing beyond the graphic's half width
 }
 
+// A bitmap reaches a texture as the same picture as an engine image does, except that its transparent colour stays a
+// colour: only an image's turns into alpha.
+TEST_F(D3DEngine, ABitmapReachesATextureAndItsKeyColourStaysOpaque) {
+  constexpr int kW = 5, kH = 2;  // rows of 15 bytes padded to 16
+  const auto colour = [](int x, int y) -> std::uint32_t {
+    return x == 1 && y == 0 ? 0u : static_cast<std::uint32_t>(x * 50 + 10) << 16 | (y * 100u + 20) << 8 | 90u;
+  };
+  BitmapInfo256 info{};
+  info.header = BitmapInfoHeader{40, kW, -kH, 1, 24, 0, 0, 0, 0, 0, 0};
+  std::vector<std::uint8_t> bits(16 * kH, 0);
+  std::vector<std::uint32_t> pixels;
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      for (int i = 0; i < 3; ++i)
+        bits[static_cast<std::size_t>(y * 16 + x * 3 + i)] = static_cast<std::uint8_t>(colour(x, y) >> (8 * i));
+      pixels.push_back(colour(x, y));
+    }
+  }
+  DibSection* bitmap = CreateDibSectionFromBits(&info, bits.data(), 0, nullptr);
+  ASSERT_NE(bitmap, nullptr);
+  GraphImage image{};
+  CreateColorData(&image.colorData, 32, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+  image.width = kW;
+  image.height = kH;
+  image.pitch = kW * 4;
+  image.pixels = pixels.data();
+  int fromBitmap = -1, fromImage = -1;
+  {
+    ApiLockGuard lock;
+    fromBitmap = CreateGraph(kW, kH, 1, 0, 0);
+    fromImage = CreateGraph(kW, kH, 1, 0, 0);
+    ASSERT_GE(fromBitmap, 0);
+    ASSERT_GE(fromImage, 0);
+    const int bitmapTile = GetGraphData(fromBitmap)->Tiles[0], imageTile = GetGraphData(fromImage)->Tiles[0];
+    const ImageRect all{0, 0, kW, kH};
+    EXPECT_EQ(TransferImageToTexture(&bitmap->format, bitmap, nullptr, &all, 0, 0, bitmapTile, 1, nullptr, nullptr, 0),
+              0);
+    EXPECT_EQ(TransferImageToTexture(nullptr, nullptr, nullptr, &all, 0, 0, imageTile, 0, &image, nullptr, 0), 0);
+    // A rectangle leaving the bitmap, or a place outside the texture, is refused.
+    const ImageRect beyond{0, 0, kW + 1, kH};
+    EXPECT_EQ(
+        TransferImageToTexture(&bitmap->format, bitmap, nullptr, &beyond, 0, 0, bitmapTile, 1, nullptr, nullptr, 0),
+        -1);
+    EXPECT_EQ(
+        TransferImageToTexture(&bitmap->format, bitmap, nullptr, &all, 1 << 12, 0, bitmapTile, 1, nullptr, nullptr, 0),
+        -1);
+  }
+  DeleteDibSection(bitmap);
+  ASSERT_EQ(DrawRectangle(0, 0, 100, 100, 0x102030, 1), 0);
+  ASSERT_EQ(DrawGraphAt(10, 20, fromBitmap, 1), 0);
+  ASSERT_EQ(DrawGraphAt(30, 20, fromImage, 1), 0);
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      SCOPED_TRACE(x * 10 + y);
+      EXPECT_EQ(BackPixel(10 + x, 20 + y), colour(x, y));
+      EXPECT_EQ(BackPixel(30 + x, 20 + y), x == 1 && y == 0 ? 0x102030u : colour(x, y));
+    }
+  }
+}
+
+// A 2D graphic held as a display surface in display memory is a target the device draws into; held in system
+// memory it leaves the drawing to the software renderer.
+TEST_F(D3DEngine, TheDeviceDrawsIntoA2DGraphicInDisplayMemory) {
+  struct Reset {
+    ~Reset() {
+      platform::dd::SetDisplayMemory(false);
+      SetDisplaySurfaceStorage(0);
+    }
+  } reset;
+  SetDisplaySurfaceStorage(1);
+  for (const bool displayMemory : {true, false}) {
+    SCOPED_TRACE(displayMemory);
+    platform::dd::SetDisplayMemory(displayMemory);
+    int graph = -1;
+    {
+      ApiLockGuard lock;
+      graph = CreateGraph(24, 16, 0, 0, 0);
+      ASSERT_GE(graph, 0);
+      const SurfaceData* s = GetSurfaceData(GetSurface2D(GetGraphData(graph)->Tiles[0])->SurfaceDataHandle);
+      ASSERT_NE(s->Surface, nullptr);
+      ASSERT_EQ(s->Flags.SystemMemory, displayMemory ? 0 : 1);
+    }
+    ASSERT_EQ(SelectDrawTarget(graph), 0);
+    {
+      ApiLockGuard lock;
+      EXPECT_EQ(g_D3D.suppressed, displayMemory ? 0 : 1);
+    }
+    ASSERT_EQ(ClearCurrentDrawScreen(), 0);
+    ASSERT_EQ(DrawRectangle(2, 3, 12, 9, 0x3060F0, 1), 0);
+    ASSERT_EQ(DrawLineSegment(0, 15, 24, 15, 0xF0F000), 0);
+    ASSERT_EQ(SelectDrawTarget(-2), 0);
+    ASSERT_EQ(DrawRectangle(0, 0, 100, 100, 0x102030, 1), 0);
+    ASSERT_EQ(DrawGraphAt(40, 50, graph, 0), 0);
+    EXPECT_EQ(BackPixel(40 + 2, 50 + 3), 0x3060F0u);
+    EXPECT_EQ(BackPixel(40 + 11, 50 + 8), 0x3060F0u);
+    EXPECT_EQ(BackPixel(40 + 12, 50 + 8), 0u);
+    EXPECT_EQ(BackPixel(40 + 23, 50 + 15), 0xF0F000u);
+    EXPECT_EQ(BackPixel(40 + 24, 50 + 15), 0x102030u);
+    ApiLockGuard lock;
+    DeleteGraphicBody(graph, 0);
+  }
+}
+
 TEST_F(D3DEngine, TextureLengthsDivideByTheScreenWidth) {
   struct Case {
     int length, flag;
     std::vector<int> lengths;
   };
   const Case cases[] = {
-      {640, 0, {512, 128}}, {480, 0, {512}},  {300, 0, {512}},       {1000, 0, {1024}},
-      {700, 0, {512, 128, 64}}, {20, 0, {32}}, {10, 0, {16}},        {640, 1, {1024}},
-      {1, 0, {1}},           {33, 0, {64}},   {1500, 0, {1024, 512}},
+      {640, 0, {512, 128}},   {480, 0, {512}}, {300, 0, {512}},  {1000, 0, {1024}}, {700, 0, {512, 128, 64}},
+      {20, 0, {32}},          {10, 0, {16}},   {640, 1, {1024}}, {1, 0, {1}},       {33, 0, {64}},
+      {1500, 0, {1024, 512}},
   };
   for (const Case& c : cases) {
     int out[65] = {};
@@ -256,8 +361,7 @@ TEST_F(D3DEngine, StateCacheSendsOnlyChanges) {
   // A blend graphic with range 64 and border 128: stage 0 subtracts factor alpha 97, stage 1 multiplies by 4.
   const int h = CreateEmptyGraph(32, 32);
   const GraphData* g = GetGraphData(h);
-  d3d::Texture* texture =
-      static_cast<d3d::Texture*>(GetSurfaceData(GetSurface3DData(g->Tiles[0])->Texture)->Surface);
+  d3d::Texture* texture = static_cast<d3d::Texture*>(GetSurfaceData(GetSurface3DData(g->Tiles[0])->Texture)->Surface);
   G_D3D_SetBlendMode(dev, 0, 0, 0);
   G_D3D_SetTexture(dev, texture);
   G_D3D_SetBlendTexture(dev, texture, 128, 64);
@@ -272,8 +376,8 @@ TEST_F(D3DEngine, StateCacheSendsOnlyChanges) {
   G_D3D_SetBlendTexture(dev, nullptr, -1, -1);
   G_D3D_ApplyDrawStates(dev);
   const int other = CreateEmptyGraph(32, 32);
-  d3d::Texture* texture2 = static_cast<d3d::Texture*>(
-      GetSurfaceData(GetSurface3DData(GetGraphData(other)->Tiles[0])->Texture)->Surface);
+  d3d::Texture* texture2 =
+      static_cast<d3d::Texture*>(GetSurfaceData(GetSurface3DData(GetGraphData(other)->Tiles[0])->Texture)->Surface);
   G_D3D_SetTexture(dev, texture2);
   EXPECT_EQ(r->stageSetupPending, 0);
   EXPECT_EQ(r->textureChangePending, 1);

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "engine/core/public_api.h"
-#include "engine/core/window.h"
-#include "engine/graphics/d3d_state.h"
+#include "engine/core/window/window.h"
+#include "engine/graphics/d3d/d3d_state.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/screen_buffer.h"
 #include "platform/base/backend.h"
@@ -127,8 +127,8 @@ TEST_F(DesktopDevice, DrawsWithTheWindowsContextAndTheFrameShowsInTheWindow) {
     std::vector<int> rgb;
   };
   const Case cases[] = {
-      {10, 10, {255, 0, 0}},    {630, 10, {0, 255, 0}},  {10, 470, {0, 0, 255}}, {630, 470, {255, 255, 255}},
-      {199, 199, {255, 0, 0}},  {440, 280, {255, 255, 255}},
+      {10, 10, {255, 0, 0}},       {630, 10, {0, 255, 0}},  {10, 470, {0, 0, 255}},
+      {630, 470, {255, 255, 255}}, {199, 199, {255, 0, 0}}, {440, 280, {255, 255, 255}},
   };
   for (const Case& c : cases) EXPECT_EQ(at(c.x, c.y), c.rgb) << c.x << "," << c.y;
   // Half of the colour under the blended box (the device blends in floats: within 1).
@@ -167,8 +167,11 @@ TEST_F(DesktopDevice, DrawsWithTheWindowsContextAndTheFrameShowsInTheWindow) {
   const std::vector<unsigned char> later = WindowPixels(import, "DesktopDeviceTest", 640, 480);
   ASSERT_FALSE(later.empty());
   auto laterAt = [&](int x, int y) { return RgbAt(later, 640, x, y); };
-  const Case laterCases[] = {{10, 10, {0, 0, 255}},    {630, 10, {0, 0, 0}}, {420, 320, {255, 0, 255}},
-                             {150, 350, {0, 255, 0}},  {630, 470, {0, 0, 0}}};
+  const Case laterCases[] = {{10, 10, {0, 0, 255}},
+                             {630, 10, {0, 0, 0}},
+                             {420, 320, {255, 0, 255}},
+                             {150, 350, {0, 255, 0}},
+                             {630, 470, {0, 0, 0}}};
   for (const Case& c : laterCases) EXPECT_EQ(laterAt(c.x, c.y), c.rgb) << c.x << "," << c.y;
 
   // The front screen's memory gets the shown picture when it is read.
@@ -287,8 +290,11 @@ TEST_F(DesktopDevice, FullScreenLockGetsTheGpusDrawing) {
     int x, y;
     std::vector<int> rgb;
   };
-  const Case cases[] = {{160, 120, {0, 0, 255}}, {420, 320, {255, 0, 255}}, {150, 350, {0, 255, 0}},
-                        {630, 10, {0, 0, 0}},    {630, 470, {0, 0, 0}}};
+  const Case cases[] = {{160, 120, {0, 0, 255}},
+                        {420, 320, {255, 0, 255}},
+                        {150, 350, {0, 255, 0}},
+                        {630, 10, {0, 0, 0}},
+                        {630, 470, {0, 0, 0}}};
   for (const Case& c : cases) EXPECT_EQ(ScreenAt(screen, c.x, c.y), c.rgb) << c.x << "," << c.y;
 }
 

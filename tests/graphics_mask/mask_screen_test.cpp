@@ -10,8 +10,8 @@
 #include "../engine_start/engine_fixture.h"
 #include "engine/core/api_lock.h"
 #include "engine/core/public_api.h"
-#include "engine/core/window.h"
-#include "engine/graphics/d3d_state.h"
+#include "engine/core/window/window.h"
+#include "engine/graphics/d3d/d3d_state.h"
 #include "engine/graphics/ddraw_device.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/mask.h"
@@ -178,7 +178,8 @@ TEST_P(MaskScreen, EveryDrawChangesOnlyThePixelsTheMaskLetsThrough) {
         }
       }
       // Every case both draws through the mask and is held back by it somewhere.
-      if (c.keyColour) EXPECT_EQ(changed, 0); else EXPECT_GT(changed, 0);
+      if (c.keyColour) EXPECT_EQ(changed, 0);
+      else EXPECT_GT(changed, 0);
       EXPECT_GT(kept, 0);
     }
   }

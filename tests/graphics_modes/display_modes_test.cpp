@@ -7,7 +7,7 @@
 
 #include "../engine_start/engine_fixture.h"
 #include "engine/core/api_lock.h"
-#include "engine/core/pending_subsystems.h"
+#include "engine/core/subsystem_headers.h"
 #include "engine/core/public_api.h"
 #include "engine/graphics/ddraw_device.h"
 #include "engine/graphics/graph_handle.h"
@@ -109,7 +109,8 @@ TEST_F(DisplayModes, DrawsOnAnX1R5G5B5ScreenAreConvertedBothWays) {
     std::uint16_t v = 0;
     std::memcpy(&v, p, 2);
     GetBackSurface()->Unlock();
-    EXPECT_EQ(v, 0x7C00);
+    // A plain fill writes the colour value itself: red in the screen's layout, the unused top bit set.
+    EXPECT_EQ(v, 0xFC00);
   }
   ASSERT_EQ(PresentBackScreen(), 0);
   EXPECT_EQ(FramebufferPixel(30, 30), 0xFF0000u);

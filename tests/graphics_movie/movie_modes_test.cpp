@@ -13,7 +13,7 @@
 #include "engine/graphics/color_data.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_handle.h"
-#include "engine/graphics/graph_image.h"
+#include "engine/graphics/image/graph_image.h"
 #include "engine/graphics/graph_load.h"
 #include "engine/graphics/movie.h"
 #include "engine/graphics/surface2d.h"

@@ -61,9 +61,7 @@ class MovieOverlay : public HeadlessEngine {
     ASSERT_EQ(PlayMovieGraph(handle), 0);
   }
   // The presented picture's pixel at (x, y) of the client area.
-  static std::uint32_t Shown(int x, int y) {
-    return platform::headless::FramebufferPixel(x, y);
-  }
+  static std::uint32_t Shown(int x, int y) { return platform::headless::FramebufferPixel(x, y); }
   test_support::ContextModePin contextMode_;
 };
 

@@ -114,5 +114,38 @@ TEST_F(MovieStreamThread, WithdrawingSeekingAndClosingWhileTheThreadDecodesAreSa
   }
 }
 
+// The converter from the decoder's planes writes whole groups of pixels, past the end of a row whose width is not a
+// multiple of the group, and two rows at a time: a frame kept with rows of exactly its width loses the first pixels of
+// every second row to the row above (and the last row writes past the buffer). Black frames with a white right edge
+// show it: the left edge stays black in every row.
+TEST(MovieStreamRows, WidthsOffTheConvertersGroupKeepEveryRowWhole) {
+  platform::SetClockMode(platform::ClockMode::Virtual);
+  const std::string directory = MakeTempDirectory("movie-rows");
+  ASSERT_FALSE(directory.empty());
+  for (const int width : {10, 26, 58}) {
+    SCOPED_TRACE(width);
+    movie_test::MovieParams params;
+    params.width = width;
+    params.height = 8;
+    params.frames = 3;
+    params.videoCodec = AV_CODEC_ID_MPEG4;  // planar frames, the converter's grouped path
+    const std::string path = directory + "/edge" + std::to_string(width) + ".avi";
+    ASSERT_TRUE(
+        movie_test::WriteMovie(path, params, [width](int, int x, int) { return x >= width - 4 ? 0xFFFFFFu : 0u; }));
+    std::unique_ptr<mv::MovieStream> stream;
+    ASSERT_EQ(mv::OpenMovieStream(path, &stream), mv::kOk);
+    ASSERT_EQ(stream->Width(), width);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * params.height * 4, 0x80);
+    ASSERT_EQ(stream->Update(pixels.data(), width * 4, true), mv::kOk);
+    for (int y = 0; y < params.height; ++y) {
+      const std::uint8_t* row = pixels.data() + static_cast<std::size_t>(y) * width * 4;
+      EXPECT_LT(row[1], 0x40) << "row " << y << " starts bright";
+      EXPECT_GT(row[(width - 1) * 4 + 1], 0xC0) << "row " << y << " ends dark";
+    }
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(directory, ignored);
+}
+
 }  // namespace
 }  // namespace engine_test

@@ -9,7 +9,7 @@
 #include "../engine_start/engine_fixture.h"
 #include "../support/movie_writer.h"
 #include "engine/core/api_lock.h"
-#include "engine/core/archive_writer.h"
+#include "engine/core/archive/archive_writer.h"
 #include "engine/core/public_api.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/movie.h"
@@ -25,7 +25,8 @@ namespace {
 constexpr int kFps = 10, kFrames = 20;  // 2 s
 
 std::uint32_t Painted(int n, int x, int y) {
-  return (static_cast<std::uint32_t>(n * 8) << 16) | static_cast<std::uint32_t>(x * 4) << 8 | static_cast<std::uint32_t>(y * 4);
+  return (static_cast<std::uint32_t>(n * 8) << 16) | static_cast<std::uint32_t>(x * 4) << 8 |
+         static_cast<std::uint32_t>(y * 4);
 }
 
 // The frame number the graphic shows (its red channel / 8).

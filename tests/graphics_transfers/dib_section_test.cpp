@@ -19,8 +19,8 @@ BitmapInfo256 Header24(int height) {
   h.header.bitCount = 24;
   return h;
 }
-const std::uint8_t kBits24[24] = {0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0,
-                                  255, 255, 255, 0, 0, 0, 128, 128, 128, 0, 0, 0};
+const std::uint8_t kBits24[24] = {0,   0,   255, 0, 255, 0, 255, 0,   0,   0, 0, 0,
+                                  255, 255, 255, 0, 0,   0, 128, 128, 128, 0, 0, 0};
 
 std::uint32_t At(const DibSection* s, int x, int y) {
   std::uint32_t v = 0;

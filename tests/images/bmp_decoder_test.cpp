@@ -52,7 +52,8 @@ TEST(BmpDecoder, TwentyFourBitRowsComeOutTopFirstWhateverTheStorageOrder) {
   Bytes down = top;
   down.insert(down.end(), bottom.begin(), bottom.end());
   for (int heightField : {2, -2}) {
-    Decoded d(DecodeBmpImage, Bmp({.bits = 24, .width = 3, .height = heightField, .pixels = heightField > 0 ? up : down}));
+    Decoded d(DecodeBmpImage,
+              Bmp({.bits = 24, .width = 3, .height = heightField, .pixels = heightField > 0 ? up : down}));
     ASSERT_EQ(d.result, 0);
     EXPECT_EQ(d.image.width, 3);
     EXPECT_EQ(d.image.height, 2);
@@ -67,8 +68,12 @@ TEST(BmpDecoder, TwentyFourBitRowsComeOutTopFirstWhateverTheStorageOrder) {
 
 TEST(BmpDecoder, EightBitReadsTheWholeColourTable) {
   // Colours-used says 2, yet all 256 entries are read; reserved bytes come out 0.
-  Decoded d(DecodeBmpImage, Bmp({.bits = 8, .width = 2, .height = 1, .colours = GreyColours(256),
-                                 .pixels = {5, 200, 0, 0}, .colorsUsed = 2}));
+  Decoded d(DecodeBmpImage, Bmp({.bits = 8,
+                                 .width = 2,
+                                 .height = 1,
+                                 .colours = GreyColours(256),
+                                 .pixels = {5, 200, 0, 0},
+                                 .colorsUsed = 2}));
   ASSERT_EQ(d.result, 0);
   EXPECT_EQ(d.image.colorData.bitsPerPixel, 8);
   EXPECT_EQ(d.image.colorData.unusedMask, 0xFF000000u);
@@ -90,8 +95,12 @@ TEST(BmpDecoder, SmallPicturesWithAShortColourTableDecode) {
   };
   const Case cases[] = {{8, 3, {2, 1, 0, 0}, {2, 1}}, {4, 3, {0x21, 0, 0, 0}, {2, 1}}};
   for (const auto& c : cases) {
-    Decoded d(DecodeBmpImage, Bmp({.bits = c.bits, .width = 2, .height = 1, .colours = GreyColours(c.entries),
-                                   .pixels = c.pixels, .colorsUsed = static_cast<std::uint32_t>(c.entries)}));
+    Decoded d(DecodeBmpImage, Bmp({.bits = c.bits,
+                                   .width = 2,
+                                   .height = 1,
+                                   .colours = GreyColours(c.entries),
+                                   .pixels = c.pixels,
+                                   .colorsUsed = static_cast<std::uint32_t>(c.entries)}));
     ASSERT_EQ(d.result, 0) << c.bits;
     EXPECT_EQ(*At(d.image, 0, 0), c.expected[0]) << c.bits;
     EXPECT_EQ(*At(d.image, 1, 0), c.expected[1]) << c.bits;
@@ -101,15 +110,22 @@ TEST(BmpDecoder, SmallPicturesWithAShortColourTableDecode) {
 }
 
 TEST(BmpDecoder, LaterHeaderVersionsKeepTheColourTableAfterTheHeader) {
-  Decoded d(DecodeBmpImage, Bmp({.bits = 8, .width = 1, .height = 1, .colours = GreyColours(256),
-                                 .pixels = {9, 0, 0, 0}, .headerSize = 124}));
+  Decoded d(DecodeBmpImage, Bmp({.bits = 8,
+                                 .width = 1,
+                                 .height = 1,
+                                 .colours = GreyColours(256),
+                                 .pixels = {9, 0, 0, 0},
+                                 .headerSize = 124}));
   ASSERT_EQ(d.result, 0);
   EXPECT_EQ(GetImagePixelColor(&d.image, 0, 0), 0x1B1209u);
 }
 
 TEST(BmpDecoder, FourBitExpandsToOneBytePerPixel) {
   // 5 wide, bottom-up: storage row 0 is the bottom row.
-  Decoded d(DecodeBmpImage, Bmp({.bits = 4, .width = 5, .height = 2, .colours = GreyColours(16),
+  Decoded d(DecodeBmpImage, Bmp({.bits = 4,
+                                 .width = 5,
+                                 .height = 2,
+                                 .colours = GreyColours(16),
                                  .pixels = {0xAB, 0xCD, 0xE0, 0, 0x12, 0x34, 0x50, 0}}));
   ASSERT_EQ(d.result, 0);
   EXPECT_EQ(d.image.pitch, 8);
@@ -130,21 +146,35 @@ TEST(BmpDecoder, OtherDepthsComeOutAsTwentyFourBit) {
   };
   const Bytes twoColours = {0x10, 0x20, 0x30, 0, 0xF0, 0xE0, 0xD0, 0};
   const Case cases[] = {
-      {"1 bit", {.bits = 1, .width = 2, .height = 1, .colours = twoColours, .pixels = {0x40, 0, 0, 0}},
+      {"1 bit",
+       {.bits = 1, .width = 2, .height = 1, .colours = twoColours, .pixels = {0x40, 0, 0, 0}},
        {0x302010, 0xD0E0F0}},
       {"16 bit 555", {.bits = 16, .width = 2, .height = 1, .pixels = {0xFF, 0x7F, 0x10, 0x42}}, {0xFFFFFF, 0x848484}},
       {"32 bit", {.bits = 32, .width = 2, .height = 1, .pixels = {1, 2, 3, 0xFF, 4, 5, 6, 0}}, {0x030201, 0x060504}},
       {"16 bit fields 565",
-       {.bits = 16, .width = 2, .height = 1, .compression = 3, .pixels = {0x00, 0xF8, 0xE0, 0x07},
+       {.bits = 16,
+        .width = 2,
+        .height = 1,
+        .compression = 3,
+        .pixels = {0x00, 0xF8, 0xE0, 0x07},
         .masks = {0xF800, 0x07E0, 0x001F}},
        {0xFF0000, 0x00FF00}},
       {"32 bit fields",
-       {.bits = 32, .width = 2, .height = 1, .compression = 3, .pixels = {0x11, 0x22, 0x33, 0x44, 0, 0, 0, 0xFF},
+       {.bits = 32,
+        .width = 2,
+        .height = 1,
+        .compression = 3,
+        .pixels = {0x11, 0x22, 0x33, 0x44, 0, 0, 0, 0xFF},
         .masks = {0xFF, 0xFF00, 0xFF0000}},
        {0x112233, 0}},
       {"32 bit fields in a V4 header",
-       {.bits = 32, .width = 2, .height = -1, .compression = 3, .pixels = {0x11, 0x22, 0x33, 0x44, 0, 0, 0, 0xFF},
-        .headerSize = 108, .masks = {0xFF000000, 0xFF0000, 0xFF00}},
+       {.bits = 32,
+        .width = 2,
+        .height = -1,
+        .compression = 3,
+        .pixels = {0x11, 0x22, 0x33, 0x44, 0, 0, 0, 0xFF},
+        .headerSize = 108,
+        .masks = {0xFF000000, 0xFF0000, 0xFF00}},
        {0x443322, 0xFF0000}},
   };
   for (const auto& c : cases) {
@@ -158,17 +188,16 @@ TEST(BmpDecoder, OtherDepthsComeOutAsTwentyFourBit) {
 }
 
 TEST(BmpDecoder, Rle8RunsAbsoluteRunsDeltasAndClipping) {
-  const Bytes data = {
-      3, 0x11, 0, 3, 0x21, 0x22, 0x23, 0,  // run, absolute run of 3 padded to even
-      0, 0,                                // end of line
-      0, 2, 2, 1,                          // delta: 2 right, 1 row on
-      2, 0x33, 0, 0,                       // run, end of line
-      8, 0x44,                             // run longer than the row: clipped
-      0, 2, 200, 200,                      // delta past the image's end: clipped
-      5, 0x55,                             // nothing left to write to
-      0, 1};                               // end of picture
-  Decoded d(DecodeBmpImage, Bmp({.bits = 8, .width = 6, .height = 4, .compression = 1, .colours = GreyColours(256),
-                                 .pixels = data}));
+  const Bytes data = {3, 0x11, 0,   3,   0x21, 0x22, 0x23, 0,  // run, absolute run of 3 padded to even
+                      0, 0,                                    // end of line
+                      0, 2,    2,   1,                         // delta: 2 right, 1 row on
+                      2, 0x33, 0,   0,                         // run, end of line
+                      8, 0x44,                                 // run longer than the row: clipped
+                      0, 2,    200, 200,                       // delta past the image's end: clipped
+                      5, 0x55,                                 // nothing left to write to
+                      0, 1};                                   // end of picture
+  Decoded d(DecodeBmpImage,
+            Bmp({.bits = 8, .width = 6, .height = 4, .compression = 1, .colours = GreyColours(256), .pixels = data}));
   ASSERT_EQ(d.result, 0);
   EXPECT_EQ(d.image.pitch, 8);
   const std::uint8_t expected[4][6] = {{0x44, 0x44, 0x44, 0x44, 0x44, 0x44},
@@ -181,11 +210,11 @@ TEST(BmpDecoder, Rle8RunsAbsoluteRunsDeltasAndClipping) {
 }
 
 TEST(BmpDecoder, Rle4AlternatesNibblesTopDown) {
-  const Bytes data = {5, 0x12, 0, 0,              // 1 2 1 2 1, end of line
-                      0, 5, 0x34, 0x56, 0x70, 0,  // absolute 5 nibbles in 3 bytes, padded
+  const Bytes data = {5, 0x12, 0,    0,              // 1 2 1 2 1, end of line
+                      0, 5,    0x34, 0x56, 0x70, 0,  // absolute 5 nibbles in 3 bytes, padded
                       0, 1};
-  Decoded d(DecodeBmpImage, Bmp({.bits = 4, .width = 5, .height = -2, .compression = 2, .colours = GreyColours(16),
-                                 .pixels = data}));
+  Decoded d(DecodeBmpImage,
+            Bmp({.bits = 4, .width = 5, .height = -2, .compression = 2, .colours = GreyColours(16), .pixels = data}));
   ASSERT_EQ(d.result, 0);
   EXPECT_EQ(d.image.pitch, 8);
   const std::uint8_t expected[2][5] = {{1, 2, 1, 2, 1}, {3, 4, 5, 6, 7}};
@@ -211,23 +240,27 @@ TEST(BmpDecoder, BadInputIsRefusedWithoutLeaks) {
     for (int i = 0; i < 4; ++i) base[offset + static_cast<size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
     return base;
   };
-  const Bytes rle = Bmp({.bits = 8, .width = 4, .height = 2, .compression = 1, .colours = GreyColours(256),
+  const Bytes rle = Bmp({.bits = 8,
+                         .width = 4,
+                         .height = 2,
+                         .compression = 1,
+                         .colours = GreyColours(256),
                          .pixels = {4, 1, 0, 0, 4, 2, 0, 1}});
   const Bytes bad[] = {
-      with(10, 0x7FFFFFF0, good),                 // pixel offset past the end
-      with(18, 0, good),                          // width 0
-      with(22, 0, good),                          // height 0
-      with(22, 0x80000000u, good),                // height INT_MIN
-      with(18, 0x7FFFFFFF, good),                 // huge width
-      with(18, 100000, with(22, 100000, good)),   // huge both
-      with(14, 12, good),                         // core header
-      with(14, 0xFFFFFFF0u, good),                // header size past everything
+      with(10, 0x7FFFFFF0, good),                // pixel offset past the end
+      with(18, 0, good),                         // width 0
+      with(22, 0, good),                         // height 0
+      with(22, 0x80000000u, good),               // height INT_MIN
+      with(18, 0x7FFFFFFF, good),                // huge width
+      with(18, 100000, with(22, 100000, good)),  // huge both
+      with(14, 12, good),                        // core header
+      with(14, 0xFFFFFFF0u, good),               // header size past everything
       Bmp({.bits = 2, .width = 1, .height = 1, .colours = GreyColours(4), .pixels = {0, 0, 0, 0}}),
       Bmp({.bits = 24, .width = 1, .height = 1, .compression = 4, .pixels = {0, 0, 0, 0}}),
       Bmp({.bits = 4, .width = 1, .height = 1, .compression = 1, .colours = GreyColours(16), .pixels = {0, 1}}),
       Bmp({.bits = 16, .width = 1, .height = 1, .compression = 3, .pixels = {0, 0, 0, 0}, .masks = {0, 0x3E0, 0x1F}}),
-      Bytes(rle.begin(), rle.end() - 4),          // RLE data ends with rows missing
-      with(18, 30000, with(22, 30000, rle)),      // RLE claiming a huge picture
+      Bytes(rle.begin(), rle.end() - 4),      // RLE data ends with rows missing
+      with(18, 30000, with(22, 30000, rle)),  // RLE claiming a huge picture
   };
   for (size_t i = 0; i < std::size(bad); ++i) {
     Decoded d(DecodeBmpImage, bad[i]);

@@ -78,12 +78,12 @@ TEST(ConvertTransfer, NothingToDo) {
             -1);
   const ImageRect inverted{3, 0, 1, 1};
   EXPECT_EQ(
-      ConvertTransferRect(d, 4, &kX8888, s, 4, &kX8888, nullptr, 0, nullptr, 0, 0, &inverted, 0, 0, 0, 0, 0, 0, 0),
-      -1);
+      ConvertTransferRect(d, 4, &kX8888, s, 4, &kX8888, nullptr, 0, nullptr, 0, 0, &inverted, 0, 0, 0, 0, 0, 0, 0), -1);
   for (auto v : d) EXPECT_EQ(v, 0);
   const ImageRect one{0, 0, 1, 1};
   const ColorData single8 = *GetStandardColorData(2, 0, 0);
-  EXPECT_EQ(ConvertTransferRect(d, 4, &single8, s, 4, &kR565, nullptr, 0, nullptr, 0, 0, &one, 0, 0, 0, 0, 0, 0, 0), -1);
+  EXPECT_EQ(ConvertTransferRect(d, 4, &single8, s, 4, &kR565, nullptr, 0, nullptr, 0, 0, &one, 0, 0, 0, 0, 0, 0, 0),
+            -1);
   EXPECT_EQ(ConvertTransferRect(d, 4, &single8, s, 4, &kX8888, nullptr, 0, nullptr, 0, 0, &one, 0, 0, 0, 0, 0, 0, 0),
             -1);
   for (auto v : d) EXPECT_EQ(v, 0);
@@ -94,7 +94,8 @@ TEST(ConvertTransfer, EightBitCopyHonoursBothPositionsAndReturnsTheLargestByte) 
   for (int i = 0; i < 16; ++i) s[i] = static_cast<std::uint8_t>(i * 10);
   std::memset(d, 0xEE, sizeof d);
   const ImageRect rect{1, 1, 3, 3};  // values 50, 60 / 90, 100
-  EXPECT_EQ(ConvertTransferRect(d, 6, &kPal8, s, 4, &kPal8, nullptr, 0, nullptr, 2, 3, &rect, 0, 0, 0, 0, 0, 0, 0), 100);
+  EXPECT_EQ(ConvertTransferRect(d, 6, &kPal8, s, 4, &kPal8, nullptr, 0, nullptr, 2, 3, &rect, 0, 0, 0, 0, 0, 0, 0),
+            100);
   EXPECT_EQ(d[3 * 6 + 2], 50);
   EXPECT_EQ(d[3 * 6 + 3], 60);
   EXPECT_EQ(d[4 * 6 + 2], 90);
@@ -168,9 +169,9 @@ TEST(ConvertTransfer, FastPathsMatchTheGeneralPathWhenNarrowing) {
     const ColorData* src;
     int keyToAlpha;
   };
-  const Pair pairs[] = {{&kR565, &kPal8, 0},  {&kX1555, &kPal8, 0},  {&kX8888, &kPal8, 0},  {&kA8888, &kPal8, 1},
-                        {&kR565, &kRGB24, 0}, {&kX1555, &kRGB24, 0}, {&kX8888, &kRGB24, 0}, {&kA8888, &kRGB24, 0},
-                        {&kA1555, &kRGB24, 1}, {&kA8888, &kRGB24, 1}, {&kR565, &kX8888, 0}, {&kA1555, &kR565, 1}};
+  const Pair pairs[] = {{&kR565, &kPal8, 0},   {&kX1555, &kPal8, 0},  {&kX8888, &kPal8, 0},  {&kA8888, &kPal8, 1},
+                        {&kR565, &kRGB24, 0},  {&kX1555, &kRGB24, 0}, {&kX8888, &kRGB24, 0}, {&kA8888, &kRGB24, 0},
+                        {&kA1555, &kRGB24, 1}, {&kA8888, &kRGB24, 1}, {&kR565, &kX8888, 0},  {&kA1555, &kR565, 1}};
   std::mt19937 rng(7);
   for (const auto& pair : pairs) {
     std::vector<std::uint32_t> in(64);
@@ -184,8 +185,7 @@ TEST(ConvertTransfer, FastPathsMatchTheGeneralPathWhenNarrowing) {
       o.key = (kPal8.palette[p][2] << 16) | (kPal8.palette[p][1] << 8) | kPal8.palette[p][0];
     else if (pair.src->bitsPerPixel == 16)
       o.key = ((p >> 11 & 0x1F) << 19) | ((p >> 5 & 0x3F) << 10) | ((p & 0x1F) << 3);
-    else
-      o.key = p & 0xFFFFFF;
+    else o.key = p & 0xFFFFFF;
     const auto fast = Convert(*pair.dst, *pair.src, in, o);
     for (size_t i = 0; i < in.size(); ++i)
       EXPECT_EQ(fast[i], General(*pair.dst, *pair.src, in[i], o))
@@ -227,8 +227,7 @@ TEST(ConvertTransfer, KeyToAlphaOnSameColourLayout) {
   EXPECT_EQ(Convert(kA8888, kX8888, {0x00FF00FF, 0x12FF00FF, 0x00FF00FE}, o),
             (std::vector<std::uint32_t>{0x00FF00FF, 0x00FF00FF, 0xFFFF00FE}));
   o.reverse = 1;
-  EXPECT_EQ(Convert(kA8888, kX8888, {0x00FF00FF, 0x00000001}, o),
-            (std::vector<std::uint32_t>{0xFF000001, 0x00FF00FF}));
+  EXPECT_EQ(Convert(kA8888, kX8888, {0x00FF00FF, 0x00000001}, o), (std::vector<std::uint32_t>{0xFF000001, 0x00FF00FF}));
   // X1R5G5B5 into A1R5G5B5.
   o.reverse = 0;
   EXPECT_EQ(Convert(kA1555, kX1555, {0x7C1F, 0x7C1E}, o), (std::vector<std::uint32_t>{0x7C1F, 0xFC1E}));

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/graphics/jpeg_loader.h"
-#include "engine/graphics/png_loader.h"
-#include "engine/core/file_functions.h"
+#include "engine/graphics/image/jpeg_loader.h"
+#include "engine/graphics/image/png_loader.h"
+#include "engine/core/files/file_functions.h"
 #include "tests/images/image_writers.h"
 
 // Fixtures name only the fields they set.
@@ -18,17 +18,33 @@ using namespace testimg;
 
 Bytes SmallBmp() {  // 2 x 1, 24-bit: pixels 0x030201, 0x060504
   return Writer()
-      .Text("BM").U32(62).U32(0).U32(54)
-      .U32(40).U32(2).U32(1).U16(1).U16(24).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0)
+      .Text("BM")
+      .U32(62)
+      .U32(0)
+      .U32(54)
+      .U32(40)
+      .U32(2)
+      .U32(1)
+      .U16(1)
+      .U16(24)
+      .U32(0)
+      .U32(0)
+      .U32(0)
+      .U32(0)
+      .U32(0)
+      .U32(0)
       .Raw({1, 2, 3, 4, 5, 6, 0, 0})
       .bytes;
 }
 Bytes SmallPng() {
-  return WritePng({.width = 2, .height = 1, .colorType = PNG_COLOR_TYPE_RGB, .bitDepth = 8, .rows = {3, 2, 1, 6, 5, 4}});
+  return WritePng(
+      {.width = 2, .height = 1, .colorType = PNG_COLOR_TYPE_RGB, .bitDepth = 8, .rows = {3, 2, 1, 6, 5, 4}});
 }
 Bytes SmallJpeg() { return WriteJpeg({.width = 2, .height = 1, .components = 1, .samples = {0, 255}}); }
 Bytes SmallBgra() { return Writer().Text("BGRA").U32(0x08080808).U32(2).U32(1).Raw({1, 2, 3, 4, 5, 6, 7, 8}).bytes; }
-Bytes SmallTga() { return Writer().Raw({0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 24, 0x20, 1, 2, 3, 4, 5, 6}).bytes; }
+Bytes SmallTga() {
+  return Writer().Raw({0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 24, 0x20, 1, 2, 3, 4, 5, 6}).bytes;
+}
 Bytes SmallDds() {
   Writer w;
   w.Text("DDS ").U32(124).U32(0x1007).U32(1).U32(2).U32(0).Zeros(52).U32(32).U32(0x40).U32(0).U32(24);
@@ -41,7 +57,7 @@ TEST(DecodeGraphImage, EachFormatFindsItsDecoder) {
     const char* name;
     Bytes bytes;
     int bits;
-  } files[] = {{"bmp", SmallBmp(), 24}, {"png", SmallPng(), 24}, {"jpeg", SmallJpeg(), 8},
+  } files[] = {{"bmp", SmallBmp(), 24},   {"png", SmallPng(), 24}, {"jpeg", SmallJpeg(), 8},
                {"bgra", SmallBgra(), 32}, {"tga", SmallTga(), 24}, {"dds", SmallDds(), 24}};
   for (const auto& f : files) {
     MemSource source(f.bytes);
@@ -116,8 +132,8 @@ class DecodeImageFileTest : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
   static void Write(const char* name, const Bytes& bytes) {
-    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   std::filesystem::path dir_, previous_;
 };
@@ -171,8 +187,7 @@ TEST(GraphImageOps, MirrorReleaseAndPixelColour) {
     ASSERT_EQ(MirrorGraphImage(&image), 0);
     for (int y = 0; y < 2; ++y)
       for (int x = 0; x < 3; ++x)
-        for (int b = 0; b < bytes; ++b)
-          EXPECT_EQ(p[y * 16 + x * bytes + b], y * 16 + (2 - x) * bytes + b) << bytes;
+        for (int b = 0; b < bytes; ++b) EXPECT_EQ(p[y * 16 + x * bytes + b], y * 16 + (2 - x) * bytes + b) << bytes;
     EXPECT_EQ(p[15], 15);  // padding untouched
     EXPECT_EQ(ReleaseGraphImage(&image), 0);
     EXPECT_EQ(image.pixels, nullptr);

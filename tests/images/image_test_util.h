@@ -10,8 +10,8 @@
 
 #include "engine/core/mem_alloc.h"
 #include "engine/core/stream.h"
-#include "engine/graphics/graph_image.h"
-#include "engine/graphics/image_decode.h"
+#include "engine/graphics/image/graph_image.h"
+#include "engine/graphics/image/image_decode.h"
 
 namespace testimg {
 
@@ -28,8 +28,9 @@ inline MemSourceState* State(StreamHandle h) { return reinterpret_cast<MemSource
 inline int MemTell(StreamHandle h) { return State(h)->position; }
 inline int MemSeek(StreamHandle h, int offset, int origin) {
   MemSourceState* s = State(h);
-  long long target = origin == 0 ? offset : origin == 1 ? static_cast<long long>(s->position) + offset
-                                                         : static_cast<long long>(s->size) + offset;
+  long long target = origin == 0   ? offset
+                     : origin == 1 ? static_cast<long long>(s->position) + offset
+                                   : static_cast<long long>(s->size) + offset;
   s->position = static_cast<int>(std::clamp<long long>(target, 0, s->size));
   return 0;
 }

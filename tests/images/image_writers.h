@@ -21,8 +21,8 @@ struct PngShape {
   int bitDepth;
   Bytes rows;  // packed rows as PNG stores them (16-bit samples big-endian)
   std::vector<png_color> palette = {};
-  Bytes trnsAlpha = {};       // palette images
-  int trnsGrey = -1;          // grey images
+  Bytes trnsAlpha = {};  // palette images
+  int trnsGrey = -1;     // grey images
   bool interlace = false;
 };
 
@@ -84,7 +84,8 @@ inline Bytes WriteJpeg(const JpegSpec& s) {
   cinfo.in_color_space = s.components == 1 ? JCS_GRAYSCALE : s.components == 3 ? JCS_RGB : JCS_CMYK;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, s.quality, TRUE);
-  for (int i = 0; i < cinfo.num_components; ++i) cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
+  for (int i = 0; i < cinfo.num_components; ++i)
+    cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < cinfo.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(s.samples.data()) +

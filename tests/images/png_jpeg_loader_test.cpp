@@ -3,8 +3,8 @@
 
 #include <random>
 
-#include "engine/graphics/jpeg_loader.h"
-#include "engine/graphics/png_loader.h"
+#include "engine/graphics/image/jpeg_loader.h"
+#include "engine/graphics/image/png_loader.h"
 #include "tests/images/image_writers.h"
 
 // Fixtures name only the fields they set.
@@ -27,11 +27,16 @@ TEST(PngLoader, PalettisedImagesKeepOneBytePerPixelAndTheirPalette) {
     Bytes rows;  // 4 x 1
     std::uint8_t expected[4];
   };
-  const Case cases[] = {{1, {0x50}, {0, 1, 0, 1}}, {4, {0x1F, 0x70}, {1, 15, 7, 0}}, {8, {200, 3, 0, 255}, {200, 3, 0, 255}}};
+  const Case cases[] = {
+      {1, {0x50}, {0, 1, 0, 1}}, {4, {0x1F, 0x70}, {1, 15, 7, 0}}, {8, {200, 3, 0, 255}, {200, 3, 0, 255}}};
   for (const auto& c : cases) {
     const int entries = 1 << c.bits;
-    Decoded d(LoadPngImage, WritePng({.width = 4, .height = 1, .colorType = PNG_COLOR_TYPE_PALETTE, .bitDepth = c.bits,
-                                      .rows = c.rows, .palette = Colours(entries)}));
+    Decoded d(LoadPngImage, WritePng({.width = 4,
+                                      .height = 1,
+                                      .colorType = PNG_COLOR_TYPE_PALETTE,
+                                      .bitDepth = c.bits,
+                                      .rows = c.rows,
+                                      .palette = Colours(entries)}));
     ASSERT_EQ(d.result, 0) << c.bits;
     EXPECT_EQ(d.image.colorData.bitsPerPixel, 8);
     EXPECT_EQ(d.image.colorData.unusedMask, 0xFF000000u);
@@ -54,33 +59,73 @@ TEST(PngLoader, TransparencyAndChannelLayouts) {
     std::uint32_t expected[2];  // pixels (0,0) and (1,0) as stored (little-endian words)
   };
   const Case cases[] = {
-      {"palette + tRNS", {.width = 2, .height = 1, .colorType = PNG_COLOR_TYPE_PALETTE, .bitDepth = 8, .rows = {0, 1},
-                          .palette = Colours(2), .trnsAlpha = {0x00}},
-       32, {0x00010203u, 0xFF04070Au}},
-      {"grey 1 bit", {.width = 2, .height = 1, .colorType = PNG_COLOR_TYPE_GRAY, .bitDepth = 1, .rows = {0x40}},
-       8, {0, 255}},
-      {"grey 4 bit", {.width = 2, .height = 1, .colorType = PNG_COLOR_TYPE_GRAY, .bitDepth = 4, .rows = {0x3F}},
-       8, {0x33, 0xFF}},
-      {"grey 16 bit", {.width = 2, .height = 1, .colorType = PNG_COLOR_TYPE_GRAY, .bitDepth = 16,
-                       .rows = {0x12, 0x34, 0xAB, 0xCD}},
-       8, {0x12, 0xAB}},
-      {"grey + tRNS", {.width = 2, .height = 1, .colorType = PNG_COLOR_TYPE_GRAY, .bitDepth = 8, .rows = {0x40, 0x41},
-                       .trnsGrey = 0x40},
-       32, {0x00404040u, 0xFF414141u}},
-      {"grey + alpha", {.width = 2, .height = 1, .colorType = PNG_COLOR_TYPE_GRAY_ALPHA, .bitDepth = 8,
-                        .rows = {0x10, 0x80, 0x20, 0xFF}},
-       32, {0x80101010u, 0xFF202020u}},
-      {"RGB", {.width = 2, .height = 1, .colorType = PNG_COLOR_TYPE_RGB, .bitDepth = 8, .rows = {1, 2, 3, 4, 5, 6}},
-       24, {0x010203u, 0x040506u}},
-      {"RGB 16 bit", {.width = 2, .height = 1, .colorType = PNG_COLOR_TYPE_RGB, .bitDepth = 16,
-                      .rows = {0x11, 0, 0x22, 0, 0x33, 0, 0xAA, 1, 0xBB, 1, 0xCC, 1}},
-       24, {0x112233u, 0xAABBCCu}},
-      {"RGBA", {.width = 2, .height = 1, .colorType = PNG_COLOR_TYPE_RGB_ALPHA, .bitDepth = 8,
-                .rows = {1, 2, 3, 4, 5, 6, 7, 8}},
-       32, {0x04010203u, 0x08050607u}},
-      {"RGBA 16 bit", {.width = 2, .height = 1, .colorType = PNG_COLOR_TYPE_RGB_ALPHA, .bitDepth = 16,
-                       .rows = {1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8, 0}},
-       32, {0x04010203u, 0x08050607u}},
+      {"palette + tRNS",
+       {.width = 2,
+        .height = 1,
+        .colorType = PNG_COLOR_TYPE_PALETTE,
+        .bitDepth = 8,
+        .rows = {0, 1},
+        .palette = Colours(2),
+        .trnsAlpha = {0x00}},
+       32,
+       {0x00010203u, 0xFF04070Au}},
+      {"grey 1 bit",
+       {.width = 2, .height = 1, .colorType = PNG_COLOR_TYPE_GRAY, .bitDepth = 1, .rows = {0x40}},
+       8,
+       {0, 255}},
+      {"grey 4 bit",
+       {.width = 2, .height = 1, .colorType = PNG_COLOR_TYPE_GRAY, .bitDepth = 4, .rows = {0x3F}},
+       8,
+       {0x33, 0xFF}},
+      {"grey 16 bit",
+       {.width = 2, .height = 1, .colorType = PNG_COLOR_TYPE_GRAY, .bitDepth = 16, .rows = {0x12, 0x34, 0xAB, 0xCD}},
+       8,
+       {0x12, 0xAB}},
+      {"grey + tRNS",
+       {.width = 2,
+        .height = 1,
+        .colorType = PNG_COLOR_TYPE_GRAY,
+        .bitDepth = 8,
+        .rows = {0x40, 0x41},
+        .trnsGrey = 0x40},
+       32,
+       {0x00404040u, 0xFF414141u}},
+      {"grey + alpha",
+       {.width = 2,
+        .height = 1,
+        .colorType = PNG_COLOR_TYPE_GRAY_ALPHA,
+        .bitDepth = 8,
+        .rows = {0x10, 0x80, 0x20, 0xFF}},
+       32,
+       {0x80101010u, 0xFF202020u}},
+      {"RGB",
+       {.width = 2, .height = 1, .colorType = PNG_COLOR_TYPE_RGB, .bitDepth = 8, .rows = {1, 2, 3, 4, 5, 6}},
+       24,
+       {0x010203u, 0x040506u}},
+      {"RGB 16 bit",
+       {.width = 2,
+        .height = 1,
+        .colorType = PNG_COLOR_TYPE_RGB,
+        .bitDepth = 16,
+        .rows = {0x11, 0, 0x22, 0, 0x33, 0, 0xAA, 1, 0xBB, 1, 0xCC, 1}},
+       24,
+       {0x112233u, 0xAABBCCu}},
+      {"RGBA",
+       {.width = 2,
+        .height = 1,
+        .colorType = PNG_COLOR_TYPE_RGB_ALPHA,
+        .bitDepth = 8,
+        .rows = {1, 2, 3, 4, 5, 6, 7, 8}},
+       32,
+       {0x04010203u, 0x08050607u}},
+      {"RGBA 16 bit",
+       {.width = 2,
+        .height = 1,
+        .colorType = PNG_COLOR_TYPE_RGB_ALPHA,
+        .bitDepth = 16,
+        .rows = {1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8, 0}},
+       32,
+       {0x04010203u, 0x08050607u}},
   };
   for (const auto& c : cases) {
     Decoded d(LoadPngImage, WritePng(c.shape));
@@ -102,8 +147,10 @@ TEST(PngLoader, InterlacedImageDecodesWhole) {
   Bytes rows;
   for (int y = 0; y < 9; ++y)
     for (int x = 0; x < 9; ++x) rows.insert(rows.end(), {std::uint8_t(x * 20), std::uint8_t(y * 20), 7});
-  Decoded d(LoadPngImage, WritePng({.width = 9, .height = 9, .colorType = PNG_COLOR_TYPE_RGB, .bitDepth = 8,
-                                    .rows = rows, .interlace = true}));
+  Decoded d(
+      LoadPngImage,
+      WritePng(
+          {.width = 9, .height = 9, .colorType = PNG_COLOR_TYPE_RGB, .bitDepth = 8, .rows = rows, .interlace = true}));
   ASSERT_EQ(d.result, 0);
   for (int y = 0; y < 9; ++y)
     for (int x = 0; x < 9; ++x) EXPECT_EQ(Pixel(d.image, x, y), (std::uint32_t(x * 20) << 16) | (y * 20) << 8 | 7u);
@@ -111,8 +158,8 @@ TEST(PngLoader, InterlacedImageDecodesWhole) {
 
 TEST(PngLoader, DamagedFilesFailWithoutLeaks) {
   const int blocksBefore = g_MemAlloc.blockCount;
-  const Bytes good = WritePng({.width = 3, .height = 2, .colorType = PNG_COLOR_TYPE_RGB, .bitDepth = 8,
-                               .rows = Bytes(18, 9)});
+  const Bytes good =
+      WritePng({.width = 3, .height = 2, .colorType = PNG_COLOR_TYPE_RGB, .bitDepth = 8, .rows = Bytes(18, 9)});
   for (size_t n = 0; n < good.size(); ++n) {
     Decoded d(LoadPngImage, Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n)));
     EXPECT_NE(d.result, 0) << n;
@@ -226,8 +273,8 @@ namespace {
 // The decoders are tried in turn on every image file, so each one's refusal of the other's format prints nothing;
 // a damaged file of its own format is still reported by the library.
 TEST(PngJpegLoaders, ProbingTheOtherFormatPrintsNothing) {
-  const Bytes png = WritePng({.width = 2, .height = 2, .colorType = PNG_COLOR_TYPE_RGB, .bitDepth = 8,
-                              .rows = Bytes(12, 0x40)});
+  const Bytes png =
+      WritePng({.width = 2, .height = 2, .colorType = PNG_COLOR_TYPE_RGB, .bitDepth = 8, .rows = Bytes(12, 0x40)});
   const Bytes jpeg = WriteJpeg({.width = 8, .height = 8, .components = 1, .samples = Bytes(64, 128)});
   testing::internal::CaptureStderr();
   {

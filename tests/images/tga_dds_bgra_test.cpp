@@ -63,9 +63,13 @@ TEST(TgaDecoder, TrueColourInAllFourOrientations) {
   for (int type : {2, 10})
     for (int descriptor : {0x00, 0x10, 0x20, 0x30}) {
       const Bytes stored = StoredRows((descriptor & 0x20) == 0, (descriptor & 0x10) != 0);
-      Decoded d(DecodeTgaImage,
-                Tga({.type = type, .width = 3, .height = 2, .bits = 24, .descriptor = descriptor,
-                     .data = type == 2 ? stored : RawPackets(stored, 3), .footer = type == 10}));
+      Decoded d(DecodeTgaImage, Tga({.type = type,
+                                     .width = 3,
+                                     .height = 2,
+                                     .bits = 24,
+                                     .descriptor = descriptor,
+                                     .data = type == 2 ? stored : RawPackets(stored, 3),
+                                     .footer = type == 10}));
       ASSERT_EQ(d.result, 0) << type << " " << descriptor;
       EXPECT_EQ(d.image.pitch, 9);
       EXPECT_EQ(d.image.colorData.bitsPerPixel, 24);
@@ -78,9 +82,18 @@ TEST(TgaDecoder, TrueColourInAllFourOrientations) {
 TEST(TgaDecoder, ColourMappedImagesExpandThroughTheMap) {
   // Type 1, 24-bit map entries 2..4, an image ID to skip; index 0 was never set by the file.
   const Bytes map = {1, 2, 3, 4, 5, 6, 7, 8, 9};
-  Decoded d(DecodeTgaImage, Tga({.type = 1, .width = 2, .height = 2, .bits = 8, .descriptor = 0x20,
-                                 .data = {2, 3, 4, 0}, .id = {'i', 'd', '!'}, .mapType = 1, .mapFirst = 2,
-                                 .mapLength = 3, .mapBits = 24, .map = map}));
+  Decoded d(DecodeTgaImage, Tga({.type = 1,
+                                 .width = 2,
+                                 .height = 2,
+                                 .bits = 8,
+                                 .descriptor = 0x20,
+                                 .data = {2, 3, 4, 0},
+                                 .id = {'i', 'd', '!'},
+                                 .mapType = 1,
+                                 .mapFirst = 2,
+                                 .mapLength = 3,
+                                 .mapBits = 24,
+                                 .map = map}));
   ASSERT_EQ(d.result, 0);
   EXPECT_EQ(d.image.colorData.bitsPerPixel, 24);
   EXPECT_EQ(Pixel(d.image, 0, 0), 0x030201u);
@@ -89,8 +102,15 @@ TEST(TgaDecoder, ColourMappedImagesExpandThroughTheMap) {
   EXPECT_EQ(Pixel(d.image, 1, 1), 0u);
 
   // Type 9 with 16-bit entries: a repeat packet of 3 and a raw packet of 1, bottom-up.
-  Decoded r(DecodeTgaImage, Tga({.type = 9, .width = 2, .height = 2, .bits = 8, .descriptor = 0,
-                                 .data = {0x82, 1, 0x00, 0}, .mapType = 1, .mapLength = 2, .mapBits = 16,
+  Decoded r(DecodeTgaImage, Tga({.type = 9,
+                                 .width = 2,
+                                 .height = 2,
+                                 .bits = 8,
+                                 .descriptor = 0,
+                                 .data = {0x82, 1, 0x00, 0},
+                                 .mapType = 1,
+                                 .mapLength = 2,
+                                 .mapBits = 16,
                                  .map = {0xFF, 0x7F, 0x1F, 0x00}}));
   ASSERT_EQ(r.result, 0);
   EXPECT_EQ(r.image.colorData.bitsPerPixel, 16);
@@ -102,15 +122,32 @@ TEST(TgaDecoder, ColourMappedImagesExpandThroughTheMap) {
 
   // Map entries past 256 are dropped rather than written past the map.
   Bytes bigMap(3 * 20, 0x42);
-  Decoded m(DecodeTgaImage, Tga({.type = 1, .width = 1, .height = 1, .bits = 8, .descriptor = 0x20, .data = {255},
-                                 .mapType = 1, .mapFirst = 250, .mapLength = 20, .mapBits = 24, .map = bigMap}));
+  Decoded m(DecodeTgaImage, Tga({.type = 1,
+                                 .width = 1,
+                                 .height = 1,
+                                 .bits = 8,
+                                 .descriptor = 0x20,
+                                 .data = {255},
+                                 .mapType = 1,
+                                 .mapFirst = 250,
+                                 .mapLength = 20,
+                                 .mapBits = 24,
+                                 .map = bigMap}));
   ASSERT_EQ(m.result, 0);
   EXPECT_EQ(Pixel(m.image, 0, 0), 0x424242u);
 }
 
 TEST(TgaDecoder, TrueColourSkipsItsIdAndColourMap) {
-  Decoded d(DecodeTgaImage, Tga({.type = 2, .width = 1, .height = 1, .bits = 32, .descriptor = 0x28,
-                                 .data = {1, 2, 3, 0x80}, .id = {'x'}, .mapType = 1, .mapLength = 2, .mapBits = 24,
+  Decoded d(DecodeTgaImage, Tga({.type = 2,
+                                 .width = 1,
+                                 .height = 1,
+                                 .bits = 32,
+                                 .descriptor = 0x28,
+                                 .data = {1, 2, 3, 0x80},
+                                 .id = {'x'},
+                                 .mapType = 1,
+                                 .mapLength = 2,
+                                 .mapBits = 24,
                                  .map = {9, 9, 9, 9, 9, 9}}));
   ASSERT_EQ(d.result, 0);
   EXPECT_EQ(d.image.colorData.maskA, 0xFF000000u);
@@ -134,11 +171,26 @@ TEST(TgaDecoder, RefusesUnsupportedAndDamagedFiles) {
       variant([](TgaSpec& s) { s.height = 0; }),
       variant([](TgaSpec& s) { s.xOrigin = 1; }),
       variant([](TgaSpec& s) { s.bits = 8; }),
-      variant([](TgaSpec& s) { s.width = 2; }),                      // pixels missing
-      variant([](TgaSpec& s) { s.type = 10; s.data = {0x81, 1}; }),  // packet cut short
-      variant([](TgaSpec& s) { s.type = 10; s.width = 4000; s.height = 4000; s.data = {0xFF, 1, 2, 3}; }),
-      variant([](TgaSpec& s) { s.type = 1; s.bits = 8; s.data = {0}; }),  // mapped without a map
-      variant([](TgaSpec& s) { s.id = Bytes(200, 1); s.data = {}; }),
+      variant([](TgaSpec& s) { s.width = 2; }),  // pixels missing
+      variant([](TgaSpec& s) {
+        s.type = 10;
+        s.data = {0x81, 1};
+      }),  // packet cut short
+      variant([](TgaSpec& s) {
+        s.type = 10;
+        s.width = 4000;
+        s.height = 4000;
+        s.data = {0xFF, 1, 2, 3};
+      }),
+      variant([](TgaSpec& s) {
+        s.type = 1;
+        s.bits = 8;
+        s.data = {0};
+      }),  // mapped without a map
+      variant([](TgaSpec& s) {
+        s.id = Bytes(200, 1);
+        s.data = {};
+      }),
   };
   for (size_t i = 0; i < std::size(bad); ++i) {
     Decoded d(DecodeTgaImage, bad[i]);
@@ -176,8 +228,8 @@ TEST(DdsDecoder, MasksAndFormatCodes) {
   }
   {
     // The pitch flag with a padded pitch.
-    Decoded d(DecodeDdsImage,
-              Dds(0x100F, 1, 2, 8, 0x41, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, {1, 2, 3, 4, 0, 0, 0, 0, 5, 6, 7, 8, 0, 0, 0, 0}));
+    Decoded d(DecodeDdsImage, Dds(0x100F, 1, 2, 8, 0x41, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000,
+                                  {1, 2, 3, 4, 0, 0, 0, 0, 5, 6, 7, 8, 0, 0, 0, 0}));
     ASSERT_EQ(d.result, 0);
     EXPECT_EQ(d.image.pitch, 8);
     EXPECT_EQ(GetImagePixelColor(&d.image, 0, 1), 0x08070605u);
@@ -223,13 +275,13 @@ TEST(DdsDecoder, RefusesWhatItCannotRead) {
   const Bytes bad[] = {
       Dds(0x1007, 2, 1, 0, 4, 0x31545844 /* DXT1 */, 0, 0, 0, 0, 0, px),
       Dds(0x1007, 2, 1, 0, 0x20000, 0, 8, 0xFF, 0, 0, 0, px),  // luminance
-      Dds(0x1007, 2, 1, 0, 0x44, 21, 32, 0, 0, 0, 0, px),     // RGB flag (with FourCC) but no colour masks
+      Dds(0x1007, 2, 1, 0, 0x44, 21, 32, 0, 0, 0, 0, px),      // RGB flag (with FourCC) but no colour masks
       Dds(0x100F, 4, 2, 4, 0x40, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0, Bytes(64, 1)),  // pitch below a row
-      Dds(0x1007, 0, 2, 0, 0x40, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0, px),           // zero width
-      Dds(0x1007, 2, 1, 0, 0x40, 0, 12, 0xF00, 0xF0, 0xF, 0, px),                 // odd depth
-      Dds(0x1007, 2, 1, 0, 0x40, 0, 16, 0xFF0000, 0xFF00, 0xFF, 0, px),           // masks wider than the pixel
-      Dds(0x1007, 65536, 65536, 0, 0x40, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0, px),   // huge
-      Dds(0x1007, 4, 4, 0, 0x40, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0, px),           // pixels missing
+      Dds(0x1007, 0, 2, 0, 0x40, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0, px),            // zero width
+      Dds(0x1007, 2, 1, 0, 0x40, 0, 12, 0xF00, 0xF0, 0xF, 0, px),                  // odd depth
+      Dds(0x1007, 2, 1, 0, 0x40, 0, 16, 0xFF0000, 0xFF00, 0xFF, 0, px),            // masks wider than the pixel
+      Dds(0x1007, 65536, 65536, 0, 0x40, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0, px),    // huge
+      Dds(0x1007, 4, 4, 0, 0x40, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0, px),            // pixels missing
       Bytes{'D', 'D', 'S', ' ', 1, 2, 3},
       Bytes{'D', 'D', 'X', ' '},
   };

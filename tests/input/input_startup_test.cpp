@@ -93,9 +93,9 @@ TEST_F(InputTest, EnumerationStopsAtEightPads) {
 TEST_F(InputTest, PadSetUpFailuresSkipOnlyThatPad) {
   // Each failing pad sits in slot 0; the good pad behind it must take pad slot 0 and no device may leak.
   const std::uint32_t faults[] = {
-      platform::kPadFaultCreate,      platform::kPadFaultDataFormat, platform::kPadFaultCooperative,
-      platform::kPadFaultRangeX,      platform::kPadFaultRangeY,     platform::kPadFaultDeadZoneX,
-      platform::kPadFaultDeadZoneY,   platform::kPadFaultEvent,
+      platform::kPadFaultCreate,    platform::kPadFaultDataFormat, platform::kPadFaultCooperative,
+      platform::kPadFaultRangeX,    platform::kPadFaultRangeY,     platform::kPadFaultDeadZoneX,
+      platform::kPadFaultDeadZoneY, platform::kPadFaultEvent,
   };
   for (std::uint32_t fault : faults) {
     ResetInput();
@@ -144,11 +144,23 @@ TEST_F(InputTest, PadWithoutEffectsStillWorks) {
   }
 }
 
-TEST_F(InputTest, KeyboardEventFailureStillGivesAWorkingKeyboard) {
+// Start-up ends with 1 and an unacquired keyboard; its first read acquires it. A query that restarts input that way
+// answers 0, not the 1 that would read as a held key.
+TEST_F(InputTest, KeyboardEventFailureEndsStartUpWithOneAndTheKeyboardStillWorks) {
   platform::SetSystemDeviceFaults(platform::kSysKeyboard, platform::kSysFaultEvent | platform::kSysFaultBufferSize);
-  ASSERT_EQ(InitializeInput(), 0);
+  const int indent = g_System.logIndent;
+  EXPECT_EQ(InitializeInput(), 1);
   EXPECT_EQ(g_Input.keyboardEvent, nullptr);
+  ASSERT_NE(g_Input.keyboard, nullptr);
+  EXPECT_EQ(g_System.logIndent, indent);
   platform::SetKeyDown(platform::dik::kA, true);
+  NextTick();
+  EXPECT_EQ(IsKeyDownBody(platform::dik::kA), 1);
+
+  TerminateInput();
+  EXPECT_EQ(platform::GetInputDeviceCounters().openDevices, 0);
+  EXPECT_EQ(IsKeyDownBody(platform::dik::kA), 0);
+  EXPECT_NE(g_Input.directInput, nullptr);
   NextTick();
   EXPECT_EQ(IsKeyDownBody(platform::dik::kA), 1);
 }
@@ -255,14 +267,13 @@ TEST_F(InputLogTest, DirectInputStartUpLog) {
   AttachTestPad(pad);
   ASSERT_EQ(InitializeInput(), 0);
   TerminateInput();
-  EXPECT_TRUE(LogHasInOrder({"DirectInput関係初期化処理\n", "DirectInput7 の取得中... ", "成功\n",
-                             "引き続き初期化処理... ", "初期化成功\n", "ジョイパッドの初期化... \n",
-                             "入力装置を見つけました\n", "デバイスの登録名:Pad One\n",
-                             "デバイスの製品登録名:Product One\n", "ジョイパッドの追加は正常に終了しました\n",
-                             "ジョイパッドの初期化は正常に終了しました\n", "マウスデバイスの初期化... 初期化成功\n",
-                             "キーボードデバイスの初期化... 初期化成功\n",
-                             "DirectInput 関連の初期化は正常に終了しました\n",
-                             "DirectInput 関連の終了処理... 完了\n"}))
+  EXPECT_TRUE(
+      LogHasInOrder({"DirectInput関係初期化処理\n", "DirectInput7 の取得中... ", "成功\n", "引き続き初期化処理... ",
+                     "初期化成功\n", "ジョイパッドの初期化... \n", "入力装置を見つけました\n",
+                     "デバイスの登録名:Pad One\n", "デバイスの製品登録名:Product One\n",
+                     "ジョイパッドの追加は正常に終了しました\n", "ジョイパッドの初期化は正常に終了しました\n",
+                     "マウスデバイスの初期化... 初期化成功\n", "キーボードデバイスの初期化... 初期化成功\n",
+                     "DirectInput 関連の初期化は正常に終了しました\n", "DirectInput 関連の終了処理... 完了\n"}))
       << log_;
   EXPECT_EQ(g_System.logIndent, 0) << "indentation is balanced";
 }
@@ -273,10 +284,10 @@ TEST_F(InputLogTest, FallbackStartUpLog) {
   AttachTestPad();
   ASSERT_EQ(InitializeInput(), 0);
   TerminateInput();
-  EXPECT_TRUE(LogHasInOrder({"DirectInput7 の取得中... ", "取得に失敗。\n", "エラーコード 0x80040154\n",
-                             "DirectInput8 の取得を試みます...", "成功\n", "初期化に失敗。",
-                             "DirectInput を使用しません。\n", "パッドの数は 1 個です\n",
-                             "入力関連の初期化をしました\n", "入力関連の終了処理... 完了\n"}))
+  EXPECT_TRUE(
+      LogHasInOrder({"DirectInput7 の取得中... ", "取得に失敗。\n", "エラーコード 0x80040154\n",
+                     "DirectInput8 の取得を試みます...", "成功\n", "初期化に失敗。", "DirectInput を使用しません。\n",
+                     "パッドの数は 1 個です\n", "入力関連の初期化をしました\n", "入力関連の終了処理... 完了\n"}))
       << log_;
   EXPECT_EQ(g_System.logIndent, 0) << "indentation is balanced";
 }
@@ -323,10 +334,8 @@ TEST_F(InputDeathTest, SystemDeviceFailuresEndTheProcess) {
       {platform::kSysMouse, platform::kSysFaultDataFormat, 0, "マウスデバイスのデータ形式の設定に失敗しました"},
       {platform::kSysMouse, platform::kSysFaultCooperative, 0, "マウスデバイスの協調レベルの設定に失敗しました"},
       {platform::kSysKeyboard, platform::kSysFaultCreate, 0, "キーボードデバイスの取得に失敗しました"},
-      {platform::kSysKeyboard, platform::kSysFaultDataFormat, 0,
-       "キーボードデバイスのデータ形式の設定に失敗しました"},
-      {platform::kSysKeyboard, platform::kSysFaultCooperative, 0,
-       "キーボードデバイスの協調レベルの設定に失敗しました"},
+      {platform::kSysKeyboard, platform::kSysFaultDataFormat, 0, "キーボードデバイスのデータ形式の設定に失敗しました"},
+      {platform::kSysKeyboard, platform::kSysFaultCooperative, 0, "キーボードデバイスの協調レベルの設定に失敗しました"},
       {platform::kSysKeyboard, 0, 2, "キーボードデバイスの取得に失敗しました"},
   };
   for (const Case& c : cases) {

@@ -15,11 +15,10 @@ struct KeyCase {
   int bit;
 };
 constexpr KeyCase kKeyBits[] = {
-    {dik::kDown, 0x1},       {dik::kNumpad2, 0x1},  {dik::kLeft, 0x2},    {dik::kNumpad4, 0x2},
-    {dik::kRight, 0x4},      {dik::kNumpad6, 0x4},  {dik::kUp, 0x8},      {dik::kNumpad8, 0x8},
-    {dik::kZ, 0x10},         {dik::kX, 0x20},       {dik::kC, 0x40},      {dik::kA, 0x80},
-    {dik::kS, 0x100},        {dik::kD, 0x200},      {dik::kQ, 0x400},     {dik::kW, 0x800},
-    {dik::kEscape, 0x1000},  {dik::kSpace, 0x2000},
+    {dik::kDown, 0x1},    {dik::kNumpad2, 0x1},   {dik::kLeft, 0x2},     {dik::kNumpad4, 0x2}, {dik::kRight, 0x4},
+    {dik::kNumpad6, 0x4}, {dik::kUp, 0x8},        {dik::kNumpad8, 0x8},  {dik::kZ, 0x10},      {dik::kX, 0x20},
+    {dik::kC, 0x40},      {dik::kA, 0x80},        {dik::kS, 0x100},      {dik::kD, 0x200},     {dik::kQ, 0x400},
+    {dik::kW, 0x800},     {dik::kEscape, 0x1000}, {dik::kSpace, 0x2000},
 };
 
 class PadWordKeyboardTest : public InputTest, public ::testing::WithParamInterface<bool> {
@@ -76,10 +75,10 @@ TEST_F(PadWordTest, AxesPastTheDeadZoneGiveDirections) {
     int bits;
   };
   const Case cases[] = {
-      {0, 0, 0},          {-32768, 0, 0x2},  {32767, 0, 0x4},     {0, -32768, 0x8},   {0, 32767, 0x1},
-      {-32768, 32767, 0x3}, {32767, -32768, 0xC},
-      {8000, 0, 0},       {-8000, -8000, 0},  // inside the 25 % dead zone (8191)
-      {8300, 0, 0x4},     {-8300, 8300, 0x3},  // just outside it
+      {0, 0, 0},         {-32768, 0, 0x2},     {32767, 0, 0x4},      {0, -32768, 0x8},
+      {0, 32767, 0x1},   {-32768, 32767, 0x3}, {32767, -32768, 0xC}, {8000, 0, 0},
+      {-8000, -8000, 0},                      // inside the 25 % dead zone (8191)
+      {8300, 0, 0x4},    {-8300, 8300, 0x3},  // just outside it
   };
   for (const Case& c : cases) {
     platform::SetPadAxis(slot_, PadAxis::X, c.x);
@@ -130,8 +129,8 @@ TEST_F(PadWordTest, PadNumbers) {
     int bits;
   };
   const Case cases[] = {
-      {1, 0x20},       {0x1001, 0x820}, {2, 0},      {0x1002, 0x800}, {0, 0},  {0x1000, 0x800},
-      {9, 0},          {0x2001, 0},     {INT_MIN, 0}, {static_cast<int>(0x80000001u), 0},
+      {1, 0x20},        {0x1001, 0x820}, {2, 0},      {0x1002, 0x800}, {0, 0},
+      {0x1000, 0x800},  {9, 0},          {0x2001, 0}, {INT_MIN, 0},    {static_cast<int>(0x80000001u), 0},
       {INT_MAX, 0x800},  // the keyboard bit is set in it; no such pad
   };
   for (const Case& c : cases) EXPECT_EQ(Word(c.request), c.bits) << std::hex << c.request;
@@ -211,8 +210,8 @@ TEST_F(InputTest, FallbackAxisMapping) {
     std::int32_t mapped;
   };
   const Case cases[] = {
-      {0, -1000},  {1, -999},    {10000, -593}, {24575, 0},   {24576, 0},   {30000, 0},  {32767, 0},
-      {40960, 0},  {40961, 0},   {50000, 367},  {65534, 999}, {65535, 1000},
+      {0, -1000}, {1, -999},  {10000, -593}, {24575, 0},   {24576, 0},   {30000, 0},
+      {32767, 0}, {40960, 0}, {40961, 0},    {50000, 367}, {65534, 999}, {65535, 1000},
   };
   for (const Case& c : cases) {
     for (PadAxis axis : {PadAxis::X, PadAxis::Y, PadAxis::Z, PadAxis::Rz})

@@ -30,7 +30,8 @@ TEST_F(VibrationTest, PowerAbove5000AddsThePeriodicEffect) {
     int periodic;
     std::pair<int, int> rumble;
   };
-  const Case cases[] = {{0, 0, {65535, 0}}, {5000, 0, {65535, 0}}, {5001, 1, {65535, 65535}}, {10000, 1, {65535, 65535}}};
+  const Case cases[] = {
+      {0, 0, {65535, 0}}, {5000, 0, {65535, 0}}, {5001, 1, {65535, 65535}}, {10000, 1, {65535, 65535}}};
   for (const Case& c : cases) {
     ASSERT_EQ(StartPadVibrationBody(1, c.power, -1), 0);
     EXPECT_EQ(Pad().constantEffectRunning, 1) << c.power;

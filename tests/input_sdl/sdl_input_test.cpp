@@ -24,16 +24,16 @@ TEST(SdlInputKeys, ScancodesGiveDirectInputKeyCodes) {
     int code;
   };
   const Case cases[] = {
-      {SDL_SCANCODE_UP, 200},       {SDL_SCANCODE_DOWN, 208},    {SDL_SCANCODE_LEFT, 203},
-      {SDL_SCANCODE_RIGHT, 205},    {SDL_SCANCODE_ESCAPE, 1},    {SDL_SCANCODE_A, 30},
-      {SDL_SCANCODE_X, 45},         {SDL_SCANCODE_C, 46},        {SDL_SCANCODE_B, 48},
-      {SDL_SCANCODE_Z, dik::kZ},    {SDL_SCANCODE_S, dik::kS},   {SDL_SCANCODE_D, dik::kD},
-      {SDL_SCANCODE_Q, dik::kQ},    {SDL_SCANCODE_W, dik::kW},   {SDL_SCANCODE_SPACE, dik::kSpace},
-      {SDL_SCANCODE_KP_2, 0x50},    {SDL_SCANCODE_KP_4, 0x4B},   {SDL_SCANCODE_KP_6, 0x4D},
-      {SDL_SCANCODE_KP_8, 0x48},    {SDL_SCANCODE_RETURN, 0x1C}, {SDL_SCANCODE_KP_ENTER, 0x9C},
-      {SDL_SCANCODE_1, 0x02},       {SDL_SCANCODE_0, 0x0B},      {SDL_SCANCODE_F1, 0x3B},
-      {SDL_SCANCODE_F12, 0x58},     {SDL_SCANCODE_LSHIFT, 0x2A}, {SDL_SCANCODE_RCTRL, 0x9D},
-      {SDL_SCANCODE_UNKNOWN, 0},    {SDL_SCANCODE_F24, 0},
+      {SDL_SCANCODE_UP, 200},    {SDL_SCANCODE_DOWN, 208},    {SDL_SCANCODE_LEFT, 203},
+      {SDL_SCANCODE_RIGHT, 205}, {SDL_SCANCODE_ESCAPE, 1},    {SDL_SCANCODE_A, 30},
+      {SDL_SCANCODE_X, 45},      {SDL_SCANCODE_C, 46},        {SDL_SCANCODE_B, 48},
+      {SDL_SCANCODE_Z, dik::kZ}, {SDL_SCANCODE_S, dik::kS},   {SDL_SCANCODE_D, dik::kD},
+      {SDL_SCANCODE_Q, dik::kQ}, {SDL_SCANCODE_W, dik::kW},   {SDL_SCANCODE_SPACE, dik::kSpace},
+      {SDL_SCANCODE_KP_2, 0x50}, {SDL_SCANCODE_KP_4, 0x4B},   {SDL_SCANCODE_KP_6, 0x4D},
+      {SDL_SCANCODE_KP_8, 0x48}, {SDL_SCANCODE_RETURN, 0x1C}, {SDL_SCANCODE_KP_ENTER, 0x9C},
+      {SDL_SCANCODE_1, 0x02},    {SDL_SCANCODE_0, 0x0B},      {SDL_SCANCODE_F1, 0x3B},
+      {SDL_SCANCODE_F12, 0x58},  {SDL_SCANCODE_LSHIFT, 0x2A}, {SDL_SCANCODE_RCTRL, 0x9D},
+      {SDL_SCANCODE_UNKNOWN, 0}, {SDL_SCANCODE_F24, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(KeyCodeForScancode(c.scancode), c.code) << SDL_GetScancodeName(c.scancode);
   EXPECT_EQ(KeyCodeForScancode(static_cast<SDL_Scancode>(-1)), 0);

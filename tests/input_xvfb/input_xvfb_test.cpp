@@ -68,11 +68,10 @@ TEST(InputXvfb, KeysSentToTheWindowReachIsKeyDownAndThePadWord) {
     int padBit;   // its bit in GetPadInputBits(0x1001), or 0
   };
   const Case cases[] = {
-      {"Up", 200, 0x8},      {"Down", 208, 0x1},    {"Left", 203, 0x2},  {"Right", 205, 0x4},
-      {"Escape", 1, 0x1000}, {"a", 30, 0x80},       {"x", 45, 0x20},     {"c", 46, 0x40},
-      {"b", 48, 0},          {"z", 44, 0x10},       {"s", 31, 0x100},    {"d", 32, 0x200},
-      {"q", 16, 0x400},      {"w", 17, 0x800},      {"space", 57, 0x2000}, {"KP_2", 0x50, 0x1},
-      {"KP_8", 0x48, 0x8},
+      {"Up", 200, 0x8},    {"Down", 208, 0x1},  {"Left", 203, 0x2}, {"Right", 205, 0x4}, {"Escape", 1, 0x1000},
+      {"a", 30, 0x80},     {"x", 45, 0x20},     {"c", 46, 0x40},    {"b", 48, 0},        {"z", 44, 0x10},
+      {"s", 31, 0x100},    {"d", 32, 0x200},    {"q", 16, 0x400},   {"w", 17, 0x800},    {"space", 57, 0x2000},
+      {"KP_2", 0x50, 0x1}, {"KP_8", 0x48, 0x8},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(xdo(std::string("keydown ") + c.keysym), 0) << c.keysym;

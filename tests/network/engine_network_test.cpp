@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/api_lock.h"
-#include "engine/core/message.h"
+#include "engine/core/window/message.h"
 #include "tests/engine_start/engine_fixture.h"
 #include "tests/network/network_fixture.h"
 

@@ -18,9 +18,9 @@ class HttpTest : public NetWorkFixture {
 
   // Starts a job against the test's server and takes the server's end of the connection.
   int Start(int kind, const std::string& path, const std::string& postBody = {}) {
-    const int index = StartHttpJob(kind, "127.0.0.1", server_.port(), path.c_str(), postBody.data(),
-                                   static_cast<int>(postBody.size()), kHttpToMemory, platform::kInvalidFileHandle,
-                                   &body_);
+    const int index =
+        StartHttpJob(kind, "127.0.0.1", server_.port(), path.c_str(), postBody.data(),
+                     static_cast<int>(postBody.size()), kHttpToMemory, platform::kInvalidFileHandle, &body_);
     if (index >= 0) conn_ = server_.Accept();
     return index;
   }
@@ -65,8 +65,7 @@ TEST_F(HttpTest, RequestsGoOutWithTheirExactTexts) {
     std::string expected;
   } cases[] = {
       {kHttpGet, "/index.html", "", "GET /index.html HTTP/1.0\r\nHost: " + Host() + "\r\nConnection: close\r\n\r\n"},
-      {kHttpPost, "/submit", "a=1&b=2",
-       "POST /submit HTTP/1.0\nHost: " + Host() + "\nContent-Length: 7\n\na=1&b=2"},
+      {kHttpPost, "/submit", "a=1&b=2", "POST /submit HTTP/1.0\nHost: " + Host() + "\nContent-Length: 7\n\na=1&b=2"},
       {kHttpHead, "/head", "", "HEAD /head HTTP/1.0\n\n"},
   };
   for (const Case& c : cases) {
@@ -98,8 +97,7 @@ TEST_F(HttpTest, ResponsesAreParsedIntoResults) {
   } cases[] = {
       {"200 with length", "HTTP/1.0 200 OK\r\nServer: t\r\nContent-Length: 5\r\n\r\nhello", false, 0, -1, "hello"},
       {"empty body of length 0, then closed", "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n", true, 0, -1, ""},
-      {"200 without length reads until closed", "HTTP/1.0 200 OK\r\n\r\nuntil the end", true, 0, -1,
-       "until the end"},
+      {"200 without length reads until closed", "HTTP/1.0 200 OK\r\n\r\nuntil the end", true, 0, -1, "until the end"},
       {"chunked body is kept as it came", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
        true, 0, -1, "3\r\nabc\r\n0\r\n\r\n"},
       {"404", "HTTP/1.0 404 Not Found\r\n\r\n", false, 2, 1, ""},
@@ -201,9 +199,9 @@ TEST_F(HttpTest, JobsThatCannotStartAreRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(StartHttpJob(c.kind, c.host, c.port, c.path, nullptr, 0, c.destination, platform::kInvalidFileHandle,
-                           c.memory),
-              -1);
+    EXPECT_EQ(
+        StartHttpJob(c.kind, c.host, c.port, c.path, nullptr, 0, c.destination, platform::kInvalidFileHandle, c.memory),
+        -1);
   }
   EXPECT_EQ(GetHttpJobCount(), 0);
   EXPECT_EQ(g_NetWork.handleCount, 0);
@@ -296,13 +294,61 @@ TEST_F(HttpTest, AServerThatTricklesIsStoppedAtTheJobsDeadline) {
   platform::SetClockMode(mode);
 }
 
+TEST_F(HttpTest, AServerThatNeverPausesCannotHoldAStep) {
+  // 6 MiB of body without a length, the server's buffers kept full: each step takes at most its share, and the body
+  // still arrives whole, into memory and into a file.
+  const std::string payload = Pattern(6 << 20, 11);
+  const std::string path = dir_ + "/stream.bin";
+  for (const int destination : {kHttpToMemory, kHttpToFile}) {
+    SCOPED_TRACE(destination);
+    platform::FileHandle file = platform::kInvalidFileHandle;
+    if (destination == kHttpToFile) {
+      file = platform::CreateNewFile(platform::ToEnginePath(path).c_str());
+      ASSERT_NE(file, platform::kInvalidFileHandle);
+    }
+    const int index =
+        StartHttpJob(kHttpGet, "127.0.0.1", server_.port(), "/stream", nullptr, 0, destination, file, &body_);
+    ASSERT_GE(index, 0);
+    conn_ = server_.Accept();
+    ReadRequest(1);
+    const int sendBuffer = 4 << 20;
+    setsockopt(conn_.fd(), SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
+    ASSERT_TRUE(conn_.SendAll("HTTP/1.0 200 OK\r\n\r\n"));
+    std::size_t sent = 0;
+    int longestStep = 0;
+    for (int round = 0; round < 100000 && Job(index).resultCode == -1; ++round) {
+      while (sent < payload.size()) {
+        const ssize_t n = ::send(conn_.fd(), payload.data() + sent, std::min<std::size_t>(payload.size() - sent, 65536),
+                                 MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += static_cast<std::size_t>(n);
+      }
+      if (sent == payload.size()) conn_.Close();  // the end of a body without a length
+      const int before = Job(index).received;
+      UpdateHttpJobs();
+      longestStep = std::max(longestStep, Job(index).received - before);
+    }
+    EXPECT_EQ(longestStep, kHttpBodyBytesPerStep) << "more than a step's share was waiting, and a step took its share";
+    EXPECT_EQ(Job(index).resultCode, 0);
+    ASSERT_EQ(Job(index).received, static_cast<int>(payload.size()));
+    if (destination == kHttpToMemory) {
+      EXPECT_TRUE(Body(index) == payload);
+    } else {
+      std::ifstream in(path, std::ios::binary);
+      EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()) == payload);
+    }
+    DeleteHttpJob(index);
+    MemFree(body_);
+    body_ = nullptr;
+  }
+}
+
 TEST_F(HttpTest, AnAnnouncedBodyLengthReservesNothingUntilTheBodyArrives) {
   const int index = Start(kHttpGet, "/announced");
   ASSERT_GE(index, 0);
   ReadRequest(1);
   const std::int64_t before = g_MemAlloc.totalBytes;
-  ASSERT_TRUE(conn_.SendAll("HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(kMaxHttpMemoryBody) +
-                            "\r\n\r\n"));
+  ASSERT_TRUE(conn_.SendAll("HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(kMaxHttpMemoryBody) + "\r\n\r\n"));
   ASSERT_TRUE(PumpUntil([&] {
     UpdateHttpJobs();
     return Job(index).step == 3;

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/http_client.h"
+#include "engine/core/net/http_client.h"
 #include "engine/core/mem_alloc.h"
-#include "engine/core/network.h"
+#include "engine/core/net/network.h"
 #include "platform/base/backend.h"
 #include "platform/net/socket.h"
 #include "platform/window/window.h"

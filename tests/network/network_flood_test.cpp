@@ -1,8 +1,8 @@
 // A peer that sends as fast as the loopback carries: what the engine holds for a handle stays under its bound, every
-// engine call does a bounded amount of work, and what the application reads is the stream as sent. The longest call
-// of each kind is printed (wall and thread CPU time); with NETWORK_FLOOD_TIME_BAR set, in the optimised build, no call
-// may spend 50 ms of CPU time. Wall time is only reported: on a busy machine a call can wait that long for a core
-// without doing any more work.
+// engine call does a bounded amount of work, and what the application reads is the stream as sent. Each kind of call
+// is timed (wall and thread CPU time) and its median, 99th percentile and worst are printed; in builds without
+// sanitizers the 99th percentile of CPU time must stay under 50 ms. bench/network_flood_bench.cpp measures the same
+// calls on a core of their own.
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -14,7 +14,6 @@
 #include <map>
 #include <string>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -30,15 +29,20 @@ constexpr double kCallBarMs = 50;
 // application may ask for) takes longer than the bar on its own. One frame's worth keeps a read well inside the bar
 // even while other suites share the memory bus (4 MiB reads took 18 ms alone and 51 ms beside five other suites).
 constexpr int kReadPiece = kFrame;
-// The work of one call is bounded by bytes (the receive steps and the read piece), which the tests assert always. The
-// time bar is asserted only when NETWORK_FLOOD_TIME_BAR is set, on a quiet machine: beside other suites a call's CPU
-// time grows with the memory traffic around it. The sanitizers make every copy several times slower: their builds
-// only report the figures.
+// The work of one call is bounded by bytes (the receive steps and the read piece), which the tests assert for every
+// call. Its time is held to the bar at the 99th percentile, not at the worst call: a worst call measures the machine
+// as much as the engine. Thread CPU time keeps out the waits for a core, but not what the kernel does in the thread's
+// name (a recv on a flooded loopback socket also carries the peer's side of the traffic) nor, on a virtual machine,
+// the host's pauses of the virtual CPU: single recv calls of 64 KiB on a bare loopback socket, and single 1 MiB copies
+// between buffers in use, were charged 30-90 ms now and then on a quiet core, while their median was 7 and 40 us. A
+// fault of the engine's own (copying or walking what a handle holds, taking fresh memory for every call) costs most
+// calls of a kind, which the percentile sees. The sanitizers make every copy several times slower: their builds only
+// report the figures.
 bool TimeBar() {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   return false;
 #else
-  return std::getenv("NETWORK_FLOOD_TIME_BAR") != nullptr;
+  return true;
 #endif
 }
 
@@ -90,16 +94,17 @@ class Flood {
 
 class NetWorkFlood : public NetWorkFixture {
  protected:
-  // Times one engine call; keeps the longest of each kind.
-  // Wall time and this thread's CPU time (on a busy machine the two part when the thread waits for a core).
+  // Times one engine call, in wall time and this thread's CPU time (on a busy machine the two part when the thread
+  // waits for a core).
   template <typename Call>
   auto Timed(const char* kind, Call call) {
     const auto start = Clock::now();
     const double cpuStart = ThreadCpuMs();
     const auto result = call();
-    Longest& longest = longest_[kind];
-    longest.wall = std::max(longest.wall, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    longest.cpu = std::max(longest.cpu, ThreadCpuMs() - cpuStart);
+    const double cpu = ThreadCpuMs() - cpuStart;
+    Times& times = times_[kind];
+    times.wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    times.cpu.push_back(cpu);
     return result;
   }
   static double ThreadCpuMs() {
@@ -122,7 +127,10 @@ class NetWorkFlood : public NetWorkFixture {
     if (buffer_.empty()) buffer_.assign(kReadPiece, 0);
     for (int done = 0; done < length;) {
       const int piece = std::min(length - done, kReadPiece);
+      const int stored_before = RecordOf(handle)->recvQueue.stored;
       ASSERT_EQ(Timed("NetWorkRecv", [&] { return NetWorkRecv(handle, buffer_.data(), piece); }), 0);
+      ASSERT_LE(RecordOf(handle)->recvQueue.stored - (stored_before - piece), 3 * kNetWorkReceivePerStep)
+          << "one read took more than its steps allow";
       for (int i = 0; i < piece; ++i) {
         if (buffer_[i] != StreamByte(*read + static_cast<std::uint64_t>(i))) {
           FAIL() << "byte " << *read + static_cast<std::uint64_t>(i) << " differs";
@@ -132,19 +140,31 @@ class NetWorkFlood : public NetWorkFixture {
       done += piece;
     }
   }
-  // Prints the longest call of each kind and holds them to the bar.
+  // Prints the median, 99th percentile and worst of each kind of call and holds the percentile to the bar.
   void Report(const char* what) {
-    std::printf("%s, longest calls (wall / thread CPU):", what);
-    for (const auto& [kind, longest] : longest_) std::printf(" %s %.1f / %.1f ms", kind.c_str(), longest.wall, longest.cpu);
-    std::printf("\n");
-    if (!TimeBar()) return;
-    for (const auto& [kind, longest] : longest_) EXPECT_LT(longest.cpu, kCallBarMs) << kind << ": CPU time of one call";
+    std::printf("%s: thread CPU / wall time per call, median, 99th percentile, worst (ms)\n", what);
+    for (auto& [kind, times] : times_) {
+      const Spread cpu = SpreadOf(&times.cpu), wall = SpreadOf(&times.wall);
+      std::printf("  %-20s %6zu calls  CPU %.3f %.3f %.1f  wall %.3f %.3f %.1f\n", kind.c_str(), times.cpu.size(),
+                  cpu.median, cpu.p99, cpu.worst, wall.median, wall.p99, wall.worst);
+      if (TimeBar()) {
+        EXPECT_LT(cpu.p99, kCallBarMs) << kind << ": CPU time of the slowest calls but one in a hundred";
+      }
+    }
   }
 
-  struct Longest {
-    double wall = 0, cpu = 0;
+  struct Times {
+    std::vector<double> wall, cpu;
   };
-  std::map<std::string, Longest> longest_;
+  struct Spread {
+    double median, p99, worst;
+  };
+  static Spread SpreadOf(std::vector<double>* values) {
+    std::sort(values->begin(), values->end());
+    const auto at = [&](double q) { return (*values)[static_cast<std::size_t>(q * double(values->size() - 1))]; };
+    return {at(0.5), at(0.99), values->back()};
+  }
+  std::map<std::string, Times> times_;
   std::vector<unsigned char> buffer_;
 };
 

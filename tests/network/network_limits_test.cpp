@@ -1,6 +1,6 @@
 // What a peer can make the network layer spend: receive memory follows the bytes that arrived, not the lengths
-// announced; the send queue has a cap; a burst of connections is taken in one pass; closing waits for nobody and
-// still delivers what was queued.
+// announced, and the blocks read through are reused up to the layer's limit; the send queue has a cap; a burst of
+// connections is taken in one pass; closing waits for nobody and still delivers what was queued.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -47,6 +47,31 @@ TEST_F(NetWorkLimits, AnnouncedFrameLengthsReserveNothingUntilTheirBytesArrive) 
   EXPECT_TRUE(got == start + more) << "nothing lost on the way";
 }
 
+TEST_F(NetWorkLimits, BlocksReadThroughAreReusedAndTheLayerKeepsNoMoreThanItsSpareLimit) {
+  Peer peer;
+  const int handle = AcceptPeer(&peer);
+  // One frame of `blocks` whole blocks arrives and is read.
+  const auto receiveAndRead = [&](int blocks, unsigned seed) {
+    const std::string payload = Pattern(static_cast<std::size_t>(blocks) * kNetWorkReceiveChunk, seed);
+    ASSERT_TRUE(peer.SendAll(Peer::Frame(payload), [&] { GetNetWorkDataLength(handle); }));
+    ASSERT_TRUE(PumpUntil([&] { return GetNetWorkDataLength(handle) == static_cast<int>(payload.size()); }));
+    std::string got(payload.size(), '\0');
+    ASSERT_EQ(NetWorkRecv(handle, got.data(), static_cast<int>(got.size())), 0);
+    EXPECT_TRUE(got == payload);
+    EXPECT_EQ(RecordOf(handle)->recvQueue.chunkCount, 0);
+  };
+  ASSERT_NO_FATAL_FAILURE(receiveAndRead(8, 1));
+  EXPECT_EQ(g_NetWork.spareChunkCount, 8) << "the blocks read through are kept";
+  const int blocks = g_MemAlloc.blockCount;
+  ASSERT_NO_FATAL_FAILURE(receiveAndRead(8, 2));
+  EXPECT_EQ(g_MemAlloc.blockCount, blocks) << "the next frame went into the kept blocks";
+  // More blocks than the layer keeps: the rest go back to the allocator (and the layer's end frees the kept ones,
+  // which the fixture's leak check sees).
+  ASSERT_NO_FATAL_FAILURE(receiveAndRead(kNetWorkSpareChunks + 16, 3));
+  EXPECT_EQ(g_NetWork.spareChunkCount, kNetWorkSpareChunks);
+  EXPECT_EQ(g_MemAlloc.blockCount, blocks - 8 + kNetWorkSpareChunks);
+}
+
 TEST_F(NetWorkLimits, AFrameArrivingSlowlyIsKeptWhole) {
   Peer peer;
   const int handle = AcceptPeer(&peer);
@@ -85,19 +110,21 @@ TEST_F(NetWorkLimits, TheSendQueueOfAPeerThatNeverReadsIsCapped) {
   EXPECT_NE(Unstamped().find("送信データ 1048576 byte の追加に失敗しました in NewWorkSend"), std::string::npos);
   // Once the peer reads, everything accepted arrives, in frames, with nothing lost.
   std::string got;
-  ASSERT_TRUE(PumpUntil([&] {
-    SendSocket(handle);
-    got += peer.ReadAvailable();
-    std::size_t payload = 0;
-    for (std::size_t at = 0; at + 4 <= got.size();) {
-      std::uint32_t n;
-      std::memcpy(&n, got.data() + at, 4);
-      if (at + 4 + n > got.size()) break;
-      payload += n;
-      at += 4 + n;
-    }
-    return payload == sent.size();
-  }, 200000));
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        SendSocket(handle);
+        got += peer.ReadAvailable();
+        std::size_t payload = 0;
+        for (std::size_t at = 0; at + 4 <= got.size();) {
+          std::uint32_t n;
+          std::memcpy(&n, got.data() + at, 4);
+          if (at + 4 + n > got.size()) break;
+          payload += n;
+          at += 4 + n;
+        }
+        return payload == sent.size();
+      },
+      200000));
   std::string payload;
   for (std::size_t at = 0; at < got.size();) {
     std::uint32_t n;
@@ -162,10 +189,12 @@ TEST_F(NetWorkLimits, ClosingWaitsForNoPeerAndStillDeliversWhatWasQueued) {
   EXPECT_LT(platform::MillisecondClock() - start, 100u);
   std::string got;
   bool closed = false;
-  ASSERT_TRUE(PumpUntil([&] {
-    got += reader.ReadAvailable(&closed);
-    return closed;
-  }, 200000));
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        got += reader.ReadAvailable(&closed);
+        return closed;
+      },
+      200000));
   EXPECT_TRUE(got == Peer::Frame(big)) << "what was queued arrives whole before the end";
 
   const std::uint32_t endStart = platform::MillisecondClock();

@@ -45,8 +45,7 @@ TEST(RouteFile, AWrittenRouteReadsBack) {
   route.hero = 1;
   route.top_entry = true;
   route.goals = {"switch101", "exit", "run-out"};
-  route.lines = {{"", 8, pad_right, 62, 250}, {"switch101", 0, 0, 0, 0},
-                 {"", 30, pad_jump | pad_left, 10, -20}};
+  route.lines = {{"", 8, pad_right, 62, 250}, {"switch101", 0, 0, 0, 0}, {"", 30, pad_jump | pad_left, 10, -20}};
   const std::string text = passability::FormatRoute(route);
   passability::Route back;
   std::string error;

@@ -86,8 +86,8 @@ TEST(RouteReplayMiss, AReplayThatLeavesALinesEndMissesWithTheLine) {
   std::string error;
   ASSERT_TRUE(passability::StartHeadlessGame(&error)) << error;
   passability::Route route;
-  ASSERT_TRUE(passability::ReadRouteFile(passability::RoutePath(PASSABILITY_ROUTES_DIR, 1, 1, 0, false), &route,
-                                         &error))
+  ASSERT_TRUE(
+      passability::ReadRouteFile(passability::RoutePath(PASSABILITY_ROUTES_DIR, 1, 1, 0, false), &route, &error))
       << error;
   ASSERT_GE(route.lines.size(), 3u);
   route.lines[1].x += 1;

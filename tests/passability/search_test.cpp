@@ -1,6 +1,7 @@
 // The search on small fixture areas built in place of the level data: a floor that runs on past the exit line is
 // passed, and one whose gap is wider than any jump is reported blocked at the gap's near edge; the route it writes
-// replays to the same places; an item over a ceiling is reached round the ceiling's end. A plan from a running game
+// replays to the same places; an item over a ceiling is reached round the ceiling's end; spikes kill in the search
+// even where the protection after a hit would hold them off in play. A plan from a running game
 // keeps clear of what would hurt the hero, leaves the game as it found it and plays out as planned.
 #include <gtest/gtest.h>
 
@@ -113,6 +114,37 @@ TEST(PassabilitySearch, AnItemOverACeilingIsReachedRoundTheCeilingsEnd) {
   EXPECT_EQ(result.route.goals, (std::vector<std::string>{"item35", "exit", "run-out"}));
   const passability::ReplayResult replay = passability::ReplayRoute(result.route, start);
   EXPECT_TRUE(replay.ok) << replay.failure;
+}
+
+TEST(PassabilitySearch, SpikesKillEvenThroughTheProtectionAfterAHit) {
+  std::string error;
+  ASSERT_TRUE(passability::StartHeadlessGame(&error)) << error;
+  AreaStart start = FloorArea(Tiles(0, 2560));
+  passability::EnterArea(start);
+  for (int k = 0; k < 30; ++k) passability::StepFrame(0);
+  const int floor_y = passability::HeroY();
+  const auto floor = start.build;
+  start.build = [floor, floor_y] {
+    floor();
+    spawn_scenery_a(0, 0, 0, 400, floor_y + 20, 0, 2);
+  };
+  // Unhurt, and blinking after a hit (which holds the spikes off in play, but costs hit points the search keeps
+  // full): either way the hero walking into the spikes dies there, and does not walk on past them.
+  for (const bool protected_by_hit : {false, true}) {
+    passability::EnterArea(start);
+    for (int k = 0; k < 30; ++k) passability::StepFrame(0);
+    if (protected_by_hit) {
+      hurt = 1;
+      hurt_count = 31;
+    }
+    int frames = 0;
+    while (frames < 200 && !passability::HeroDead()) {
+      passability::StepFrame(pad_right);
+      ++frames;
+    }
+    EXPECT_TRUE(passability::HeroDead()) << "protected " << protected_by_hit;
+    EXPECT_LT(passability::HeroX(), 400 + 100) << "protected " << protected_by_hit;
+  }
 }
 
 TEST(PassabilityPlan, APlanJumpsSpikesItMayNotTouchLeavesTheGameAsItWasAndPlaysOutAsPlanned) {

@@ -47,10 +47,12 @@ TEST_F(VirtualClock, SleepsToADeadlineOrAMillisecondCount) {
   for (const Case& c : cases) {
     // Just before the count wraps: the target lies on the other side for positive steps.
     const std::uint32_t count = static_cast<std::uint32_t>(platform::ObserveNanoseconds() / 1000000);
-    platform::AdvanceVirtualClock(static_cast<std::uint64_t>(static_cast<std::uint32_t>(0xFFFFFFFDu - count)) * 1000000);
+    platform::AdvanceVirtualClock(static_cast<std::uint64_t>(static_cast<std::uint32_t>(0xFFFFFFFDu - count)) *
+                                  1000000);
     const std::uint32_t now = static_cast<std::uint32_t>(platform::ObserveNanoseconds() / 1000000);
     EXPECT_EQ(SleepUntilMillisecondCount(static_cast<int>(now + static_cast<std::uint32_t>(c.targetFromNow))), 0);
-    EXPECT_EQ(static_cast<std::uint32_t>(platform::ObserveNanoseconds() / 1000000) - now, c.wantAhead) << c.targetFromNow;
+    EXPECT_EQ(static_cast<std::uint32_t>(platform::ObserveNanoseconds() / 1000000) - now, c.wantAhead)
+        << c.targetFromNow;
   }
 }
 

@@ -47,7 +47,8 @@ class DeviceSurfaces : public ::testing::Test {
     ASSERT_EQ(s->Lock(nullptr, 0, &p, &pitch), dd::kOk);
     for (int y = 0; y < s->Height(); ++y)
       for (int x = 0; x < s->Width(); ++x) {
-        const std::uint32_t v = 0xAB000000u | (seed + 16u * static_cast<std::uint32_t>(y) + static_cast<std::uint32_t>(x));
+        const std::uint32_t v =
+            0xAB000000u | (seed + 16u * static_cast<std::uint32_t>(y) + static_cast<std::uint32_t>(x));
         std::memcpy(p + y * pitch + x * 4, &v, 4);
       }
     s->Unlock();
@@ -161,7 +162,8 @@ TEST_F(DeviceSurfaces, ScaledAndKeyedCopiesPickTheNearestSourcePixel) {
     for (int y = 0; y < 5; ++y)
       for (int x = 0; x < 7; ++x) {
         const int sx = x * 3 / 7, sy = y * 2 / 5;
-        const std::uint32_t v = 0xAB000000u | (0x10u + 16u * static_cast<std::uint32_t>(sy) + static_cast<std::uint32_t>(sx));
+        const std::uint32_t v =
+            0xAB000000u | (0x10u + 16u * static_cast<std::uint32_t>(sy) + static_cast<std::uint32_t>(sx));
         const bool skipped = keyed && sx == 1 && sy == 0;
         EXPECT_EQ(At(dst, x, y), skipped ? 0x5A5A5A5Au : v) << (keyed ? "keyed " : "") << x << "," << y;
       }

@@ -13,7 +13,8 @@ TEST(DesktopDrawPath, TheDeviceGetsTheWindowsContextOnlyOnAHardwareRendererUnles
     ContextMode mode;
     bool pinned, want;
   } cases[] = {
-      {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", ContextMode::kWindow, false, true},
+      {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", ContextMode::kWindow, false,
+       true},
       {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", ContextMode::kWindow, false, true},
       {"llvmpipe (LLVM 15.0.6, 256 bits)", ContextMode::kWindow, false, false},
       {"softpipe", ContextMode::kWindow, false, false},
@@ -36,8 +37,8 @@ TEST(DesktopDrawPath, TheVariableSetsTheModeTheChoiceStartsFrom) {
   const struct {
     const char* value;  // null: unset
     bool onLlvmpipe, onHardware;
-  } cases[] = {{nullptr, false, true}, {"", false, true}, {"on", false, false}, {"egl", false, false},
-               {"off", false, false}};
+  } cases[] = {
+      {nullptr, false, true}, {"", false, true}, {"on", false, false}, {"egl", false, false}, {"off", false, false}};
   for (const auto& c : cases) {
     if (c.value == nullptr) unsetenv("ENGINE_D3D");
     else setenv("ENGINE_D3D", c.value, 1);

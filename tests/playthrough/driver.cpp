@@ -31,7 +31,7 @@ namespace {
 
 constexpr int kKeyPause = key_d;
 constexpr int kKeyNextSkill = key_q;
-constexpr int kHealSkill = 0;      // the first hero's healing skill
+constexpr int kHealSkill = skill_heal;
 // Frames the hero walks towards a recovery item before it gives up on it.
 constexpr int kPickupPatience = 150;
 
@@ -98,8 +98,7 @@ const char* ErrandName(ErrandKind kind) {
 
 bool SceneMode(int mode) {
   return mode == mode_logo || mode == mode_first_frame || mode == mode_sound_loading || mode == mode_prologue ||
-         mode == mode_event_scene || mode == mode_boss_event || mode == mode_first_ending ||
-         mode == mode_second_ending;
+         mode == mode_event_scene || mode == mode_boss_event || mode == mode_first_ending || mode == mode_second_ending;
 }
 
 void Hold(const std::vector<int>& keys) {
@@ -138,7 +137,8 @@ bool FloorAhead(int ahead, int depth) {
 }
 
 bool OnFallingFloor() {
-  return stand_gimmick >= 0 && stand_gimmick < gimmick_pool_size && gimmicks[stand_gimmick].type == gimmick_falling_floor;
+  return stand_gimmick >= 0 && stand_gimmick < gimmick_pool_size &&
+         gimmicks[stand_gimmick].type == gimmick_falling_floor;
 }
 
 // True when a floor lies under the 25 columns `ahead` pixels beyond the hero's feet on the given side.
@@ -315,8 +315,8 @@ void Driver::Observe() {
   if (mode == mode_resources_missing) return Finish("resources missing");
 
   // The game counts every death, on a stage and in the falling stage; loads and continues set the count back.
-  if (deaths > last_deaths_ && (mode == mode_stage_play || mode == mode_restart || mode == mode_game_over ||
-                                mode == mode_fall_scene)) {
+  if (deaths > last_deaths_ &&
+      (mode == mode_stage_play || mode == mode_restart || mode == mode_game_over || mode == mode_fall_scene)) {
     record_.deaths += deaths - last_deaths_;
   }
   last_deaths_ = deaths;
@@ -953,7 +953,8 @@ bool Driver::MakePlan() {
       }
       int next = 1 << 30, next_stand = 0;
       for (const StageObject& g : gimmicks) {
-        if (g.in_use != 1 || g.solid == 0 || g.type == gimmick_deadly_floor || g.type == gimmick_falling_floor) continue;
+        if (g.in_use != 1 || g.solid == 0 || g.type == gimmick_deadly_floor || g.type == gimmick_falling_floor)
+          continue;
         const int left = g.x + g.box_x0, stand = g.y - g.stand_offset;
         if (stand >= floor - kWalkerAbove || stand < floor - kWalkerHigh) continue;
         if (left > std::max(hx + 40, west - 100) && left < x + kWalkerAbove && left < next) {
@@ -968,9 +969,8 @@ bool Driver::MakePlan() {
   // An orb that appeared on the way (a boss's reward, not on the route) is fetched first.
   for (const passability::Goal& g : passability::AreaGoals()) {
     if (g.name != "item35" || std::abs(g.x - (g_x + mx)) > kOrbReach || passability::GoalReached(g)) continue;
-    const bool on_route = std::any_of(route_.begin() + step_, route_.end(), [](const RouteStep& r) {
-      return r.goal == "item35";
-    });
+    const bool on_route =
+        std::any_of(route_.begin() + step_, route_.end(), [](const RouteStep& r) { return r.goal == "item35"; });
     if (on_route) break;
     if (Take(PlanTo(g, options))) return true;
   }
@@ -1048,7 +1048,8 @@ bool Driver::FetchCoin(const passability::PlanOptions& options) {
     int best = -1, best_distance = 1 << 30;
     for (int i = 0; i < enemy_loop_end(); ++i) {
       const EnemyRecord& e = enemy_pool[i];
-      if ((e.type != enemy_coin_large && e.type != enemy_money_bag) || e.state != enemy_active || coins_given_up_[i]) continue;
+      if ((e.type != enemy_coin_large && e.type != enemy_money_bag) || e.state != enemy_active || coins_given_up_[i])
+        continue;
       const int dx = std::abs(e.x - hx), dy = e.y - hy;
       if (dx > kCoinReachX || dy < -kCoinReachUp || dy > kCoinReachDown) continue;
       if (dx + std::abs(dy) < best_distance) {
@@ -1255,7 +1256,9 @@ std::vector<int> Driver::WalkerKeys(bool* fighting) {
   // mode 2.
   const auto quiet = [](const EnemyRecord& w) {
     const int t = w.timer;
-    return w.mode == 2   ? (t < kWaveFrom ? kWaveFrom - t : t <= kWaveTo ? 0 : kWalkerCycle - t + kWaveFrom)
+    return w.mode == 2   ? (t < kWaveFrom  ? kWaveFrom - t
+                            : t <= kWaveTo ? 0
+                                           : kWalkerCycle - t + kWaveFrom)
            : w.mode == 3 ? 30 - t + kWaveFrom
                          : kWaveFrom;
   };

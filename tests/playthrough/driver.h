@@ -18,7 +18,7 @@ namespace passability {
 struct Goal;
 struct Plan;
 struct PlanOptions;
-}
+}  // namespace passability
 struct HitBox;
 
 namespace playthrough {
@@ -54,8 +54,8 @@ struct RunRecord {
   int frames = 0;
   int deaths = 0;
   int continues_used = 0;
-  bool finished = false;  // every errand done
-  std::string failure;    // why the run stopped early, empty when finished
+  bool finished = false;                // every errand done
+  std::string failure;                  // why the run stopped early, empty when finished
   std::vector<std::string> milestones;  // "frame name", one per milestone reached
   std::uint64_t frame_digest = 0;       // FNV-1a over every milestone frame's pixels
   int plans = 0;                        // moves planned from the live state
@@ -65,13 +65,13 @@ struct RunRecord {
 
 struct DriverOptions {
   std::uint32_t seed = 1;
-  int frame_limit = 60000;          // the run stops, failed, after this many frames
-  int stuck_limit = 3000;           // stage frames without new ground or a hit (over an area's retries): give up
-  std::string capture_prefix;       // milestone frames are saved as <prefix>NN-<name>.png when not empty
-  std::string trace_path;           // every `trace_every`th stage frame appends the hero's place and state here
+  int frame_limit = 60000;     // the run stops, failed, after this many frames
+  int stuck_limit = 3000;      // stage frames without new ground or a hit (over an area's retries): give up
+  std::string capture_prefix;  // milestone frames are saved as <prefix>NN-<name>.png when not empty
+  std::string trace_path;      // every `trace_every`th stage frame appends the hero's place and state here
   int trace_every = 100;
-  std::string routes_folder;        // the areas' routes (hero<H>/stage<S>_area<A>.route) when not empty
-  bool plan = true;                 // plan the moves along a route from the live state (else follow it by position)
+  std::string routes_folder;  // the areas' routes (hero<H>/stage<S>_area<A>.route) when not empty
+  bool plan = true;           // plan the moves along a route from the live state (else follow it by position)
 };
 
 class Driver {
@@ -133,16 +133,16 @@ class Driver {
   int last_deaths_ = 0;
   int last_stage_area_ = -1;
   // Errand progress.
-  bool slot_written_ = false;  // the save screen wrote the slot
+  bool slot_written_ = false;   // the save screen wrote the slot
   bool left_location_ = false;  // the stage errand left the location select for the stage
-  bool shop_done_ = false;  // the shop refused the next purchase: leave
-  int shop_refusals_ = 0;   // presses on the wanted good that bought nothing
-  int shop_count_ = -1;     // the good's count when last looked at
+  bool shop_done_ = false;      // the shop refused the next purchase: leave
+  int shop_refusals_ = 0;       // presses on the wanted good that bought nothing
+  int shop_count_ = -1;         // the good's count when last looked at
   int bought_ = 0;
-  bool healing_ = false;    // the game menu is open to use a healing item
+  bool healing_ = false;  // the game menu is open to use a healing item
   // Walking.
   int stage_frames_ = 0;
-  int furthest_x_ = 0;     // of the area being played, over its retries
+  int furthest_x_ = 0;      // of the area being played, over its retries
   int stalled_frames_ = 0;  // stage frames since the hero last reached new ground or hurt an enemy
   int stalled_area_ = -1;   // stage * 10 + area that the two above belong to
   int last_x_ = 0;
@@ -158,10 +158,10 @@ class Driver {
   std::uint32_t fetch_given_up_ = 0;
   // Following the area's route (empty: none).
   Route route_;
-  int step_ = 0;           // the step being held
-  int held_ = 0;           // frames it has been held
-  int off_route_ = 0;      // frames spent walking back towards the route, 0 when on it
-  int furthest_step_ = 0;  // of the area's current try
+  int step_ = 0;               // the step being held
+  int held_ = 0;               // frames it has been held
+  int off_route_ = 0;          // frames spent walking back towards the route, 0 when on it
+  int furthest_step_ = 0;      // of the area's current try
   bool route_resync_ = false;  // pick the route up again by position before the next step
   int resync_floor_ = -1;      // the earliest waypoint that pick-up may choose, -1 for the usual window
   bool fire_ = false;          // an enemy stands before the first hero on its route: shoot while walking
@@ -178,12 +178,12 @@ class Driver {
   int plan_held_ = 0;
   int plan_step_ = -1;  // -1: the plan only leads nearer to its target
   int plan_frame_ = -1;
-  int route_frames_ = 0;  // frames the route follower plays before the next plan
-  int goal_floor_ = 0;    // route steps before it reached their goals
-  int wait_frames_ = 0;   // frames the hero stands still before the next plan
-  int plan_failures_ = 0;  // plans in a row that found no way on
-  int area_failures_ = 0;  // plans in the area's try that fell short of their target
-  bool heal_for_plan_ = false;  // heal at half the hit points, for a plan that found no way on
+  int route_frames_ = 0;                         // frames the route follower plays before the next plan
+  int goal_floor_ = 0;                           // route steps before it reached their goals
+  int wait_frames_ = 0;                          // frames the hero stands still before the next plan
+  int plan_failures_ = 0;                        // plans in a row that found no way on
+  int area_failures_ = 0;                        // plans in the area's try that fell short of their target
+  bool heal_for_plan_ = false;                   // heal at half the hit points, for a plan that found no way on
   std::bitset<enemy_pool_size> coins_given_up_;  // by enemy record: coins no plan reached in the area's try
 };
 

@@ -87,10 +87,9 @@ void WriteAll(const char* path, const std::uint8_t* bytes, std::size_t size) {
 // date, and the digest of the milestone frames.
 std::string StateLine(const RunRecord& record) {
   std::ostringstream s;
-  s << "mode " << game_mode << " stage " << stage << " area " << area << " hero " << hero << " at " << g_x + mx
-    << ',' << my - g_y << " hp " << hp << " sp " << sp << " money " << money << " player " << PlayerState
-    << " clear " << int{clear_level} << " frames " << record.frames << " digest " << record.frame_digest
-    << " enemies";
+  s << "mode " << game_mode << " stage " << stage << " area " << area << " hero " << hero << " at " << g_x + mx << ','
+    << my - g_y << " hp " << hp << " sp " << sp << " money " << money << " player " << PlayerState << " clear "
+    << int{clear_level} << " frames " << record.frames << " digest " << record.frame_digest << " enemies";
   for (int i = 0; i < enemy_loop_end(); ++i) {
     const EnemyRecord& e = enemy_pool[i];
     if (e.state != enemy_free) s << ' ' << e.type << ':' << e.state << '@' << e.x << ',' << e.y << '/' << e.hp;
@@ -157,8 +156,8 @@ std::string CheckFiles(const Progress& wanted) {
   const std::vector<std::uint8_t> settings = ReadAll(settings_file_name);
   const int level = settings.size() == settings_record_size ? clear_level_from_marker(settings.data() + 9) : -1;
   if (level != wanted.clear_level) {
-    faults += "setting.dat holds clear level " + std::to_string(level) + ", not " +
-              std::to_string(wanted.clear_level) + "; ";
+    faults +=
+        "setting.dat holds clear level " + std::to_string(level) + ", not " + std::to_string(wanted.clear_level) + "; ";
   }
   if (wanted.hero < 0) return faults;
   const std::vector<std::uint8_t> slot = ReadAll(save_slot_files[0]);
@@ -202,8 +201,8 @@ SegmentRun RunSegment(const Segment& segment, std::uint32_t seed, const std::str
     std::ofstream out(kResultFile);
     out << "finished " << r.finished << "\nframes " << r.frames << "\ndeaths " << r.deaths << "\ncontinues "
         << r.continues_used << "\nplans " << r.plans << "\nreplans " << r.replans << "\nplanned " << r.planned_frames
-        << "\ndigest " << r.frame_digest << "\ncpu " << cpu << "\nfailure " << r.failure
-        << "\nstate " << StateLine(r) << '\n';
+        << "\ndigest " << r.frame_digest << "\ncpu " << cpu << "\nfailure " << r.failure << "\nstate " << StateLine(r)
+        << '\n';
     for (const std::string& m : r.milestones) out << "milestone " << m << '\n';
     out.close();
     std::_Exit(0);

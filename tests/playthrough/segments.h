@@ -16,7 +16,7 @@ namespace playthrough {
 // (flags listed are required set; others may be either).
 struct Progress {
   int clear_level = 0;
-  int hero = -1;  // -1: no saved game in slot 0
+  int hero = -1;                 // -1: no saved game in slot 0
   std::vector<int> stage_flags;  // stages 1..10
   std::vector<int> story_flags;  // entries 0..9
   std::vector<int> event_flags;  // entries 0..49
@@ -42,8 +42,8 @@ std::string CheckFiles(const Progress& wanted);
 
 struct SegmentRun {
   RunRecord record;
-  bool exited = false;      // the game process ended normally
-  std::string state;        // the game's state at the end, for comparing runs
+  bool exited = false;  // the game process ended normally
+  std::string state;    // the game's state at the end, for comparing runs
   double cpu_seconds = 0;
 };
 

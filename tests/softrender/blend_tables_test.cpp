@@ -58,7 +58,8 @@ TEST(BlendTables, LevelTableRows) {
   for (const LevelCase& c : cases) {
     BuildBlendGraphLevelTable(c.border, c.range);
     for (int v = 0; v < 256; ++v) ASSERT_EQ(BlendGraphLevelTable[v], softref::Level(c.border, c.range, v));
-    for (auto [v, level] : c.points) EXPECT_EQ(BlendGraphLevelTable[v], level) << c.border << "," << c.range << " v=" << v;
+    for (auto [v, level] : c.points)
+      EXPECT_EQ(BlendGraphLevelTable[v], level) << c.border << "," << c.range << " v=" << v;
   }
 }
 

@@ -29,9 +29,12 @@ TEST_F(FillRect, EveryCombinationMatchesReference) {
     bool null;
     RECT r;
     RECT drawn;
-  } rects[] = {{false, {3, 2, 10, 7}, {3, 2, 10, 7}},   {false, {10, 7, 3, 2}, {3, 2, 10, 7}},
-               {true, {}, {2, 1, 19, 9}},               {false, {-5, 4, 30, 5}, {2, 4, 19, 5}},
-               {false, {40, 40, 50, 50}, {0, 0, 0, 0}}, {false, {4, 3, 9, 3}, {0, 0, 0, 0}}};
+  } rects[] = {{false, {3, 2, 10, 7}, {3, 2, 10, 7}},
+               {false, {10, 7, 3, 2}, {3, 2, 10, 7}},
+               {true, {}, {2, 1, 19, 9}},
+               {false, {-5, 4, 30, 5}, {2, 4, 19, 5}},
+               {false, {40, 40, 50, 50}, {0, 0, 0, 0}},
+               {false, {4, 3, 9, 3}, {0, 0, 0, 0}}};
   std::uint32_t seed = 9;
   int failures = 0;
   for (int format : {kFormat16, kFormat32})
@@ -49,12 +52,13 @@ TEST_F(FillRect, EveryCombinationMatchesReference) {
             for (int y = 0; y < 11; ++y)
               for (int x = 0; x < 21; ++x) {
                 const std::uint32_t old = before[static_cast<std::size_t>(y * 21 + x)];
-                const bool inside = x >= rc.drawn.left && x < rc.drawn.right && y >= rc.drawn.top && y < rc.drawn.bottom;
+                const bool inside =
+                    x >= rc.drawn.left && x < rc.drawn.right && y >= rc.drawn.top && y < rc.drawn.bottom;
                 const std::uint32_t want = inside ? softref::FillPixel(format, mode, param, br, colour, old) : old;
                 const std::uint32_t got = softtest::GetPixel(dst.get(), x, y);
                 if (got != want && ++failures <= 10)
-                  ADD_FAILURE() << "format " << format << " mode " << mode << " P " << param << " br " << std::hex
-                                << br << " at " << std::dec << x << "," << y << std::hex << " got " << got << " want "
+                  ADD_FAILURE() << "format " << format << " mode " << mode << " P " << param << " br " << std::hex << br
+                                << " at " << std::dec << x << "," << y << std::hex << " got " << got << " want "
                                 << want;
               }
           }

@@ -15,7 +15,7 @@ using softtest::Image;
 TEST(MemImg, PitchAndPitchShift) {
   struct Case {
     int width, format, pitch, wantPitch, wantShift;
-  } cases[] = {{100, kFormat16, -1, 208, -1}, {512, kFormat16, -1, 1024, 10}, {4, kFormat16, -1, 16, -1},
+  } cases[] = {{100, kFormat16, -1, 208, -1},  {512, kFormat16, -1, 1024, 10}, {4, kFormat16, -1, 16, -1},
                {640, kFormat32, -1, 2560, -1}, {4, kFormat32, -1, 16, 4},      {10, kFormat32, 64, 64, 6}};
   for (const Case& c : cases) {
     Image img;
@@ -95,8 +95,8 @@ TEST(MemImg, Refusals) {
   EXPECT_EQ(img.get()->Image, pixels);
   struct Case {
     int w, h, pitch, format;
-  } bad[] = {{0, 4, -1, 1}, {4, 0, -1, 1}, {-3, 4, -1, 1}, {40000, 4, -1, 1}, {4, 4, 8, 1}, {4, 4, -1, 7},
-             {32768, 32768, -1, 1}};
+  } bad[] = {{0, 4, -1, 1}, {4, 0, -1, 1}, {-3, 4, -1, 1},       {40000, 4, -1, 1},
+             {4, 4, 8, 1},  {4, 4, -1, 7}, {32768, 32768, -1, 1}};
   for (const Case& c : bad) {
     MEMIMG m{};
     EXPECT_EQ(InitMemImg(&m, c.w, c.h, c.pitch, 0, c.format, 0, 0, 0), -1) << c.w << "x" << c.h;
@@ -145,8 +145,8 @@ TEST(MemImg, FillCoversTheRectangleAndNothingElse) {
   struct Case {
     int width, format;
     std::uint32_t value;
-  } cases[] = {{4, kFormat32, 0x00ABCDEFu}, {5, kFormat32, 0}, {6, kFormat16, 0xF81Fu}, {8, kFormat16, 0xFFFFu},
-               {7, kFormatDepth16, 65535}, {3, kFormat8, 0x7Fu}};
+  } cases[] = {{4, kFormat32, 0x00ABCDEFu}, {5, kFormat32, 0},          {6, kFormat16, 0xF81Fu},
+               {8, kFormat16, 0xFFFFu},     {7, kFormatDepth16, 65535}, {3, kFormat8, 0x7Fu}};
   for (const Case& c : cases) {
     Image img;
     ASSERT_EQ(InitMemImg(img.get(), c.width, 5, -1, 0, c.format, 0, 0, 0), 0);
@@ -164,8 +164,10 @@ TEST(MemImg, FillCoversTheRectangleAndNothingElse) {
       }
     FillMemImg(m, nullptr, c.value);
     for (int y = 0; y < 5; ++y) {
-      for (int x = 0; x < c.width; ++x) EXPECT_EQ(softtest::GetPixel(m, x, y), value) << c.width << ": " << x << "," << y;
-      for (int b = c.width * bpp; b < m->Pitch; ++b) EXPECT_EQ(m->Image[y * m->Pitch + b], 0x3C) << "padding of row " << y;
+      for (int x = 0; x < c.width; ++x)
+        EXPECT_EQ(softtest::GetPixel(m, x, y), value) << c.width << ": " << x << "," << y;
+      for (int b = c.width * bpp; b < m->Pitch; ++b)
+        EXPECT_EQ(m->Image[y * m->Pitch + b], 0x3C) << "padding of row " << y;
     }
   }
 }

@@ -106,23 +106,26 @@ TEST_F(TransferMatrix, PerPixelPathMatchesReference) {
       softref::Draw rd = RefDraw(c, softref::Path::kPerPixel);
       rd.mmx = mmx != 0;
       const bool pairs = softref::UsesPixelPairs(rs, rd);
-      CheckDest(dst.get(), before, RECT{2, 7, 10, 14}, [&](int dx, int dy, std::uint32_t old) {
-        const int sx = dx - x, sy = dy - y;
-        if (pairs) {  // pairs from the row's first drawn pixel (column 2); an odd last pixel is alone
-          const int first = dx - ((dx - 2) & 1);
-          if (first + 1 < 10) {
-            const std::uint32_t s2[2] = {softtest::GetPixel(src.get(), first - x, sy),
-                                         softtest::GetPixel(src.get(), first + 1 - x, sy)};
-            const std::uint32_t d2[2] = {before[static_cast<std::size_t>(dy * 24 + first)],
-                                         before[static_cast<std::size_t>(dy * 24 + first + 1)]};
-            std::uint32_t out[2];
-            softref::BlendPair(rs, rd, s2, d2, out);
-            return out[dx - first];
-          }
-        }
-        return softref::BlendPixel(rs, rd, softtest::GetPixel(src.get(), sx, sy), old,
-                                   softref::Level(kBorder, kRange, map.get()->Image[sy * map.get()->Pitch + sx]));
-      }, "per-pixel " + c.Name() + " mmx " + std::to_string(mmx), &failures);
+      CheckDest(
+          dst.get(), before, RECT{2, 7, 10, 14},
+          [&](int dx, int dy, std::uint32_t old) {
+            const int sx = dx - x, sy = dy - y;
+            if (pairs) {  // pairs from the row's first drawn pixel (column 2); an odd last pixel is alone
+              const int first = dx - ((dx - 2) & 1);
+              if (first + 1 < 10) {
+                const std::uint32_t s2[2] = {softtest::GetPixel(src.get(), first - x, sy),
+                                             softtest::GetPixel(src.get(), first + 1 - x, sy)};
+                const std::uint32_t d2[2] = {before[static_cast<std::size_t>(dy * 24 + first)],
+                                             before[static_cast<std::size_t>(dy * 24 + first + 1)]};
+                std::uint32_t out[2];
+                softref::BlendPair(rs, rd, s2, d2, out);
+                return out[dx - first];
+              }
+            }
+            return softref::BlendPixel(rs, rd, softtest::GetPixel(src.get(), sx, sy), old,
+                                       softref::Level(kBorder, kRange, map.get()->Image[sy * map.get()->Pitch + sx]));
+          },
+          "per-pixel " + c.Name() + " mmx " + std::to_string(mmx), &failures);
       if (failures > 10) return;
     }
   }
@@ -137,7 +140,11 @@ TEST_F(TransferMatrix, RunCodedPathMatchesReference) {
     Image src, dst, map;
     // 70 pixels wide: rows split into runs longer than 64.
     softtest::MakeSource(&src, c.format, c.kind, 70, 5, pm);
-    for (int x = 0; x < 70; ++x) softtest::SetPixel(src.get(), x, 0, c.kind == softtest::kAlpha ? 0xFF000000u | (c.format == kFormat16 ? 0xFF0000u : 0u) | static_cast<std::uint32_t>(x) : static_cast<std::uint32_t>(x + 100));
+    for (int x = 0; x < 70; ++x)
+      softtest::SetPixel(src.get(), x, 0,
+                         c.kind == softtest::kAlpha
+                             ? 0xFF000000u | (c.format == kFormat16 ? 0xFF0000u : 0u) | static_cast<std::uint32_t>(x)
+                             : static_cast<std::uint32_t>(x + 100));
     // Row 1: long transparent stretches (runs of 64 and more) between drawn pixels, which the walk jumps over.
     for (int x = 0; x < 70; ++x) {
       if (x == 3 || x == 4 || x == 50 || x == 69) continue;
@@ -156,12 +163,16 @@ TEST_F(TransferMatrix, RunCodedPathMatchesReference) {
     g_GraphDrawState.DrawArea = {2, 2, 74, 8};
     DrawMemImg(dst.get(), src.get(), 3, 2, 1, c.map ? map.get() : nullptr);
     softref::Draw rd = RefDraw(c, softref::Path::kRunCoded);
-    CheckDest(dst.get(), before, RECT{3, 2, 73, 7}, [&](int dx, int dy, std::uint32_t old) {
-      const std::uint32_t s = softtest::GetPixel(src.get(), dx - 3, dy - 2);
-      if (softref::IsSkipPixel(rs, s)) return old;
-      rd.run = softref::RunKindOf(rs, s);
-      return softref::BlendPixel(rs, rd, s, old, softref::Level(kBorder, kRange, map.get()->Image[(dy - 2) * map.get()->Pitch + dx - 3]));
-    }, "run-coded " + c.Name(), &failures);
+    CheckDest(
+        dst.get(), before, RECT{3, 2, 73, 7},
+        [&](int dx, int dy, std::uint32_t old) {
+          const std::uint32_t s = softtest::GetPixel(src.get(), dx - 3, dy - 2);
+          if (softref::IsSkipPixel(rs, s)) return old;
+          rd.run = softref::RunKindOf(rs, s);
+          return softref::BlendPixel(
+              rs, rd, s, old, softref::Level(kBorder, kRange, map.get()->Image[(dy - 2) * map.get()->Pitch + dx - 3]));
+        },
+        "run-coded " + c.Name(), &failures);
     if (failures > 10) return;
   }
 }
@@ -204,33 +215,36 @@ TEST_F(TransferMatrix, RunCodedPathOverLongTransparentStretchesMatchesReference)
     g_GraphDrawState.DrawArea = {2, 2, kW + 4, kH + 3};
     DrawMemImg(dst.get(), src.get(), 3, 2, 1, nullptr);
     softref::Draw rd = RefDraw(c, softref::Path::kRunCoded);
-    CheckDest(dst.get(), before, RECT{3, 2, kW + 3, kH + 2}, [&](int dx, int dy, std::uint32_t old) {
-      const std::uint32_t s = softtest::GetPixel(src.get(), dx - 3, dy - 2);
-      if (softref::IsSkipPixel(rs, s)) return old;
-      rd.run = softref::RunKindOf(rs, s);
-      return softref::BlendPixel(rs, rd, s, old, 0);
-    }, "run-coded wide " + c.Name(), &failures);
+    CheckDest(
+        dst.get(), before, RECT{3, 2, kW + 3, kH + 2},
+        [&](int dx, int dy, std::uint32_t old) {
+          const std::uint32_t s = softtest::GetPixel(src.get(), dx - 3, dy - 2);
+          if (softref::IsSkipPixel(rs, s)) return old;
+          rd.run = softref::RunKindOf(rs, s);
+          return softref::BlendPixel(rs, rd, s, old, 0);
+        },
+        "run-coded wide " + c.Name(), &failures);
     if (failures > 10) return;
   }
 }
 
 struct StretchCase {
-  int rect[4];   // x1, y1, x2, y2
-  RECT area;     // draw area
+  int rect[4];  // x1, y1, x2, y2
+  RECT area;    // draw area
   int srcW = 13, srcH = 9;
   int dstW = 32;
 };
 
 TEST_F(TransferMatrix, StretchedPathMatchesReference) {
   const StretchCase cases[] = {
-      {{14, 3, 1, 12}, {2, 2, 30, 20}},   // mirrored 1:1 in x, clipped on the left
-      {{1, 12, 14, 3}, {0, 0, 30, 20}},   // mirrored 1:1 in y
-      {{14, 12, 1, 3}, {2, 5, 30, 20}},   // mirrored 1:1 both ways, clipped on the left and at the top
-      {{0, 0, 26, 18}, {3, 1, 28, 17}},   // doubled, clipped
-      {{4, 4, 10, 8}, {0, 0, 30, 20}},    // reduced (13 -> 6, 9 -> 4)
-      {{29, 19, 2, 1}, {1, 2, 27, 18}},   // odd scale, mirrored both ways, clipped
-      {{1, 3, 7, 7}, {2, 4, 30, 20}, 12, 8},    // halved (12 -> 6, 8 -> 4), a column and a row clipped
-      {{6, 13, 3, 3}, {0, 4, 30, 20}, 12, 8},   // quartered across (12 -> 3), 8 -> 10 down, mirrored, clipped
+      {{14, 3, 1, 12}, {2, 2, 30, 20}},        // mirrored 1:1 in x, clipped on the left
+      {{1, 12, 14, 3}, {0, 0, 30, 20}},        // mirrored 1:1 in y
+      {{14, 12, 1, 3}, {2, 5, 30, 20}},        // mirrored 1:1 both ways, clipped on the left and at the top
+      {{0, 0, 26, 18}, {3, 1, 28, 17}},        // doubled, clipped
+      {{4, 4, 10, 8}, {0, 0, 30, 20}},         // reduced (13 -> 6, 9 -> 4)
+      {{29, 19, 2, 1}, {1, 2, 27, 18}},        // odd scale, mirrored both ways, clipped
+      {{1, 3, 7, 7}, {2, 4, 30, 20}, 12, 8},   // halved (12 -> 6, 8 -> 4), a column and a row clipped
+      {{6, 13, 3, 3}, {0, 4, 30, 20}, 12, 8},  // quartered across (12 -> 3), 8 -> 10 down, mirrored, clipped
       // rows of many vectors and a partial one, mirrored 1:1: across, and both ways clipped on the left and the top
       {{76, 2, 1, 11}, {0, 0, 82, 20}, 75, 9, 82},
       {{78, 12, 3, 3}, {5, 4, 82, 20}, 75, 9, 82},
@@ -255,18 +269,22 @@ TEST_F(TransferMatrix, StretchedPathMatchesReference) {
         const int left = std::min(sc.rect[0], sc.rect[2]), right = std::max(sc.rect[0], sc.rect[2]);
         const int top = std::min(sc.rect[1], sc.rect[3]), bottom = std::max(sc.rect[1], sc.rect[3]);
         RECT drawn{std::max(left, static_cast<int>(sc.area.left)), std::max(top, static_cast<int>(sc.area.top)),
-                   std::min(right, static_cast<int>(sc.area.right)), std::min(bottom, static_cast<int>(sc.area.bottom))};
+                   std::min(right, static_cast<int>(sc.area.right)),
+                   std::min(bottom, static_cast<int>(sc.area.bottom))};
         softref::Draw rd = RefDraw(c, softref::Path::kStretched);
         rd.mmx = mmx != 0;
         const bool stopAtZero = softref::StretchStopsAtZero(rs, rd);
-        CheckDest(dst.get(), before, drawn, [&](int dx, int dy, std::uint32_t old) {
-          int sx = softref::StretchedSourceIndex(dx - left, right - left, sc.srcW, stopAtZero);
-          int sy = softref::StretchedSourceIndex(dy - top, bottom - top, sc.srcH, stopAtZero);
-          if (sc.rect[0] > sc.rect[2]) sx = sc.srcW - 1 - sx;
-          if (sc.rect[1] > sc.rect[3]) sy = sc.srcH - 1 - sy;
-          return softref::BlendPixel(rs, rd, softtest::GetPixel(src.get(), sx, sy), old,
-                                     softref::Level(kBorder, kRange, map.get()->Image[sy * map.get()->Pitch + sx]));
-        }, "stretched " + c.Name() + " mmx " + std::to_string(mmx), &failures);
+        CheckDest(
+            dst.get(), before, drawn,
+            [&](int dx, int dy, std::uint32_t old) {
+              int sx = softref::StretchedSourceIndex(dx - left, right - left, sc.srcW, stopAtZero);
+              int sy = softref::StretchedSourceIndex(dy - top, bottom - top, sc.srcH, stopAtZero);
+              if (sc.rect[0] > sc.rect[2]) sx = sc.srcW - 1 - sx;
+              if (sc.rect[1] > sc.rect[3]) sy = sc.srcH - 1 - sy;
+              return softref::BlendPixel(rs, rd, softtest::GetPixel(src.get(), sx, sy), old,
+                                         softref::Level(kBorder, kRange, map.get()->Image[sy * map.get()->Pitch + sx]));
+            },
+            "stretched " + c.Name() + " mmx " + std::to_string(mmx), &failures);
         if (failures > 10) return;
       }
     }

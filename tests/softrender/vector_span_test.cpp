@@ -46,57 +46,58 @@ TEST(VectorSpan, Sse2AndAvx2MatchTheGenericLoop) {
         for (std::uint32_t br : {0xFFFFFFu, 0x9E9EFFu})
           for (int t : {0, 1})
             for (SpanPath path : {kSpanPerPixel, kSpanRunCoded, kSpanStretched})
-            for (int mmx : {0, 1}) {  // the MMX flag picks the bytewise add and subtract at P = 255
-              softtest::Image src;
-              softtest::MakeSource(&src, kFormat32, kind, kRowPixels, 1, pm);
-              GraphDrawState state{{0, 0, 0, 0}, mode, param, -1, 0, 0, br, 0};
-              BlendSpan span;
-              g_GraphMmxFlag = mmx;
-              ASSERT_EQ(PrepareBlendSpan(&span, src.get(), state, t, false, path), 0);
-              g_GraphMmxFlag = 0;
-              BlendSpan spans[2] = {span, span};
-              const BlendSpanRoutine routines[2] = {SelectVectorSpan32Sse2(&spans[0]),
-                                                    avx2 ? SelectVectorSpan32Avx2(&spans[1]) : nullptr};
-              ASSERT_NE(routines[0], nullptr);
-              // The source row read leftwards from its last pixel, as the mirrored stretched transfer reads it.
-              const std::uint8_t* srcRow = src.get()->Image;
-              std::vector<std::uint8_t> reversed(kRowPixels * 4);
-              for (int j = 0; j < kRowPixels; ++j) std::memcpy(&reversed[4 * j], srcRow + 4 * (kRowPixels - 1 - j), 4);
-              const std::uint8_t* lastPixel = srcRow + 4 * (kRowPixels - 1);
-              AlignedRow buffer;
-              for (auto& d : buffer.storage) d = pm.Colour(kFormat32);
-              for (int offset : {0, 1, 3, 7}) {
-                std::uint8_t* row = reinterpret_cast<std::uint8_t*>(buffer.Start() + offset);
-                const std::vector<std::uint32_t> before = buffer.storage;
-                for (int n : lengths) {
-                  BlendSpanGeneric(span, row, src.get()->Image, nullptr, n);
-                  const std::vector<std::uint32_t> want = buffer.storage;
-                  for (int level = 0; level < 2; ++level) {
-                    if (routines[level] == nullptr) continue;
+              for (int mmx : {0, 1}) {  // the MMX flag picks the bytewise add and subtract at P = 255
+                softtest::Image src;
+                softtest::MakeSource(&src, kFormat32, kind, kRowPixels, 1, pm);
+                GraphDrawState state{{0, 0, 0, 0}, mode, param, -1, 0, 0, br, 0};
+                BlendSpan span;
+                g_GraphMmxFlag = mmx;
+                ASSERT_EQ(PrepareBlendSpan(&span, src.get(), state, t, false, path), 0);
+                g_GraphMmxFlag = 0;
+                BlendSpan spans[2] = {span, span};
+                const BlendSpanRoutine routines[2] = {SelectVectorSpan32Sse2(&spans[0]),
+                                                      avx2 ? SelectVectorSpan32Avx2(&spans[1]) : nullptr};
+                ASSERT_NE(routines[0], nullptr);
+                // The source row read leftwards from its last pixel, as the mirrored stretched transfer reads it.
+                const std::uint8_t* srcRow = src.get()->Image;
+                std::vector<std::uint8_t> reversed(kRowPixels * 4);
+                for (int j = 0; j < kRowPixels; ++j)
+                  std::memcpy(&reversed[4 * j], srcRow + 4 * (kRowPixels - 1 - j), 4);
+                const std::uint8_t* lastPixel = srcRow + 4 * (kRowPixels - 1);
+                AlignedRow buffer;
+                for (auto& d : buffer.storage) d = pm.Colour(kFormat32);
+                for (int offset : {0, 1, 3, 7}) {
+                  std::uint8_t* row = reinterpret_cast<std::uint8_t*>(buffer.Start() + offset);
+                  const std::vector<std::uint32_t> before = buffer.storage;
+                  for (int n : lengths) {
+                    BlendSpanGeneric(span, row, src.get()->Image, nullptr, n);
+                    const std::vector<std::uint32_t> want = buffer.storage;
+                    for (int level = 0; level < 2; ++level) {
+                      if (routines[level] == nullptr) continue;
+                      buffer.storage = before;
+                      routines[level](spans[level], row, src.get()->Image, nullptr, n);
+                      ASSERT_EQ(buffer.storage, want)
+                          << "kind " << kind << " mode " << mode << " P " << param << " T " << t << " path " << path
+                          << " mmx " << mmx << " n " << n << " offset " << offset << (level == 0 ? " sse2" : " avx2");
+                      ++checked;
+                    }
                     buffer.storage = before;
-                    routines[level](spans[level], row, src.get()->Image, nullptr, n);
-                    ASSERT_EQ(buffer.storage, want) << "kind " << kind << " mode " << mode << " P " << param << " T "
-                                                    << t << " path " << path << " mmx " << mmx << " n " << n << " offset " << offset
-                                                    << (level == 0 ? " sse2" : " avx2");
-                    ++checked;
-                  }
-                  buffer.storage = before;
-                  if (path != kSpanStretched) continue;
-                  BlendSpanGeneric(span, row, reversed.data(), nullptr, n);
-                  const std::vector<std::uint32_t> wantReversed = buffer.storage;
-                  for (int level = 0; level < 2; ++level) {
-                    if (routines[level] == nullptr) continue;
-                    ASSERT_NE(spans[level].reversedRows, nullptr);
+                    if (path != kSpanStretched) continue;
+                    BlendSpanGeneric(span, row, reversed.data(), nullptr, n);
+                    const std::vector<std::uint32_t> wantReversed = buffer.storage;
+                    for (int level = 0; level < 2; ++level) {
+                      if (routines[level] == nullptr) continue;
+                      ASSERT_NE(spans[level].reversedRows, nullptr);
+                      buffer.storage = before;
+                      spans[level].reversedRows(spans[level], row, 0, lastPixel, 0, nullptr, 0, n, 1);
+                      ASSERT_EQ(buffer.storage, wantReversed)
+                          << "reversed: kind " << kind << " mode " << mode << " P " << param << " T " << t << " mmx "
+                          << mmx << " n " << n << " offset " << offset << (level == 0 ? " sse2" : " avx2");
+                    }
                     buffer.storage = before;
-                    spans[level].reversedRows(spans[level], row, 0, lastPixel, 0, nullptr, 0, n, 1);
-                    ASSERT_EQ(buffer.storage, wantReversed) << "reversed: kind " << kind << " mode " << mode << " P "
-                                                            << param << " T " << t << " mmx " << mmx << " n " << n
-                                                            << " offset " << offset << (level == 0 ? " sse2" : " avx2");
                   }
-                  buffer.storage = before;
                 }
               }
-            }
   EXPECT_GT(checked, 0);
 }
 
@@ -154,8 +155,8 @@ TEST(VectorSpan, BlocksOfRowsMatchRowByRow) {
         for (std::size_t level = 0; level < spans.size(); ++level) {
           for (int y = 0; y < h; ++y)
             for (int x = 0; x < w + gap; ++x) softtest::SetPixel(dst.get(), x, y, before[y * (w + gap) + x]);
-          RunBlendRows(spans[level], dst.get()->Image, dst.get()->Pitch, src.get()->Image, src.get()->Pitch, nullptr,
-                       0, w, h);
+          RunBlendRows(spans[level], dst.get()->Image, dst.get()->Pitch, src.get()->Image, src.get()->Pitch, nullptr, 0,
+                       w, h);
           ASSERT_EQ(softtest::Snapshot(dst.get()), want)
               << "format " << c.format << " mode " << c.mode << " P " << c.param << " T " << c.t << " w " << w
               << " gap " << gap << " loop " << level;

@@ -52,8 +52,9 @@ inline void MakeBlank(Image* out, int w, int h, int format) {
 inline void MakeMap(Image* out, int w, int h, PixelMaker& pm) {
   MakeMemImg(out->get(), w, h, kFormat8);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) out->get()->Image[static_cast<std::int64_t>(y) * out->get()->Pitch + x] =
-        static_cast<std::uint8_t>(pm.Below(256));
+    for (int x = 0; x < w; ++x)
+      out->get()->Image[static_cast<std::int64_t>(y) * out->get()->Pitch + x] =
+          static_cast<std::uint8_t>(pm.Below(256));
 }
 
 struct Combo : softtest::BlendCombo {

@@ -104,7 +104,8 @@ TEST_F(LinesAndOvals, RandomLinesMatchTheReferenceAndStayInTheArea) {
 // rounds most.
 TEST_F(LinesAndOvals, LongestLinesMatchTheReference) {
   constexpr int kLong = kMemImgMaxSide, kShort = 5;
-  const int lines[][4] = {{0, 0, kLong, 3}, {kLong - 1, 4, -1, 0}, {0, 4, kLong, 0}, {3, 0, kLong, 4}, {0, 1, kLong - 1, 4}};
+  const int lines[][4] = {
+      {0, 0, kLong, 3}, {kLong - 1, 4, -1, 0}, {0, 4, kLong, 0}, {3, 0, kLong, 4}, {0, 1, kLong - 1, 4}};
   for (bool tall : {false, true}) {
     const int w = tall ? kShort : kLong, h = tall ? kLong : kShort;
     Image img;
@@ -127,7 +128,8 @@ TEST_F(LinesAndOvals, LongestLinesMatchTheReference) {
 // The operation a line applies to one pixel, written channel by channel from the operations' definitions: the
 // colour after brightness c, the destination d, and for add and subtract the scaled colour s, with the guard-bit
 // carries and borrows of the whole-pixel add and subtract.
-std::uint32_t LinePixelOp(int format, int mode, int p, std::uint32_t brightness, std::uint32_t colour, std::uint32_t dst) {
+std::uint32_t LinePixelOp(int format, int mode, int p, std::uint32_t brightness, std::uint32_t colour,
+                          std::uint32_t dst) {
   if (mode < 0 || mode > 4 || (mode >= 1 && mode <= 3 && p == 0)) return dst;
   if (mode == 1 && p == 255) mode = 0;
   const bool is32 = format == kFormat32;
@@ -197,7 +199,7 @@ TEST_F(LinesAndOvals, LinePixelOperationExamples) {
     int format, mode, p;
     std::uint32_t brightness, colour, dst, want;
   } cases[] = {
-      {kFormat32, 4, 7, 0xFFFFFF, 0x00FFFFFF, 0x5AFFFFFF, 0x5AFEFEFE},   // multiply ignores P, keeps the X byte
+      {kFormat32, 4, 7, 0xFFFFFF, 0x00FFFFFF, 0x5AFFFFFF, 0x5AFEFEFE},  // multiply ignores P, keeps the X byte
       {kFormat16, 4, 0, 0xFFFFFF, 0xFFFF, 0xFFFF, 0xF7DE},
       {kFormat32, 2, 255, 0xFFFFFF, 0x00000101, 0x00000101, 0x00000102},  // green's low bit is not added
       {kFormat32, 2, 255, 0xFFFFFF, 0x00000001, 0x12FF00FF, 0x00FF01FF},  // the add drops the old X byte
@@ -223,9 +225,10 @@ TEST_F(LinesAndOvals, LinePixelOperationExamples) {
     g_GraphDrawState.BlendParam = c.p;
     g_GraphDrawState.Brightness = c.brightness;
     DrawMemImgLine(d.get(), 1, 0, 2, 0, c.colour);
-    EXPECT_EQ(GetPixel(d.get(), 1, 0), c.want) << c.format << " mode " << c.mode << " P " << c.p << " colour " << std::hex
-                                               << c.colour << " onto " << c.dst;
-    EXPECT_EQ(LinePixelOp(c.format, c.mode, c.p, c.brightness, c.colour, c.dst), c.want) << "reference, mode " << c.mode;
+    EXPECT_EQ(GetPixel(d.get(), 1, 0), c.want)
+        << c.format << " mode " << c.mode << " P " << c.p << " colour " << std::hex << c.colour << " onto " << c.dst;
+    EXPECT_EQ(LinePixelOp(c.format, c.mode, c.p, c.brightness, c.colour, c.dst), c.want)
+        << "reference, mode " << c.mode;
     EXPECT_EQ(GetPixel(d.get(), 0, 0) | GetPixel(d.get(), 2, 0), 0u);
   }
 }
@@ -392,9 +395,8 @@ TEST_F(LinesAndOvals, FlatOvalsMatchTheStepByStepWalk) {
   // take one kind each.
   const struct {
     int rx, ry, firstFill, lastFill;
-  } cases[] = {{1, 1, 0, 1},    {7, 7, 0, 1},      {60, 3, 0, 1},     {3, 60, 0, 1},  {257, 2, 0, 1},
-               {2, 257, 0, 1},  {4200, 1, 1, 1},   {1, 4200, 0, 0},   {9000, 37, 0, 1}, {37, 9000, 0, 1},
-               {45, 44, 0, 1},  {44, 45, 0, 1}};
+  } cases[] = {{1, 1, 0, 1},    {7, 7, 0, 1},    {60, 3, 0, 1},    {3, 60, 0, 1},    {257, 2, 0, 1}, {2, 257, 0, 1},
+               {4200, 1, 1, 1}, {1, 4200, 0, 0}, {9000, 37, 0, 1}, {37, 9000, 0, 1}, {45, 44, 0, 1}, {44, 45, 0, 1}};
   CountMode();
   for (const auto& c : cases) {
     for (int fill = c.firstFill; fill <= c.lastFill; ++fill) {
@@ -429,9 +431,7 @@ TEST_F(LinesAndOvals, OvalsAreClippedByTheDrawArea) {
 }
 
 TEST_F(LinesAndOvals, OvalLimitsAndRefusals) {
-  const struct {
-    int rx, ry;
-  } refused[] = {{0, 5}, {5, 0}, {46341, 10}, {INT32_MIN, 3}};
+  const struct { int rx, ry; } refused[] = {{0, 5}, {5, 0}, {46341, 10}, {INT32_MIN, 3}};
   for (const auto& c : refused) {
     FillMemImg(dst_.get(), nullptr, 0);
     DrawMemImgOval(dst_.get(), 50, 50, c.rx, c.ry, 0xFFFFFFu, 1);

@@ -45,10 +45,10 @@ TEST_F(Quad, EveryPixelIsDrawnOnceAlsoOnTheSharedDiagonal) {
   g_GraphDrawState.BlendParam = 255;
   PixelMaker pm(99);
   const std::vector<std::vector<int>> fixed = {
-      {0, 0, 16, 0, 0, 16, 16, 16},      // exact size
-      {10, 3, 50, 12, 4, 40, 44, 55},    // skewed
-      {60, 2, 3, 5, 58, 61, 1, 59},      // mirrored both ways
-      {20, 0, 40, 20, 0, 20, 20, 40},    // turned 45 degrees
+      {0, 0, 16, 0, 0, 16, 16, 16},    // exact size
+      {10, 3, 50, 12, 4, 40, 44, 55},  // skewed
+      {60, 2, 3, 5, 58, 61, 1, 59},    // mirrored both ways
+      {20, 0, 40, 20, 0, 20, 20, 40},  // turned 45 degrees
   };
   for (int n = 0; n < 200; ++n) {
     std::vector<int> c(8);
@@ -60,7 +60,8 @@ TEST_F(Quad, EveryPixelIsDrawnOnceAlsoOnTheSharedDiagonal) {
     FillMemImg(dst.get(), nullptr, 0);
     DrawMemImgQuad(dst.get(), src.get(), c.data(), 0, nullptr);
     for (int y = 0; y < 64; ++y)
-      for (int x = 0; x < 64; ++x) ASSERT_LE(GetPixel(dst.get(), x, y) & 0xFF, 1u) << "quad " << n << " " << x << ", " << y;
+      for (int x = 0; x < 64; ++x)
+        ASSERT_LE(GetPixel(dst.get(), x, y) & 0xFF, 1u) << "quad " << n << " " << x << ", " << y;
   }
 }
 

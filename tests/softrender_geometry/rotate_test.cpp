@@ -88,10 +88,18 @@ TEST_F(Rotate, DegenerateAndExtremeInputIsRefusedOrClipped) {
     float angle, scale;
     int mirror;
   } cases[] = {
-      {20, 20, 0.3f, 0.0f, 0},     {20, 20, 0.3f, 0.0f, 1},      {20, 20, nan, 1.0f, 0},
-      {20, 20, 0.0f, inf, 0},      {20, 20, 0.0f, 1e30f, 0},     {20, 20, 0.0f, 1e-30f, 0},
-      {20, 20, 1.0f, 5000.0f, 0},  {20, 20, 1.0f, 5000.0f, 1},   {INT32_MAX, INT32_MIN, 0.5f, 3.0f, 0},
-      {INT32_MIN, 20, 0.5f, 3.0f, 1}, {-1000000, 20, 0.5f, 200000.0f, 0}, {20, 20, 1e9f, -2.0f, 0},
+      {20, 20, 0.3f, 0.0f, 0},
+      {20, 20, 0.3f, 0.0f, 1},
+      {20, 20, nan, 1.0f, 0},
+      {20, 20, 0.0f, inf, 0},
+      {20, 20, 0.0f, 1e30f, 0},
+      {20, 20, 0.0f, 1e-30f, 0},
+      {20, 20, 1.0f, 5000.0f, 0},
+      {20, 20, 1.0f, 5000.0f, 1},
+      {INT32_MAX, INT32_MIN, 0.5f, 3.0f, 0},
+      {INT32_MIN, 20, 0.5f, 3.0f, 1},
+      {-1000000, 20, 0.5f, 200000.0f, 0},
+      {20, 20, 1e9f, -2.0f, 0},
   };
   for (const Case& c : cases) {
     DrawMemImgRotated(dst.get(), src.get(), c.x, c.y, c.angle, c.scale, 0, c.mirror, nullptr);
@@ -156,8 +164,9 @@ TEST_F(Rotate, EveryCombinationMatchesTheReference) {
     const float scale = static_cast<float>(pm.Below(300) + 20) / 100.0f * (pm.Below(5) == 0 ? -1.0f : 1.0f);
     const int x = pm.Below(30), y = pm.Below(26);
     DrawMemImgRotated(dst.get(), src.get(), x, y, angle, scale, c.transparent, 0, c.map ? map.get() : nullptr);
-    softref::DrawSamples(softref::RotatedSamples(9, 6, x, y, angle, scale, {area.left, area.top, area.right, area.bottom}),
-                         rs, c.RefDraw(), srcPlane, c.map ? &levels : nullptr, &want);
+    softref::DrawSamples(
+        softref::RotatedSamples(9, 6, x, y, angle, scale, {area.left, area.top, area.right, area.bottom}), rs,
+        c.RefDraw(), srcPlane, c.map ? &levels : nullptr, &want);
     const std::string diff = Diff(dst.get(), want);
     ASSERT_TRUE(diff.empty()) << c.Name() << " angle " << angle << " scale " << scale << "\n" << diff;
   }

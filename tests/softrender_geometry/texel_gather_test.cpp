@@ -28,8 +28,8 @@ TEST(TexelGather, BothFormsCopyTheSteppedTexels) {
     double x, y, dx, dy;  // start texel and step in pixels
   };
   const Line lines[] = {
-      {0.2, 20.5, 0.866, -0.5},   {44.9, 1.1, -0.5, 0.866},  {3.0, 0.0, 0.0, 1.0},     {10.5, 37.9, 0.0, -1.0},
-      {0.0, 0.0, 1.0, 1.0},       {40.0, 30.0, -2.7, -1.9},  {22.0, 19.0, 0.001, 0.0007}, {1.0, 36.0, 3.7, -0.3},
+      {0.2, 20.5, 0.866, -0.5}, {44.9, 1.1, -0.5, 0.866}, {3.0, 0.0, 0.0, 1.0},        {10.5, 37.9, 0.0, -1.0},
+      {0.0, 0.0, 1.0, 1.0},     {40.0, 30.0, -2.7, -1.9}, {22.0, 19.0, 0.001, 0.0007}, {1.0, 36.0, 3.7, -0.3},
   };
   for (const Line& l : lines) {
     const std::int64_t u = std::llround(l.x * one), v = std::llround(l.y * one);
@@ -71,9 +71,15 @@ TEST(TexelGather, BothFormsPickTheRowsColumns) {
     int n;
   };
   const Table tables[] = {
-      {"doubled", 100, 0, 0.5, 200},       {"halved", 100, 0, 2.0, 50},         {"a third", 100, 1, 3.0, 33},
-      {"mirrored", 100, 99, -1.0, 100},    {"mirrored halved", 100, 99, -2.0, 50}, {"near the end", 40, 20, 0.9, 21},
-      {"narrow row", 10, 0, 0.7, 14},      {"odd scale", 77, 3, 1.37, 53},      {"one pixel", 5, 4, 0.0, 9},
+      {"doubled", 100, 0, 0.5, 200},
+      {"halved", 100, 0, 2.0, 50},
+      {"a third", 100, 1, 3.0, 33},
+      {"mirrored", 100, 99, -1.0, 100},
+      {"mirrored halved", 100, 99, -2.0, 50},
+      {"near the end", 40, 20, 0.9, 21},
+      {"narrow row", 10, 0, 0.7, 14},
+      {"odd scale", 77, 3, 1.37, 53},
+      {"one pixel", 5, 4, 0.0, 9},
   };
   for (const Table& t : tables) {
     std::vector<std::uint32_t> row(static_cast<std::size_t>(t.width));
@@ -85,8 +91,8 @@ TEST(TexelGather, BothFormsPickTheRowsColumns) {
     for (std::int32_t c : columns) want.push_back(row[static_cast<std::size_t>(c)]);
     for (std::size_t f = 0; f < forms.size(); ++f) {
       std::vector<std::uint32_t> got(static_cast<std::size_t>(t.n) + 1, 0xDEADBEEFu);
-      forms[f](reinterpret_cast<std::uint8_t*>(got.data()), reinterpret_cast<const std::uint8_t*>(row.data()),
-               t.width, columns.data(), t.n);
+      forms[f](reinterpret_cast<std::uint8_t*>(got.data()), reinterpret_cast<const std::uint8_t*>(row.data()), t.width,
+               columns.data(), t.n);
       EXPECT_EQ(got.back(), 0xDEADBEEFu) << t.what << " form " << f << " wrote past the row";
       got.pop_back();
       EXPECT_EQ(got, want) << t.what << " form " << f;
@@ -101,8 +107,8 @@ TEST(TexelGather, LaneFitOfSourceSizes) {
     bool fits;
   };
   const Case cases[] = {
-      {640, 480, 2560, true}, {8191, 16, 32768, true}, {8192, 16, 32768, false}, {16, 8192, 64, false},
-      {16, 16, 66, false},    {4096, 8191, 1 << 21, false}, {1, 1, 4, true},  {0, 1, 4, false},
+      {640, 480, 2560, true}, {8191, 16, 32768, true},      {8192, 16, 32768, false}, {16, 8192, 64, false},
+      {16, 16, 66, false},    {4096, 8191, 1 << 21, false}, {1, 1, 4, true},          {0, 1, 4, false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(texel::GatherCopy32FitsLanes(c.w, c.h, c.pitch), c.fits) << c.w << " x " << c.h << " pitch " << c.pitch;

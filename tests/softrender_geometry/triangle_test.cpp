@@ -196,10 +196,10 @@ TEST_F(Triangle, ExtremeCoordinatesAreClippedOrRefused) {
   MakeBlank(&dst, 32, 32, kFormat32);
   g_GraphDrawState.DrawArea = RECT{4, 4, 28, 28};
   const std::array<int, 12> cases[] = {
-      {-100000, -100000, 0, 0, 100000, -100000, 16, 0, 0, 100000, 8, 16},           // far outside, covers all
-      {INT32_MIN, 0, 0, 0, INT32_MAX, 5, 16, 0, 0, INT32_MAX, 0, 16},                // beyond the limit: refused
+      {-100000, -100000, 0, 0, 100000, -100000, 16, 0, 0, 100000, 8, 16},             // far outside, covers all
+      {INT32_MIN, 0, 0, 0, INT32_MAX, 5, 16, 0, 0, INT32_MAX, 0, 16},                 // beyond the limit: refused
       {-(1 << 24), -(1 << 24), 0, 0, 1 << 24, -(1 << 24), 16, 0, 0, 1 << 24, 0, 16},  // at the limit
-      {0, 0, 0, 0, 1, 0, 1 << 24, 0, 0, 1, 0, 1 << 24},                             // steep texture gradient
+      {0, 0, 0, 0, 1, 0, 1 << 24, 0, 0, 1, 0, 1 << 24},                               // steep texture gradient
   };
   for (std::size_t n = 0; n < std::size(cases); ++n) {
     FillMemImg(dst.get(), nullptr, 0);
@@ -316,8 +316,8 @@ TEST_F(Triangle, TexelBlendGoldens) {
       g_GraphDrawState.BlendParam = c.param;
       if (blitter == 0) DrawMemImgTriangle(dst.get(), src.get(), v, c.transparent, nullptr, 0);
       else DrawMemImgRotated(dst.get(), src.get(), 0, 0, 0.0f, 1.0f, c.transparent, 0, nullptr);
-      EXPECT_EQ(GetPixel(dst.get(), 0, 0), c.want) << c.what << (blitter == 0 ? " (triangle)" : " (rotated)")
-                                                  << std::hex;
+      EXPECT_EQ(GetPixel(dst.get(), 0, 0), c.want)
+          << c.what << (blitter == 0 ? " (triangle)" : " (rotated)") << std::hex;
     }
 }
 
@@ -380,8 +380,8 @@ TEST_F(Triangle, EveryCombinationMatchesTheReference) {
         v[4 * i + 3] = pm.Below(11) - 2;
       }
       DrawMemImgTriangle(dst.get(), src.get(), v, c.transparent, c.map ? map.get() : nullptr, 0);
-      softref::DrawSamples(softref::TriangleSamples(v, {area.left, area.top, area.right, area.bottom}), rs,
-                           c.RefDraw(), srcPlane, c.map ? &levels : nullptr, &want);
+      softref::DrawSamples(softref::TriangleSamples(v, {area.left, area.top, area.right, area.bottom}), rs, c.RefDraw(),
+                           srcPlane, c.map ? &levels : nullptr, &want);
     }
     const std::string diff = Diff(dst.get(), want);
     ASSERT_TRUE(diff.empty()) << c.Name() << "\n" << diff;

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "engine/core/file_functions.h"
+#include "engine/core/files/file_functions.h"
 #include "engine/core/mem_stream.h"
 #include "tests/sound/sound_fixtures.h"
 
@@ -59,8 +59,7 @@ TEST(WavDecoding, Variants) {
       {"chunk between fmt and data, odd size padded", MakeWav(2, 44100, 16, pcm, 16, odd), 0, 400},
       {"fmt not right after WAVE", fmtNotFirst, -1, 0},
       {"data size beyond the file", lyingSize, 0, 400},
-      {"truncated in the header", Head(MakeWav(2, 44100, 16, pcm), 30),
-       -1, 0},
+      {"truncated in the header", Head(MakeWav(2, 44100, 16, pcm), 30), -1, 0},
       {"no data chunk", Head(MakeWav(2, 44100, 16, pcm), 36), -1, 0},
       {"three channels", MakeWav(3, 44100, 16, pcm), -1, 0},
       {"empty", Bytes(), -1, 0},
@@ -153,7 +152,7 @@ TEST(WavDecoding, MsAdpcmStepSizeStaysBoundedOnAStreamOfLargestSteps) {
     Put16(fmt, c[0]);
     Put16(fmt, c[1]);
   }
-  Bytes block{0};  // predictor 0
+  Bytes block{0};    // predictor 0
   Put16(block, 16);  // step size
   Put16(block, 0);
   Put16(block, 0);
@@ -179,8 +178,8 @@ TEST(WavDecoding, ALawAndMuLawExpandTo16Bits) {
     std::uint16_t tag;
     std::uint8_t code;
     int sample;
-  } cases[] = {{6, 0xD5, 8},      {6, 0x55, -8},      {6, 0xAA, 32256}, {6, 0x2A, -32256}, {6, 0xC5, 264},
-               {7, 0xFF, 0},      {7, 0x7F, 0},       {7, 0x80, 32124}, {7, 0x00, -32124}, {7, 0xEF, 132}};
+  } cases[] = {{6, 0xD5, 8}, {6, 0x55, -8}, {6, 0xAA, 32256}, {6, 0x2A, -32256}, {6, 0xC5, 264},
+               {7, 0xFF, 0}, {7, 0x7F, 0},  {7, 0x80, 32124}, {7, 0x00, -32124}, {7, 0xEF, 132}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.tag << " " << int(c.code));
     Bytes wav = MakeWav(2, 8000, 8, Bytes{c.code, c.code, c.code, c.code}, 18);
@@ -213,17 +212,17 @@ TEST(MpegFrameHeader, Fields) {
     std::uint8_t h[4];
     int result, bytes, samples, rate, channels;
   } cases[] = {
-      {{0xFF, 0xFB, 0x90, 0x44}, 0, 417, 1152, 44100, 2},   // MPEG-1 L3 128k
-      {{0xFF, 0xFB, 0x92, 0xC4}, 0, 418, 1152, 44100, 1},   // padded, single channel
-      {{0xFF, 0xF3, 0xD4, 0x44}, 0, 432, 576, 24000, 2},    // MPEG-2 L3 144k 24 kHz
-      {{0xFF, 0xF3, 0xD6, 0x44}, 0, 433, 576, 24000, 2},    // padded
-      {{0xFF, 0xFF, 0x90, 0x44}, 0, 312, 96, 44100, 2},     // MPEG-1 Layer I 288k: (288*12000/44100)*4
-      {{0xFF, 0xFD, 0x90, 0x44}, 0, 522, 1152, 44100, 2},   // MPEG-1 Layer II 160k
-      {{0xFF, 0xF9, 0x90, 0x44}, -1, 0, 0, 0, 0},           // reserved layer
-      {{0xFF, 0xFB, 0xF0, 0x44}, -1, 0, 0, 0, 0},           // bitrate 15
-      {{0xFF, 0xFB, 0x00, 0x44}, -1, 0, 0, 0, 0},           // free format
-      {{0xFF, 0xFB, 0x9C, 0x44}, -1, 0, 0, 0, 0},           // rate index 3
-      {{0xFF, 0xE3, 0x90, 0x44}, -2, 0, 0, 0, 0},           // MPEG-2.5: not recognised
+      {{0xFF, 0xFB, 0x90, 0x44}, 0, 417, 1152, 44100, 2},  // MPEG-1 L3 128k
+      {{0xFF, 0xFB, 0x92, 0xC4}, 0, 418, 1152, 44100, 1},  // padded, single channel
+      {{0xFF, 0xF3, 0xD4, 0x44}, 0, 432, 576, 24000, 2},   // MPEG-2 L3 144k 24 kHz
+      {{0xFF, 0xF3, 0xD6, 0x44}, 0, 433, 576, 24000, 2},   // padded
+      {{0xFF, 0xFF, 0x90, 0x44}, 0, 312, 96, 44100, 2},    // MPEG-1 Layer I 288k: (288*12000/44100)*4
+      {{0xFF, 0xFD, 0x90, 0x44}, 0, 522, 1152, 44100, 2},  // MPEG-1 Layer II 160k
+      {{0xFF, 0xF9, 0x90, 0x44}, -1, 0, 0, 0, 0},          // reserved layer
+      {{0xFF, 0xFB, 0xF0, 0x44}, -1, 0, 0, 0, 0},          // bitrate 15
+      {{0xFF, 0xFB, 0x00, 0x44}, -1, 0, 0, 0, 0},          // free format
+      {{0xFF, 0xFB, 0x9C, 0x44}, -1, 0, 0, 0, 0},          // rate index 3
+      {{0xFF, 0xE3, 0x90, 0x44}, -2, 0, 0, 0, 0},          // MPEG-2.5: not recognised
       {{0xFE, 0xFB, 0x90, 0x44}, -2, 0, 0, 0, 0},
   };
   for (const auto& c : cases) {
@@ -305,10 +304,10 @@ TEST(Mp3FrameWalk, TheSourceFormatIsAnMpegLayer3Format) {
   ASSERT_EQ(o.converter.acmSourceFormatSize, 30);
   const std::uint8_t* f = o.converter.acmSourceFormat;
   EXPECT_EQ(f[0] | (f[1] << 8), 0x55);
-  EXPECT_EQ(f[12] | (f[13] << 8), 1);              // block align
-  EXPECT_EQ(f[16] | (f[17] << 8), 12);             // extra size
-  EXPECT_EQ(f[24] | (f[25] << 8), 417);            // block size
-  EXPECT_EQ(f[28] | (f[29] << 8), 700);            // codec delay
+  EXPECT_EQ(f[12] | (f[13] << 8), 1);                                      // block align
+  EXPECT_EQ(f[16] | (f[17] << 8), 12);                                     // extra size
+  EXPECT_EQ(f[24] | (f[25] << 8), 417);                                    // block size
+  EXPECT_EQ(f[28] | (f[29] << 8), 700);                                    // codec delay
   EXPECT_EQ(static_cast<int>(f[8] | (f[9] << 8) | (f[10] << 16)), 16000);  // 128 kbit/s
 }
 

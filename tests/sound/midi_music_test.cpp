@@ -213,9 +213,28 @@ TEST_F(MidiMusic, DirectMusicPlayOnceEndsThroughThePlayStatePoll) {
 TEST(MidiFileCheck, Variants) {
   // One track of the given events after a format 0 header at 480 ticks a quarter.
   const auto file = [](const Bytes& events, int format = 0, int division = 480, int tracks = 1) {
-    Bytes b{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, static_cast<std::uint8_t>(format), 0, static_cast<std::uint8_t>(tracks),
-            static_cast<std::uint8_t>(division >> 8), static_cast<std::uint8_t>(division), 'M', 'T', 'r', 'k', 0, 0,
-            0, static_cast<std::uint8_t>(events.size())};
+    Bytes b{'M',
+            'T',
+            'h',
+            'd',
+            0,
+            0,
+            0,
+            6,
+            0,
+            static_cast<std::uint8_t>(format),
+            0,
+            static_cast<std::uint8_t>(tracks),
+            static_cast<std::uint8_t>(division >> 8),
+            static_cast<std::uint8_t>(division),
+            'M',
+            'T',
+            'r',
+            'k',
+            0,
+            0,
+            0,
+            static_cast<std::uint8_t>(events.size())};
     b.resize(22 + events.size());
     std::copy(events.begin(), events.end(), b.begin() + 22);
     return b;
@@ -280,7 +299,8 @@ TEST(SequencerDevice, RefusedCommands) {
   } opens[] = {
       {"no type", mci::kMciOpenElement, nullptr, song, mci::kMciErrMissingParameter},
       {"another device", mci::kMciOpenType | mci::kMciOpenElement, "waveaudio", song, mci::kMciErrInvalidDeviceName},
-      {"no file", mci::kMciOpenType | mci::kMciOpenElement, "sequencer", directory + "/none.mid", mci::kMciErrFileNotFound},
+      {"no file", mci::kMciOpenType | mci::kMciOpenElement, "sequencer", directory + "/none.mid",
+       mci::kMciErrFileNotFound},
       {"not a MIDI file", mci::kMciOpenType | mci::kMciOpenElement, "sequencer", text, mci::kMciErrInvalidFile},
   };
   for (const auto& c : opens) {

@@ -67,9 +67,7 @@ TEST_F(SlotsAndCapture, OwnBuffersHoldTheSamplesAndAPlayStateOfTheirOwn) {
   EXPECT_EQ(SlotSetPosition(&r->slots[0], kFrames * 4), -1);
 
   // The own volume law: 256 x 10^(v / 1000), truncated.
-  const struct {
-    int volume, slotVolume;
-  } volumes[] = {{255, 256}, {128, 128}, {64, 64}, {1, 1}, {0, 0}};
+  const struct { int volume, slotVolume; } volumes[] = {{255, 256}, {128, 128}, {64, 64}, {1, 1}, {0, 0}};
   for (const auto& v : volumes) {
     ASSERT_EQ(SetSoundHandleVolume(v.volume, h), 0);
     EXPECT_EQ(r->slots[1].volume, v.slotVolume) << v.volume;
@@ -111,7 +109,9 @@ TEST_F(SlotsAndCapture, OwnBufferLockWrapsAtTheEnd) {
 void ExpectCaptureHeader(const std::string& file, std::uint32_t frames) {
   ASSERT_EQ(file.size(), 46 + 4 * static_cast<std::size_t>(frames));
   const auto* b = reinterpret_cast<const std::uint8_t*>(file.data());
-  const auto le32 = [&](int at) { return static_cast<std::uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24); };
+  const auto le32 = [&](int at) {
+    return static_cast<std::uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24);
+  };
   const auto le16 = [&](int at) { return b[at] | b[at + 1] << 8; };
   EXPECT_EQ(file.substr(0, 4), "RIFF");
   EXPECT_EQ(le32(4), 4 * frames + 38);

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/core/file_functions.h"
+#include "engine/core/files/file_functions.h"
 #include "engine/core/mem_alloc.h"
 #include "engine/core/mem_stream.h"
 #include "engine/core/public_api.h"

@@ -86,8 +86,8 @@ TEST_F(Music, PlayTypeOneEndsWithSilenceAndTheBufferStops) {
   const long o = Align(mix, pcm_);
   ASSERT_GE(o, 0);
   EXPECT_TRUE(std::equal(pcm_.begin(), pcm_.end(), mix.begin() + o));
-  EXPECT_TRUE(std::all_of(mix.begin() + o + static_cast<long>(pcm_.size()), mix.end(),
-                          [](std::int16_t v) { return v == 0; }));
+  EXPECT_TRUE(
+      std::all_of(mix.begin() + o + static_cast<long>(pcm_.size()), mix.end(), [](std::int16_t v) { return v == 0; }));
 }
 
 TEST_F(Music, VolumeStopAndRestart) {

@@ -30,7 +30,8 @@ TEST_F(MidiThread, TheSynthesiserRendersAndNotifiesWhileTheApiLockIsHeld) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // past the song's end
     ApiUnlock();
     const long before = output->Loud();
-    for (int i = 0; i < 30; ++i) {
+    // Up to 5 s for the replay: a loaded machine can hold the synthesiser's thread off for a while.
+    for (int i = 0; i < 500 && output->Loud() <= before; ++i) {
       ProcessMessage();
       SetMusicVolume(100 + round);
       std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -19,7 +19,7 @@ namespace movie_test {
 struct MovieParams {
   int width = 64, height = 48, fps = 10, frames = 30;
   AVCodecID videoCodec = AV_CODEC_ID_RAWVIDEO;  // raw frames keep every value exact
-  int toneHz = 0;                                // 0: no sound track
+  int toneHz = 0;                               // 0: no sound track
   const char* container = "avi";
 };
 
@@ -85,8 +85,8 @@ inline bool WriteMovie(const std::string& path, const MovieParams& params, const
     rgb->width = params.width;
     rgb->height = params.height;
     ok = av_frame_get_buffer(frame, 0) >= 0 && av_frame_get_buffer(rgb, 0) >= 0;
-    sws = sws_getContext(params.width, params.height, AV_PIX_FMT_BGRA, params.width, params.height, vfmt, SWS_POINT, nullptr,
-                         nullptr, nullptr);
+    sws = sws_getContext(params.width, params.height, AV_PIX_FMT_BGRA, params.width, params.height, vfmt, SWS_POINT,
+                         nullptr, nullptr, nullptr);
     ok = ok && sws != nullptr;
   }
   const int samplesPerFrame = 44100 / params.fps;

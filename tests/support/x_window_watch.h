@@ -124,8 +124,8 @@ class XWindowWatch {
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display_, w.id, pidAtom_, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
-                           &data) == Success &&
+    if (XGetWindowProperty(display_, w.id, pidAtom_, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+            Success &&
         data != nullptr) {
       // Xlib hands 32-bit properties back as longs.
       if (type == XA_CARDINAL && format == 32 && count == 1) w.pid = *reinterpret_cast<long*>(data);
@@ -162,8 +162,7 @@ class XWindowWatch {
       case DestroyNotify:
         if (TopWindow* w = Lookup(e.xdestroywindow.window)) w->destroyed = now;
         break;
-      default:
-        break;
+      default: break;
     }
   }
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/char_input.h"
-#include "engine/core/key_input.h"
+#include "engine/core/window/char_input.h"
+#include "engine/core/window/key_input.h"
 #include "engine/core/system_record.h"
 
 namespace {
@@ -50,8 +50,14 @@ TEST_F(CharInput, ALeadByteWaitsForItsSecondByte) {
 }
 
 TEST_F(CharInput, CountStringCharsCountsDoubleByteCharactersOnce) {
-  EXPECT_EQ(CountStringChars("a\x82\xa0" "b", 4), 3);
-  EXPECT_EQ(CountStringChars("a\x82\xa0" "b", 3), 2);
+  EXPECT_EQ(CountStringChars("a\x82\xa0"
+                             "b",
+                             4),
+            3);
+  EXPECT_EQ(CountStringChars("a\x82\xa0"
+                             "b",
+                             3),
+            2);
   EXPECT_EQ(CountStringChars("ab\0cd", 5), 2);
   EXPECT_EQ(CountStringChars("abc", 0), 0);
   // A lead byte cut off by the terminator counts as one character, and the count stops there instead of stepping
@@ -72,8 +78,8 @@ struct EditCase {
 
 TEST_F(CharInput, KeyInputFieldsEditByTheRules) {
   const std::string bs = "\x08", del = "\x10", left = "\x1d", right = "\x1c", enter = "\x0d", esc = "\x1b";
-  const std::string kana = "\x82\xa0";   // a double-byte character
-  const std::string hyou = "\x95\x5c";   // its trail byte is a backslash
+  const std::string kana = "\x82\xa0";    // a double-byte character
+  const std::string hyou = "\x95\x5c";    // its trail byte is a backslash
   const std::string tricky = "\x81\x81";  // its trail byte is also a lead byte
   const EditCase cases[] = {
       {"plain typing", 10, 0, 0, 0, "abc", "abc", 3, 0, 0},
@@ -85,8 +91,8 @@ TEST_F(CharInput, KeyInputFieldsEditByTheRules) {
       {"left then insert", 10, 0, 0, 0, "ac" + left + "b", "abc", 2, 0, 0},
       {"left over a double-byte character", 10, 0, 0, 0, "x" + tricky + left + "y", "xy" + tricky, 2, 0, 0},
       {"delete at the cursor", 10, 0, 0, 0, "a" + hyou + "b" + left + left + del, "ab", 1, 0, 0},
-      {"right moves over a double-byte character", 10, 0, 0, 0, kana + "z" + left + left + right + "y",
-       kana + "yz", 3, 0, 0},
+      {"right moves over a double-byte character", 10, 0, 0, 0, kana + "z" + left + left + right + "y", kana + "yz", 3,
+       0, 0},
       {"enter ends and later input waits", 10, 0, 0, 0, "ab" + enter + "c", "ab", 2, 1, 0},
       {"escape cancels when allowed", 10, 1, 0, 0, "ab" + esc, "ab", 2, 1, 1},
       {"escape is ignored otherwise", 10, 0, 0, 0, "ab" + esc + "c", "abc", 3, 0, 0},

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "../engine_start/engine_fixture.h"
-#include "engine/core/char_input.h"
-#include "engine/core/cursor_ime.h"
-#include "engine/core/window.h"
+#include "engine/core/window/char_input.h"
+#include "engine/core/window/cursor_ime.h"
+#include "engine/core/window/window.h"
 #include "platform/window/window.h"
 
 namespace engine_test {
@@ -39,7 +39,9 @@ TEST_F(Accessories, AComposedResultGoesIntoTheCharacterRing) {
   SetImeEnabled(1);
   platform::ImeContextState ime;
   ime.result = "\x82\xa0\x82\xa2";  // two double-byte characters
-  ime.composition = "\x82\xa4" "a";
+  ime.composition =
+      "\x82\xa4"
+      "a";
   ime.cursorBytes = 2;
   ime.clauses = std::string(8, '\0');
   platform::SetImeContextState(ime);
@@ -49,7 +51,9 @@ TEST_F(Accessories, AComposedResultGoesIntoTheCharacterRing) {
   EXPECT_EQ(g_CharRing.writeIndex - g_CharRing.readIndex, 4);
   EXPECT_EQ(g_Ime.cursorPosition, 1);
   EXPECT_EQ(g_Ime.clauseCount, 2);
-  EXPECT_STREQ(g_Ime.composition, "\x82\xa4" "a");
+  EXPECT_STREQ(g_Ime.composition,
+               "\x82\xa4"
+               "a");
   ime.candidates = "candidates";
   platform::SetImeContextState(ime);
   Send(win::kWmImeNotify, win::kImnOpenCandidate, 0);

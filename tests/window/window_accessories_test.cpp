@@ -8,9 +8,9 @@
 
 #include "../engine_start/engine_fixture.h"
 #include "engine/core/api_lock.h"
-#include "engine/core/cursor_ime.h"
+#include "engine/core/window/cursor_ime.h"
 #include "engine/core/public_api.h"
-#include "engine/core/window.h"
+#include "engine/core/window/window.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/screen_buffer.h"
@@ -91,8 +91,11 @@ TEST_F(WindowAccessories, TheMenuIsListedShownAndItsCommandsReachTheCallbacks) {
     int position, id;
     std::string name;
   };
-  const Row expected[] = {{menu, 0, 101, "Open"}, {menu, 2, 103, "Recent"}, {menu, 3, 0, "Sub"},
-                          {sub, 0, 201, "Save"},  {menu, 4, 102, "Exit"}};
+  const Row expected[] = {{menu, 0, 101, "Open"},
+                          {menu, 2, 103, "Recent"},
+                          {menu, 3, 0, "Sub"},
+                          {sub, 0, 201, "Save"},
+                          {menu, 4, 102, "Exit"}};
   ASSERT_EQ(g_System.menuItemCount, 5);
   for (int i = 0; i < 5; ++i) {
     SCOPED_TRACE(i);
@@ -174,7 +177,7 @@ TEST_F(WindowAccessories, TheModelessDialogTakesItsMessagesBeforeThePass) {
   EXPECT_TRUE(SawMessage(dialog, win::kWmCommand, win::kIdCancel));
   EXPECT_TRUE(SawMessage(dialog, win::kWmCommand, win::kIdOk));
   EXPECT_FALSE(SawMessage(dialog, win::kWmKeyDown, win::kVkEscape));
-  EXPECT_TRUE(SawMessage(window_, 0x0402, 8));  // the main window's own messages still go to it
+  EXPECT_TRUE(SawMessage(window_, 0x0402, 8));                  // the main window's own messages still go to it
   EXPECT_EQ(g_MessagePassCounters.dispatched - dispatched, 1);  // the dialog's are not counted
   // The dialog goes with its window.
   g_System.dialogWindow = 0;

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "../engine_start/engine_fixture.h"
-#include "engine/core/char_input.h"
-#include "engine/core/window.h"
+#include "engine/core/window/char_input.h"
+#include "engine/core/window/window.h"
 #include "engine/graphics/present.h"
 #include "engine/input/input.h"
 #include "platform/window/window.h"
@@ -37,7 +37,8 @@ class WindowProc : public HeadlessEngine {
 
 TEST_F(WindowProc, EditingKeysAndCharactersGoIntoTheCharacterRing) {
   Start(1);
-  const std::pair<platform::WParam, int> keys[] = {{0x2E, 0x10}, {0x25, 0x1D}, {0x27, 0x1C}, {0x26, 0x1E}, {0x28, 0x1F}};
+  const std::pair<platform::WParam, int> keys[] = {
+      {0x2E, 0x10}, {0x25, 0x1D}, {0x27, 0x1C}, {0x26, 0x1E}, {0x28, 0x1F}};
   for (const auto& [key, code] : keys) {
     SCOPED_TRACE(key);
     g_CharRing.readIndex = g_CharRing.writeIndex = 0;
@@ -94,10 +95,10 @@ TEST_F(WindowProc, SizingKeepsTheScreensAspectAndTheScaleFollowsTheWidth) {
   platform::GetClientRect(window_, &client);
   const int fw = (outer.right - outer.left) - client.right, fh = (outer.bottom - outer.top) - client.bottom;
   const SizingCase cases[] = {
-      {2, {0, 0, 960, 100}, {0, 0, 960, 720}},     // right edge: the height follows
-      {6, {0, 0, 100, 240}, {0, 0, 320, 240}},     // bottom edge: the width follows
-      {8, {0, 0, 1280, 600}, {0, 0, 1280, 960}},   // corner, wider than the aspect: width leads
-      {8, {0, 0, 700, 960}, {0, 0, 1280, 960}},    // corner, taller: height leads
+      {2, {0, 0, 960, 100}, {0, 0, 960, 720}},    // right edge: the height follows
+      {6, {0, 0, 100, 240}, {0, 0, 320, 240}},    // bottom edge: the width follows
+      {8, {0, 0, 1280, 600}, {0, 0, 1280, 960}},  // corner, wider than the aspect: width leads
+      {8, {0, 0, 700, 960}, {0, 0, 1280, 960}},   // corner, taller: height leads
   };
   for (const SizingCase& c : cases) {
     SCOPED_TRACE(c.edge);
@@ -165,11 +166,8 @@ TEST_F(WindowProc, DisplayChangesAreFollowedOrCloseTheWindow) {
   static int restores = 0;
   SetGraphRestoreHandler([] { ++restores; });
   const DisplayCase cases[] = {
-      {"same mode", 32, 640, 480, false},
-      {"larger desktop", 32, 1024, 768, false},
-      {"24-bit", 24, 1024, 768, true},
-      {"8-bit", 8, 1024, 768, true},
-      {"too small", 32, 320, 240, true},
+      {"same mode", 32, 640, 480, false}, {"larger desktop", 32, 1024, 768, false}, {"24-bit", 24, 1024, 768, true},
+      {"8-bit", 8, 1024, 768, true},      {"too small", 32, 320, 240, true},
   };
   for (const DisplayCase& c : cases) {
     SCOPED_TRACE(c.name);

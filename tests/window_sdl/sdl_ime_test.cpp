@@ -11,8 +11,8 @@
 #include <string>
 
 #include "engine/core/api_lock.h"
-#include "engine/core/char_input.h"
-#include "engine/core/cursor_ime.h"
+#include "engine/core/window/char_input.h"
+#include "engine/core/window/cursor_ime.h"
 #include "engine/core/public_api.h"
 #include "platform/base/backend.h"
 #include "tests/support/xvfb_server.h"
@@ -97,7 +97,8 @@ TEST(SdlIme, CompositionsAndCommittedTextReachTheEngine) {
   {
     ApiLockGuard lock;
     char got[5] = {};
-    for (int i = 0; i < 5; ++i) got[i] = static_cast<char>(g_CharRing.codes[(g_CharRing.readIndex + start + i) % kCharRingSlots]);
+    for (int i = 0; i < 5; ++i)
+      got[i] = static_cast<char>(g_CharRing.codes[(g_CharRing.readIndex + start + i) % kCharRingSlots]);
     EXPECT_EQ(std::string(got + 1, 4), "\x89\xbc\x96\xbc");
   }
   // A composition abandoned (emptied) ends without text; then typing without one gives characters again.

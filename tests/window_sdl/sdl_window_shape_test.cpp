@@ -28,7 +28,6 @@ namespace {
 using test_support::FindProgram;
 using test_support::XvfbServer;
 
-
 // Whether another client can take the keyboard now (it gives it back at once).
 bool KeyboardFree(::Display* display) {
   const int r = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync, CurrentTime);

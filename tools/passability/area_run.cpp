@@ -23,6 +23,7 @@
 #include "game/player/pickups.h"
 #include "game/player/player_globals.h"
 #include "game/stage/level_data.h"
+#include "game/stage/scenery.h"
 #include "game/stage/stage_build.h"
 #include "game/stage/stage_state.h"
 #include "platform/base/backend.h"
@@ -49,6 +50,19 @@ constexpr int kPlaceReach = 8;
 constexpr int kPlaceReachUp = 48;
 // The hero's world x beyond which the arena's camera has passed g_x 2249 (the hero walks at screen x 300).
 constexpr int kArenaEndX = 2600;
+
+// Spikes (scenery A type 0) kill a hero whose body (x 19..40, y 17..95 of its cell) meets their box x 10..100,
+// y 36..83, unless the protection after a hit holds them off.
+constexpr int kSpikes = 0;
+
+bool BodyOnSpikes() {
+  for (const StageObject& s : scenery_a) {
+    if (s.in_use == 0 || s.type != kSpikes) continue;
+    const int sx = s.x - g_x, sy = s.y + g_y;
+    if (mx + 19 < sx + 100 && mx + 40 > sx + 10 && my + 17 < sy + 83 && my + 95 > sy + 36) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -161,9 +175,14 @@ void StepFrame(int pad) {
     }
     boss_phase_b = 2;
   }
-  hp = max_hp;
+  // Full hit points let enemies push without killing; a hero the frame left at none (spikes, the deadly floor) stays
+  // so, and so dies.
+  if (hp > 0) hp = max_hp;
   map_buttons(pad);
   run_game_mode(pad);
+  // The protection after a hit would carry the hero over spikes, but in play that hit costs hit points the search
+  // does not count: spikes kill whenever they are touched.
+  if (BodyOnSpikes()) hp = 0;
 }
 
 std::vector<int> KeysOfPad(int pad) {
@@ -188,7 +207,8 @@ void StepLiveFrame(int pad) {
 
 int HeroX() { return mx + g_x; }
 int HeroY() { return my - g_y; }
-bool HeroDead() { return PlayerState == player_dead; }
+// A hero without hit points only waits out its hurt reaction before it dies.
+bool HeroDead() { return PlayerState == player_dead || hp <= 0; }
 bool HeroOnGround() { return jumping == 0 && falling == 0; }
 bool HeroOnLadder() { return on_ladder != 0; }
 bool HeroAgainstWall() { return wall_contact != 0; }
@@ -261,9 +281,9 @@ std::uint64_t AreaDigest(int data_stage, int area_number, int hero_id) {
     }
   }
   for (const Placement& p : placement_list(data_stage, hero_id, area_number)) {
-    for (std::int64_t v : {std::int64_t{p.kind}, std::int64_t{p.param}, std::int64_t{p.room_x}, std::int64_t{p.room_y},
-                           std::int64_t{p.x}, std::int64_t{p.y}, std::int64_t{p.pickup ? 1 : 0},
-                           static_cast<std::int64_t>(p.guard)}) {
+    for (std::int64_t v :
+         {std::int64_t{p.kind}, std::int64_t{p.param}, std::int64_t{p.room_x}, std::int64_t{p.room_y},
+          std::int64_t{p.x}, std::int64_t{p.y}, std::int64_t{p.pickup ? 1 : 0}, static_cast<std::int64_t>(p.guard)}) {
       f.add(v);
     }
   }

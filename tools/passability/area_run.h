@@ -41,8 +41,9 @@ void EnterArea(const AreaStart& start);
 // The play stage of a data set for a hero (the arena's data set is stage 8 for the second hero).
 int PlayStage(int data_stage, int hero);
 
-// One stage-play frame with `pad`. The search's rules apply before it: the hero's HP is kept full (enemies push
-// but do not kill), and an arena boss counts as beaten as soon as it appears.
+// One stage-play frame with `pad`. The search's rules apply around it: the hero's HP is kept full (enemies push
+// but do not kill), spikes kill even through the protection after a hit, and an arena boss counts as beaten as soon
+// as it appears.
 void StepFrame(int pad);
 // The keyboard keys (DirectInput codes) that the default button map turns into `pad`.
 std::vector<int> KeysOfPad(int pad);
@@ -54,7 +55,7 @@ void StepLiveFrame(int pad);
 // The hero's world position (mx + g_x, my - g_y).
 int HeroX();
 int HeroY();
-bool HeroDead();
+bool HeroDead();  // dead, or without hit points (dying)
 bool HeroOnGround();
 bool HeroOnLadder();
 bool HeroAgainstWall();
@@ -64,7 +65,7 @@ enum class GoalKind { item, gem, switch_chest, exit, run_out, arena, end_of_room
 struct Goal {
   std::string name;  // item34, item35, gem, switch<door>, exit, run-out, arena, end
   GoalKind kind = GoalKind::exit;
-  int record = -1;  // enemy record (items, switches) or pickup record (gems); for a place, 1 when on a floor
+  int record = -1;   // enemy record (items, switches) or pickup record (gems); for a place, 1 when on a floor
   int x = 0, y = 0;  // world position to head for; exits and the end use x only
 };
 

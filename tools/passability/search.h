@@ -22,8 +22,8 @@ struct SearchOptions {
 
 struct AreaResult {
   bool passable = false;
-  int frames = 0;             // route length
-  std::string blocked_goal;   // the goal no move sequence reached
+  int frames = 0;                    // route length
+  std::string blocked_goal;          // the goal no move sequence reached
   int blocked_x = 0, blocked_y = 0;  // the furthest place towards it (world position)
   long simulated_frames = 0;
   Route route;
@@ -41,9 +41,9 @@ struct PlanOptions {
 };
 
 struct Plan {
-  bool reached = false;           // the lines end at the goal; else they lead to the nearest state found
-  std::vector<RouteLine> lines;   // each line's end position as the live game will show it
-  int hp = 0;                     // the hero's hit points after the lines
+  bool reached = false;          // the lines end at the goal; else they lead to the nearest state found
+  std::vector<RouteLine> lines;  // each line's end position as the live game will show it
+  int hp = 0;                    // the hero's hit points after the lines
   long simulated_frames = 0;
 };
 
@@ -51,7 +51,7 @@ Plan PlanFromHere(const Goal& goal, const PlanOptions& options);
 
 struct ReplayResult {
   bool ok = false;
-  std::string failure;  // why the replay missed, with the line
+  std::string failure;               // why the replay missed, with the line
   std::vector<std::string> reached;  // goal names in the order met
 };
 

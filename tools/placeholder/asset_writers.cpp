@@ -109,8 +109,8 @@ void DrawScreenPattern(PlaceholderRaster& r, const std::uint8_t base[3], const s
   for (int y = 0; y < r.height; y += 40) {
     for (int x = 0; x < r.width; x += 40) Fill(r, {x, y, 40, 40}, ((x + y) / 40) % 2 == 0 ? dark : light);
   }
-  DrawPlaceholderText(r, {r.width - 260, r.height - 40, 256, 36}, stem, kPlaceholderText,
-                      PlaceholderTextAlign::kCentre, 24);
+  DrawPlaceholderText(r, {r.width - 260, r.height - 40, 256, 36}, stem, kPlaceholderText, PlaceholderTextAlign::kCentre,
+                      24);
 }
 
 // A stage background layer: a JPEG is a sky (light at the top, the file's colour at the bottom) with a coarse grid
@@ -176,8 +176,8 @@ void DrawStoneBlocks(PlaceholderRaster& r, const PlaceholderRect& cell, const st
       Fill(r, {block.x, block.y + block.h - 3, block.w, 3}, shade);
       Fill(r, {block.x + block.w - 3, block.y, 3, block.h}, shade);
       for (int k = 0; k < 12; ++k) {
-        SetPixel(r, block.x + 6 + (k * 37) % std::max(block.w - 12, 1), block.y + 6 + (k * 23) % std::max(block.h - 12, 1),
-                 speck);
+        SetPixel(r, block.x + 6 + (k * 37) % std::max(block.w - 12, 1),
+                 block.y + 6 + (k * 23) % std::max(block.h - 12, 1), speck);
       }
     }
   }
@@ -190,9 +190,18 @@ enum class TileRole { kStone, kFloor, kBackground, kWall, kPlank, kPillars, kCra
 
 TileRole TileRoleOfCell(std::size_t index) {
   switch (index) {
-    case 0: case 1: case 3: case 4: case 5: case 11: case 12: return TileRole::kFloor;
+    case 0:
+    case 1:
+    case 3:
+    case 4:
+    case 5:
+    case 11:
+    case 12: return TileRole::kFloor;
     case 2: return TileRole::kBackground;
-    case 6: case 9: case 10: case 13: return TileRole::kWall;
+    case 6:
+    case 9:
+    case 10:
+    case 13: return TileRole::kWall;
     case 7: return TileRole::kPlank;
     case 15: return TileRole::kPillars;
     case 16: return TileRole::kCrate;
@@ -376,9 +385,7 @@ PlaceholderRaster DrawPlaceholderImage(const PlaceholderImage& image, int fileIn
         return r;
       }
       break;
-    case PlaceholderLook::kBackdrop:
-      DrawBackdrop(r, base, EndsWithJpeg(image.path), stem);
-      return r;
+    case PlaceholderLook::kBackdrop: DrawBackdrop(r, base, EndsWithJpeg(image.path), stem); return r;
     case PlaceholderLook::kWall:
       for (const PlaceholderRect& cell : cells) DrawBricks(r, cell, base);
       DrawPlaceholderText(r, {0, 0, r.width, std::min(r.height, 60)}, stem, kPlaceholderText,
@@ -388,8 +395,7 @@ PlaceholderRaster DrawPlaceholderImage(const PlaceholderImage& image, int fileIn
     case PlaceholderLook::kTiles:
       for (std::size_t i = 0; i < cells.size(); ++i) DrawTile(r, cells[i], i, base);
       break;
-    case PlaceholderLook::kSheet:
-      break;
+    case PlaceholderLook::kSheet: break;
   }
 
   if (image.look != PlaceholderLook::kTiles) {
@@ -421,10 +427,10 @@ PlaceholderRaster DrawPlaceholderImage(const PlaceholderImage& image, int fileIn
     if (cell.text != nullptr) {
       if (cell.text[0] == '\0') continue;
       const bool glow = cell.style == PlaceholderStyle::kGlow;
-      DrawPlaceholderText(r, cell, cell.text, glow ? kPlaceholderGlowText : kPlaceholderText,
-                          cell.style == PlaceholderStyle::kLeft ? PlaceholderTextAlign::kLeft
-                                                                : PlaceholderTextAlign::kCentre,
-                          cell.style == PlaceholderStyle::kText ? 64 : 28);
+      DrawPlaceholderText(
+          r, cell, cell.text, glow ? kPlaceholderGlowText : kPlaceholderText,
+          cell.style == PlaceholderStyle::kLeft ? PlaceholderTextAlign::kLeft : PlaceholderTextAlign::kCentre,
+          cell.style == PlaceholderStyle::kText ? 64 : 28);
       continue;
     }
     if (image.look == PlaceholderLook::kTiles) {
@@ -509,7 +515,8 @@ PlaceholderBytes EncodePlaceholderJpeg(const PlaceholderRaster& raster) {
   }
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(raster.rgb.data() + static_cast<size_t>(cinfo.next_scanline) * raster.width * 3);
+    JSAMPROW row =
+        const_cast<JSAMPROW>(raster.rgb.data() + static_cast<size_t>(cinfo.next_scanline) * raster.width * 3);
     jpeg_write_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_compress(&cinfo);

@@ -49,8 +49,7 @@ std::uint32_t TexelPixel(const Source& source, const Draw& draw, std::uint32_t s
   d.path = Path::kStretched;
   // The transparent colour is compared whole: a palette index with one above 255, or a 16-bit word with one above
   // 0xFFFF, is never transparent (the stretched transfer compares only the low bits).
-  if (!source.alpha && (source.palette ? source.transColor > 0xFFu
-                                       : source.format == 0 && source.transColor > 0xFFFFu))
+  if (!source.alpha && (source.palette ? source.transColor > 0xFFu : source.format == 0 && source.transColor > 0xFFFFu))
     d.transparent = 0;
   const bool weighsAlpha = source.alpha && (draw.transparent == 0 || ((src >> 16) & 0xFF) != 255);
   const bool bright = (draw.brightness & 0xFFFFFF) != 0xFFFFFF;
@@ -205,7 +204,8 @@ std::vector<Sample> RotatedSamples(int srcW, int srcH, int x, int y, float angle
   }
   const float r = static_cast<float>(1.0 / scale);
   i64 du, dv;
-  if (!Trunc(static_cast<float>(CP * (1.0L / scale)), &du) || !Trunc(static_cast<float>(SN * static_cast<long double>(r)), &dv))
+  if (!Trunc(static_cast<float>(CP * (1.0L / scale)), &du) ||
+      !Trunc(static_cast<float>(SN * static_cast<long double>(r)), &dv))
     return out;
   const i64 left = std::clamp<i64>(minX / kOne - 2, area.left, area.right);
   const i64 right = std::clamp<i64>(maxX / kOne + 4, area.left, area.right);
@@ -227,8 +227,8 @@ std::vector<Sample> RotatedSamples(int srcW, int srcH, int x, int y, float angle
   const i64 us = (u1 - u0) / (bottom - top), vs = (v1 - v0) / (bottom - top);
   for (i64 j = 0; j < bottom - top; ++j)
     for (i64 i = 0; i < right - left; ++i)
-      out.push_back(Sample{static_cast<int>(left + i), static_cast<int>(top + j), u0 + j * us + i * du,
-                           v0 + j * vs + i * dv});
+      out.push_back(
+          Sample{static_cast<int>(left + i), static_cast<int>(top + j), u0 + j * us + i * du, v0 + j * vs + i * dv});
   return out;
 }
 
@@ -244,10 +244,34 @@ std::vector<std::pair<int, int>> LinePixels(int x1, int y1, int x2, int y2, cons
     i64 r;
     return Trunc(v, &r) ? static_cast<int>(r) : INT32_MIN;
   };
-  if (x1 < L) { x1 = L; y1 = tr(L * syx + by); } else if (x1 >= R) { x1 = R - 1; y1 = tr((R - 1) * syx + by); }
-  if (x2 < L) { x2 = L - 1; y2 = tr((L - 1) * syx + by); } else if (x2 >= R) { x2 = R; y2 = tr(R * syx + by); }
-  if (y1 < T) { y1 = T; x1 = tr(T * sxy + bx); } else if (y1 >= B) { y1 = B - 1; x1 = tr((B - 1) * sxy + bx); }
-  if (y2 < T) { y2 = T - 1; x2 = tr((T - 1) * sxy + bx); } else if (y2 >= B) { y2 = B; x2 = tr(B * sxy + bx); }
+  if (x1 < L) {
+    x1 = L;
+    y1 = tr(L * syx + by);
+  } else if (x1 >= R) {
+    x1 = R - 1;
+    y1 = tr((R - 1) * syx + by);
+  }
+  if (x2 < L) {
+    x2 = L - 1;
+    y2 = tr((L - 1) * syx + by);
+  } else if (x2 >= R) {
+    x2 = R;
+    y2 = tr(R * syx + by);
+  }
+  if (y1 < T) {
+    y1 = T;
+    x1 = tr(T * sxy + bx);
+  } else if (y1 >= B) {
+    y1 = B - 1;
+    x1 = tr((B - 1) * sxy + bx);
+  }
+  if (y2 < T) {
+    y2 = T - 1;
+    x2 = tr((T - 1) * sxy + bx);
+  } else if (y2 >= B) {
+    y2 = B;
+    x2 = tr(B * sxy + bx);
+  }
   x1 = std::clamp(x1, L, R - 1);
   x2 = std::clamp(x2, L - 1, R);
   y1 = std::clamp(y1, T, B - 1);

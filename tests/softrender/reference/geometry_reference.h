@@ -43,8 +43,8 @@ std::vector<bool> DrawSamples(const std::vector<Sample>& samples, const Source& 
                               const Plane& src, const Plane* levelPlane, Plane* dst);
 
 // A quad: the first triangle, then the second without the pixels the first drew.
-void DrawQuad(const int corners[8], const Source& source, const Draw& draw, const Plane& src,
-              const Plane* levelPlane, const Area& area, Plane* dst);
+void DrawQuad(const int corners[8], const Source& source, const Draw& draw, const Plane& src, const Plane* levelPlane,
+              const Area& area, Plane* dst);
 
 // Rotated drawing without mirroring: the pixels of the box with their texel coordinates; empty when refused.
 std::vector<Sample> RotatedSamples(int srcW, int srcH, int x, int y, float angle, float scale, const Area& area);

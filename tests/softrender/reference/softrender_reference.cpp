@@ -114,8 +114,8 @@ std::uint32_t BytewiseAdd32(std::uint32_t d, std::uint32_t v) {
 std::uint32_t BytewiseSub32(std::uint32_t d, std::uint32_t v) {
   std::uint32_t out = 0;
   for (int i = 0; i < 4; ++i)
-    out |= static_cast<std::uint32_t>(std::max<int>(static_cast<int>((d >> (8 * i)) & 0xFF) -
-                                                        static_cast<int>((v >> (8 * i)) & 0xFF), 0))
+    out |= static_cast<std::uint32_t>(
+               std::max<int>(static_cast<int>((d >> (8 * i)) & 0xFF) - static_cast<int>((v >> (8 * i)) & 0xFF), 0))
            << (8 * i);
   return out;
 }
@@ -235,8 +235,14 @@ std::uint32_t BlendPixel(const Source& source, const Draw& draw, std::uint32_t s
   // 4. Weights other than P.
   i64 W = 1;
   int k = 0;
-  if (draw.useLevel) { W *= level; ++k; }
-  if (alphaWeight) { W *= a; ++k; }
+  if (draw.useLevel) {
+    W *= level;
+    ++k;
+  }
+  if (alphaWeight) {
+    W *= a;
+    ++k;
+  }
   auto pow256 = [](int n) { return i64{1} << (8 * n); };
   auto weighted = [&](int dc, int sc, i64 w, int kk) {
     return static_cast<int>(dc + FloorDiv(static_cast<i64>(sc - dc) * w, pow256(kk)));
@@ -277,8 +283,8 @@ std::uint32_t BlendPixel(const Source& source, const Draw& draw, std::uint32_t s
       // subtract, 32-bit only). The run-coded path and the stretched add have none.
       const bool full = P == 255 && !bright && !draw.useLevel && !source.alpha;
       const bool perPixelRaw = full && draw.path == Path::kPerPixel;
-      const bool bytewise = is32 && draw.mmx && full &&
-                            (draw.path == Path::kPerPixel || (draw.path == Path::kStretched && mode == 3));
+      const bool bytewise =
+          is32 && draw.mmx && full && (draw.path == Path::kPerPixel || (draw.path == Path::kStretched && mode == 3));
       std::uint32_t v = 0;
       if (perPixelRaw || bytewise) {
         v = colour;
@@ -342,11 +348,11 @@ std::uint32_t FillPixel(int format, int mode, int param, std::uint32_t brightnes
   }
   const std::uint32_t keepX = is32 ? (dst & 0xFF000000u) : 0;
   switch (mode) {
-    case 0:
-      return is32 ? ((colour & 0xFF000000u) | Pack(c, lay)) : Pack(c, lay);
+    case 0: return is32 ? ((colour & 0xFF000000u) | Pack(c, lay)) : Pack(c, lay);
     case 1:
       for (int i = 0; i < 3; ++i)
-        r[i] = is32 ? static_cast<int>(FloorDiv(256 * d[i] + (c[i] - d[i]) * param, 256)) : d[i] + Delta(param, c[i] - d[i]);
+        r[i] = is32 ? static_cast<int>(FloorDiv(256 * d[i] + (c[i] - d[i]) * param, 256))
+                    : d[i] + Delta(param, c[i] - d[i]);
       return keepX | Pack(r, lay);
     case 2:
     case 3: {

@@ -17,22 +17,22 @@ enum class Path { kPerPixel, kRunCoded, kStretched };
 enum class RunKind { kSolid, kTranslucent };
 
 struct Source {
-  int format = 1;          // 0 = 16-bit R5G6B5 (and the destination), 1 = 32-bit B, G, R, X
-  bool palette = false;    // pixels are indices into `entries`
-  bool alpha = false;      // pixels carry alpha (byte 3 of a 32-bit pixel, byte 2 of a 16-bit alpha pixel)
+  int format = 1;        // 0 = 16-bit R5G6B5 (and the destination), 1 = 32-bit B, G, R, X
+  bool palette = false;  // pixels are indices into `entries`
+  bool alpha = false;    // pixels carry alpha (byte 3 of a 32-bit pixel, byte 2 of a 16-bit alpha pixel)
   std::uint32_t transColor = 0;
   const std::uint32_t* entries = nullptr;  // 256 palette entries: 16-bit words or 32-bit B, G, R, X values
 };
 
 struct Draw {
-  int mode = 0;                      // blend mode word (anything outside 0..4 draws nothing)
-  int param = 255;                   // blend parameter P
+  int mode = 0;                         // blend mode word (anything outside 0..4 draws nothing)
+  int param = 255;                      // blend parameter P
   std::uint32_t brightness = 0xFFFFFF;  // 0x00RRGGBB
-  int transparent = 0;               // T
-  bool useLevel = false;             // a blend graphic weighs the pixel by `level`
+  int transparent = 0;                  // T
+  bool useLevel = false;                // a blend graphic weighs the pixel by `level`
   Path path = Path::kPerPixel;
-  RunKind run = RunKind::kSolid;     // run-coded path only
-  bool mmx = false;                  // the graphics layer's MMX flag
+  RunKind run = RunKind::kSolid;  // run-coded path only
+  bool mmx = false;               // the graphics layer's MMX flag
 };
 
 // Scale[r][v], Delta[r][e], Mix64[k][s][d] and the blend-graphic level of byte v.

@@ -1,0 +1,902 @@
+// The device's OpenGL implementation: textures and surface targets on the GPU, the stage programs, drawing, and the
+// transfers that keep memory and GPU copies in step.
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/d3d/d3d.h"
+#include "platform/d3d/device_internal.h"
+#include "platform/d3d/egl_context.h"
+#include "platform/d3d/gl_shaders.h"
+
+namespace platform::d3d {
+namespace {
+
+int ShiftOf(std::uint32_t mask) {
+  if (mask == 0) return 0;
+  int s = 0;
+  while (((mask >> s) & 1u) == 0) ++s;
+  return s;
+}
+
+// Converts between a format's pixels and RGBA bytes. Channels widen with rounding (c * 255 / max) and narrow with
+// rounding back (c * max / 255), so a pixel that goes to the GPU and back comes back unchanged.
+struct Channel {
+  std::uint32_t mask;
+  int shift;
+  std::uint32_t max;
+};
+
+struct Converter {
+  Channel c[4];  // r, g, b, a
+  int bytes;
+  explicit Converter(const PixelFormat& f) : bytes(BytesOf(f)) {
+    const std::uint32_t masks[4] = {f.maskR, f.maskG, f.maskB, f.maskA};
+    for (int i = 0; i < 4; ++i) {
+      c[i].mask = masks[i];
+      c[i].shift = ShiftOf(masks[i]);
+      c[i].max = masks[i] >> c[i].shift;
+    }
+  }
+  bool Bgra32() const { return bytes == 4 && c[0].mask == 0xFF0000 && c[1].mask == 0xFF00 && c[2].mask == 0xFF; }
+  void ToRgba(const std::uint8_t* src, int count, std::uint8_t* out) const {
+    for (int i = 0; i < count; ++i, src += bytes, out += 4) {
+      std::uint32_t v = 0;
+      std::memcpy(&v, src, static_cast<std::size_t>(bytes));
+      for (int k = 0; k < 4; ++k) {
+        if (c[k].mask == 0) {
+          out[k] = k == 3 ? 255 : 0;
+          continue;
+        }
+        const std::uint32_t value = (v & c[k].mask) >> c[k].shift;
+        out[k] = static_cast<std::uint8_t>(c[k].max == 255 ? value : (value * 255 + c[k].max / 2) / c[k].max);
+      }
+    }
+  }
+  // Bits outside the channels keep what the destination held, except that a 32-bit format without alpha gets its
+  // top byte set as the display's surfaces do.
+  void FromRgba(const std::uint8_t* in, int count, std::uint8_t* dst) const {
+    std::uint32_t channels = 0;
+    for (const auto& ch : c) channels |= ch.mask;
+    for (int i = 0; i < count; ++i, in += 4, dst += bytes) {
+      std::uint32_t old = 0;
+      std::memcpy(&old, dst, static_cast<std::size_t>(bytes));
+      std::uint32_t v = old & ~channels;
+      for (int k = 0; k < 4; ++k) {
+        if (c[k].mask == 0) continue;
+        const std::uint32_t value = c[k].max == 255 ? in[k] : (in[k] * c[k].max + 127) / 255;
+        v |= (value << c[k].shift) & c[k].mask;
+      }
+      std::memcpy(dst, &v, static_cast<std::size_t>(bytes));
+    }
+  }
+};
+
+// Uploads pixels of any format into a GL RGBA8 texture (made or resized as needed). 32-bit pixels in the display's
+// byte order go up as they are; a texture without alpha reads its alpha as 1 (set where the texture is made).
+void UploadPixels(std::uint32_t texture, const std::uint8_t* pixels, int pitch, int width, int height,
+                  const PixelFormat& format, bool allocate) {
+  glBindTexture(GL_TEXTURE_2D, texture);
+  const Converter conv(format);
+  if (conv.Bgra32() && pitch % 4 == 0) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch / 4);
+    if (allocate) {
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+    } else {
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+    }
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    return;
+  }
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
+  for (int y = 0; y < height; ++y) {
+    conv.ToRgba(pixels + static_cast<std::ptrdiff_t>(y) * pitch, width,
+                rgba.data() + static_cast<std::ptrdiff_t>(y) * width * 4);
+  }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  if (allocate) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  } else {
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  }
+}
+
+// Reads the framebuffer back into pixels of the target's format. A 32-bit target in the display's byte order is
+// read straight into its memory: its fourth byte was uploaded with the pixels and never written (drawing into a
+// target without alpha masks the alpha channel), so it keeps what the surface held.
+void ReadPixelsInto(std::uint32_t framebuffer, std::uint8_t* pixels, int pitch, int width, int height,
+                    const PixelFormat& format) {
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+  const Converter conv(format);
+  if (conv.Bgra32() && pitch % 4 == 0) {
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, pitch / 4);
+    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    return;
+  }
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  for (int y = 0; y < height; ++y) {
+    conv.FromRgba(rgba.data() + static_cast<std::ptrdiff_t>(y) * width * 4, width,
+                  pixels + static_cast<std::ptrdiff_t>(y) * pitch);
+  }
+}
+
+void ZeroRows(std::uint8_t* pixels, int pitch, int width, int height) {
+  for (int y = 0; y < height; ++y)
+    std::memset(pixels + static_cast<std::ptrdiff_t>(y) * pitch, 0, static_cast<std::size_t>(width) * 4);
+}
+
+// Textures without alpha read alpha 1 whatever their fourth byte holds.
+void SetAlphaSwizzle(std::uint32_t texture, const PixelFormat& format) {
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, format.maskA == 0 ? GL_ONE : GL_ALPHA);
+}
+
+std::uint32_t CompileProgram(bool flat, const std::string& constants) {
+  const std::string header = std::string("#version 330 core\n#define COLOUR_QUALIFIER ") + (flat ? "flat" : "") + "\n";
+  auto compile = [&](GLenum kind, const char* body) {
+    const std::string source = header + (kind == GL_FRAGMENT_SHADER ? constants : std::string()) + body;
+    const char* text = source.c_str();
+    const GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok == 0) {
+      glDeleteShader(shader);
+      return 0u;
+    }
+    return shader;
+  };
+  const GLuint vs = compile(GL_VERTEX_SHADER, VertexShaderSource());
+  const GLuint fs = compile(GL_FRAGMENT_SHADER, FragmentShaderSource());
+  if (vs == 0 || fs == 0) return 0;
+  const GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (ok == 0) {
+    glDeleteProgram(program);
+    return 0;
+  }
+  return program;
+}
+
+GLenum DepthFunc(std::uint32_t c) {
+  switch (c) {
+    case kCmpNever: return GL_NEVER;
+    case kCmpLess: return GL_LESS;
+    case kCmpEqual: return GL_EQUAL;
+    case kCmpLessEqual: return GL_LEQUAL;
+    case kCmpGreater: return GL_GREATER;
+    case kCmpNotEqual: return GL_NOTEQUAL;
+    case kCmpGreaterEqual: return GL_GEQUAL;
+    default: return GL_ALWAYS;
+  }
+}
+
+GLenum BlendFactor(std::uint32_t b) {
+  switch (b) {
+    case kBlendZero: return GL_ZERO;
+    case kBlendOne: return GL_ONE;
+    case kBlendSrcColor: return GL_SRC_COLOR;
+    case kBlendInvSrcColor: return GL_ONE_MINUS_SRC_COLOR;
+    case kBlendSrcAlpha: return GL_SRC_ALPHA;
+    case kBlendInvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+    case kBlendDestAlpha: return GL_DST_ALPHA;
+    case kBlendInvDestAlpha: return GL_ONE_MINUS_DST_ALPHA;
+    case kBlendDestColor: return GL_DST_COLOR;
+    case kBlendInvDestColor: return GL_ONE_MINUS_DST_COLOR;
+    default: return GL_ONE;
+  }
+}
+
+GLenum GlPrimitive(PrimitiveType type) {
+  switch (type) {
+    case kPointList: return GL_POINTS;
+    case kLineList: return GL_LINES;
+    case kLineStrip: return GL_LINE_STRIP;
+    case kTriangleStrip: return GL_TRIANGLE_STRIP;
+    case kTriangleFan: return GL_TRIANGLE_FAN;
+    default: return GL_TRIANGLES;
+  }
+}
+
+}  // namespace
+
+// ---- Texture ----------------------------------------------------------------------------------------------------
+
+Texture::~Texture() {
+  const GlScope gl;
+  if (glFramebuffer_ != 0) glDeleteFramebuffers(1, &glFramebuffer_);
+  if (glTexture_ != 0) glDeleteTextures(1, &glTexture_);
+}
+
+// ---- Device -----------------------------------------------------------------------------------------------------
+
+void ProgramUniforms::Find(std::uint32_t program) {
+  targetSize = glGetUniformLocation(program, "uTargetSize");
+  key = glGetUniformLocation(program, "uKey");
+  factor = glGetUniformLocation(program, "uFactor");
+  alphaRef = glGetUniformLocation(program, "uAlphaRef");
+  glUseProgram(program);
+  const char* samplerNames[4] = {"uTex0", "uTex1", "uTex2", "uTex3"};
+  for (int i = 0; i < 4; ++i) glUniform1i(glGetUniformLocation(program, samplerNames[i]), i);
+}
+
+std::string ProgramConstants(const ProgramKey& k) {
+  static const char* const names[9] = {"uHasTex",    "uCoordIndex", "uKeyOn",     "uColorOp",  "uColorArg1",
+                                       "uColorArg2", "uAlphaOp",    "uAlphaArg1", "uAlphaArg2"};
+  std::string out;
+  for (int n = 0; n < 9; ++n) {
+    out += std::string("const int ") + names[n] + "[4] = int[4](";
+    for (int i = 0; i < 4; ++i) out += std::to_string(k.values[n][i]) + (i < 3 ? ", " : ");\n");
+  }
+  out += "const int uAlphaTest = " + std::to_string(k.alphaTest) + ";\n";
+  out += "const int uAlphaFunc = " + std::to_string(k.alphaFunc) + ";\n";
+  return out;
+}
+
+const Device::Impl::Program* Device::Impl::ProgramFor(const ProgramKey& key) {
+  for (const Program& p : programs) {
+    if (p.key == key) return &p;
+  }
+  const GLuint program = CompileProgram(key.flat != 0, ProgramConstants(key));
+  if (program == 0) return nullptr;
+  Program p{key, program, {}};
+  p.uniforms.Find(program);
+  programs.push_back(p);
+  return &programs.back();
+}
+
+Device::Impl::SurfaceTarget& Device::Impl::Add(dd::Surface* surface) {
+  SurfaceTarget t{surface, surface->Width(), surface->Height(), 0, 0, nullptr, 0};
+  glGenTextures(1, &t.texture);
+  glBindTexture(GL_TEXTURE_2D, t.texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glGenFramebuffers(1, &t.framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.texture, 0);
+  surfaceTargets.push_back(t);
+  return surfaceTargets.back();
+}
+
+void Device::Impl::Delete(SurfaceTarget& t) {
+  glDeleteFramebuffers(1, &t.framebuffer);
+  glDeleteTextures(1, &t.texture);
+  glDeleteTextures(1, &t.depth);
+}
+
+Device::Impl::~Impl() {
+  for (auto& t : surfaceTargets) Delete(t);
+  glDeleteSamplers(kStages, samplers);
+  glDeleteBuffers(1, &vbo);
+  glDeleteBuffers(1, &ibo);
+  glDeleteVertexArrays(1, &vao);
+  for (const Program& p : programs) glDeleteProgram(p.program);
+}
+
+void Device::SyncSurface(dd::Surface* surface, dd::Access access, std::uint32_t fillValue) {
+  Impl& s = *impl_;
+  const BusyScope busy(owner_);
+  for (auto it = s.surfaceTargets.begin(); it != s.surfaceTargets.end();) {
+    Impl::SurfaceTarget& t = *it;
+    if (t.surface == surface) {
+      if (access == dd::Access::kRelease) {
+        Impl::Delete(t);
+        it = s.surfaceTargets.erase(it);
+        continue;
+      }
+      if (access == dd::Access::kFill) {
+        // The same fill on the GPU's copy: both sides stay equal without a transfer.
+        std::uint8_t rgba[4];
+        std::uint8_t raw[4] = {};
+        std::memcpy(raw, &fillValue, static_cast<std::size_t>(BytesOf(surface->Format())));
+        Converter(surface->Format()).ToRgba(raw, 1, rgba);
+        if (surface->Format().maskA == 0) rgba[3] = static_cast<std::uint8_t>(fillValue >> 24);
+        glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(rgba[0] / 255.0f, rgba[1] / 255.0f, rgba[2] / 255.0f, rgba[3] / 255.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        // Wait for the clear: the frame's draws then start on an idle rasteriser, as they did after an upload.
+        // Left queued, a software rasteriser (llvmpipe) bins every following draw behind it and a frame of small
+        // draws costs ten times as much.
+        glFinish();
+        t.colourOnGpu = false;
+        t.colourStale = false;
+      } else {
+        if (t.colourOnGpu) {
+          std::uint8_t* pixels = nullptr;
+          int pitch = 0;
+          if (surface->Lock(nullptr, dd::kLockWait, &pixels, &pitch) == dd::kOk) {
+            ReadPixelsInto(t.framebuffer, pixels, pitch, t.width, t.height, surface->Format());
+            surface->Unlock();
+            ++owner_->surfaceReadBacks_;
+          }
+          t.colourOnGpu = false;
+        }
+        if (access == dd::Access::kChange) t.colourStale = true;
+      }
+    }
+    if (t.zSurface == surface && t.zSurface != nullptr) {
+      if (access == dd::Access::kRelease) {
+        t.zSurface = nullptr;
+        t.depthOnGpu = false;
+        t.depthStale = true;
+      } else if (access == dd::Access::kFill) {
+        glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
+        glDisable(GL_SCISSOR_TEST);
+        glDepthMask(GL_TRUE);
+        glClearDepth(static_cast<double>(fillValue & 0xFFFF) / 65535.0);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        t.depthOnGpu = false;
+        t.depthStale = false;
+      } else {
+        std::uint8_t* depth = nullptr;
+        int pitch = 0;
+        if (t.depthOnGpu && surface->Lock(nullptr, dd::kLockWait, &depth, &pitch) == dd::kOk) {
+          glBindFramebuffer(GL_READ_FRAMEBUFFER, t.framebuffer);
+          glPixelStorei(GL_PACK_ALIGNMENT, 2);
+          glPixelStorei(GL_PACK_ROW_LENGTH, pitch / 2);
+          glReadPixels(0, 0, t.width, t.height, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, depth);
+          glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+          surface->Unlock();
+        }
+        t.depthOnGpu = false;
+        if (access == dd::Access::kChange) t.depthStale = true;
+      }
+    }
+    ++it;
+  }
+}
+
+void Device::ReadBackSurfaces() {
+  for (auto& t : impl_->surfaceTargets) {
+    if (t.colourOnGpu) SyncSurface(t.surface, dd::Access::kRead, 0);
+    if (t.zSurface != nullptr && t.depthOnGpu) SyncSurface(t.zSurface, dd::Access::kRead, 0);
+  }
+}
+
+void Device::Flip(dd::Surface* const* ring, int count) {
+  Impl& s = *impl_;
+  bool known = false, sameSize = true;
+  for (int i = 0; i < count; ++i) {
+    known = known || s.Find(ring[i]) != nullptr;
+    sameSize = sameSize && ring[i]->Width() == ring[0]->Width() && ring[i]->Height() == ring[0]->Height();
+  }
+  if (!known) return;
+  if (!sameSize) {
+    // Buffers that cannot trade textures: the drawing comes back into memory and moves there.
+    for (int i = 0; i < count; ++i) SyncSurface(ring[i], dd::Access::kChange, 0);
+    return;
+  }
+  // Every buffer gets a target, so each has a colour texture to pass on.
+  for (int i = 0; i < count; ++i) {
+    if (s.Find(ring[i]) == nullptr) s.Add(ring[i]);
+  }
+  std::vector<Impl::SurfaceTarget*> targets(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) targets[static_cast<std::size_t>(i)] = s.Find(ring[i]);
+  // Each buffer takes the next one's colour texture and which side was newer; the framebuffers (with the Z
+  // surface's depth texture attached to the back buffer's) stay with their surfaces.
+  const Impl::SurfaceTarget first = *targets.front();
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    const Impl::SurfaceTarget& next = i + 1 < targets.size() ? *targets[i + 1] : first;
+    targets[i]->texture = next.texture;
+    targets[i]->colourOnGpu = next.colourOnGpu;
+    targets[i]->colourStale = next.colourStale;
+  }
+  for (Impl::SurfaceTarget* t : targets) {
+    glBindFramebuffer(GL_FRAMEBUFFER, t->framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->texture, 0);
+  }
+}
+
+// Makes the target's framebuffer current, bringing the target's memory pixels to the GPU the first time in a scene.
+Result Device::BindTarget() {
+  Impl& s = *impl_;
+  if (target_.texture != nullptr) {
+    Texture* t = target_.texture;
+    if (t->lost_) return dd::kErrSurfaceLost;
+    if (t->glFramebuffer_ == 0) {
+      glGenFramebuffers(1, &t->glFramebuffer_);
+      glBindFramebuffer(GL_FRAMEBUFFER, t->glFramebuffer_);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->glTexture_, 0);
+    }
+    if (t->uploadPending_) {
+      UploadPixels(t->glTexture_, t->pixels_.data(), t->pitch_, t->width_, t->height_, t->format_, false);
+      t->uploadPending_ = false;
+    }
+    s.targetFramebuffer = t->glFramebuffer_;
+    s.targetZ = nullptr;
+    s.targetWidth = t->width_;
+    s.targetHeight = t->height_;
+  } else {
+    dd::Surface* surface = target_.surface;
+    Impl::SurfaceTarget* it = s.Find(surface);
+    if (it == nullptr) it = &s.Add(surface);
+    // The attached Z surface, as a depth texture of the framebuffer.
+    dd::Surface* z = ZSurfaceOf(surface);
+    if (z != it->zSurface) {
+      glBindFramebuffer(GL_FRAMEBUFFER, it->framebuffer);
+      if (z != nullptr && it->depth == 0) {
+        glGenTextures(1, &it->depth);
+        glBindTexture(GL_TEXTURE_2D, it->depth);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, it->width, it->height, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_SHORT, nullptr);
+      }
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, z != nullptr ? it->depth : 0, 0);
+      it->zSurface = z;
+      it->depthOnGpu = false;
+      it->depthStale = true;
+    }
+    if (it->colourStale) {
+      std::uint8_t* pixels = nullptr;
+      int pitch = 0;
+      if (surface->Lock(nullptr, dd::kLockReadOnly, &pixels, &pitch) != dd::kOk) return dd::kErrSurfaceLost;
+      UploadPixels(it->texture, pixels, pitch, it->width, it->height, surface->Format(), false);
+      surface->Unlock();
+      it->colourStale = false;
+      ++owner_->surfaceUploads_;
+    }
+    s.targetZ = z;
+    s.targetDepth = it->depth;
+    s.targetFramebuffer = it->framebuffer;
+    s.targetWidth = it->width;
+    s.targetHeight = it->height;
+  }
+  targetUploaded_ = true;
+  const PixelFormat& targetFormat = target_.texture != nullptr ? target_.texture->format_ : target_.surface->Format();
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, targetFormat.maskA != 0 ? GL_TRUE : GL_FALSE);
+  glBindFramebuffer(GL_FRAMEBUFFER, s.targetFramebuffer);
+  glViewport(0, 0, s.targetWidth, s.targetHeight);
+  return dd::kOk;
+}
+
+// Writes what the GPU drew into a texture target back into its memory pixels. A surface target's drawing stays on
+// the GPU until its memory is read or changed (SyncSurface).
+void Device::ReadBackTarget() {
+  if (!targetUploaded_) return;
+  const BusyScope busy(owner_);
+  targetUploaded_ = false;
+  if (target_.texture != nullptr) ReadBack(target_.texture);
+  targetUploaded_ = false;
+}
+
+void Device::ReadBack(Texture* texture) {
+  if (!texture->drawnOnGpu_ || texture->glFramebuffer_ == 0) return;
+  ReadPixelsInto(texture->glFramebuffer_, texture->pixels_.data(), texture->pitch_, texture->width_, texture->height_,
+                 texture->format_);
+  texture->drawnOnGpu_ = false;
+  texture->uploadPending_ = false;
+  if (target_.texture == texture) targetUploaded_ = true;
+}
+
+// What one draw call sets up on the way: the stage program it needs, the colour keys of its stages, and the surface
+// target it draws into (null for a texture target).
+struct Device::DrawSetup {
+  ProgramKey key{};
+  GLfloat colourKeys[kStages * 3] = {};
+  Impl::SurfaceTarget* surfaceTarget = nullptr;
+};
+
+Result Device::Draw(PrimitiveType type, std::uint32_t fvf, const void* vertices, int vertexCount,
+                    const std::uint16_t* indices, int indexCount) {
+  const GlScope gl;
+  const Result valid = CheckDraw(type, fvf, vertices, vertexCount, indices, indexCount);
+  if (valid != dd::kOk) return valid;
+  const BusyScope busy(owner_);
+  const Result bound = BindTarget();
+  if (bound != dd::kOk) return bound;
+  DrawSetup setup;
+  BindStages(&setup);
+  if (!UseStageProgram(setup)) return kErrInvalidDevice;
+  SetBlending();
+  SetDepthTest(&setup);
+  SetScissor();
+  BindVertices(fvf, vertices, vertexCount);
+  Submit(type, vertexCount, indices, indexCount, setup);
+  return dd::kOk;
+}
+
+// Stages: textures, samplers, operations. The cascade ends at the first disabled colour operation.
+void Device::BindStages(DrawSetup* setup) {
+  Impl& s = *impl_;
+  const std::uint32_t* rs = s.renderStates;
+  ProgramKey& key = setup->key;
+  key.flat = rs[kRsShadeMode] == kShadeGouraud ? 0 : 1;
+  for (int i = 0; i < kStages; ++i) {
+    Texture* t = s.textures[i];
+    const std::uint32_t* st = s.stageStates[i];
+    const bool has = t != nullptr && !t->lost_;
+    key.values[0][i] = has ? 1 : 0;
+    key.values[1][i] = static_cast<std::int32_t>(st[kTssTexCoordIndex] & 1);
+    const StageState order[6] = {kTssColorOp, kTssColorArg1, kTssColorArg2, kTssAlphaOp, kTssAlphaArg1, kTssAlphaArg2};
+    for (int k = 0; k < 6; ++k) key.values[3 + k][i] = static_cast<std::int32_t>(st[order[k]]);
+    glActiveTexture(GL_TEXTURE0 + i);
+    if (has) {
+      if (t->drawnOnGpu_ && t != target_.texture) ReadBack(t);
+      if (t->uploadPending_) {
+        UploadPixels(t->glTexture_, t->pixels_.data(), t->pitch_, t->width_, t->height_, t->format_, false);
+        t->uploadPending_ = false;
+      }
+      glBindTexture(GL_TEXTURE_2D, t->glTexture_);
+      const GLint filterMag = st[kTssMagFilter] == kFilterLinear ? GL_LINEAR : GL_NEAREST;
+      const GLint filterMin = st[kTssMinFilter] == kFilterLinear ? GL_LINEAR : GL_NEAREST;
+      const GLint wrap = st[kTssAddress] == kAddressWrap ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+      glSamplerParameteri(s.samplers[i], GL_TEXTURE_MAG_FILTER, filterMag);
+      glSamplerParameteri(s.samplers[i], GL_TEXTURE_MIN_FILTER, filterMin);
+      glSamplerParameteri(s.samplers[i], GL_TEXTURE_WRAP_S, wrap);
+      glSamplerParameteri(s.samplers[i], GL_TEXTURE_WRAP_T, wrap);
+      glBindSampler(static_cast<GLuint>(i), s.samplers[i]);
+      if (rs[kRsColorKeyEnable] != 0 && t->hasKey_) {
+        key.values[2][i] = 1;
+        std::uint8_t rgba[4];
+        std::uint8_t raw[4] = {};
+        std::memcpy(raw, &t->key_, static_cast<std::size_t>(BytesOf(t->format_)));
+        Converter(t->format_).ToRgba(raw, 1, rgba);
+        for (int k = 0; k < 3; ++k) setup->colourKeys[i * 3 + k] = rgba[k] / 255.0f;
+      }
+    } else {
+      glBindTexture(GL_TEXTURE_2D, 0);
+    }
+  }
+  key.alphaTest = rs[kRsAlphaTestEnable] != 0 ? 1 : 0;
+  key.alphaFunc = key.alphaTest != 0 ? static_cast<std::int32_t>(rs[kRsAlphaFunc]) : 0;
+}
+
+// The stage program of the draw, with its uniforms; false when it does not compile.
+bool Device::UseStageProgram(const DrawSetup& setup) {
+  Impl& s = *impl_;
+  const std::uint32_t* rs = s.renderStates;
+  const Impl::Program* program = s.ProgramFor(setup.key);
+  if (program == nullptr) return false;
+  const ProgramUniforms& u = program->uniforms;
+  glUseProgram(program->program);
+  glUniform2f(u.targetSize, static_cast<float>(s.targetWidth), static_cast<float>(s.targetHeight));
+  glUniform3fv(u.key, kStages, setup.colourKeys);
+  const std::uint32_t f = rs[kRsTextureFactor];
+  glUniform4f(u.factor, ((f >> 16) & 0xFF) / 255.0f, ((f >> 8) & 0xFF) / 255.0f, (f & 0xFF) / 255.0f,
+              ((f >> 24) & 0xFF) / 255.0f);
+  glUniform1f(u.alphaRef, static_cast<float>(rs[kRsAlphaRef] & 0xFF));
+  return true;
+}
+
+void Device::SetBlending() {
+  const std::uint32_t* rs = impl_->renderStates;
+  if (rs[kRsAlphaBlendEnable] != 0) {
+    glEnable(GL_BLEND);
+    glBlendFunc(BlendFactor(rs[kRsSrcBlend]), BlendFactor(rs[kRsDestBlend]));
+  } else {
+    glDisable(GL_BLEND);
+  }
+}
+
+// The depth test, on a target with a Z surface: the Z surface's memory goes up first when it changed there.
+void Device::SetDepthTest(DrawSetup* setup) {
+  Impl& s = *impl_;
+  const std::uint32_t* rs = s.renderStates;
+  Impl::SurfaceTarget* surfaceTarget = target_.texture == nullptr ? s.Find(target_.surface) : nullptr;
+  setup->surfaceTarget = surfaceTarget;
+  if (s.targetZ != nullptr && surfaceTarget != nullptr && rs[kRsZEnable] != 0) {
+    std::uint8_t* depth = nullptr;
+    int pitch = 0;
+    if (surfaceTarget->depthStale && s.targetZ->Lock(nullptr, dd::kLockReadOnly, &depth, &pitch) == dd::kOk) {
+      glBindTexture(GL_TEXTURE_2D, s.targetDepth);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch / 2);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, s.targetWidth, s.targetHeight, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT,
+                      depth);
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+      s.targetZ->Unlock();
+      surfaceTarget->depthStale = false;
+    }
+    if (rs[kRsZWriteEnable] != 0) surfaceTarget->depthOnGpu = true;
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(DepthFunc(rs[kRsZFunc]));
+    glDepthMask(rs[kRsZWriteEnable] != 0 ? GL_TRUE : GL_FALSE);
+  } else {
+    glDisable(GL_DEPTH_TEST);
+  }
+}
+
+// The viewport clips pre-transformed vertices.
+void Device::SetScissor() {
+  const Impl& s = *impl_;
+  glEnable(GL_SCISSOR_TEST);
+  const Viewport& vp = s.viewport;
+  if (vp.width != 0 && vp.height != 0) {
+    glScissor(static_cast<GLint>(vp.x), static_cast<GLint>(vp.y), static_cast<GLsizei>(vp.width),
+              static_cast<GLsizei>(vp.height));
+  } else {
+    glScissor(0, 0, s.targetWidth, s.targetHeight);
+  }
+}
+
+// The vertices into the vertex buffer, and the attributes of the format: position, diffuse and specular colours
+// (white and black when the format has none), up to two texture coordinate sets.
+void Device::BindVertices(std::uint32_t fvf, const void* vertices, int vertexCount) {
+  const Impl& s = *impl_;
+  const int stride = VertexSize(fvf);
+  glBindVertexArray(s.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, s.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount) * stride, vertices, GL_STREAM_DRAW);
+  std::uintptr_t offset = 0;
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
+  offset += 16;
+  auto colourAttribute = [&](GLuint location, std::uint32_t bit, float fallback) {
+    if ((fvf & bit) != 0) {
+      glEnableVertexAttribArray(location);
+      glVertexAttribPointer(location, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                            reinterpret_cast<const void*>(offset));
+      offset += 4;
+    } else {
+      glDisableVertexAttribArray(location);
+      glVertexAttrib4f(location, fallback, fallback, fallback, fallback);
+    }
+  };
+  colourAttribute(1, kFvfDiffuse, 1.0f);
+  colourAttribute(2, kFvfSpecular, 0.0f);
+  const std::uint32_t texCount = (fvf >> 8) & 0xF;
+  for (GLuint k = 0; k < 2; ++k) {
+    if (k < texCount) {
+      glEnableVertexAttribArray(3 + k);
+      glVertexAttribPointer(3 + k, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
+      offset += 8;
+    } else {
+      glDisableVertexAttribArray(3 + k);
+      glVertexAttrib4f(3 + k, 0.0f, 0.0f, 0.0f, 1.0f);
+    }
+  }
+}
+
+// The draw itself; the target's GPU copy is then the newer one.
+void Device::Submit(PrimitiveType type, int vertexCount, const std::uint16_t* indices, int indexCount,
+                    const DrawSetup& setup) {
+  if (indices != nullptr) {
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, impl_->ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexCount) * 2, indices, GL_STREAM_DRAW);
+    glDrawElements(GlPrimitive(type), indexCount, GL_UNSIGNED_SHORT, nullptr);
+  } else {
+    glDrawArrays(GlPrimitive(type), 0, vertexCount);
+  }
+  if (target_.texture != nullptr) target_.texture->drawnOnGpu_ = true;
+  if (setup.surfaceTarget != nullptr) setup.surfaceTarget->colourOnGpu = true;
+  ++drawCalls_;
+}
+
+// ---- Direct3D ---------------------------------------------------------------------------------------------------
+
+// A copy on the GPU of a shown picture, kept while the primary that shows it may still need its pixels.
+struct Direct3D::Snapshot {
+  int width = 0, height = 0;
+  GLuint texture = 0, framebuffer = 0;
+  std::weak_ptr<bool> owner;       // expired once the Direct3D object (and its context) is gone
+  std::vector<std::uint8_t> kept;  // the pixels, read before the object went while something still held them
+  // Writes the pixels (rows `pitch` bytes apart); false when they cannot be read.
+  bool Read(std::uint8_t* pixels, int pitch) const {
+    if (!kept.empty()) {
+      const std::size_t row = static_cast<std::size_t>(width) * 4;
+      for (int y = 0; y < height; ++y) {
+        std::memcpy(pixels + static_cast<std::ptrdiff_t>(y) * pitch, kept.data() + static_cast<std::size_t>(y) * row,
+                    row);
+      }
+      return true;
+    }
+    const GlScope context;
+    if (owner.expired() || !context.ok()) {
+      ZeroRows(pixels, pitch, width, height);
+      return false;
+    }
+    ReadPixelsInto(framebuffer, pixels, pitch, width, height, dd::RgbFormat(32));
+    return true;
+  }
+  ~Snapshot() {
+    if (owner.expired()) return;
+    const GlScope gl;
+    if (!gl.ok()) return;
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteTextures(1, &texture);
+  }
+};
+
+Direct3D::~Direct3D() {
+  dd::SetBeforeReadHook(nullptr);
+  dd::SetHoldHook(nullptr);
+  dd::SetFlipHook(nullptr);
+  const GlScope gl;
+  busy_ = true;
+  for (auto& device : devices_) device->ReadBackSurfaces();
+  // Shown pictures still held (by a primary, by the headless framebuffer) come into memory while the context is here.
+  for (const auto& snapshot : snapshots_) {
+    if (snapshot.use_count() == 1 || !gl.ok()) continue;
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(snapshot->width) * snapshot->height * 4);
+    if (snapshot->Read(pixels.data(), snapshot->width * 4)) snapshot->kept = std::move(pixels);
+  }
+  snapshots_.clear();
+  alive_.reset();
+  devices_.clear();
+  textures_.clear();
+}
+
+Result Direct3D::CreateDevice(DeviceGuid guid, dd::Surface* target, Device** out) {
+  const GlScope gl;
+  if (guid != DeviceGuid::kHal && guid != DeviceGuid::kTnLHal) return dd::kErrInvalidParams;
+  if (target == nullptr || out == nullptr) return dd::kErrInvalidParams;
+  if (!gl.ok()) return kErrInvalidDevice;
+  std::unique_ptr<Device> device(new Device());
+  device->owner_ = this;
+  device->impl_ = std::make_unique<Device::Impl>();
+  Device::Impl& s = *device->impl_;
+  // The default stage program must compile here, or the context cannot run the device at all.
+  if (s.ProgramFor(ProgramKey{}) == nullptr) return kErrInvalidDevice;
+  glGenVertexArrays(1, &s.vao);
+  glGenBuffers(1, &s.vbo);
+  glGenBuffers(1, &s.ibo);
+  glGenSamplers(kStages, s.samplers);
+  glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  s.SetDefaultStates(*target);
+  device->target_ = RenderTarget{target, nullptr};
+  *out = device.get();
+  devices_.push_back(std::move(device));
+  return dd::kOk;
+}
+
+Result Direct3D::CreateTexture(int width, int height, const PixelFormat& format, Texture** out) {
+  const GlScope gl;
+  if (out == nullptr || width <= 0 || height <= 0 || width > kMaxTextureLength || height > kMaxTextureLength)
+    return dd::kErrInvalidParams;
+  const auto& formats = TextureFormats();
+  if (std::none_of(formats.begin(), formats.end(), [&](const PixelFormat& f) { return SameFormat(f, format); }))
+    return dd::kErrInvalidParams;
+  if (!gl.ok()) return kErrInvalidDevice;
+  std::unique_ptr<Texture> t(new Texture());
+  t->owner_ = this;
+  t->width_ = width;
+  t->height_ = height;
+  t->format_ = format;
+  t->pitch_ = (width * BytesOf(format) + 3) & ~3;
+  t->pixels_.assign(static_cast<std::size_t>(t->pitch_) * height, 0);
+  glGenTextures(1, &t->glTexture_);
+  glBindTexture(GL_TEXTURE_2D, t->glTexture_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  SetAlphaSwizzle(t->glTexture_, format);
+  *out = t.get();
+  textures_.push_back(std::move(t));
+  return dd::kOk;
+}
+
+bool Direct3D::FlushDrawsInto(const dd::Surface* surface) {
+  auto drawsInto = [&](const std::unique_ptr<Device>& d) {
+    return d->target_.texture == nullptr && d->target_.surface != nullptr &&
+           (d->target_.surface == surface || ZSurfaceOf(d->target_.surface) == surface);
+  };
+  if (!beforeReadBack_ || std::none_of(devices_.begin(), devices_.end(), drawsInto)) return false;
+  beforeReadBack_();
+  return true;
+}
+
+void Direct3D::ReadBackDrawnSurface(dd::Surface* surface, dd::Access access, std::uint32_t fillValue) {
+  // The device's own locks (its uploads and read-backs, inside the flush too) need nothing.
+  if (busy_) return;
+  const BusyScope busy(this);
+  // Draws still batched for the surface go to the device first (they may be its first).
+  if (access != dd::Access::kRelease) FlushDrawsInto(surface);
+  auto knows = [&](const std::unique_ptr<Device>& d) {
+    const auto& targets = d->impl_->surfaceTargets;
+    return std::any_of(targets.begin(), targets.end(), [&](const Device::Impl::SurfaceTarget& t) {
+      return t.surface == surface || (t.zSurface != nullptr && t.zSurface == surface);
+    });
+  };
+  if (std::none_of(devices_.begin(), devices_.end(), knows)) return;
+  const GlScope gl;
+  if (!gl.ok()) return;
+  for (auto& device : devices_) device->SyncSurface(surface, access, fillValue);
+}
+
+std::shared_ptr<dd::HeldPicture> Direct3D::HoldShown(dd::Surface* source, const Rect& rect, bool lasting) {
+  if (busy_) return nullptr;
+  {
+    const BusyScope busy(this);
+    FlushDrawsInto(source);
+  }
+  const Device::Impl::SurfaceTarget* target = nullptr;
+  for (auto& device : devices_) {
+    const Device::Impl::SurfaceTarget* t = device->impl_->Find(source);
+    if (t != nullptr && t->colourOnGpu) target = t;
+  }
+  if (target == nullptr) return nullptr;
+  const GlScope gl;
+  const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+  if (!gl.ok() || w <= 0 || h <= 0 || rect.left < 0 || rect.top < 0 || rect.right > target->width ||
+      rect.bottom > target->height) {
+    // Nothing shows the GPU's copy: memory gets the drawing.
+    ReadBackDrawnSurface(source, dd::Access::kRead, 0);
+    return nullptr;
+  }
+  ++gpuPresents_;
+  auto held = std::make_shared<dd::HeldPicture>();
+  held->width = w;
+  held->height = h;
+  if (!lasting && w == target->width && h == target->height) {
+    // Shown as it is, for the present's length: nothing draws into it before that ends.
+    held->handle = target->framebuffer;
+    held->read = [this, framebuffer = target->framebuffer, w, h](std::uint8_t* pixels, int pitch) {
+      const GlScope context;
+      if (!context.ok()) return ZeroRows(pixels, pitch, w, h);
+      ReadPixelsInto(framebuffer, pixels, pitch, w, h, dd::RgbFormat(32));
+      ++surfaceReadBacks_;
+    };
+    return held;
+  }
+  // The picture is copied on the GPU, so drawing may go on into the source while the copy is shown or kept.
+  std::shared_ptr<Snapshot> snapshot;
+  for (const auto& free : snapshots_) {
+    if (free.use_count() == 1 && free->width == w && free->height == h) snapshot = free;
+  }
+  if (snapshot == nullptr) {
+    std::erase_if(snapshots_, [](const std::shared_ptr<Snapshot>& p) { return p.use_count() == 1; });
+    snapshot = std::make_shared<Snapshot>();
+    snapshot->width = w;
+    snapshot->height = h;
+    snapshot->owner = alive_;
+    glGenTextures(1, &snapshot->texture);
+    glBindTexture(GL_TEXTURE_2D, snapshot->texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenFramebuffers(1, &snapshot->framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, snapshot->framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, snapshot->texture, 0);
+    snapshots_.push_back(snapshot);
+  }
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, target->framebuffer);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, snapshot->framebuffer);
+  glBlitFramebuffer(rect.left, rect.top, rect.right, rect.bottom, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  held->handle = snapshot->framebuffer;
+  held->read = [this, snapshot](std::uint8_t* pixels, int pitch) {
+    const bool fromGpu = snapshot->kept.empty() && !snapshot->owner.expired();
+    if (snapshot->Read(pixels, pitch) && fromGpu) ++surfaceReadBacks_;
+  };
+  return held;
+}
+
+void Direct3D::Flip(dd::Surface* const* ring, int count) {
+  if (busy_) return;
+  const BusyScope busy(this);
+  // Draws still batched for a buffer go to the device first.
+  for (int i = 0; i < count; ++i) {
+    if (FlushDrawsInto(ring[i])) break;
+  }
+  const GlScope gl;
+  for (auto& device : devices_) {
+    if (gl.ok()) {
+      device->Flip(ring, count);
+      continue;
+    }
+    // Without the context what the GPU holds cannot be reached: memory's pixels are all there is.
+    for (int i = 0; i < count; ++i) {
+      if (Device::Impl::SurfaceTarget* t = device->impl_->Find(ring[i])) {
+        t->colourOnGpu = false;
+        t->colourStale = true;
+      }
+    }
+  }
+}
+
+}  // namespace platform::d3d
