@@ -1,9 +1,11 @@
 #include "engine/graphics/draw_state.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/core/log.h"
 #include "engine/core/window/message.h"
+#include "engine/core/window/window.h"
 #include "engine/core/system_record.h"
 #include "engine/graphics/blend_tables.h"
 #include "engine/graphics/d3d/d3d_state.h"
@@ -177,6 +179,18 @@ int SetDrawClipArea(int x1, int y1, int x2, int y2) {
   if (TargetSize(g_GraphDrawState.DrawScreen, &w, &h) < 0) return 0;
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
+  if (g_GraphDrawState.DrawScreen == -4 && g_System.windowMode == 1) {
+    // The front screen is the window's client area on the desktop: what lies off the desktop is not drawn.
+    platform::Rect client{};
+    GetClientRectWithToolbar(&client);
+    const platform::DesktopInfo desktop = platform::GetDesktopInfo();
+    if (client.left < 0) x1 = std::max(x1, -client.left);
+    if (client.top < 0) y1 = std::max(y1, -client.top);
+    if (client.left + w > desktop.width) w = std::max(desktop.width - client.left, 0);
+    if (client.top + h > desktop.height) h = std::max(desktop.height - client.top, 0);
+    x2 = std::max(x2, x1);
+    y2 = std::max(y2, y1);
+  }
   auto clamp = [](int v, int hi) { return v < 0 ? 0 : (v > hi ? hi : v); };
   StoreDrawArea(RECT{clamp(x1, w), clamp(y1, h), clamp(x2, w), clamp(y2, h)});
   if (Use3D != 0 && g_GraphDrawState.DrawAreaEmpty == 0 && G_D3D_SetViewportRect(&g_GraphDrawState.DrawArea) < 0) {
@@ -216,11 +230,21 @@ int SelectDrawTargetBody(int target) {
     return -1;
   }
   st.DrawScreen = target;
-  st.TargetOriginRect = RECT{0, 0, 0, 0};
+  // The front screen of a window drawn by the device lies at the window's client area on the primary.
+  if ((g_MaskScreen.exists == 0 || useMask == 0) && target == -4 && g_System.windowMode == 1 &&
+      (SoftwareRenderFlag != 1 || ScreenColorBits == 8)) {
+    platform::Rect client{};
+    GetClientRectWithToolbar(&client);
+    st.TargetOriginRect = RECT{client.left, client.top, client.right, client.bottom};
+  } else {
+    st.TargetOriginRect = RECT{0, 0, 0, 0};
+  }
   st.DrawScreenWidth = w;
   st.DrawScreenHeight = h;
   if (previousKnown && pw == w && ph == h) {
-    const RECT a = st.DrawArea;
+    // The area carries over to a target of the same size; leaving the front screen of a window, the area as asked
+    // for carries over, without the cut at the desktop's edges that only the front screen has.
+    const RECT a = previous == -4 && g_System.windowMode == 1 ? g_requestedClipArea : st.DrawArea;
     SetDrawClipArea(a.left, a.top, a.right, a.bottom);
   } else {
     SetDrawClipArea(0, 0, w, h);

@@ -12,6 +12,7 @@
 #include "engine/graphics/convert_transfer.h"
 #include "engine/graphics/d3d/d3d_state.h"
 #include "engine/graphics/ddraw_device.h"
+#include "engine/graphics/present.h"
 #include "engine/graphics/screen_buffer.h"
 #include "engine/graphics/surface_data.h"
 #include "engine/softrender/graphics_glue.h"
@@ -420,11 +421,27 @@ int MaskDrawEnd(int x1, int y1, int x2, int y2, dd::Surface* surface, MEMIMG* im
     surface->BltFast(r.left + dx, r.top + dy, m.scratchSurface, &lockRect, dd::kBltFastSrcColorKey | dd::kBltFastWait);
     return 0;
   }
-  if (image != nullptr && MemImgHasPixels(image)) {
-    const ImageRect src{0, 0, width, height};
+  if (image == nullptr || !MemImgHasPixels(image)) {
+    m.scratchSurface->Unlock();
+    return 0;
+  }
+  const ImageRect src{0, 0, width, height};
+  dd::Surface* work = GetWorkSurface();
+  if (g_GraphDrawState.MaskInVideoMemory == 1 && work != nullptr) {
+    // A scratch in display memory is slow to read: the keyed rectangle goes to the work surface's corner first and
+    // the transfer reads it there.
+    m.scratchSurface->Unlock();
+    const dd::Rect corner{0, 0, width, height};
+    if (CopySurfaceRect(work, m.scratchSurface, 0, 0, &lockRect, -1) < 0 ||
+        work->Lock(&corner, dd::kLockWait | dd::kLockReadOnly, &pixels, &pitch) != dd::kOk)
+      return 0;
     ConvertTransferRect(PixelAt(image, r.left, r.top), image->Pitch, image->ColorInfo, pixels, pitch,
                         GetScreenColorData(), nullptr, 0, nullptr, 0, 0, &src, 0, 0, m.colorKey, 0, 0, 0, 1);
+    work->Unlock();
+    return 0;
   }
+  ConvertTransferRect(PixelAt(image, r.left, r.top), image->Pitch, image->ColorInfo, pixels, pitch,
+                      GetScreenColorData(), nullptr, 0, nullptr, 0, 0, &src, 0, 0, m.colorKey, 0, 0, 0, 1);
   m.scratchSurface->Unlock();
   return 0;
 }

@@ -30,7 +30,7 @@ platform::d3d::Texture* TextureOf(const SurfaceData* s) {
   return s->Flags.Texture != 0 ? static_cast<platform::d3d::Texture*>(s->Surface) : nullptr;
 }
 
-int CreateTextureStorage(SurfaceData* s) {
+int CreateTextureStorage(int handle, SurfaceData* s) {
   s->FormatIndex = static_cast<std::uint32_t>(GetTextureFormatIndex(&s->Flags));
   const TextureFormatEntry* entry = GetTextureFormat(static_cast<int>(s->FormatIndex));
   platform::d3d::Texture* texture = nullptr;
@@ -44,6 +44,35 @@ int CreateTextureStorage(SurfaceData* s) {
   }
   texture->Fill(nullptr, 0);
   s->Surface = texture;
+  if (s->ZBufferWanted == 1 && SetSurfaceDataZBuffer(handle, 1) < 0) {
+    g_D3D.object->ReleaseTexture(texture);
+    s->Surface = nullptr;
+    return -1;
+  }
+  return 0;
+}
+
+// Detaches and releases the Z surface attached to a display surface or a texture.
+template <typename Storage>
+void ReleaseZSurface(SurfaceData* s, Storage* storage) {
+  auto* z = static_cast<platform::dd::Surface*>(s->ZSurface);
+  if (z == nullptr) return;
+  storage->DeleteAttachedSurface(z);
+  if (DirectDrawDevice() != nullptr) DirectDrawDevice()->ReleaseSurface(z);
+  s->ZSurface = nullptr;
+}
+
+// A Z surface of the record's size in the depth format, attached to the display surface or the texture.
+template <typename Storage>
+int AttachZSurface(SurfaceData* s, Storage* storage) {
+  namespace dd = platform::dd;
+  dd::Surface* z = nullptr;
+  if (DirectDrawDevice()->CreateSurface(
+          dd::SurfaceDesc{dd::kCapsZBuffer | dd::kCapsVideoMemory, s->Width, s->Height, 0, dd::ZBufferFormat16()},
+          &z) != dd::kOk)
+    return WriteLog("Ｚバッファの作成に失敗しました");
+  storage->AddAttachedSurface(z);
+  s->ZSurface = z;
   return 0;
 }
 
@@ -128,7 +157,7 @@ int CreateSurfaceData(int handle) {
   SurfaceData* s = GetSurfaceData(handle);
   if (s == nullptr || GetDirectDrawObject() == nullptr) return -1;
   if (s->Surface != nullptr || s->Image.Tag == kMemImgTag) return 0;
-  if (s->Flags.Texture != 0) return CreateTextureStorage(s);
+  if (s->Flags.Texture != 0) return CreateTextureStorage(handle, s);
   if (s->MemoryImage == 1) {
     // Every 2D record ends draw-valid, so the storage follows the colour depth (an 8-bit single-channel image could
     // not hold the graphic's pixels).
@@ -154,21 +183,14 @@ int SetSurfaceDataZBuffer(int handle, int want) {
   if (has == (want == 1)) return 0;
   if (s->Flags.DrawValid == 0) return -1;
   if (platform::dd::Surface* plane = PlaneOf(s); plane != nullptr) {
-    namespace dd = platform::dd;
-    if (want != 1) {
-      auto* z = static_cast<dd::Surface*>(s->ZSurface);
-      plane->DeleteAttachedSurface(z);
-      DirectDrawDevice()->ReleaseSurface(z);
-      s->ZSurface = nullptr;
-    } else {
-      dd::Surface* z = nullptr;
-      if (DirectDrawDevice()->CreateSurface(
-              dd::SurfaceDesc{dd::kCapsZBuffer | dd::kCapsVideoMemory, s->Width, s->Height, 0, dd::ZBufferFormat16()},
-              &z) != dd::kOk)
-        return WriteLog("Ｚバッファの作成に失敗しました");
-      plane->AddAttachedSurface(z);
-      s->ZSurface = z;
-    }
+    if (want != 1) ReleaseZSurface(s, plane);
+    else if (AttachZSurface(s, plane) < 0) return -1;
+  } else if (platform::d3d::Texture* texture = TextureOf(s); texture != nullptr) {
+    // A render-target texture's Z surface: the device's depth buffer while it draws into the texture. Draws still
+    // batched for the texture go first, with the depth buffer they were made with.
+    G_D3D_FlushVertexBatch();
+    if (want != 1) ReleaseZSurface(s, texture);
+    else if (AttachZSurface(s, texture) < 0) return -1;
   } else if (want != 1) {
     ReleaseMemImg(&s->ZImage);
     s->ZSurface = nullptr;
@@ -186,13 +208,11 @@ int ReleaseSurfaceDataStorage(int handle) {
   if (platform::d3d::Texture* texture = TextureOf(s); texture != nullptr && g_D3D.object != nullptr) {
     // Vertices still waiting in the batch may sample the texture: they are drawn first.
     G_D3D_FlushDeviceBatch(g_D3D.currentDevice);
+    ReleaseZSurface(s, texture);
     g_D3D.object->ReleaseTexture(texture);
   }
   if (platform::dd::Surface* plane = PlaneOf(s); plane != nullptr && DirectDrawDevice() != nullptr) {
-    if (auto* z = static_cast<platform::dd::Surface*>(s->ZSurface); z != nullptr) {
-      plane->DeleteAttachedSurface(z);
-      DirectDrawDevice()->ReleaseSurface(z);
-    }
+    ReleaseZSurface(s, plane);
     DirectDrawDevice()->ReleaseSurface(plane);
   }
   ReleaseMemImg(&s->Image);

@@ -187,6 +187,8 @@ class Texture {
   int Pitch() const { return pitch_; }
   const PixelFormat& Format() const { return format_; }
   int LockCount() const { return lockCount_; }
+  // Made in system memory (CreateTexture): a source for the device's Load, never failing to lock.
+  bool SystemMemory() const { return systemMemory_; }
   // rect null: the whole texture. A texture that was drawn into is read back first.
   Result Lock(const Rect* rect, std::uint32_t flags, std::uint8_t** pixels, int* pitch);
   Result Unlock();
@@ -203,11 +205,19 @@ class Texture {
   // Brings a lost texture back with zeroed pixels.
   Result Restore();
   const std::uint8_t* Pixels() const { return pixels_.data(); }
+  // A 16-bit Z surface of the texture's size attached here is the depth buffer while the texture is a render target.
+  Result AddAttachedSurface(dd::Surface* surface);
+  Result DeleteAttachedSurface(dd::Surface* surface);
+  dd::Surface* AttachedSurface() const { return attached_; }
 
  private:
   friend class Direct3D;
   friend class Device;
   Texture() = default;
+  // The attached Z surface when it can serve as the depth buffer, else null.
+  dd::Surface* DepthSurface() const;
+  // The Z surface's memory is about to be read, changed, filled or released (see dd::Access).
+  void SyncDepth(dd::Surface* surface, dd::Access access, std::uint32_t fillValue);
   int width_ = 0, height_ = 0, pitch_ = 0;
   PixelFormat format_{};
   std::vector<std::uint8_t> pixels_;
@@ -215,12 +225,18 @@ class Texture {
   bool hasKey_ = false;
   std::uint32_t key_ = 0;
   bool lost_ = false;
+  bool systemMemory_ = false;
   class Direct3D* owner_ = nullptr;
   // GPU side (owned by the Direct3D object's context).
   std::uint32_t glTexture_ = 0;
   std::uint32_t glFramebuffer_ = 0;
   bool uploadPending_ = true;  // memory pixels changed since the last upload
   bool drawnOnGpu_ = false;    // the GPU holds drawing not yet read back
+  dd::Surface* attached_ = nullptr;
+  // The depth texture on the framebuffer, standing for `depthSurface_`; which side of it is newer, as for colour.
+  std::uint32_t glDepth_ = 0;
+  dd::Surface* depthSurface_ = nullptr;
+  bool depthOnGpu_ = false, depthStale_ = true;
 };
 
 // A render target: the back buffer or another DirectDraw surface, or a texture.
@@ -316,8 +332,8 @@ class Direct3D {
   Result EnumZBufferFormats(DeviceGuid guid, const std::function<bool(const PixelFormat*)>& callback) const;
   Result CreateDevice(DeviceGuid guid, dd::Surface* target, Device** out);
   void ReleaseDevice(Device* device);
-  // The format must be one that EnumTextureFormats lists.
-  Result CreateTexture(int width, int height, const PixelFormat& format, Texture** out);
+  // The format must be one that EnumTextureFormats lists. A system-memory texture serves as a source for Load.
+  Result CreateTexture(int width, int height, const PixelFormat& format, Texture** out, bool systemMemory = false);
   void ReleaseTexture(Texture* texture);
   std::size_t TextureCount() const { return textures_.size(); }
   // The GL renderer string of the context ("llvmpipe (...)" on Mesa's software rasteriser).
@@ -330,6 +346,9 @@ class Direct3D {
   // Tests: every texture is lost (Lock fails, IsLost reports it) and the devices refuse to draw until the textures
   // are restored and the devices re-created.
   void SimulateDeviceLoss();
+  // Tests: locks of textures outside system memory fail (kErrSurfaceBusy), as a driver may refuse them for a texture
+  // it holds in display memory; Load into them still works.
+  void SetTextureLockFails(bool fails) { textureLockFails_ = fails; }
 
   // Transfers of surface targets' colour pixels since the object was made: memory to GPU, GPU to memory (a shown
   // picture read into memory counts too).
@@ -359,6 +378,7 @@ class Direct3D {
   std::vector<std::unique_ptr<Texture>> textures_;
   std::vector<std::unique_ptr<Device>> devices_;
   bool lost_ = false;
+  bool textureLockFails_ = false;
 };
 
 // The object of a DirectDraw object; kErrNoInterface when no GL context can be had (see egl_context.h).

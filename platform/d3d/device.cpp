@@ -66,6 +66,7 @@ int VertexSize(std::uint32_t fvf) {
 Result Texture::Lock(const Rect* rect, std::uint32_t, std::uint8_t** pixels, int* pitch) {
   const GlScope gl;
   if (lost_) return dd::kErrSurfaceLost;
+  if (!systemMemory_ && owner_ != nullptr && owner_->textureLockFails_) return dd::kErrSurfaceBusy;
   const Rect r = rect != nullptr ? *rect : Rect{0, 0, width_, height_};
   if (r.left < 0 || r.top < 0 || r.right > width_ || r.bottom > height_ || r.left > r.right || r.top > r.bottom)
     return dd::kErrInvalidRect;
@@ -139,6 +140,26 @@ Result Texture::SetColorKey(std::uint32_t low, std::uint32_t) {
 Result Texture::ClearColorKey() {
   hasKey_ = false;
   return dd::kOk;
+}
+
+Result Texture::AddAttachedSurface(dd::Surface* surface) {
+  if (surface == nullptr || attached_ != nullptr) return dd::kErrInvalidParams;
+  attached_ = surface;
+  return dd::kOk;
+}
+
+Result Texture::DeleteAttachedSurface(dd::Surface* surface) {
+  if (surface == nullptr || attached_ != surface) return dd::kErrInvalidParams;
+  attached_ = nullptr;
+  return dd::kOk;
+}
+
+dd::Surface* Texture::DepthSurface() const {
+  dd::Surface* z = attached_;
+  if (z == nullptr || (z->Caps() & dd::kCapsZBuffer) == 0 || z->Format().bitCount != 16 || z->Width() != width_ ||
+      z->Height() != height_)
+    return nullptr;
+  return z;
 }
 
 Result Texture::IsLost() const { return lost_ ? dd::kErrSurfaceLost : dd::kOk; }

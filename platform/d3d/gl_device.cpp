@@ -220,6 +220,43 @@ Texture::~Texture() {
   const GlScope gl;
   if (glFramebuffer_ != 0) glDeleteFramebuffers(1, &glFramebuffer_);
   if (glTexture_ != 0) glDeleteTextures(1, &glTexture_);
+  if (glDepth_ != 0) glDeleteTextures(1, &glDepth_);
+}
+
+void Texture::SyncDepth(dd::Surface* surface, dd::Access access, std::uint32_t fillValue) {
+  if (access == dd::Access::kRelease) {
+    if (depthSurface_ != surface) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, glFramebuffer_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
+    depthSurface_ = nullptr;
+    depthOnGpu_ = false;
+    depthStale_ = true;
+    return;
+  }
+  if (depthSurface_ != surface) return;
+  if (access == dd::Access::kFill) {
+    // The same fill on the GPU's copy, so neither side needs the other's.
+    glBindFramebuffer(GL_FRAMEBUFFER, glFramebuffer_);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClearDepth(static_cast<double>(fillValue & 0xFFFF) / 65535.0);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    depthOnGpu_ = false;
+    depthStale_ = false;
+    return;
+  }
+  std::uint8_t* depth = nullptr;
+  int pitch = 0;
+  if (depthOnGpu_ && surface->Lock(nullptr, dd::kLockWait, &depth, &pitch) == dd::kOk) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, glFramebuffer_);
+    glPixelStorei(GL_PACK_ALIGNMENT, 2);
+    glPixelStorei(GL_PACK_ROW_LENGTH, pitch / 2);
+    glReadPixels(0, 0, width_, height_, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, depth);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    surface->Unlock();
+  }
+  depthOnGpu_ = false;
+  if (access == dd::Access::kChange) depthStale_ = true;
 }
 
 // ---- Device -----------------------------------------------------------------------------------------------------
@@ -413,12 +450,28 @@ Result Device::BindTarget() {
       glBindFramebuffer(GL_FRAMEBUFFER, t->glFramebuffer_);
       glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->glTexture_, 0);
     }
+    // The attached Z surface, as a depth texture of the framebuffer.
+    dd::Surface* z = t->DepthSurface();
+    if (z != t->depthSurface_) {
+      glBindFramebuffer(GL_FRAMEBUFFER, t->glFramebuffer_);
+      if (z != nullptr && t->glDepth_ == 0) {
+        glGenTextures(1, &t->glDepth_);
+        glBindTexture(GL_TEXTURE_2D, t->glDepth_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, t->width_, t->height_, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_SHORT, nullptr);
+      }
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, z != nullptr ? t->glDepth_ : 0, 0);
+      t->depthSurface_ = z;
+      t->depthOnGpu_ = false;
+      t->depthStale_ = true;
+    }
     if (t->uploadPending_) {
       UploadPixels(t->glTexture_, t->pixels_.data(), t->pitch_, t->width_, t->height_, t->format_, false);
       t->uploadPending_ = false;
     }
     s.targetFramebuffer = t->glFramebuffer_;
-    s.targetZ = nullptr;
+    s.targetZ = z;
+    s.targetDepth = t->glDepth_;
     s.targetWidth = t->width_;
     s.targetHeight = t->height_;
   } else {
@@ -588,10 +641,20 @@ void Device::SetDepthTest(DrawSetup* setup) {
   const std::uint32_t* rs = s.renderStates;
   Impl::SurfaceTarget* surfaceTarget = target_.texture == nullptr ? s.Find(target_.surface) : nullptr;
   setup->surfaceTarget = surfaceTarget;
-  if (s.targetZ != nullptr && surfaceTarget != nullptr && rs[kRsZEnable] != 0) {
+  // Which side of the target's depth is newer: kept by the surface target, or by the texture.
+  bool* depthStale = nullptr;
+  bool* depthOnGpu = nullptr;
+  if (target_.texture != nullptr) {
+    depthStale = &target_.texture->depthStale_;
+    depthOnGpu = &target_.texture->depthOnGpu_;
+  } else if (surfaceTarget != nullptr) {
+    depthStale = &surfaceTarget->depthStale;
+    depthOnGpu = &surfaceTarget->depthOnGpu;
+  }
+  if (s.targetZ != nullptr && depthStale != nullptr && rs[kRsZEnable] != 0) {
     std::uint8_t* depth = nullptr;
     int pitch = 0;
-    if (surfaceTarget->depthStale && s.targetZ->Lock(nullptr, dd::kLockReadOnly, &depth, &pitch) == dd::kOk) {
+    if (*depthStale && s.targetZ->Lock(nullptr, dd::kLockReadOnly, &depth, &pitch) == dd::kOk) {
       glBindTexture(GL_TEXTURE_2D, s.targetDepth);
       glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
       glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch / 2);
@@ -599,9 +662,9 @@ void Device::SetDepthTest(DrawSetup* setup) {
                       depth);
       glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
       s.targetZ->Unlock();
-      surfaceTarget->depthStale = false;
+      *depthStale = false;
     }
-    if (rs[kRsZWriteEnable] != 0) surfaceTarget->depthOnGpu = true;
+    if (rs[kRsZWriteEnable] != 0) *depthOnGpu = true;
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(DepthFunc(rs[kRsZFunc]));
     glDepthMask(rs[kRsZWriteEnable] != 0 ? GL_TRUE : GL_FALSE);
@@ -755,7 +818,7 @@ Result Direct3D::CreateDevice(DeviceGuid guid, dd::Surface* target, Device** out
   return dd::kOk;
 }
 
-Result Direct3D::CreateTexture(int width, int height, const PixelFormat& format, Texture** out) {
+Result Direct3D::CreateTexture(int width, int height, const PixelFormat& format, Texture** out, bool systemMemory) {
   const GlScope gl;
   if (out == nullptr || width <= 0 || height <= 0 || width > kMaxTextureLength || height > kMaxTextureLength)
     return dd::kErrInvalidParams;
@@ -765,6 +828,7 @@ Result Direct3D::CreateTexture(int width, int height, const PixelFormat& format,
   if (!gl.ok()) return kErrInvalidDevice;
   std::unique_ptr<Texture> t(new Texture());
   t->owner_ = this;
+  t->systemMemory_ = systemMemory;
   t->width_ = width;
   t->height_ = height;
   t->format_ = format;
@@ -782,7 +846,8 @@ Result Direct3D::CreateTexture(int width, int height, const PixelFormat& format,
 
 bool Direct3D::FlushDrawsInto(const dd::Surface* surface) {
   auto drawsInto = [&](const std::unique_ptr<Device>& d) {
-    return d->target_.texture == nullptr && d->target_.surface != nullptr &&
+    if (d->target_.texture != nullptr) return d->target_.texture->DepthSurface() == surface;
+    return d->target_.surface != nullptr &&
            (d->target_.surface == surface || ZSurfaceOf(d->target_.surface) == surface);
   };
   if (!beforeReadBack_ || std::none_of(devices_.begin(), devices_.end(), drawsInto)) return false;
@@ -802,10 +867,25 @@ void Direct3D::ReadBackDrawnSurface(dd::Surface* surface, dd::Access access, std
       return t.surface == surface || (t.zSurface != nullptr && t.zSurface == surface);
     });
   };
-  if (std::none_of(devices_.begin(), devices_.end(), knows)) return;
+  // Textures with the surface as their Z surface: attached, or standing behind their depth texture.
+  auto depthOf = [&](const std::unique_ptr<Texture>& t) {
+    return t->attached_ == surface || t->depthSurface_ == surface;
+  };
+  const bool textureDepth = std::any_of(textures_.begin(), textures_.end(), depthOf);
+  if (access == dd::Access::kRelease) {
+    for (auto& t : textures_) {
+      if (t->attached_ == surface) t->attached_ = nullptr;
+    }
+  }
+  if (!textureDepth && std::none_of(devices_.begin(), devices_.end(), knows)) return;
   const GlScope gl;
   if (!gl.ok()) return;
   for (auto& device : devices_) device->SyncSurface(surface, access, fillValue);
+  if (textureDepth) {
+    for (auto& t : textures_) {
+      if (depthOf(t)) t->SyncDepth(surface, access, fillValue);
+    }
+  }
 }
 
 std::shared_ptr<dd::HeldPicture> Direct3D::HoldShown(dd::Surface* source, const Rect& rect, bool lasting) {

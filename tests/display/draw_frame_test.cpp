@@ -16,6 +16,7 @@
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/graph_load.h"
+#include "engine/graphics/mask.h"
 #include "engine/graphics/screen_buffer.h"
 #include "engine/graphics/surface2d.h"
 #include "platform/display/ddraw.h"
@@ -84,6 +85,50 @@ class DrawFrame : public HeadlessEngine {
     return tile == nullptr ? nullptr : TileMemImg(tile, view);
   }
 };
+
+// The front screen of a window is the client area where it lies on the desktop: the device's drawing is placed there,
+// also without a mask, and the draw area leaves out what lies off the desktop.
+TEST_F(DrawFrame, TheFrontScreenOfAWindowIsItsClientAreaCutAtTheDesktop) {
+  platform::headless::SetDesktop(1024, 768, 32);
+  ChangeWindowMode(1);
+  ASSERT_EQ(StartEngine(), 0);
+  ApiLockGuard lock;
+  ASSERT_EQ(g_MaskScreen.exists, 0);
+  const auto expectRect = [](const RECT& r, RECT want) {
+    EXPECT_EQ(r.left, want.left);
+    EXPECT_EQ(r.top, want.top);
+    EXPECT_EQ(r.right, want.right);
+    EXPECT_EQ(r.bottom, want.bottom);
+  };
+  const auto moveTo = [](int x, int y) {
+    OnWindowMoved(static_cast<platform::LParam>((static_cast<std::uint32_t>(y & 0xFFFF) << 16) |
+                                                static_cast<std::uint32_t>(x & 0xFFFF)));
+  };
+  ASSERT_EQ(SelectDrawTargetBody(-2), 0);
+  moveTo(100, 50);
+  ASSERT_EQ(SelectDrawTargetBody(-4), 0);
+  expectRect(g_GraphDrawState.TargetOriginRect, RECT{100, 50, 740, 530});
+  expectRect(g_GraphDrawState.DrawArea, RECT{0, 0, 640, 480});
+  struct Case {
+    int x, y;  // the client area's top-left on the desktop
+    RECT area;
+  };
+  for (const Case& c : {Case{-40, 30, {40, 0, 640, 480}}, Case{500, -20, {0, 20, 524, 480}},
+                        Case{600, 400, {0, 0, 424, 368}}, Case{0, 0, {0, 0, 640, 480}}}) {
+    SCOPED_TRACE(c.x * 10000 + c.y);
+    moveTo(c.x, c.y);
+    ASSERT_EQ(SetDrawClipArea(0, 0, 640, 480), 0);
+    expectRect(g_GraphDrawState.TargetOriginRect, RECT{c.x, c.y, c.x + 640, c.y + 480});
+    expectRect(g_GraphDrawState.DrawArea, c.area);
+  }
+  // The back screen takes over the area as asked for, not its cut at the desktop's edge.
+  moveTo(-40, 30);
+  ASSERT_EQ(SetDrawClipArea(10, 10, 600, 400), 0);
+  expectRect(g_GraphDrawState.DrawArea, RECT{40, 10, 600, 400});
+  ASSERT_EQ(SelectDrawTargetBody(-2), 0);
+  expectRect(g_GraphDrawState.TargetOriginRect, RECT{0, 0, 0, 0});
+  expectRect(g_GraphDrawState.DrawArea, RECT{10, 10, 600, 400});
+}
 
 TEST_F(DrawFrame, EveryOperationOnTheSoftwareFrontScreenReachesThePrimary) {
   StartSoftware();

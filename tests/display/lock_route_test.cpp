@@ -3,7 +3,9 @@
 // in display memory or in system memory, on a standard and on an X1R5G5B5 screen, and with the mask on.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <tuple>
 
 #include "../engine_start/engine_fixture.h"
 #include "engine/core/api_lock.h"
@@ -147,6 +149,47 @@ TEST_F(LockRoutes, SystemMemoryScreensAreLockedDirectlyAndCopiedFromSystemMemory
 }
 
 // X1R5G5B5: colour values are the screen's own, but the renderer computes in R5G6B5.
+// The mask's write-back into a draw image reads a scratch in display memory through the work surface, whose corner
+// then holds the keyed rectangle; a scratch in system memory is read directly. The image gets the same pixels.
+TEST_F(LockRoutes, TheMaskWritesADisplayMemoryScratchBackThroughTheWorkSurface) {
+  Start(true);
+  ApiLockGuard lock;
+  ASSERT_EQ(GetScreenBits(), 32);
+  Surface2D* tile = Tile(32, 1);
+  ASSERT_NE(tile, nullptr);
+  const MEMIMG& image = GetSurfaceData(tile->SurfaceDataHandle)->Image;
+  ASSERT_EQ(SelectDrawTarget(tile->Owner), 0);
+  ASSERT_NE(DrawScreenMemImg, nullptr);
+  ASSERT_EQ(CreateMaskScreen(), 0);
+  ASSERT_EQ(g_GraphDrawState.MaskInVideoMemory, 1);
+  FillMaskScreenRect(4, 2, 8, 6, 1);
+  const auto pixel = [](const std::uint8_t* p, int pitch, int x, int y) {
+    std::uint32_t v = 0;
+    std::memcpy(&v, p + static_cast<std::ptrdiff_t>(y) * pitch + x * 4, 4);
+    return v & 0xFFFFFF;
+  };
+  const std::uint32_t blue = 0x0000FF, red = 0xFF0000, marker = 0x123456;
+  for (const int videoMemory : {1, 0}) {
+    SCOPED_TRACE(videoMemory);
+    ASSERT_EQ(SetMaskScreenActive(0), 0);
+    ASSERT_EQ(DrawRectangle(0, 0, 32, 8, static_cast<int>(blue), 1), 0);
+    ASSERT_EQ(SetMaskScreenActive(1), 0);
+    g_GraphDrawState.MaskInVideoMemory = videoMemory;
+    ASSERT_EQ(GetWorkSurface()->Blt(nullptr, nullptr, nullptr, dd::kBltColorFill | dd::kBltWait, marker), dd::kOk);
+    ASSERT_EQ(DrawRectangle(2, 1, 12, 7, static_cast<int>(red), 1), 0);
+    for (const auto& [x, y, want] :
+         {std::tuple{2, 1, red}, {4, 2, blue}, {7, 5, blue}, {8, 5, red}, {11, 6, red}, {12, 6, blue}, {2, 7, blue}}) {
+      EXPECT_EQ(pixel(image.Image, image.Pitch, x, y), want) << x << "," << y;
+    }
+    const std::uint8_t* work = GetWorkSurface()->Pixels();
+    const int pitch = GetWorkSurface()->Pitch();
+    EXPECT_EQ(pixel(work, pitch, 0, 0), videoMemory == 1 ? red : marker);
+    EXPECT_EQ(pixel(work, pitch, 2, 1), videoMemory == 1 ? 0u : marker) << "a protected pixel, keyed";
+  }
+  g_GraphDrawState.MaskInVideoMemory = 1;
+  ASSERT_EQ(DeleteMaskScreen(), 0);
+}
+
 TEST_F(LockRoutes, OnAScreenOfAnotherLayoutOnlyPlainColourWritesSkipTheWorkSurface) {
   const dd::PixelFormat x1{32, dd::kPfRgb, 0, 16, 0x7C00, 0x03E0, 0x001F, 0};
   dd::SetSixteenBitFormat(&x1);

@@ -227,6 +227,109 @@ TEST_F(D3DEngine, ABitmapReachesATextureAndItsKeyColourStaysOpaque) {
   }
 }
 
+// Textures that refuse the lock take their pixels through a system-memory texture and the device's Load: a whole
+// picture, and a small rectangle into a texture that already holds one, which keeps the rest of its pixels.
+TEST_F(D3DEngine, TexturesThatRefuseTheLockAreFilledThroughLoad) {
+  struct Reset {
+    ~Reset() {
+      ApiLockGuard lock;
+      g_D3D.object->SetTextureLockFails(false);
+    }
+  } reset;
+  const int before = LoadPicture(300, 200);
+  ASSERT_GE(before, 0);
+  std::size_t textures = 0;
+  {
+    ApiLockGuard lock;
+    g_D3D.object->SetTextureLockFails(true);
+    textures = g_D3D.object->TextureCount();
+  }
+  const int refused = LoadPicture(300, 200);
+  ASSERT_GE(refused, 0);
+  constexpr int kW = 3, kH = 2;
+  std::vector<std::uint32_t> pixels(kW * kH, 0xFFC08040u);
+  GraphImage image{};
+  CreateColorData(&image.colorData, 32, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+  image.width = kW;
+  image.height = kH;
+  image.pitch = kW * 4;
+  image.pixels = pixels.data();
+  {
+    ApiLockGuard lock;
+    const ImageRect all{0, 0, kW, kH};
+    ASSERT_EQ(TransferImageToTexture(&all, 100, 50, GetGraphData(before)->Tiles[0], &image, nullptr, 0), 0);
+    // Only the tiles' textures remain: the system-memory ones went with their transfers.
+    EXPECT_EQ(g_D3D.object->TextureCount(), textures + static_cast<std::size_t>(GetGraphData(refused)->TileCount));
+  }
+  ASSERT_EQ(DrawGraphAt(0, 0, before, 0), 0);
+  ASSERT_EQ(DrawGraphAt(320, 0, refused, 0), 0);
+  for (const auto& [x, y] : {std::pair{0, 0}, {99, 50}, {103, 51}, {100, 52}, {150, 120}, {299, 199}}) {
+    SCOPED_TRACE(x * 1000 + y);
+    EXPECT_EQ(BackPixel(x, y), PictureColour(x, y));
+    EXPECT_EQ(BackPixel(320 + x, y), PictureColour(x, y));
+  }
+  EXPECT_EQ(BackPixel(100, 50), 0xC08040u);
+  EXPECT_EQ(BackPixel(102, 51), 0xC08040u);
+  EXPECT_GE(engine_test::FindLine(Lines(), "グラフィックのロックに失敗しました"), 0);
+}
+
+// A render-target texture gets a Z surface attached to its texture, which it keeps through a device rebuild;
+// clearing the texture as the draw target fills that depth as well as the colour.
+TEST_F(D3DEngine, ClearingATextureTargetFillsItsZSurface) {
+  int graph = -1, data = -1;
+  {
+    ApiLockGuard lock;
+    SetDrawValidGraphCreateFlag(1);
+    graph = CreateEmptyGraph(64, 32);
+    SetDrawValidGraphCreateFlag(0);
+    ASSERT_GE(graph, 0);
+    data = GetSurface3DData(GetGraphData(graph)->Tiles[0])->Texture;
+    ASSERT_EQ(SetSurfaceDataZBuffer(data, 1), 0);
+  }
+  // Writes `value` over the Z surface when given; returns what it holds at (x, y).
+  const auto depth = [&](int x, int y, int value) {
+    ApiLockGuard lock;
+    const SurfaceData* s = GetSurfaceData(data);
+    auto* z = static_cast<platform::dd::Surface*>(s->ZSurface);
+    EXPECT_NE(z, nullptr);
+    if (z == nullptr) return -1;
+    EXPECT_EQ(static_cast<d3d::Texture*>(s->Surface)->AttachedSurface(), z);
+    std::uint8_t* p = nullptr;
+    int pitch = 0;
+    EXPECT_EQ(z->Lock(nullptr, platform::dd::kLockWait, &p, &pitch), platform::dd::kOk);
+    if (value >= 0) {
+      for (int row = 0; row < z->Height(); ++row)
+        for (int col = 0; col < z->Width(); ++col) std::memcpy(p + row * pitch + col * 2, &value, 2);
+    }
+    std::uint16_t v = 0;
+    std::memcpy(&v, p + static_cast<std::ptrdiff_t>(y) * pitch + x * 2, 2);
+    z->Unlock();
+    return static_cast<int>(v);
+  };
+  const auto shown = [&](int x, int y) {
+    EXPECT_EQ(DrawRectangle(0, 0, 100, 100, 0x102030, 1), 0);
+    EXPECT_EQ(DrawGraphAt(0, 0, graph, 0), 0);
+    return BackPixel(x, y);
+  };
+  for (const bool rebuilt : {false, true}) {
+    SCOPED_TRACE(rebuilt);
+    ASSERT_EQ(SelectDrawTarget(graph), 0);
+    ASSERT_EQ(DrawRectangle(0, 0, 64, 32, 0x3060F0, 1), 0);
+    EXPECT_EQ(depth(0, 0, 0x1234), 0x1234);
+    ASSERT_EQ(SelectDrawTarget(-2), 0);
+    EXPECT_EQ(shown(40, 20), 0x3060F0u);
+    ASSERT_EQ(SelectDrawTarget(graph), 0);
+    ASSERT_EQ(ClearCurrentDrawScreen(), 0);
+    EXPECT_EQ(depth(0, 0, -1), 0xFFFF);
+    EXPECT_EQ(depth(63, 31, -1), 0xFFFF);
+    ASSERT_EQ(SelectDrawTarget(-2), 0);
+    EXPECT_EQ(shown(40, 20), 0u) << "cleared to black";
+    ApiLockGuard lock;
+    g_D3D.object->SimulateDeviceLoss();
+    RestoreGraphDevice();
+  }
+}
+
 // A 2D graphic held as a display surface in display memory is a target the device draws into; held in system
 // memory it leaves the drawing to the software renderer.
 TEST_F(D3DEngine, TheDeviceDrawsIntoA2DGraphicInDisplayMemory) {

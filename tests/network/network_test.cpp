@@ -307,6 +307,11 @@ TEST_F(NetWorkTest, OperationsOnAHandleInErrorLogTheirNames) {
     EXPECT_NE(log.find(line), std::string::npos) << name;
     EXPECT_EQ(log.find(line + "\r\n"), std::string::npos) << name << ": one line end, no empty line after it";
   }
+  // The socket's own read message goes through the same check: nothing more is taken from the socket.
+  ASSERT_TRUE(peer.SendAll(Peer::Frame("late")));
+  EXPECT_EQ(OnSocketMessage(RecordOf(handle)->socket, platform::kFdRead), 1);
+  EXPECT_EQ(RecordOf(handle)->recvPending, 0);
+  EXPECT_EQ(RecordOf(handle)->recvQueue.stored, 0);
   RecordOf(handle)->inUse = 0;
   EXPECT_EQ(GetNetWorkAcceptState(handle), -1);
   EXPECT_NE(Unstamped().find("有効なネットワークハンドルではありません in GetNetWorkAcceptState\r\n"),

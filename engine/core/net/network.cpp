@@ -632,8 +632,9 @@ platform::LResult OnSocketMessage(platform::WParam wParam, platform::LParam lPar
   const std::uint32_t event = static_cast<std::uint32_t>(lParam) & 0xFFFF;
   const std::uint32_t error = (static_cast<std::uint32_t>(lParam) >> 16) & 0xFFFF;
   switch (event) {
-    case platform::kFdRead: RecvSocketRecord(r); break;
-    case platform::kFdWrite: SendSocketRecord(r); break;
+    // Through the checks of the named operations: a handle in error takes nothing more from its socket.
+    case platform::kFdRead: RecvSocket(r->node.value); break;
+    case platform::kFdWrite: SendSocket(r->node.value); break;
     case platform::kFdAccept: return AcceptPending();
     case platform::kFdConnect:
       if (error == 0) r->connected = 1;

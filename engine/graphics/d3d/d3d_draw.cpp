@@ -741,7 +741,10 @@ int G_D3D_ClearDrawScreen() {
   const Surface3DData* t = GetSurface3DData(g->Tiles[0]);
   const SurfaceData* s = t != nullptr ? GetSurfaceData(t->Texture) : nullptr;
   if (s == nullptr || s->Surface == nullptr) return 0;
-  static_cast<d3d::Texture*>(s->Surface)->Fill(nullptr, 0);
+  const platform::dd::Rect whole{0, 0, s->Width, s->Height};
+  if (auto* z = static_cast<platform::dd::Surface*>(s->ZSurface); z != nullptr)
+    z->Blt(&whole, nullptr, nullptr, platform::dd::kBltDepthFill | platform::dd::kBltWait, 0xFFFF);
+  static_cast<d3d::Texture*>(s->Surface)->Fill(&whole, 0);
   return 0;
 }
 

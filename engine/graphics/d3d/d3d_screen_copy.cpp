@@ -153,7 +153,7 @@ int CopyThroughWorkTexture(int x1, int y1, int x2, int y2, const GraphData* g, i
     d3d::PixelFormat pf{};
     std::memcpy(&pf, &entry->pixelFormat, sizeof pf);
     d3d::Texture* work = nullptr;
-    if (const dd::Result r = g_D3D.object->CreateTexture(sd->Width, sd->Height, pf, &work); r != dd::kOk) {
+    if (const dd::Result r = g_D3D.object->CreateTexture(sd->Width, sd->Height, pf, &work, true); r != dd::kOk) {
       result = LogPrintf(
           "Error  G_D3D_GetDrawScreenGraph%s 　作業用テクスチャサーフェスの作成に失敗しました  CreateSurface  "
           "ReturnValue:%d",

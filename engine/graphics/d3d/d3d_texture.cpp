@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/log.h"
+#include "engine/core/start_engine.h"
 #include "engine/graphics/d3d/d3d_state.h"
 #include "engine/graphics/ddraw_device.h"
 #include "engine/graphics/dib_section.h"
@@ -293,17 +294,42 @@ int TransferToTexture(const ImageRect* rect, int destX, int destY, int tileHandl
   const RECT lockRect{destX, destY, destX + (rect->right - rect->left), destY + (rect->bottom - rect->top)};
   // A caller's bitmap is placed only where the texture holds it.
   if (fromBitmap && (destX < 0 || destY < 0 || lockRect.right > s->Width || lockRect.bottom > s->Height)) return -1;
+  auto* texture = static_cast<d3d::Texture*>(s->Surface);
+  if (texture == nullptr) return -1;
   int pitch = 0;
   std::uint8_t* pixels = nullptr;
-  // A lost texture cannot take pixels; the restore fills it again later.
-  if (LockSurfaceData(t->Texture, &pitch, &pixels, 1, nullptr, nullptr) == -1) return -1;
+  // A texture that refuses the lock (held in display memory, or lost) takes the pixels through a system-memory
+  // texture of its size and format and the device's Load.
+  d3d::Texture* temporary = nullptr;
+  if (LockSurfaceData(t->Texture, &pitch, &pixels, 1, nullptr, nullptr) == -1) {
+    d3d::PixelFormat format{};
+    std::memcpy(&format, &GetTextureFormat(static_cast<int>(s->FormatIndex))->pixelFormat, sizeof format);
+    if (GetDirectDrawObject() == nullptr ||
+        g_D3D.object->CreateTexture(s->Width, s->Height, format, &temporary, true) != platform::dd::kOk)
+      FatalExit("テンポラリテクスチャサーフェスの作成に失敗しました");
+    if (temporary->Lock(nullptr, platform::dd::kLockWait | platform::dd::kLockWriteOnly, &pixels, &pitch) !=
+        platform::dd::kOk) {
+      g_D3D.object->ReleaseTexture(temporary);
+      return -1;
+    }
+  }
   // An image without alpha into a texture with alpha: its transparent colour becomes alpha 0. A bitmap's never does.
   const int keyToAlpha = !fromBitmap && dest->widthA != 0 && image->colorData.widthA == 0 && alpha == nullptr ? 1 : 0;
   ConvertTransferRect(pixels, pitch, dest, image->pixels, image->pitch, &image->colorData,
                       alpha != nullptr ? alpha->pixels : nullptr, alpha != nullptr ? alpha->pitch : 0,
                       alpha != nullptr ? &alpha->colorData : nullptr, destX, destY, rect, 0, keyToAlpha,
                       s->TransparentColor, GetTransferOptionWord(), 0, option, 0);
-  UnlockSurface3DDataTexture(tileHandle, &lockRect);
+  if (temporary == nullptr) {
+    UnlockSurface3DDataTexture(tileHandle, &lockRect);
+  } else {
+    temporary->Unlock();
+    texture->Restore();
+    const platform::dd::Rect area{lockRect.left, lockRect.top, lockRect.right, lockRect.bottom};
+    d3d::Device* device = G_D3D_GetDevice();
+    if (device == nullptr || device->Load(texture, destX, destY, temporary, &area, 0) != platform::dd::kOk)
+      FatalExit("作業用テクスチャサーフェスから描画用テクスチャサーフェスへの画像転送に失敗しました");
+    g_D3D.object->ReleaseTexture(temporary);
+  }
   SetSurfaceDataColorKey(t->Texture);
   return 0;
 }
