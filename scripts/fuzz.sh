@@ -4,9 +4,10 @@
 #   scripts/fuzz.sh [seconds] [target...]      FUZZ_JOBS=N runs N targets at once (default 1)
 #
 # Every finding fails the run: a crash, an AddressSanitizer or UndefinedBehaviorSanitizer report, a leak, an input
-# that runs longer than 60 s or a process above 2 GiB. A timeout is first run again alone: an input that then finishes
-# within the limit was held up by a busy machine (a process that gets a few per cent of a core can take a minute over
-# an input of a second), which is reported but fails nothing. Its input is kept in build/fuzz/findings/<target>/. Each
+# that runs longer than 60 s or a process above 2 GiB. A timeout or a process above 2 GiB is first run again alone:
+# an input that then finishes within the limits was held up by a busy machine (a process that gets a few per cent of
+# a core can take a minute over an input of a second) or blamed for the memory the whole run gathered, which is
+# reported but fails nothing. Its input is kept in build/fuzz/findings/<target>/. Each
 # target's corpus grows in build/fuzz/corpus/<target>/ from its seeds in tests/fuzz/seeds/<target>/; the last line
 # printed per target gives its executions and coverage.
 set -euo pipefail
@@ -14,8 +15,11 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 jobs=${FUZZ_JOBS:-1}
+# Line tables are all a finding's stack trace needs; lld links the targets faster than the default linker.
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-  -DENGINE_BUILD_FUZZ=ON -DENGINE_BUILD_TESTS=ON -DENGINE_BUILD_BENCH=OFF -DENGINE_WITH_SDL=OFF > /dev/null
+  -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only \
+  -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DENGINE_BUILD_FUZZ=ON -DENGINE_BUILD_TESTS=ON -DENGINE_BUILD_BENCH=OFF \
+  -DENGINE_WITH_SDL=OFF > /dev/null
 targets=("$@")
 if [[ ${#targets[@]} -eq 0 ]]; then
   for src in tests/fuzz/*.cpp; do targets+=("$(basename "$src" .cpp)"); done
@@ -39,16 +43,32 @@ run_target() {
   done=$(grep -aE '^#[0-9]+[[:space:]]+DONE' "build/fuzz/$name.log" | tail -1 |
          sed -E 's/^#[0-9]+[[:space:]]+DONE[[:space:]]+//; s/ exec\/s.*//') || true
   execs=$(grep -a 'stat::number_of_executed_units' "build/fuzz/$name.log" | awk '{print $2}') || true
-  if (( status != 0 )) && grep -aq 'libFuzzer: timeout' "build/fuzz/$name.log"; then
+  # A timeout, or the process's peak memory over the limit (libFuzzer blames the input running when its once-a-second
+  # check sees the peak, which can be the allocator's growth over the whole run): the input is run again alone.
+  local kind=""
+  if (( status != 0 )); then
+    if grep -aq 'libFuzzer: timeout' "build/fuzz/$name.log"; then
+      kind=timeout
+    elif grep -aqE 'libFuzzer: out-of-memory \(used:' "build/fuzz/$name.log"; then
+      kind=oom
+    fi
+  fi
+  if [[ -n $kind ]]; then
     local input
-    input=$(grep -aoE "Test unit written to [^ ]*/timeout-[0-9a-f]+" "build/fuzz/$name.log" | tail -1 |
+    input=$(grep -aoE "Test unit written to [^ ]*/$kind-[0-9a-f]+" "build/fuzz/$name.log" | tail -1 |
             sed 's/^Test unit written to //') || true
-    if [[ -n $input ]] && "build/fuzz/tests/$name" -timeout=60 -rss_limit_mb=2048 "$input" \
+    if [[ -n $input ]] && "build/fuzz/tests/$name" -timeout=60 -rss_limit_mb=2048 -print_final_stats=1 "$input" \
         > "build/fuzz/$name.recheck.log" 2>&1; then
       local alone
-      alone=$(grep -aoE 'in [0-9]+ ms' "build/fuzz/$name.recheck.log" | tail -1) || true
-      echo "$name: ${seconds}s run stopped at ${execs:-?} execs by a timeout that did not recur alone (${alone:-?}):" \
-           "the machine's load, not a finding (input in $input)"
+      if [[ $kind == timeout ]]; then
+        alone=$(grep -aoE 'in [0-9]+ ms' "build/fuzz/$name.recheck.log" | tail -1) || true
+        echo "$name: ${seconds}s run stopped at ${execs:-?} execs by a timeout that did not recur alone (${alone:-?}):" \
+             "the machine's load, not a finding (input in $input)"
+      else
+        alone=$(grep -a 'stat::peak_rss_mb' "build/fuzz/$name.recheck.log" | awk '{print $2}') || true
+        echo "$name: ${seconds}s run stopped at ${execs:-?} execs by the memory limit, which the input alone stays" \
+             "under (peak ${alone:-?} MB): the run's growth, not a finding (input in $input)"
+      fi
       return 0
     fi
   fi

@@ -9,21 +9,28 @@ scripts/setup.sh
 jobs=$(nproc)
 export CTEST_OUTPUT_ON_FAILURE=1
 
+# Every build carries line tables only (-g1): enough for the sanitizers' and a crash's stack traces, and full debug
+# information made each compile about a third slower. Executables link with lld, which links the large test
+# executables several times faster than the default linker.
 configure_and_test() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja -DENGINE_WERROR=ON "$@"
+  local start=$SECONDS
+  cmake -S . -B "$dir" -G Ninja -DENGINE_WERROR=ON -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld "$@"
   cmake --build "$dir" -j "$jobs"
+  echo "-- $dir built in $((SECONDS - start)) s"
 }
+release=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
 
 # The sanitized builds keep their assertions (Debug) but are optimised a little: their suites play thousands of game
 # frames, which at -O0 took most of the run.
-sanitized=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_C_FLAGS_DEBUG=-g -O1" -DENGINE_BUILD_BENCH=OFF)
+sanitized=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_C_FLAGS_DEBUG=-g1 -O1"
+           -DENGINE_BUILD_BENCH=OFF)
 
 echo "== formatting"
 scripts/check_format.sh
 
 echo "== build and test"
-configure_and_test build/release
+configure_and_test build/release "${release[@]}"
 ctest --test-dir build/release -j "$jobs" --timeout 300
 # Headless runs draw through the 2D path unless asked otherwise: one game suite through the 3D device as well.
 ENGINE_D3D=egl ctest --test-dir build/release -j "$jobs" --timeout 300 -L '^game_shop$'
@@ -38,7 +45,6 @@ ctest --test-dir build/asan -j "$jobs" --timeout 600 -LE "$mesa_suites"
 ctest --test-dir build/asan -j "$jobs" --timeout 600 -L "$mesa_suites" --repeat until-pass:2
 
 echo "== ThreadSanitizer (every suite that starts threads)"
-configure_and_test build/tsan "${sanitized[@]}" -DENGINE_SANITIZE=thread
 # Every suite that starts threads, except: assets, core, images, softrender and softrender_geometry (they only
 # compute); sound and sound_sdl (their MIDI tests run FluidSynth's uninstrumented OpenMP threads; sound_threads covers
 # the mixer's and the synthesiser's locking with those suppressed); graphics_d3d, graphics_d3d_xvfb, graphics_movie
@@ -46,9 +52,12 @@ configure_and_test build/tsan "${sanitized[@]}" -DENGINE_SANITIZE=thread
 # processes with time limits); and the end-to-end runs that play thousands of game frames, the playthrough's and the
 # passability routes' among them (the single-threaded game over the engine threads the other tests cover).
 # The desktop runs draw through the 2D path here: the 3D device's default on the desktop would bring in Mesa's
-# uninstrumented rasteriser threads.
-ENGINE_D3D=off ctest --test-dir build/tsan -j "$jobs" --timeout 600 \
-  -LE '^(assets|core|images|softrender|softrender_geometry|sound|sound_sdl|graphics_d3d|graphics_d3d_xvfb|graphics_movie|game_process|playthrough|passability)$' \
+# uninstrumented rasteriser threads. The suites left out are not built either.
+tsan_skipped=(assets core images softrender softrender_geometry sound sound_sdl graphics_d3d graphics_d3d_xvfb
+              graphics_movie game_process playthrough passability)
+configure_and_test build/tsan "${sanitized[@]}" -DENGINE_SANITIZE=thread \
+  "-DENGINE_SKIP_TEST_SUITES=$(IFS=';'; echo "${tsan_skipped[*]}")"
+ENGINE_D3D=off ctest --test-dir build/tsan -j "$jobs" --timeout 600 -LE "^($(IFS='|'; echo "${tsan_skipped[*]}"))\$" \
   -E '^(StageOneRun|HeroWalkRun|AttacksRun|SkillRun|FallRun|StageRun|GameFrames|ScreenWalk)\.|/Device |^Device/'
 
 echo "== fuzz targets (short runs)"

@@ -63,9 +63,15 @@ class ApiLockGuard {
   ApiLockGuard& operator=(const ApiLockGuard&) = delete;
 };
 
-// The wrapper every public function is: lock, call the worker with the arguments unchanged, unlock, return.
+// Work an earlier public call left to be done before the next one (the repeats of a part draw held back), or null.
+// Read and written under the lock only.
+inline void (*g_ApiPendingWork)() = nullptr;
+
+// The wrapper every public function is: lock, do the pending work, call the worker with the arguments unchanged,
+// unlock, return.
 template <auto Worker, typename... Args>
 auto CallLocked(Args... args) {
   ApiLockGuard guard;
+  if (g_ApiPendingWork != nullptr) g_ApiPendingWork();
   return Worker(args...);
 }

@@ -22,6 +22,7 @@
 #include "engine/graphics/graphics_init.h"
 #include "engine/graphics/present.h"
 #include "engine/input/input.h"
+#include "engine/softrender/draw_repeat.h"
 #include "engine/sound/sound.h"
 
 int SetLogFileOutput(int on) { return CallLocked<SetLogFileOutputBody>(on); }
@@ -31,6 +32,7 @@ int StartEngine() { return CallLocked<StartEngineBody>(); }
 
 int EndEngine() {
   ApiLock();
+  if (g_ApiPendingWork != nullptr) g_ApiPendingWork();
   const int result = EndEngineBody();
   ApiUnlock();
   ApiLockTeardown();
@@ -84,7 +86,8 @@ int DrawGraphMirrored(int x, int y, int handle, int transparent) {
   return CallLocked<DrawGraphMirroredBody>(x, y, handle, transparent);
 }
 int DrawGraphPart(int x, int y, int srcX, int srcY, int width, int height, int handle, int transparent, int mirror) {
-  return CallLocked<DrawGraphPartBody>(x, y, srcX, srcY, width, height, handle, transparent, mirror);
+  ApiLockGuard guard;  // the worker does or keeps the pending work itself
+  return DrawGraphPartHeld(x, y, srcX, srcY, width, height, handle, transparent, mirror);
 }
 int DrawLineSegment(int x1, int y1, int x2, int y2, int colour) {
   return CallLocked<DrawLineSegmentBody>(x1, y1, x2, y2, static_cast<std::uint32_t>(colour));

@@ -151,16 +151,23 @@ void SyncSound(MovieData* m) {
   m->Sound->Play(0);
 }
 
-// Opens the record's file: the stored name directly, else (once) through a temporary copy. Null message on success.
+// Opens the record's file: the stored name directly, else (once) through a temporary copy. Null on success, else the
+// message of the failing step (a media file without a picture is not a movie).
 const char* OpenStream(MovieData* m, std::string* message) {
-  if (mv::OpenMovieStream(platform::ToNativePath(m->FileName), &m->Stream) == mv::kOk) return nullptr;
+  static const char* const kNotAMovie = "動画ファイルではない可能性があります！";
+  // Frames are kept in the display's format (on its overlay in mode 1): nothing opens before the display exists.
+  if (GetDirectDrawObject() == nullptr) return "DirectDraw4オブジェクトを取得できませんでした";
+  mv::Result r = mv::OpenMovieStream(platform::ToNativePath(m->FileName), &m->Stream);
+  if (r == mv::kOk) return nullptr;
+  if (r == mv::kErrNoVideo) return kNotAMovie;
   *message = std::string("ファイル:") + m->FileName + " が開けませんでした";
   if (m->TempFile == 1) return message->c_str();
   char temp[260] = {};
   if (!CopyToTempFile(m->FileName, temp)) return message->c_str();
-  if (mv::OpenMovieStream(platform::ToNativePath(temp), &m->Stream) != mv::kOk) {
+  r = mv::OpenMovieStream(platform::ToNativePath(temp), &m->Stream);
+  if (r != mv::kOk) {
     platform::DeleteFileEngine(temp);
-    return message->c_str();
+    return r == mv::kErrNoVideo ? kNotAMovie : message->c_str();
   }
   StoreName(m, temp);
   m->TempFile = 1;
@@ -327,6 +334,35 @@ int UpdateMovieTextures(const MovieData* movie, const GraphData* graph) {
   return 0;
 }
 
+namespace {
+
+// A failed open: the step's message, then the common one. What the open made goes (a temporary copy included).
+int FailOpen(MovieData* m, const char* message) {
+  WriteLog(message);
+  ReleaseOverlaySurface(m);
+  ReleaseStream(m);
+  if (m->TempFile == 1) platform::DeleteFileEngine(m->FileName);
+  m->TempFile = 0;
+  return WriteLog("ムービーファイルオープン処理時にエラーが発生しました");
+}
+
+// The open from the stream on (the first open and the reopen after a release): stream, sample surface, frame buffer
+// and sound. Null on success, else the failing step's message.
+const char* OpenRecord(MovieData* m, std::string* message) {
+  const char* failure = OpenStream(m, message);
+  if (failure != nullptr) return failure;
+  if (m->Stream->Width() == 0 || m->Stream->Height() == 0) return "動画ファイルではない可能性があります！";
+  m->Width = m->Stream->Width();
+  m->Height = m->Stream->Height();
+  if (MakeOverlaySurface(m) < 0) return "DirectDrawSurface オブジェクトの作成に失敗しました";
+  MakeFrameImage(m);
+  m->TimePerFrame = m->Stream->TimePerFrame();
+  MakeSoundBuffer(m);
+  return nullptr;
+}
+
+}  // namespace
+
 int OpenMovieToGraph(const char* name, int* width, int* height, int mode) {
   int slot = 0;
   while (slot < kMaxMovies && g_movies[slot] != nullptr) ++slot;
@@ -335,30 +371,15 @@ int OpenMovieToGraph(const char* name, int* width, int* height, int mode) {
   if (m == nullptr) return WriteLog("メモリの確保に失敗しました in OpenMovieToGraph");
   StoreName(m, name);
   m->AlphaMovie = g_MovieAlphaSetting == 1 ? 1 : 0;
-  std::string message;
-  const char* failure = OpenStream(m, &message);
-  if (failure == nullptr && (m->Stream->Width() == 0 || m->Stream->Height() == 0))
-    failure = "動画ファイルではない可能性があります！";
-  if (failure != nullptr) {
-    WriteLog(failure);
-    ReleaseStream(m);
-    delete m;
-    return WriteLog("ムービーファイルオープン処理時にエラーが発生しました");
-  }
-  m->Width = m->Stream->Width();
-  m->Height = m->Stream->Height();
   m->Mode = mode;
-  if (MakeOverlaySurface(m) < 0) {
-    WriteLog("DirectDrawSurface オブジェクトの作成に失敗しました");
-    ReleaseStream(m);
+  std::string message;
+  if (const char* failure = OpenRecord(m, &message); failure != nullptr) {
+    const int result = FailOpen(m, failure);
     delete m;
-    return WriteLog("ムービーファイルオープン処理時にエラーが発生しました");
+    return result;
   }
-  MakeFrameImage(m);
-  m->TimePerFrame = m->Stream->TimePerFrame();
   m->LastPresentCount = ~std::uint64_t{0};
   m->LastUpdateTime = -1;
-  MakeSoundBuffer(m);
   if (width != nullptr) *width = m->AlphaMovie == 1 ? m->Width / 2 : m->Width;
   if (height != nullptr) *height = m->Height;
   m->Id = g_nextMovieId;
@@ -500,9 +521,16 @@ int ReleaseAllMovieStream() {
 int ReopenAllMovieStream() {
   for (MovieData* m : g_movies) {
     if (m == nullptr || m->Stream != nullptr) continue;
+    // Opened again as at first, in the mode it was given, with the sample format of the display as it is now. A movie
+    // that cannot be opened stays released in the table: its graphic keeps its last frame, its temporary copy is
+    // still deleted with it, and the next rebuild tries again.
     std::string message;
-    if (OpenStream(m, &message) != nullptr || MakeOverlaySurface(m) < 0) return -1;
-    MakeSoundBuffer(m);
+    if (const char* failure = OpenRecord(m, &message); failure != nullptr) {
+      WriteLog(failure);
+      ReleaseOverlaySurface(m);
+      ReleaseStream(m);
+      return WriteLog("ムービーファイルオープン処理時にエラーが発生しました");
+    }
     m->Stream->Seek(m->KeptTime);
     if (m->Playing == 1) m->Stream->Run();
     SyncSound(m);

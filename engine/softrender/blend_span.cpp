@@ -261,6 +261,7 @@ int PrepareBlendSpan(BlendSpan* sp, const MEMIMG* source, const GraphDrawState& 
     sp->combine = kCombineBytewise;
   }
   sp->zeroAlphaDraws = path == kSpanPerPixel && mode == 4 && sp->alphaRule == kAlphaKeyed;
+  sp->repeat = 1;
   if (sp->palette) {
     const std::uint8_t* table = source->Palette != nullptr ? source->Palette : source->PaletteTable1;
     for (int i = 0; i < 256; ++i) {
@@ -278,6 +279,14 @@ int PrepareBlendSpan(BlendSpan* sp, const MEMIMG* source, const GraphDrawState& 
   BlendSpanRoutine vec = SelectVectorSpan32(sp);
   sp->routine = vec != nullptr ? vec : BlendSpanGeneric;
   return 0;
+}
+
+bool RepeatBlendSpan(BlendSpan* sp, int n) {
+  if (n < 2 || n > kMaxSpanRepeat || sp->mode != 2 || sp->combine != kCombineScaled || sp->routine == BlendSpanGeneric)
+    return false;
+  sp->repeat = n;
+  sp->routine = SelectVectorSpan32(sp);  // the same loop, its constants made again with the count
+  return true;
 }
 
 bool StringCopyIsFast() {

@@ -69,13 +69,14 @@ struct BlendSpan {
   int combine;                 // SpanCombine (modes 2 and 3)
   bool pairs16;                // 16-bit raw add or subtract in pixel pairs from the span's first pixel (per-pixel path)
   bool zeroAlphaDraws;         // mode 4 with kAlphaKeyed on the per-pixel path: alpha 0 weighs the product to black
+  int repeat;                  // times the span's operation is applied over (RepeatBlendSpan); 1 otherwise
   std::uint32_t paletteEntries[256];  // the source palette in the destination's format
   BlendSpanRoutine routine;
   BlendRowsRoutine rows;  // the same loop over a block of rows (the vector loops keep their constants in registers)
   // A block of rows whose source pixels are read leftwards: `src` is each row's first pixel drawn, the rightmost of
   // its source pixels (mirrored 1:1 transfers; images sharing no bytes). Null when the span has no vector loop.
   BlendRowsRoutine reversedRows;
-  alignas(32) unsigned char vectorConsts[512];  // the vector loop's per-call constants
+  alignas(32) unsigned char vectorConsts[576];  // the vector loop's per-call constants
 };
 
 // Fills `span` for drawing `source` under `state` (blend mode, parameter, brightness) with the transparent flag and
@@ -97,6 +98,14 @@ inline void RunBlendRows(const BlendSpan& span, std::uint8_t* dst, std::int64_t 
                          std::int64_t srcPitch, const std::uint8_t* map, std::int64_t mapPitch, int n, int rows) {
   span.rows(span, dst, dstPitch, src, srcPitch, map, mapPitch, n, rows);
 }
+
+// The most times RepeatBlendSpan applies an operation in one pass.
+inline constexpr int kMaxSpanRepeat = 127;
+
+// Makes the prepared span apply its operation n times over (2 <= n <= kMaxSpanRepeat) in one pass: the same pixels
+// as running it n times on the same source. Only the scaled add on the vector loops has that form; false (span
+// unchanged) for every other span.
+bool RepeatBlendSpan(BlendSpan* span, int n);
 
 // The generic loop (any format, source kind, mode and option); exposed so tests can run it beside the vector loops.
 void BlendSpanGeneric(const BlendSpan& span, std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* map,

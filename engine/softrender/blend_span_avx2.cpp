@@ -53,6 +53,8 @@ struct Avx2Ops {
   static V Srli16(V a, int n) { return _mm256_srli_epi16(a, n); }
   static V Slli16(V a, int n) { return _mm256_slli_epi16(a, n); }
   static V Srli32_1(V a) { return _mm256_srli_epi32(a, 1); }
+  static V Min16(V a, V b) { return _mm256_min_epi16(a, b); }
+  static V Slli32(V a, int n) { return _mm256_slli_epi32(a, n); }
   static V Srli32(V a, int n) { return _mm256_srli_epi32(a, n); }
   static V Sub32(V a, V b) { return _mm256_sub_epi32(a, b); }
   static V Add32(V a, V b) { return _mm256_add_epi32(a, b); }

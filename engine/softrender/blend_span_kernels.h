@@ -26,7 +26,9 @@ struct Kernels {
     V zero, xMask, key, bright, p, invP, c256, ones;
     V keep, guard, lowGR, subMask;  // the packed add's and subtract's masks
     V pMul, evenBytes;              // Scale[P] of whole bytes below P = 255: the multiplier, the even-byte mask
+    V repeat16, oneLane;            // the span's repeat count and 1, in every 16-bit lane
     int combine;                    // SpanCombine
+    int repeat;                     // BlendSpan::repeat
     bool full;                      // P = 255
   };
   static_assert(sizeof(Consts) <= sizeof(BlendSpan::vectorConsts));
@@ -54,6 +56,22 @@ struct Kernels {
     const V even = O::MulhiU16(O::And(S, k.evenBytes), k.pMul);
     const V odd = O::MulhiU16(O::Srli16(S, 8), k.pMul);
     return O::Or(even, O::Slli16(odd, 8));
+  }
+
+  // packed_blend::Add32 applied n times over (n = k.repeat, 2 to kMaxSpanRepeat) on every lane, in one step. Blue,
+  // and green and red without their lowest bits, each grow by n times the source's part and stop at their top; a
+  // channel that reaches it sets the carry the single add sets, and a carry once set is set by every later add. So
+  // each channel is min(d + n s, 255) of the masked bytes (the sums stay below 32768), the lowest bits of green and
+  // red take the carry from below OR'd with d's and s's own, and the X byte holds red's carry.
+  [[gnu::always_inline]] static inline V RepeatedAdd(const Consts& k, V D, V S) {
+    const V d = O::And(D, k.keep), s = O::And(S, k.keep);
+    const V sumLo = O::Add16(O::UnpackLo8(d, k.zero), O::Mullo16(O::UnpackLo8(s, k.zero), k.repeat16));
+    const V sumHi = O::Add16(O::UnpackHi8(d, k.zero), O::Mullo16(O::UnpackHi8(s, k.zero), k.repeat16));
+    const V capped = O::PackUs16(sumLo, sumHi);
+    // 1 in each byte whose sum passed 255, moved onto the guard bit above it.
+    const V carries =
+        O::Slli32(O::PackUs16(O::Min16(O::Srli16(sumLo, 8), k.oneLane), O::Min16(O::Srli16(sumHi, 8), k.oneLane)), 8);
+    return O::Or(O::Or(capped, carries), O::And(O::Or(D, S), k.lowGR));
   }
 
   // packed_blend::Add32 (Raw: RawAdd32) and Sub32 on every lane.
@@ -86,6 +104,9 @@ struct Kernels {
     k.lowGR = O::Set32(0x00010100);
     k.subMask = O::Set32(static_cast<int>(0xFEFEFEFFu));
     k.combine = sp.combine;
+    k.repeat = sp.repeat;
+    k.repeat16 = O::Set16(static_cast<short>(sp.repeat));
+    k.oneLane = O::Set16(1);
     k.full = sp.param == 255;
     const int p = sp.param;
     k.pMul = O::Set16(static_cast<short>(p == 255 ? 0 : (p * 65536 + 254) / 255));
@@ -98,6 +119,8 @@ struct Kernels {
   // pixel itself, X byte included, as the amount).
   // The scaled add and subtract at P = 255 without brightness, where Scale[255] leaves every byte as it is.
   static constexpr int kCombineScaledFull = 3;
+  // The scaled add applied BlendSpan::repeat times, with v as kCombineScaled and kCombineScaledFull take it.
+  static constexpr int kCombineRepeated = 4, kCombineRepeatedFull = 5;
 
   template <int Mode, bool Bright, int Alpha, bool Key, int Combine = kCombineScaled>
   [[gnu::always_inline]] static inline V Blend(const Consts& k, V S, V D) {
@@ -148,7 +171,7 @@ struct Kernels {
       }
     } else {
       V v;
-      if constexpr (Combine != kCombineScaled && !Bright)
+      if constexpr (Combine != kCombineScaled && Combine != kCombineRepeated && !Bright)
         v = S;  // the source's X byte matters in the bytewise forms only
       else if constexpr (!Bright) v = ScaleBytesByP(k, S);
       else v = O::PackUs16(Div255(O::Mullo16(bLo, k.p)), Div255(O::Mullo16(bHi, k.p)));
@@ -158,6 +181,8 @@ struct Kernels {
       }
       if constexpr (Combine == kCombineBytewise) {
         R = Mode == 2 ? O::AddsU8(D, v) : O::SubsU8(D, v);
+      } else if constexpr (Combine == kCombineRepeated || Combine == kCombineRepeatedFull) {
+        R = RepeatedAdd(k, D, v);
       } else {
         R = Mode == 2 ? PackedAdd<Combine == kCombineRaw>(k, D, v) : PackedSub(k, D, v);  // both ignore v's X byte
       }
@@ -325,6 +350,12 @@ struct Kernels {
   template <int Mode, bool Bright, int Alpha, bool Key, bool Rev = false>
   [[gnu::always_inline]] static inline void SpanBody(const Consts& k, std::uint8_t* dst, const std::uint8_t* src,
                                                      int n) {
+    if constexpr (Mode == 2) {
+      if (k.repeat > 1) {
+        if (!Bright && k.full) return SpanBodyOf<Mode, Bright, Alpha, Key, kCombineRepeatedFull, Rev>(k, dst, src, n);
+        return SpanBodyOf<Mode, Bright, Alpha, Key, kCombineRepeated, Rev>(k, dst, src, n);
+      }
+    }
     if constexpr ((Mode == 2 || Mode == 3) && !Bright && Alpha == 0) {
       if (k.combine == kCombineRaw) return SpanBodyOf<Mode, Bright, Alpha, Key, kCombineRaw, Rev>(k, dst, src, n);
       if (k.combine == kCombineBytewise)

@@ -42,6 +42,8 @@ struct Sse2Ops {
   static V Srli16(V a, int n) { return _mm_srli_epi16(a, n); }
   static V Slli16(V a, int n) { return _mm_slli_epi16(a, n); }
   static V Srli32_1(V a) { return _mm_srli_epi32(a, 1); }
+  static V Min16(V a, V b) { return _mm_min_epi16(a, b); }
+  static V Slli32(V a, int n) { return _mm_slli_epi32(a, n); }
   static V Srli32(V a, int n) { return _mm_srli_epi32(a, n); }
   static V Sub32(V a, V b) { return _mm_sub_epi32(a, b); }
   static V Add32(V a, V b) { return _mm_add_epi32(a, b); }

@@ -10,6 +10,7 @@
 
 #include "engine/graphics/draw_state.h"
 #include "engine/softrender/blend_span.h"
+#include "engine/softrender/draw_repeat.h"
 #include "engine/softrender/texel_gather.h"
 
 namespace {
@@ -185,23 +186,41 @@ RECT SoftRenderClipArea(const MEMIMG* dest) {
   return area;
 }
 
-void DrawMemImg(MEMIMG* dest, const MEMIMG* src, int x, int y, int transparent, const MEMIMG* blendGraph) {
-  if (!DestinationAccepts(dest, src)) return;
+namespace {
+
+// Images that share no pixel bytes.
+bool Apart(const MEMIMG* a, const MEMIMG* b) {
+  return a->Image + static_cast<std::int64_t>(a->Pitch) * a->Height <= b->Image ||
+         b->Image + static_cast<std::int64_t>(b->Pitch) * b->Height <= a->Image;
+}
+
+// The span applies its operation `times` times over when it can (the scaled add between images that share no
+// pixels, whose source stays as it is between the passes). Returns the passes applied: times, or 1.
+int RepeatIfPossible(BlendSpan* span, const MEMIMG* dest, const MEMIMG* src, int times) {
+  return times > 1 && Apart(dest, src) && RepeatBlendSpan(span, times) ? times : 1;
+}
+
+// DrawMemImg `times` times over; returns the passes done: `times` when it did them all (or there was nothing to
+// draw), else 1.
+int DrawMemImgTimes(MEMIMG* dest, const MEMIMG* src, int x, int y, int transparent, const MEMIMG* blendGraph,
+                    int times) {
+  if (!DestinationAccepts(dest, src)) return times;
   RECT r{x, y, ClampToInt(static_cast<std::int64_t>(x) + src->Width),
          ClampToInt(static_cast<std::int64_t>(y) + src->Height)};
   const RECT area = SoftRenderClipArea(dest);
   ClipRect(&r, &area);
   const int w = r.right - r.left, h = r.bottom - r.top;
-  if (w <= 0 || h <= 0) return;
+  if (w <= 0 || h <= 0) return times;
   const std::int64_t dx = static_cast<std::int64_t>(r.left) - x, dy = static_cast<std::int64_t>(r.top) - y;
-  if (blendGraph != nullptr && !MapCovers(blendGraph, dx, dy, w, h)) return;
+  if (blendGraph != nullptr && !MapCovers(blendGraph, dx, dy, w, h)) return times;
 
   const bool runCoded =
       transparent == 1 && src->RunsValid == 1 && src->RunTable != nullptr && w == src->Width && h == src->Height;
   BlendSpan span;
   if (PrepareBlendSpan(&span, src, g_GraphDrawState, transparent, blendGraph != nullptr,
                        runCoded ? kSpanRunCoded : kSpanPerPixel) != 0)
-    return;
+    return times;
+  const int applied = RepeatIfPossible(&span, dest, src, times);
   dest->RunsValid = 0;
   dest->PremulValid = 0;
 
@@ -209,47 +228,58 @@ void DrawMemImg(MEMIMG* dest, const MEMIMG* src, int x, int y, int transparent, 
       dest->Image + static_cast<std::int64_t>(r.top) * dest->Pitch + static_cast<std::int64_t>(r.left) * span.dstBytes;
   if (runCoded) {
     DrawRunCoded(dest, src, dstRow, blendGraph, span);
-    return;
+    return applied;
   }
   const std::uint8_t* srcRow = src->Image + dy * src->Pitch + dx * span.srcBytes;
   const std::uint8_t* mapRow = blendGraph != nullptr ? blendGraph->Image + dy * blendGraph->Pitch + dx : nullptr;
   RunBlendRows(span, dstRow, dest->Pitch, srcRow, src->Pitch, mapRow, blendGraph != nullptr ? blendGraph->Pitch : 0, w,
                h);
+  return applied;
 }
 
-void DrawMemImgStretched(MEMIMG* dest, const MEMIMG* src, const int* rect, int transparent, const MEMIMG* blendGraph) {
-  if (rect == nullptr || !DestinationAccepts(dest, src)) return;
+}  // namespace
+
+void DrawMemImg(MEMIMG* dest, const MEMIMG* src, int x, int y, int transparent, const MEMIMG* blendGraph) {
+  const int times = TakeDrawRepeat();
+  for (int done = 0; done < times;) done += DrawMemImgTimes(dest, src, x, y, transparent, blendGraph, times - done);
+}
+
+namespace {
+
+// DrawMemImgStretched `times` times over, as DrawMemImgTimes.
+int DrawMemImgStretchedTimes(MEMIMG* dest, const MEMIMG* src, const int* rect, int transparent,
+                             const MEMIMG* blendGraph, int times) {
+  if (rect == nullptr || !DestinationAccepts(dest, src)) return times;
   const int x1 = rect[0], y1 = rect[1], x2 = rect[2], y2 = rect[3];
   const bool mirrorX = x1 > x2, mirrorY = y1 > y2;
   const std::int64_t left = std::min(x1, x2), right = std::max(x1, x2);
   const std::int64_t top = std::min(y1, y2), bottom = std::max(y1, y2);
   const std::int64_t W = right - left, H = bottom - top;
-  if (W == 0 || H == 0) return;
-  if (W == src->Width && H == src->Height && !mirrorX && !mirrorY) {
-    DrawMemImg(dest, src, static_cast<int>(left), static_cast<int>(top), transparent, blendGraph);
-    return;
-  }
-  if (W >= 65536 || H >= 65536) return;
+  if (W == 0 || H == 0) return times;
+  if (W == src->Width && H == src->Height && !mirrorX && !mirrorY)
+    return DrawMemImgTimes(dest, src, static_cast<int>(left), static_cast<int>(top), transparent, blendGraph, times);
+  if (W >= 65536 || H >= 65536) return times;
   const std::int64_t stepX = (W * 65536) / src->Width, stepY = (H * 65536) / src->Height;
-  if (stepX == 0 || stepY == 0) return;
+  if (stepX == 0 || stepY == 0) return times;
 
   RECT r{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right), static_cast<int>(bottom)};
   const RECT area = SoftRenderClipArea(dest);
   ClipRect(&r, &area);
   const int cw = r.right - r.left, ch = r.bottom - r.top;
-  if (cw <= 0 || ch <= 0) return;
-  if (blendGraph != nullptr && !MapCovers(blendGraph, 0, 0, src->Width, src->Height)) return;
+  if (cw <= 0 || ch <= 0) return times;
+  if (blendGraph != nullptr && !MapCovers(blendGraph, 0, 0, src->Width, src->Height)) return times;
 
   BlendSpan span;
-  if (PrepareBlendSpan(&span, src, g_GraphDrawState, transparent, blendGraph != nullptr, kSpanStretched) != 0) return;
+  if (PrepareBlendSpan(&span, src, g_GraphDrawState, transparent, blendGraph != nullptr, kSpanStretched) != 0)
+    return times;
+  const int applied = RepeatIfPossible(&span, dest, src, times);
   dest->RunsValid = 0;
   dest->PremulValid = 0;
 
   const int srcBytes = span.srcBytes, dstBytes = span.dstBytes;
   // A plain 32-bit copy (no weights, brightness, key or palette) between images that share no pixels picks the
   // source pixels straight into the row.
-  const bool apart = dest->Image + static_cast<std::int64_t>(dest->Pitch) * dest->Height <= src->Image ||
-                     src->Image + static_cast<std::int64_t>(src->Pitch) * src->Height <= dest->Image;
+  const bool apart = Apart(dest, src);
   const bool plainCopy32 = apart && span.format == kFormat32 && srcBytes == 4 && !span.palette && span.mode == 0 &&
                            !span.bright && span.alphaRule == kAlphaNone && !span.colorKey && span.levels == nullptr;
   const std::int64_t firstJ = r.left - left, firstI = r.top - top;
@@ -293,7 +323,7 @@ void DrawMemImgStretched(MEMIMG* dest, const MEMIMG* src, const int* rect, int t
         span, dest->Image + static_cast<std::int64_t>(r.top) * dest->Pitch + static_cast<std::int64_t>(r.left) * 4,
         dest->Pitch, src->Image + firstRow * src->Pitch + (src->Width - 1 - firstJ) * 4,
         mirrorY ? -static_cast<std::int64_t>(src->Pitch) : src->Pitch, nullptr, 0, cw, ch);
-    return;
+    return applied;
   }
   std::int32_t columns[kChunk];
   alignas(16) std::uint8_t gathered[kChunk * 4];
@@ -315,7 +345,7 @@ void DrawMemImgStretched(MEMIMG* dest, const MEMIMG* src, const int* rect, int t
       RunBlendRows(span, dstRow + static_cast<std::int64_t>(i0) * dest->Pitch, dest->Pitch, gathered,
                    static_cast<std::int64_t>(cw) * 4, nullptr, 0, cw, rowsNow);
     }
-    return;
+    return applied;
   }
   std::uint8_t gatheredMap[kChunk];
   for (int j0 = 0; j0 < cw; j0 += kChunk) {
@@ -370,4 +400,13 @@ void DrawMemImgStretched(MEMIMG* dest, const MEMIMG* src, const int* rect, int t
       RunBlendSpan(span, dstRow, s, m, n);
     }
   }
+  return applied;
+}
+
+}  // namespace
+
+void DrawMemImgStretched(MEMIMG* dest, const MEMIMG* src, const int* rect, int transparent, const MEMIMG* blendGraph) {
+  const int times = TakeDrawRepeat();
+  for (int done = 0; done < times;)
+    done += DrawMemImgStretchedTimes(dest, src, rect, transparent, blendGraph, times - done);
 }

@@ -120,65 +120,6 @@ struct Multiply16 {
   }
 };
 
-// The clipped line from its start point: |dx|, |dy|, the directions and the start pixel's address.
-struct Walk {
-  std::uint8_t* p;
-  int ax, ay, sx, sy;
-  std::int64_t pitch;
-};
-
-// The line walk itself: along the major axis one pixel per step, an error term growing by the minor length moves
-// one step along the minor axis each time it reaches the major length.
-template <int Bytes, class Op>
-void Draw(const Walk& w, Op op) {
-  std::uint8_t* p = w.p;
-  const std::int64_t xStep = w.sx * Bytes, yStep = w.sy * w.pitch;
-  if (w.ax >= w.ay) {
-    int e = 0;
-    for (int k = 0; k < w.ax; ++k) {
-      op(p);
-      e += w.ay;
-      p += xStep;
-      if (e >= w.ax) {
-        p += yStep;
-        e -= w.ax;
-      }
-    }
-  } else {
-    int e = 0;
-    for (int k = 0; k < w.ay; ++k) {
-      op(p);
-      e += w.ax;
-      p += yStep;
-      if (e >= w.ay) {
-        p += xStep;
-        e -= w.ay;
-      }
-    }
-  }
-}
-
-// Stores colour c at the `major` pixels of a line from p: pixel k lies k steps along the major axis and
-// (k * f) >> 32 steps along the minor one. Along x (Steep false) the major step is the column step kColumnStep, along
-// y it is rowStep. Four pixels per pass, each from its own accumulator, keep the loop short.
-template <int kColumnStep, bool Steep>
-void StoreLine(std::uint8_t* p, std::int64_t rowStep, int major, std::uint64_t f, std::uint32_t c) {
-  auto offset = [&](std::int64_t along, std::uint64_t acc) {
-    const std::int64_t across = static_cast<std::int64_t>(acc >> 32);
-    return Steep ? along * rowStep + across * kColumnStep : along * kColumnStep + across * rowStep;
-  };
-  auto put = [&](std::int64_t along, std::uint64_t acc) { std::memcpy(p + offset(along, acc), &c, 4); };
-  std::uint64_t acc = 0;
-  int k = 0;
-  for (; k + 4 <= major; k += 4, acc += 4 * f) {
-    put(k, acc);
-    put(k + 1, acc + f);
-    put(k + 2, acc + 2 * f);
-    put(k + 3, acc + 3 * f);
-  }
-  for (; k < major; ++k, acc += f) put(k, acc);
-}
-
 // Pixel k's minor offset floor(k * minor / major) as the top half of k * f, f = floor(minor * 2^32 / major) + 1: the
 // excess k * (f - minor * 2^32 / major) / 2^32 stays below 1 / major while k * major < 2^32, so it never carries into
 // the next whole step. Each pixel's address then comes without a branch and without a chain through the previous
@@ -188,24 +129,88 @@ std::uint64_t MinorSlope(int major, int minor) {
   return (static_cast<std::uint64_t>(minor) << 32) / static_cast<std::uint64_t>(major) + 1;
 }
 
-void PlainLine32(const Walk& w, std::uint32_t c) {
-  const int major = std::max(w.ax, w.ay);
-  const std::uint64_t f = MinorSlope(major, std::min(w.ax, w.ay));
-  const std::int64_t rowStep = w.sy * w.pitch;
-  if (w.ax >= w.ay) {
-    if (w.sx > 0) StoreLine<4, false>(w.p, rowStep, major, f, c);
-    else StoreLine<-4, false>(w.p, rowStep, major, f, c);
-  } else {
-    if (w.sx > 0) StoreLine<4, true>(w.p, rowStep, major, f, c);
-    else StoreLine<-4, true>(w.p, rowStep, major, f, c);
+// The clipped line from its start point: |dx|, |dy|, the directions, the start pixel's address, the minor slope f
+// (MinorSlope), for a line along x the pixels per row ax / ay and the rest ax % ay (ax and 0 for a horizontal
+// line), and its last row counted from the start row along sy (it covers rows 0 .. lastRow).
+struct Walk {
+  std::uint8_t* p;
+  int ax, ay, sx, sy;
+  std::int64_t pitch;
+  std::uint64_t f;
+  int q, r;
+  int lastRow;
+  int Major() const { return std::max(ax, ay); }
+  int Minor() const { return std::min(ax, ay); }
+};
+
+// The line walk itself over pixels k0 .. k1-1: along the major axis one pixel per step, an error term growing by the
+// minor length moves one step along the minor axis each time it reaches the major length.
+template <int Bytes, class Op>
+void Draw(const Walk& w, int k0, int k1, Op op) {
+  const bool alongX = w.ax >= w.ay;
+  const std::int64_t xStep = w.sx * Bytes, yStep = w.sy * w.pitch;
+  const std::int64_t majorStep = alongX ? xStep : yStep, minorStep = alongX ? yStep : xStep;
+  const int major = w.Major(), minor = w.Minor();
+  const auto m = static_cast<std::int64_t>((static_cast<std::uint64_t>(k0) * w.f) >> 32);
+  std::uint8_t* p = w.p + k0 * majorStep + m * minorStep;
+  auto e = static_cast<int>(static_cast<std::int64_t>(k0) * minor - m * major);
+  for (int k = k0; k < k1; ++k) {
+    op(p);
+    e += minor;
+    p += majorStep;
+    if (e >= major) {
+      p += minorStep;
+      e -= major;
+    }
   }
 }
 
-// A line along x as runs, one per row: with q = ax / ay and r = ax % ay, row j holds the pixels k with
-// ceil(j ax / ay) <= k < ceil((j + 1) ax / ay), q or q + 1 of them; e tracks ceil(j ax / ay) ay - j ax. The same
-// pixels as the pixel walk. Every run but the last (which the end cuts short) holds Lo .. 2 Lo pixels and is written,
-// ascending, by two stores of Lo pixels each, one from its first pixel and one ending at its last: no branch on the
-// run's length.
+// Stores colour c at pixels k0 .. k1-1 of a line from p: pixel k lies k steps along the major axis and (k * f) >> 32
+// steps along the minor one. Along x (Steep false) the major step is the column step kColumnStep, along y it is
+// rowStep. Four pixels per pass, each from its own accumulator, keep the loop short.
+template <int kColumnStep, bool Steep>
+void StoreLine(std::uint8_t* p, std::int64_t rowStep, int k0, int k1, std::uint64_t f, std::uint32_t c) {
+  auto offset = [&](std::int64_t along, std::uint64_t acc) {
+    const std::int64_t across = static_cast<std::int64_t>(acc >> 32);
+    return Steep ? along * rowStep + across * kColumnStep : along * kColumnStep + across * rowStep;
+  };
+  auto put = [&](std::int64_t along, std::uint64_t acc) { std::memcpy(p + offset(along, acc), &c, 4); };
+  std::uint64_t acc = static_cast<std::uint64_t>(k0) * f;
+  int k = k0;
+  for (; k + 4 <= k1; k += 4, acc += 4 * f) {
+    put(k, acc);
+    put(k + 1, acc + f);
+    put(k + 2, acc + 2 * f);
+    put(k + 3, acc + 3 * f);
+  }
+  for (; k < k1; ++k, acc += f) put(k, acc);
+}
+
+void PlainLine32(const Walk& w, int k0, int k1, std::uint32_t c) {
+  const std::uint64_t f = w.f;
+  const std::int64_t rowStep = w.sy * w.pitch;
+  if (w.ax >= w.ay) {
+    if (w.sx > 0) StoreLine<4, false>(w.p, rowStep, k0, k1, f, c);
+    else StoreLine<-4, false>(w.p, rowStep, k0, k1, f, c);
+  } else {
+    if (w.sx > 0) StoreLine<4, true>(w.p, rowStep, k0, k1, f, c);
+    else StoreLine<-4, true>(w.p, rowStep, k0, k1, f, c);
+  }
+}
+
+// The first pixel of row j of a line along x: ceil(j ax / ay), the line's length past its last row.
+int RowStart(const Walk& w, int j) {
+  if (j <= 0) return 0;
+  if (w.ay == 0) return w.ax;
+  const std::int64_t k = (static_cast<std::int64_t>(j) * w.ax + w.ay - 1) / w.ay;
+  return static_cast<int>(std::min<std::int64_t>(k, w.ax));
+}
+
+// A line along x as runs, one per row, over rows j0 .. j1-1: with q = ax / ay and r = ax % ay, row j holds the pixels
+// k with ceil(j ax / ay) <= k < ceil((j + 1) ax / ay), q or q + 1 of them; e tracks ceil(j ax / ay) ay - j ax. The
+// same pixels as the pixel walk. Every run but the line's last (which the end cuts short) holds Lo .. 2 Lo pixels and
+// is written, ascending, by two stores of Lo pixels each, one from its first pixel and one ending at its last: no
+// branch on the run's length.
 constexpr int kLongRun = 16;  // runs of this many pixels or more: stores of kLongRun pixels, the last overlapping
 template <int Lo>
 void StoreWide(std::uint8_t* at, int n, std::uint32_t c) {
@@ -220,11 +225,14 @@ void StoreWide(std::uint8_t* at, int n, std::uint32_t c) {
 }
 
 template <int Lo>
-void PlainRuns32(const Walk& w, std::uint32_t c, int q, int r) {
+void PlainRuns32(const Walk& w, std::uint32_t c, int j0, int j1) {
+  const int q = w.q, r = w.r;
   const std::int64_t rowStep = w.sy * w.pitch;
-  std::uint8_t* row = w.p;
-  int e = 0, k = 0;
-  for (;; row += rowStep) {
+  int k = RowStart(w, j0);
+  if (k >= w.ax) return;
+  std::uint8_t* row = w.p + j0 * rowStep;
+  int e = static_cast<int>(static_cast<std::int64_t>(k) * w.ay - static_cast<std::int64_t>(j0) * w.ax);
+  for (int j = j0; j < j1; ++j, row += rowStep) {
     const bool longer = r > e;
     const int n = q + (longer ? 1 : 0);
     if (k + n >= w.ax) {
@@ -241,52 +249,70 @@ void PlainRuns32(const Walk& w, std::uint32_t c, int q, int r) {
   }
 }
 
-// x-major lines with runs of 4 pixels or more (a horizontal line is one run); false for the others, whose rows
-// change too often for runs to pay.
-bool PlainRunsByRow32(const Walk& w, std::uint32_t c) {
-  const int q = w.ay != 0 ? w.ax / w.ay : w.ax, r = w.ay != 0 ? w.ax % w.ay : 0, hi = q + (r != 0 ? 1 : 0);
-  if (q >= 4 && hi <= 8) PlainRuns32<4>(w, c, q, r);
-  else if (q >= 8 && hi <= 16) PlainRuns32<8>(w, c, q, r);
-  else if (q >= kLongRun) PlainRuns32<kLongRun>(w, c, q, r);
+// x-major lines with runs of 4 pixels or more (a horizontal line is one run), over rows j0 .. j1-1; false for the
+// others, whose rows change too often for runs to pay.
+bool PlainRunsByRow32(const Walk& w, std::uint32_t c, int j0, int j1) {
+  const int q = w.q, hi = q + (w.r != 0 ? 1 : 0);
+  if (q >= 4 && hi <= 8) PlainRuns32<4>(w, c, j0, j1);
+  else if (q >= 8 && hi <= 16) PlainRuns32<8>(w, c, j0, j1);
+  else if (q >= kLongRun) PlainRuns32<kLongRun>(w, c, j0, j1);
   else return false;
   return true;
 }
 
-// Applies the line's operation (settled once from the draw state) along the walk.
-void DrawWalk(int format, const FillSpan& span, const Walk& w) {
+// Applies the line's operation (settled once from the draw state) to its pixels in rows j0 .. j1-1 (counted as in
+// lastRow; the whole line for 0 .. lastRow + 1).
+void DrawWalkRows(const FillSpan& span, const Walk& w, int j0, int j1) {
+  j0 = std::max(j0, 0);
+  j1 = std::min(j1, w.lastRow + 1);
+  if (j0 >= j1) return;
+  const bool steep = w.ay > w.ax;
+  const int k0 = steep ? j0 : RowStart(w, j0);
+  const int k1 = steep ? j1 : j1 > w.lastRow ? w.ax : RowStart(w, j1);
   const std::uint32_t c = span.colour, s = span.scaled;
   const int P = span.param;
-  if (format == kFormat32) {
+  if (span.format == kFormat32) {
     switch (span.mode) {
       case 0: {
-        if (w.ax < w.ay || !PlainRunsByRow32(w, c)) PlainLine32(w, c);
+        if (steep || !PlainRunsByRow32(w, c, j0, j1)) PlainLine32(w, k0, k1, c);
         return;
       }
       case 1:
         return Draw<4>(
-            w, Alpha32{(c & 0x00FF00FFu) * static_cast<std::uint32_t>(P),
-                       ((c >> 8) & 0xFFu) * static_cast<std::uint32_t>(P), 256u - static_cast<std::uint32_t>(P)});
-      case 2: return Draw<4>(w, Add32{s});
-      case 3: return Draw<4>(w, Sub32{s});
-      default: return Draw<4>(w, Multiply32{c & 0xFFu, (c >> 8) & 0xFFu, (c >> 16) & 0xFFu});
+            w, k0, k1,
+            Alpha32{(c & 0x00FF00FFu) * static_cast<std::uint32_t>(P),
+                    ((c >> 8) & 0xFFu) * static_cast<std::uint32_t>(P), 256u - static_cast<std::uint32_t>(P)});
+      case 2: return Draw<4>(w, k0, k1, Add32{s});
+      case 3: return Draw<4>(w, k0, k1, Sub32{s});
+      default: return Draw<4>(w, k0, k1, Multiply32{c & 0xFFu, (c >> 8) & 0xFFu, (c >> 16) & 0xFFu});
     }
   }
   switch (span.mode) {
-    case 0: return Draw<2>(w, Plain16{static_cast<std::uint16_t>(c)});
+    case 0: return Draw<2>(w, k0, k1, Plain16{static_cast<std::uint16_t>(c)});
     case 1:
-      return Draw<2>(w, Alpha16{&BlendDeltaTable[P][kBlendDeltaZero], static_cast<int>(c >> 11) & 31,
-                                static_cast<int>(c >> 5) & 63, static_cast<int>(c) & 31});
-    case 2: return Draw<2>(w, Add16{s});
-    case 3: return Draw<2>(w, Sub16{s});
-    default: return Draw<2>(w, Multiply16{(c >> 11) & 31u, (c >> 5) & 63u, c & 31u});
+      return Draw<2>(w, k0, k1,
+                     Alpha16{&BlendDeltaTable[P][kBlendDeltaZero], static_cast<int>(c >> 11) & 31,
+                             static_cast<int>(c >> 5) & 63, static_cast<int>(c) & 31});
+    case 2: return Draw<2>(w, k0, k1, Add16{s});
+    case 3: return Draw<2>(w, k0, k1, Sub16{s});
+    default: return Draw<2>(w, k0, k1, Multiply16{(c >> 11) & 31u, (c >> 5) & 63u, c & 31u});
   }
 }
 
-// The line in the clip area `area` of dest (SoftRenderClipArea).
-void DrawLineInArea(MEMIMG* dest, const RECT& area, int x1, int y1, int x2, int y2, std::uint32_t colour) {
+// A line ready to draw: its operation, its walk and the image rows it covers, top .. bottom.
+struct PreparedLine {
+  FillSpan span;
+  Walk w;
+  int y1, top, bottom;
+};
+
+// Clips the line to the clip area `area` of dest (SoftRenderClipArea) and settles its operation; false when nothing
+// is to be drawn.
+bool PrepareLine(MEMIMG* dest, const RECT& area, int x1, int y1, int x2, int y2, std::uint32_t colour,
+                 PreparedLine* out) {
   const int L = area.left, T = area.top, R = area.right, B = area.bottom;
-  if (L >= R || T >= B) return;
-  if (std::min(y1, y2) >= B || std::min(x1, x2) >= R || std::max(y1, y2) < T || std::max(x1, x2) < L) return;
+  if (L >= R || T >= B) return false;
+  if (std::min(y1, y2) >= B || std::min(x1, x2) >= R || std::max(y1, y2) < T || std::max(x1, x2) < L) return false;
 
   if (x1 < L || x1 >= R || x2 < L || x2 >= R || y1 < T || y1 >= B || y2 < T || y2 >= B) {
     // Slopes and intercepts from the caller's endpoints; recomputed coordinates are truncated toward zero.
@@ -332,35 +358,88 @@ void DrawLineInArea(MEMIMG* dest, const RECT& area, int x1, int y1, int x2, int 
   y2 = std::clamp(y2, T - 1, B);
 
   const int dx = x2 - x1, dy = y2 - y1;
-  if (dx == 0 && dy == 0) return;
+  if (dx == 0 && dy == 0) return false;
+  if (dest->Format != kFormat16 && dest->Format != kFormat32) return false;
+  if (PrepareFillSpan(&out->span, dest->Format, g_GraphDrawState, colour) != 0) return false;
+  const std::int64_t bytes = dest->Format == kFormat32 ? 4 : 2;
+  Walk& w = out->w;
+  w = Walk{dest->Image + y1 * static_cast<std::int64_t>(dest->Pitch) + x1 * bytes,
+           std::abs(dx),
+           std::abs(dy),
+           dx < 0 ? -1 : 1,
+           dy < 0 ? -1 : 1,
+           dest->Pitch,
+           0,
+           0,
+           0,
+           0};
+  w.f = MinorSlope(w.Major(), w.Minor());
+  if (w.ay > w.ax) {
+    w.lastRow = w.ay - 1;
+  } else {
+    w.q = w.ay != 0 ? w.ax / w.ay : w.ax;
+    w.r = w.ay != 0 ? w.ax % w.ay : 0;
+    w.lastRow = static_cast<int>((static_cast<std::uint64_t>(w.ax - 1) * w.f) >> 32);  // the last pixel's row
+  }
+  out->y1 = y1;
+  const int last = y1 + w.sy * w.lastRow;
+  out->top = std::min(y1, last);
+  out->bottom = std::max(y1, last);
+  return true;
+}
 
-  FillSpan span;
-  if (dest->Format != kFormat16 && dest->Format != kFormat32) return;
-  if (PrepareFillSpan(&span, dest->Format, g_GraphDrawState, colour) != 0) return;
+// A list of lines is drawn in bands of image rows, each band taking its part of every line in the list's order:
+// every pixel still takes the lines' operations in that order (a line covers a pixel once), while the rows a band
+// writes stay in the first-level cache. Drawn whole, line after line, the lines that change rows at every step would
+// write a new cache line per pixel, with rows a whole pitch apart falling into a few cache sets.
+constexpr std::int64_t kBandBytes = 163840;
+
+void DrawPrepared(MEMIMG* dest, const PreparedLine* lines, int n) {
+  if (n == 0) return;
   dest->RunsValid = 0;
   dest->PremulValid = 0;
-  const std::int64_t bytes = dest->Format == kFormat32 ? 4 : 2;
-  const Walk w{dest->Image + y1 * static_cast<std::int64_t>(dest->Pitch) + x1 * bytes,
-               std::abs(dx),
-               std::abs(dy),
-               dx < 0 ? -1 : 1,
-               dy < 0 ? -1 : 1,
-               dest->Pitch};
-  DrawWalk(dest->Format, span, w);
+  if (n == 1) return DrawWalkRows(lines[0].span, lines[0].w, 0, lines[0].w.lastRow + 1);
+  int top = lines[0].top, bottom = lines[0].bottom;
+  for (int i = 1; i < n; ++i) {
+    top = std::min(top, lines[i].top);
+    bottom = std::max(bottom, lines[i].bottom);
+  }
+  const auto band = static_cast<int>(std::max<std::int64_t>(
+      1, kBandBytes / std::max<std::int64_t>(1, std::abs(static_cast<std::int64_t>(dest->Pitch)))));
+  for (int b0 = top; b0 <= bottom; b0 += band) {
+    const int b1 = b0 + band;
+    for (int i = 0; i < n; ++i) {
+      const PreparedLine& l = lines[i];
+      if (l.bottom < b0 || l.top >= b1) continue;
+      if (l.w.sy > 0) DrawWalkRows(l.span, l.w, b0 - l.y1, b1 - l.y1);
+      else DrawWalkRows(l.span, l.w, l.y1 - b1 + 1, l.y1 - b0 + 1);
+    }
+  }
 }
 
 }  // namespace
 
 void DrawMemImgLine(MEMIMG* dest, int x1, int y1, int x2, int y2, std::uint32_t colour) {
   if (dest == nullptr || dest->Image == nullptr) return;
-  DrawLineInArea(dest, SoftRenderClipArea(dest), x1, y1, x2, y2, colour);
+  PreparedLine line;
+  if (PrepareLine(dest, SoftRenderClipArea(dest), x1, y1, x2, y2, colour, &line)) DrawPrepared(dest, &line, 1);
 }
 
 void DrawMemImgLines(MEMIMG* dest, const LineRecord* records, int n) {
   if (records == nullptr || dest == nullptr || dest->Image == nullptr) return;
   const RECT area = SoftRenderClipArea(dest);  // the same for every line of the list
-  for (int i = 0; i < n; ++i)
-    DrawLineInArea(dest, area, records[i].x1, records[i].y1, records[i].x2, records[i].y2, records[i].colour);
+  constexpr int kChunk = 128;                  // lines banded together; the chunks follow each other
+  PreparedLine lines[kChunk];
+  int m = 0;
+  for (int i = 0; i < n; ++i) {
+    const LineRecord& r = records[i];
+    if (PrepareLine(dest, area, r.x1, r.y1, r.x2, r.y2, r.colour, &lines[m])) ++m;
+    if (m == kChunk) {
+      DrawPrepared(dest, lines, m);
+      m = 0;
+    }
+  }
+  DrawPrepared(dest, lines, m);
 }
 
 int DrawLineSoft(int x1, int y1, int x2, int y2, std::uint32_t colour) {

@@ -106,7 +106,7 @@ int DrawFourCornerGraphSoftF(float x1, float y1, float x2, float y2, float x3, f
 
 int DrawFourCornerGraphSoft(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, const GraphData* graph,
                             int transparent) {
-  if (graph == nullptr) return 0;
+  if (graph == nullptr) return -1;  // nothing to draw
   const std::int32_t corners[8] = {x1, y1, x2, y2, x3, y3, x4, y4};
   std::int32_t first[12], second[12];
   MakeBlocks(corners, graph->Width, graph->Height, first, second);

@@ -349,6 +349,9 @@ class Direct3D {
   // Tests: locks of textures outside system memory fail (kErrSurfaceBusy), as a driver may refuse them for a texture
   // it holds in display memory; Load into them still works.
   void SetTextureLockFails(bool fails) { textureLockFails_ = fails; }
+  // Tests: system-memory textures cannot be made (kErrOutOfMemory), and the devices' Load fails (kErrGeneric).
+  void SetSystemMemoryTexturesFail(bool fails) { systemMemoryTexturesFail_ = fails; }
+  void SetLoadFails(bool fails) { loadFails_ = fails; }
 
   // Transfers of surface targets' colour pixels since the object was made: memory to GPU, GPU to memory (a shown
   // picture read into memory counts too).
@@ -379,6 +382,8 @@ class Direct3D {
   std::vector<std::unique_ptr<Device>> devices_;
   bool lost_ = false;
   bool textureLockFails_ = false;
+  bool systemMemoryTexturesFail_ = false;
+  bool loadFails_ = false;
 };
 
 // The object of a DirectDraw object; kErrNoInterface when no GL context can be had (see egl_context.h).

@@ -295,6 +295,7 @@ Result Device::Load(Texture* destination, int x, int y, Texture* source, const R
   const GlScope gl;
   if (destination == nullptr || source == nullptr) return dd::kErrInvalidParams;
   if (destination->lost_ || source->lost_) return dd::kErrSurfaceLost;
+  if (destination->owner_ != nullptr && destination->owner_->loadFails_) return dd::kErrGeneric;
   if (destination->lockCount_ != 0 || source->lockCount_ != 0) return dd::kErrSurfaceBusy;
   if (!SameFormat(destination->format_, source->format_)) return dd::kErrInvalidParams;
   const Rect r = rect != nullptr ? *rect : Rect{0, 0, source->width_, source->height_};

@@ -826,6 +826,7 @@ Result Direct3D::CreateTexture(int width, int height, const PixelFormat& format,
   if (std::none_of(formats.begin(), formats.end(), [&](const PixelFormat& f) { return SameFormat(f, format); }))
     return dd::kErrInvalidParams;
   if (!gl.ok()) return kErrInvalidDevice;
+  if (systemMemory && systemMemoryTexturesFail_) return dd::kErrOutOfMemory;
   std::unique_ptr<Texture> t(new Texture());
   t->owner_ = this;
   t->systemMemory_ = systemMemory;

@@ -137,14 +137,14 @@ class FfmpegMovieStream final : public MovieStream {
     if (thread_.Running()) thread_.Join();
   }
 
-  bool Open(const std::string& path) {
+  Result Open(const std::string& path) {
     format_ = OpenFormat(path);
-    if (format_ == nullptr) return false;
+    if (format_ == nullptr) return kErrOpen;
     video_ = av_find_best_stream(format_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (video_ < 0) return false;
+    if (video_ < 0) return HasAudio() ? kErrNoVideo : kErrOpen;
     AVStream* stream = format_->streams[video_];
     decoder_ = OpenDecoder(stream);
-    if (decoder_ == nullptr || decoder_->width <= 0 || decoder_->height <= 0) return false;
+    if (decoder_ == nullptr || decoder_->width <= 0 || decoder_->height <= 0) return kErrOpen;
     width_ = decoder_->width;
     height_ = decoder_->height;
     framePitch_ = FramePitch(width_);
@@ -155,11 +155,11 @@ class FfmpegMovieStream final : public MovieStream {
     frame_.reset(av_frame_alloc());
     // A file whose first frame does not decode is damaged.
     ReadyFrame first;
-    if (!DecodeFrame(&first)) return false;
+    if (!DecodeFrame(&first)) return kErrOpen;
     queue_.push_back(std::move(first));
     duration_ = format_->duration > 0 ? av_rescale(format_->duration, kUnitsPerSecond, AV_TIME_BASE) : 0;
     sound_ = DecodeSound(path);
-    return thread_.Start([this] { DecodeThread(); }, ClockRole::Follower);
+    return thread_.Start([this] { DecodeThread(); }, ClockRole::Follower) ? kOk : kErrOpen;
   }
 
   int Width() const override { return width_; }
@@ -260,6 +260,12 @@ class FfmpegMovieStream final : public MovieStream {
   const std::vector<std::int16_t>& Sound() const override { return sound_; }
 
  private:
+  bool HasAudio() const {
+    for (unsigned i = 0; i < format_->nb_streams; ++i)
+      if (format_->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) return true;
+    return false;
+  }
+
   struct Request {
     std::uint8_t* pixels = nullptr;
     int pitch = 0;
@@ -475,7 +481,8 @@ class FfmpegMovieStream final : public MovieStream {
 Result OpenMovieStream(const std::string& nativePath, std::unique_ptr<MovieStream>* out) {
   av_log_set_level(AV_LOG_QUIET);
   auto stream = std::make_unique<FfmpegMovieStream>();
-  if (!stream->Open(nativePath)) return kErrOpen;
+  const Result r = stream->Open(nativePath);
+  if (r != kOk) return r;
   *out = std::move(stream);
   return kOk;
 }

@@ -21,6 +21,8 @@ inline constexpr Result kOk = 0;                 // a new frame was written
 inline constexpr Result kPending = 0x40001;      // no new frame is due yet
 inline constexpr Result kEndOfStream = 0x40002;  // the last frame has been shown and its time has passed
 inline constexpr Result kErrOpen = static_cast<Result>(0x80004005u);  // not a readable movie
+// The file is a media file the libraries read, but it holds no picture (a sound file, for one).
+inline constexpr Result kErrNoVideo = static_cast<Result>(0x80040200u);
 
 class MovieStream {
  public:
@@ -51,7 +53,8 @@ class MovieStream {
   virtual const std::vector<std::int16_t>& Sound() const = 0;
 };
 
-// Opens a movie file (a native path). kErrOpen for a file that is missing, damaged or has no video stream.
+// Opens a movie file (a native path). kErrNoVideo for a readable media file without a video stream; kErrOpen for
+// a file that is missing, damaged or not a media file.
 Result OpenMovieStream(const std::string& nativePath, std::unique_ptr<MovieStream>* out);
 
 }  // namespace platform::movie

@@ -4,14 +4,19 @@
 // surface and its storage choice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "../engine_start/engine_fixture.h"
 #include "engine/core/api_lock.h"
 #include "engine/core/public_api.h"
 #include "engine/graphics/ddraw_device.h"
+#include "engine/graphics/color_data.h"
+#include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_handle.h"
+#include "engine/graphics/image/graph_image.h"
 #include "engine/graphics/screen_buffer.h"
 #include "engine/graphics/surface2d.h"
 #include "engine/graphics/surface_data.h"
@@ -216,6 +221,52 @@ TEST_F(SurfaceStorage, TheSceneOnAnX1R5G5B5ScreenMatchesTheStandardLayout) {
   }
   const std::vector<std::uint32_t> converted = Scene(&kinds);
   ExpectSamePicture(standard, converted, 12);
+}
+
+// The draw state's transfer option word is the dither mode of transfers into tiles: an even colour between two
+// 16-bit levels stays even without it and is dithered over both levels with ordered dithering, in memory-image tiles
+// and in tiles held as display surfaces.
+TEST_F(SurfaceStorage, TheTransferOptionWordDithersTransfersIntoTiles) {
+  Restart(16);
+  constexpr int kSide = 8;
+  std::vector<std::uint32_t> pixels(kSide * kSide, 0x0C0C0Cu);
+  GraphImage image{};
+  CreateColorData(&image.colorData, 32, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+  image.width = image.height = kSide;
+  image.pitch = kSide * 4;
+  image.pixels = pixels.data();
+  struct Reset {
+    ~Reset() { g_GraphDrawState.TransferOption = 0; }
+  } reset;
+  for (const int storage : {0, 1}) {
+    SetDisplaySurfaceStorage(storage);
+    for (const int option : {0, 1}) {
+      SCOPED_TRACE(storage * 10 + option);
+      ApiLockGuard lock;
+      g_GraphDrawState.TransferOption = option;
+      const int h = CreateGraph(kSide, kSide, 0, 0, 0);
+      ASSERT_GE(h, 0);
+      const GraphData* g = GetGraphData(h);
+      ASSERT_EQ(TransferImageToAllTiles(&image, nullptr, 0, 0, g), 0);
+      const SurfaceData* data = StorageOf(h);
+      ASSERT_EQ(data->Surface != nullptr ? 1 : 0, storage);
+      MEMIMG view{};
+      const MEMIMG* memory = storage == 0 ? TileMemImg(GetSurface2D(g->Tiles[0]), &view) : nullptr;
+      const auto* surface = static_cast<const platform::dd::Surface*>(data->Surface);
+      const std::uint8_t* base = storage == 0 ? memory->Image : surface->Pixels();
+      const int pitch = storage == 0 ? memory->Pitch : surface->Pitch();
+      std::vector<std::uint16_t> levels;
+      for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+          std::uint16_t v = 0;
+          std::memcpy(&v, base + static_cast<std::ptrdiff_t>(y) * pitch + x * 2, 2);
+          if (std::find(levels.begin(), levels.end(), v) == levels.end()) levels.push_back(v);
+        }
+      }
+      EXPECT_EQ(levels.size(), option == 0 ? 1u : 2u);
+      DeleteGraphic(h, 0);
+    }
+  }
 }
 
 TEST_F(SurfaceStorage, SurfaceStorageKeepsTheRulesOfItsChoiceAndNestsLocks) {

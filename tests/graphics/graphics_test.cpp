@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/api_lock.h"
 #include "engine/graphics/draw_ops.h"
 #include "engine/graphics/blend_tables.h"
 #include "engine/graphics/draw_state.h"
@@ -317,6 +318,57 @@ TEST_F(GraphicsSoftware, BlendModesAndBrightnessFollowTheRenderer) {
   EXPECT_EQ(g_GraphDrawState.BlendMode, 1);
   SetBrightnessRGB(300, -4, 16);
   EXPECT_EQ(g_GraphDrawState.Brightness, 0xFF0010u);
+}
+
+// The same part drawn several times in a row in add mode gives the pixels of the draws made one by one (each
+// separated from the next by another public call), plain and mirrored, with brightness, past the most repeats one
+// pass applies, and with a different draw between two runs of the same one.
+TEST_F(GraphicsSoftware, RepeatedAddDrawsGiveThePixelsOfSeparateDraws) {
+  std::vector<std::uint32_t> px;
+  const std::uint32_t colours[] = {0x010101, 0xFFFFFF, 0x7F7F7F, 0xFE0102, 0x80C040, kKey, 0x00FF80, 0x3A0FE1};
+  for (int i = 0; i < 48; ++i) px.push_back(colours[(i * 5 + i / 8) % 8]);
+  WriteFile("sheet.png", Png(8, 6, px));
+  const int h = LoadGraphicFile("sheet.png");
+  ASSERT_GE(h, 0);
+  auto screen = [] {
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 24; ++x) out.push_back(Pixel(x, y));
+    return out;
+  };
+  struct Case {
+    int param, r, g, b, times, mirror;
+  } cases[] = {{40, 255, 255, 255, 2, 0},  {40, 255, 255, 255, 9, 1},  {255, 255, 255, 255, 5, 0},
+               {255, 255, 255, 255, 5, 1}, {120, 200, 90, 255, 16, 0}, {3, 255, 255, 255, 130, 0}};
+  for (const Case& c : cases) {
+    auto draw = [&] { return DrawGraphPart(4, 3, 1, 1, 6, 4, h, 1, c.mirror); };
+    FillBack(0x405060);
+    ASSERT_EQ(SetBrightnessRGB(c.r, c.g, c.b), 0);
+    ASSERT_EQ(SetBlendMode(2, c.param), 0);
+    for (int i = 0; i < c.times; ++i) ASSERT_EQ(draw(), 0);
+    EXPECT_NE(g_ApiPendingWork, nullptr);                     // the repeats are held back
+    ASSERT_EQ(DrawGraphPart(10, 6, 0, 0, 8, 6, h, 1, 0), 0);  // another draw over part of them
+    for (int i = 0; i < c.times; ++i) ASSERT_EQ(draw(), 0);
+    ASSERT_EQ(SetBlendMode(0, 0), 0);
+    ASSERT_EQ(SetBrightnessRGB(255, 255, 255), 0);
+    const std::vector<std::uint32_t> merged = screen();
+
+    FillBack(0x405060);
+    ASSERT_EQ(SetBrightnessRGB(c.r, c.g, c.b), 0);
+    for (int i = 0; i < c.times; ++i) {
+      ASSERT_EQ(SetBlendMode(2, c.param), 0);
+      ASSERT_EQ(draw(), 0);
+    }
+    ASSERT_EQ(SetBlendMode(2, c.param), 0);
+    ASSERT_EQ(DrawGraphPart(10, 6, 0, 0, 8, 6, h, 1, 0), 0);
+    for (int i = 0; i < c.times; ++i) {
+      ASSERT_EQ(SetBlendMode(2, c.param), 0);
+      ASSERT_EQ(draw(), 0);
+    }
+    ASSERT_EQ(SetBlendMode(0, 0), 0);
+    ASSERT_EQ(SetBrightnessRGB(255, 255, 255), 0);
+    EXPECT_EQ(merged, screen()) << "P " << c.param << " times " << c.times << " mirror " << c.mirror;
+  }
 }
 
 TEST_F(Graphics, RotatedDrawTurnsTheGraphic) {

@@ -1,5 +1,6 @@
 // The Direct3D layer of the engine on the headless device: start-up and formats, texture division and tiles, the
 // state cache and stage set-up, device loss and rebuild.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -19,8 +20,10 @@
 #include "engine/graphics/surface2d.h"
 #include "engine/graphics/surface_data.h"
 #include "platform/base/clock.h"
+#include "platform/base/debug_output.h"
 #include "platform/d3d/egl_context.h"
 #include "platform/display/headless_display.h"
+#include "platform/files/path.h"
 #include "tests/support/movie_writer.h"
 #include "tests/engine_start/engine_fixture.h"
 #include "tests/images/image_writers.h"
@@ -271,6 +274,52 @@ TEST_F(D3DEngine, TexturesThatRefuseTheLockAreFilledThroughLoad) {
   EXPECT_EQ(BackPixel(100, 50), 0xC08040u);
   EXPECT_EQ(BackPixel(102, 51), 0xC08040u);
   EXPECT_GE(engine_test::FindLine(Lines(), "グラフィックのロックに失敗しました"), 0);
+}
+
+// A texture that refuses the lock, when the system-memory texture cannot be made or the device's Load fails, leaves
+// the program no way to fill it: the program ends with the step's message and exit code -1.
+TEST_F(D3DEngine, TheLockFallbackEndsTheProgramWhenItsTextureOrLoadFails) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const int handle = LoadPicture(64, 32);
+  ASSERT_GE(handle, 0);
+  struct Case {
+    bool temporaryFails, loadFails;
+    const char* message;
+  };
+  const Case cases[] = {
+      {true, false, "テンポラリテクスチャサーフェスの作成に失敗しました"},
+      {false, true, "作業用テクスチャサーフェスから描画用テクスチャサーフェスへの画像転送に失敗しました"},
+  };
+  std::uint32_t pixel = 0xFF102030u;
+  GraphImage image{};
+  CreateColorData(&image.colorData, 32, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+  image.width = image.height = 1;
+  image.pitch = 4;
+  image.pixels = &pixel;
+  const ImageRect one{0, 0, 1, 1};
+  auto transferFailing = [&](const Case& c) {
+    platform::SetDebugOutputSink([](std::string_view text) {
+      const std::string utf8 = platform::Cp932ToUtf8(text);
+      fputs(utf8.c_str(), stderr);
+    });
+    ApiLockGuard lock;
+    g_D3D.object->SetTextureLockFails(true);
+    g_D3D.object->SetSystemMemoryTexturesFail(c.temporaryFails);
+    g_D3D.object->SetLoadFails(c.loadFails);
+    TransferImageToTexture(&one, 5, 5, GetGraphData(handle)->Tiles[0], &image, nullptr, 0);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_EXIT(
+        {
+          transferFailing(c);
+          std::_Exit(3);  // went on
+        },
+        ::testing::ExitedWithCode(255), ::testing::HasSubstr(platform::Cp932ToUtf8(c.message)));
+  }
+  // Without the switches the same transfer goes through.
+  ApiLockGuard lock;
+  EXPECT_EQ(TransferImageToTexture(&one, 5, 5, GetGraphData(handle)->Tiles[0], &image, nullptr, 0), 0);
 }
 
 // A render-target texture gets a Z surface attached to its texture, which it keeps through a device rebuild;

@@ -1,9 +1,12 @@
-// Movies in graphics: frames follow the virtual clock, the sound track reaches the mix, pause, end and play again,
-// release and reopen around a device rebuild, and damaged files refused.
+// Movies in graphics: frames follow the virtual clock (one frame per presented screen or per 18 ms), the sound track
+// reaches the mix, pause, end and play again, release and reopen around a device rebuild (and a reopen that fails),
+// and damaged files and files without a picture refused.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "../engine_start/engine_fixture.h"
@@ -16,6 +19,7 @@
 #include "engine/graphics/surface2d.h"
 #include "platform/audio/headless_audio.h"
 #include "platform/base/clock.h"
+#include "platform/base/debug_output.h"
 #include "platform/files/path.h"
 #include "tests/support/context_mode.h"
 
@@ -39,6 +43,52 @@ int ShownFrame(int handle) {
   std::memcpy(&v, image->Image + image->Pitch + 4, 4);
   EXPECT_EQ(v & 0xFFFF, (4u << 8) | 4u);  // pixel (1, 1)
   return static_cast<int>((v >> 16) & 0xFF) / 8;
+}
+
+// A 16-bit stereo WAV file of silence: a media file without a picture.
+std::string SoundFileBytes() {
+  const std::uint32_t data = 44100 * 4 / 10;
+  std::string b = "RIFF";
+  auto u32 = [&b](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  auto u16 = [&b](std::uint16_t v) {
+    b += static_cast<char>(v & 0xFF);
+    b += static_cast<char>(v >> 8);
+  };
+  u32(36 + data);
+  b += "WAVEfmt ";
+  u32(16);
+  u16(1);
+  u16(2);
+  u32(44100);
+  u32(44100 * 4);
+  u16(4);
+  u16(16);
+  b += "data";
+  u32(data);
+  b.append(data, '\0');
+  return b;
+}
+
+// Writes dir/MOV.PAC holding the given files and switches archive reading on for it.
+void WriteMovieArchive(const std::string& dir, const std::vector<std::pair<std::string, std::string>>& files) {
+  ArchiveWriterEntry root;
+  root.directory = true;
+  for (const auto& [name, bytes] : files) {
+    ArchiveWriterEntry file;
+    file.name = name;
+    file.data.assign(bytes.begin(), bytes.end());
+    root.children.push_back(file);
+  }
+  std::vector<std::uint8_t> image;
+  std::string error;
+  ASSERT_TRUE(WriteArchive(root, MakeArchiveWriteOptions("3842"), &image, &error)) << error;
+  std::ofstream(dir + "/MOV.PAC", std::ios::binary)
+      .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  ASSERT_EQ(SetUseArchiveFiles(1), 0);
+  ASSERT_EQ(SetArchiveExtension("PAC"), 0);
+  ASSERT_EQ(SetArchiveKeyString("3842"), 0);
 }
 
 class Movies : public HeadlessEngine {
@@ -181,21 +231,7 @@ TEST_F(Movies, ReleaseAndReopenKeepPositionAndPlayingState) {
 }
 
 TEST_F(Movies, AMovieInAnArchivePlaysFromATemporaryCopyDeletedWithTheGraphic) {
-  ArchiveWriterEntry root;
-  root.directory = true;
-  ArchiveWriterEntry file;
-  file.name = "clip.avi";
-  const std::string bytes = ReadFile(directory_ + "/clip.avi");
-  file.data.assign(bytes.begin(), bytes.end());
-  root.children.push_back(file);
-  std::vector<std::uint8_t> image;
-  std::string error;
-  ASSERT_TRUE(WriteArchive(root, MakeArchiveWriteOptions("3842"), &image, &error)) << error;
-  std::ofstream(directory_ + "/MOV.PAC", std::ios::binary)
-      .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-  ASSERT_EQ(SetUseArchiveFiles(1), 0);
-  ASSERT_EQ(SetArchiveExtension("PAC"), 0);
-  ASSERT_EQ(SetArchiveKeyString("3842"), 0);
+  WriteMovieArchive(directory_, {{"clip.avi", ReadFile(directory_ + "/clip.avi")}});
   const int handle = LoadGraphicFile("mov\\clip.avi");
   ASSERT_GE(handle, 0);
   std::string temp;
@@ -234,6 +270,131 @@ TEST_F(Movies, DamagedFilesAreRefusedAndLogged) {
   EXPECT_NE(log.find("ファイル:noise.avi が開けませんでした"), std::string::npos);
   EXPECT_NE(log.find("ムービーファイルオープン処理時にエラーが発生しました"), std::string::npos);
   EXPECT_NE(log.find("右記のグラフィックファイルのロードに失敗しました：noise.avi"), std::string::npos);
+}
+
+// A sound file opens as a media file but has no picture: its own message, and a temporary copy made for an archive
+// member is deleted again.
+TEST_F(Movies, ASoundFileIsNotAMovieAndLeavesNoTemporaryCopy) {
+  const std::string tempDir = directory_ + "/temp";
+  std::filesystem::create_directory(tempDir);
+  const char* keptTmp = std::getenv("TMPDIR");
+  const std::string kept = keptTmp != nullptr ? keptTmp : "";
+  setenv("TMPDIR", tempDir.c_str(), 1);
+  std::ofstream(directory_ + "/tone.wav", std::ios::binary) << SoundFileBytes();
+  WriteMovieArchive(directory_, {{"tone.wav", SoundFileBytes()}});
+  EXPECT_EQ(LoadGraphicFile("tone.wav"), -1);
+  EXPECT_EQ(LoadGraphicFile("mov\\tone.wav"), -1);
+  if (keptTmp != nullptr) {
+    setenv("TMPDIR", kept.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(tempDir));
+  const std::vector<std::string> lines = Lines();
+  int notAMovie = 0, common = 0;
+  for (const std::string& line : lines) {
+    if (line.find("動画ファイルではない可能性があります！") != std::string::npos) ++notAMovie;
+    if (line.find("ムービーファイルオープン処理時にエラーが発生しました") != std::string::npos) ++common;
+    EXPECT_EQ(line.find("が開けませんでした"), std::string::npos) << line;
+  }
+  EXPECT_EQ(notAMovie, 2);
+  EXPECT_EQ(common, 2);
+}
+
+// Drawing a playing movie again within one presented screen and 18 ms takes no new frame, even when one is due; a
+// present or 18 ms let the next one through.
+TEST_F(Movies, AtMostOneFramePerPresentedScreenOrPer18Ms) {
+  movie_test::MovieParams params;
+  params.fps = 100;
+  params.frames = 30;
+  ASSERT_TRUE(movie_test::WriteMovie(directory_ + "/fast.avi", params, Painted));
+  const int handle = LoadGraphicFile("fast.avi");
+  ASSERT_GE(handle, 0);
+  {
+    ApiLockGuard lock;
+    ASSERT_EQ(PlayMovieGraph(handle), 0);
+  }
+  WaitAndDraw(5, handle);
+  ASSERT_EQ(ShownFrame(handle), 0);
+  struct Step {
+    int ms;
+    bool present;
+    bool takes;
+  };
+  // Frame n is due at 10 n ms of stream time; a present waits for the vertical blank, so frames fall due meanwhile.
+  const Step steps[] = {
+      {12, false, false},  // a frame due, 12 ms since the last frame taken: held
+      {0, true, true},     // a present lets it through
+      {14, false, false},  // a frame due, 14 ms since: held
+      {6, false, true},    // 20 ms since: taken
+  };
+  int shown = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.ms);
+    if (step.present) {
+      ASSERT_EQ(PresentBackScreen(), 0);
+    }
+    WaitAndDraw(step.ms, handle);
+    const int now = ShownFrame(handle);
+    if (step.takes) {
+      EXPECT_GT(now, shown);
+    } else {
+      EXPECT_EQ(now, shown);
+    }
+    shown = now;
+  }
+}
+
+// A movie that cannot be opened again after a release logs the step that failed and the common message, stays in the
+// table released (its graphic keeps its frame and can be deleted), and a later reopen brings it back at its place.
+// Without the display object a movie cannot be opened at all.
+TEST_F(Movies, AFailedReopenLogsItsStepAndALaterOneResumes) {
+  const int handle = LoadGraphicFile("clip.avi");
+  ASSERT_GE(handle, 0);
+  {
+    ApiLockGuard lock;
+    ASSERT_EQ(PlayMovieGraph(handle), 0);
+  }
+  WaitAndDraw(350, handle);
+  ASSERT_EQ(ShownFrame(handle), 3);
+  const std::string path = directory_ + "/clip.avi";
+  const std::string bytes = ReadFile(path);
+  // The step's message, then the common one, in what was logged since `from`.
+  auto loggedFailure = [this](std::size_t from, const char* step) {
+    const std::string log = Log().substr(from);
+    const std::size_t at = log.find(step);
+    return at != std::string::npos &&
+           log.find("ムービーファイルオープン処理時にエラーが発生しました", at) != std::string::npos;
+  };
+  {
+    ApiLockGuard lock;
+    const std::size_t from = Log().size();
+    ASSERT_EQ(ReleaseAllMovieStream(), 0);
+    std::filesystem::remove(path);
+    EXPECT_EQ(ReopenAllMovieStream(), -1);
+    EXPECT_TRUE(loggedFailure(from, "ファイル:clip.avi が開けませんでした"));
+    EXPECT_EQ(GetMovieStateToGraph(handle), 1);
+    EXPECT_EQ(UpdateMovieFrame(handle, 1), 0);  // released: nothing to take
+  }
+  EXPECT_EQ(ShownFrame(handle), 3);
+  std::ofstream(path, std::ios::binary) << bytes;
+  {
+    ApiLockGuard lock;
+    ASSERT_EQ(ReopenAllMovieStream(), 0);
+  }
+  WaitAndDraw(200, handle);
+  EXPECT_EQ(ShownFrame(handle), 5);
+  ASSERT_EQ(DeleteGraphic(handle, 0), 0);
+  // With the graphics ended there is no display object to take frames: the open fails before the file is read.
+  ASSERT_EQ(EndEngine(), 0);
+  std::string logged;
+  platform::SetDebugOutputSink([&logged](std::string_view text) { logged += text; });
+  int w = 0, h = 0;
+  EXPECT_EQ(OpenMovieToGraph("clip.avi", &w, &h, 0), -1);
+  platform::SetDebugOutputSink(nullptr);
+  const std::size_t step = logged.find("DirectDraw4オブジェクトを取得できませんでした");
+  ASSERT_NE(step, std::string::npos) << logged;
+  EXPECT_NE(logged.find("ムービーファイルオープン処理時にエラーが発生しました", step), std::string::npos);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The SSE2 and AVX2 span loops against the generic loop, for every 32-bit combination that has a vector loop, on
 // rows of every length up to 37 (whole vectors and partial tails) and longer rows that take the aligned-store loops,
 // each starting at several offsets from a vector boundary; the stretched transfer's loops also read their source
-// leftwards. The transfer tests compare the loop the processor selects with the reference; this keeps the other
-// instruction set honest too.
+// leftwards; and the repeated add. The transfer tests compare the loop the processor selects with the reference; this
+// keeps the other instruction set honest too.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -99,6 +99,88 @@ TEST(VectorSpan, Sse2AndAvx2MatchTheGenericLoop) {
                 }
               }
   EXPECT_GT(checked, 0);
+}
+
+// A span made to repeat its add n times gives, on the SSE2 and AVX2 loops, what the generic loop gives run n times
+// over the same row (read forwards and, for the stretched transfer, leftwards); spans without that form refuse.
+TEST(VectorSpan, RepeatedAddMatchesTheAddRunOverAndOver) {
+  BuildBlendTables();
+  const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+  softtest::PixelMaker pm(81);
+  int checked = 0;
+  for (auto kind : {softtest::kDirect, softtest::kAlpha})
+    for (int param : {1, 77, 200, 255})
+      for (std::uint32_t br : {0xFFFFFFu, 0x9E9EFFu})
+        for (int t : {0, 1})
+          for (SpanPath path : {kSpanPerPixel, kSpanRunCoded, kSpanStretched})
+            for (int times : {2, 3, 16, kMaxSpanRepeat}) {
+              softtest::Image src;
+              softtest::MakeSource(&src, kFormat32, kind, kRowPixels, 1, pm);
+              GraphDrawState state{{0, 0, 0, 0}, 2, param, -1, 0, 0, br, 0};
+              BlendSpan once;
+              ASSERT_EQ(PrepareBlendSpan(&once, src.get(), state, t, false, path), 0);
+              BlendSpan repeated = once;
+              // The per-pixel path's unscaled add at P = 255 (no brightness or alpha) has no repeated form.
+              const bool unscaled =
+                  path == kSpanPerPixel && param == 255 && br == 0xFFFFFFu && kind == softtest::kDirect;
+              ASSERT_EQ(RepeatBlendSpan(&repeated, times), !unscaled) << "P " << param << " path " << path;
+              if (unscaled) continue;
+              BlendSpan spans[2] = {repeated, repeated};
+              const BlendSpanRoutine routines[2] = {SelectVectorSpan32Sse2(&spans[0]),
+                                                    avx2 ? SelectVectorSpan32Avx2(&spans[1]) : nullptr};
+              const std::uint8_t* srcRow = src.get()->Image;
+              std::vector<std::uint8_t> reversed(kRowPixels * 4);
+              for (int j = 0; j < kRowPixels; ++j) std::memcpy(&reversed[4 * j], srcRow + 4 * (kRowPixels - 1 - j), 4);
+              AlignedRow buffer;
+              for (auto& d : buffer.storage) d = pm.Colour(kFormat32);
+              const std::vector<std::uint32_t> before = buffer.storage;
+              for (int n : {1, 7, 8, 9, 37, 131})
+                for (bool leftwards : {false, true}) {
+                  if (leftwards && path != kSpanStretched) continue;
+                  std::uint8_t* row = reinterpret_cast<std::uint8_t*>(buffer.Start() + 3);
+                  buffer.storage = before;
+                  for (int i = 0; i < times; ++i)
+                    BlendSpanGeneric(once, row, leftwards ? reversed.data() : srcRow, nullptr, n);
+                  const std::vector<std::uint32_t> want = buffer.storage;
+                  for (int level = 0; level < 2; ++level) {
+                    if (routines[level] == nullptr) continue;
+                    buffer.storage = before;
+                    if (leftwards)
+                      spans[level].reversedRows(spans[level], row, 0, srcRow + 4 * (kRowPixels - 1), 0, nullptr, 0, n,
+                                                1);
+                    else RunBlendRows(spans[level], row, 0, srcRow, 0, nullptr, 0, n, 1);
+                    ASSERT_EQ(buffer.storage, want)
+                        << "kind " << kind << " P " << param << " bright " << br << " T " << t << " path " << path
+                        << " times " << times << " n " << n << (leftwards ? " leftwards" : "")
+                        << (level == 0 ? " sse2" : " avx2");
+                    ++checked;
+                  }
+                }
+            }
+  EXPECT_GT(checked, 0);
+
+  struct Refused {
+    int format, mode, param, times;
+    bool map;
+  };
+  const Refused refused[] = {
+      {kFormat32, 0, 255, 2, false}, {kFormat32, 1, 100, 2, false},
+      {kFormat32, 3, 100, 2, false}, {kFormat32, 4, 255, 2, false},
+      {kFormat16, 2, 100, 2, false}, {kFormat32, 2, 100, 2, true},
+      {kFormat32, 2, 100, 1, false}, {kFormat32, 2, 100, kMaxSpanRepeat + 1, false},
+  };
+  for (const Refused& r : refused) {
+    softtest::Image src;
+    softtest::MakeSource(&src, r.format, softtest::kDirect, 8, 1, pm);
+    GraphDrawState state{{0, 0, 0, 0}, r.mode, r.param, -1, 0, 0, 0xFFFFFFu, 0};
+    BlendSpan span;
+    ASSERT_EQ(PrepareBlendSpan(&span, src.get(), state, 0, r.map, kSpanPerPixel), 0);
+    const BlendSpanRoutine routine = span.routine;
+    EXPECT_FALSE(RepeatBlendSpan(&span, r.times))
+        << "format " << r.format << " mode " << r.mode << " times " << r.times;
+    EXPECT_EQ(span.repeat, 1);
+    EXPECT_EQ(span.routine, routine);
+  }
 }
 
 // The block-of-rows form of every loop (generic, SSE2, AVX2) gives what the span gives row by row, for rows that

@@ -273,6 +273,41 @@ TEST_F(LinesAndOvals, EachPixelTakesTheConstantColourOperation) {
         }
 }
 
+// A line list gives the pixels of its lines drawn one after another: overlapping lines of every slope and direction,
+// each in its own colour, partly outside the area, more of them than the drawer takes at once, on an image wide
+// enough that a list is drawn in several bands of rows. Every mode, both formats.
+TEST_F(LinesAndOvals, LineListsApplyTheirLinesInOrder) {
+  constexpr int kW = 2048, kH = 150, kLines = 300;
+  const RECT area{5, 3, kW - 7, kH - 2};
+  PixelMaker pm(77);
+  for (int format : {kFormat16, kFormat32})
+    for (int mode : {0, 1, 2, 3, 4}) {
+      Image d;
+      softtest::MakeDest(&d, format, kW, kH, pm);
+      softref::Plane want = ToPlane(d.get());
+      g_GraphDrawState.DrawArea = area;
+      g_GraphDrawState.BlendMode = mode;
+      g_GraphDrawState.BlendParam = 200;
+      g_GraphDrawState.Brightness = 0xFFFFFFu;
+      std::vector<LineRecord> lines;
+      for (int i = 0; i < kLines; ++i) {
+        // Around a few centres (so lines cross and meet), the far end anywhere around the image.
+        const int cx = 100 + 150 * (i % 5), cy = 20 + 25 * (i % 4);
+        const int x2 = pm.Below(kW / 2 + 40) - 20, y2 = pm.Below(kH + 60) - 30;
+        lines.push_back({i % 2 == 0 ? cx : x2, i % 2 == 0 ? cy : y2, i % 2 == 0 ? x2 : cx, i % 2 == 0 ? y2 : cy,
+                         pm.Colour(format), 0});
+      }
+      for (const LineRecord& l : lines)
+        for (const auto& [x, y] :
+             softref::LinePixels(l.x1, l.y1, l.x2, l.y2, {area.left, area.top, area.right, area.bottom}))
+          want.At(x, y) = LinePixelOp(format, mode, 200, 0xFFFFFFu, l.colour, want.At(x, y));
+      DrawMemImgLines(d.get(), lines.data(), kLines);
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+          ASSERT_EQ(GetPixel(d.get(), x, y), want.At(x, y)) << format << " mode " << mode << " at " << x << ", " << y;
+    }
+}
+
 TEST_F(LinesAndOvals, BoxOutlineWritesEveryCornerOnce) {
   SetGlueDirectDrawReady(1);
   DrawScreenMemImg = dst_.get();

@@ -89,6 +89,7 @@ TEST_F(Selectors, RefuseWithoutTheDirectDrawObjectOrTile) {
   const int v[12] = {0, 0, 0, 0, 10, 0, 10, 0, 0, 10, 0, 10};
   EXPECT_EQ(DrawFourCornerTriangleSoft(v, &whole_, 0, 0), -1);
   EXPECT_EQ(DrawFourCornerGraphSoft(0, 0, 10, 0, 0, 10, 10, 10, &whole_, 0), 0);
+  EXPECT_EQ(DrawFourCornerGraphSoftF(0, 0, 10, 0, 0, 10, 10, 10, nullptr, 0), -1);  // no graphic: nothing drawn
   SetGlueDirectDrawReady(1);
   GraphData bad = TestGraph(10, 10, 99);
   EXPECT_EQ(DrawRotatedGraphSoft(50, 50, 1.0, 0.0, &bad, 0, 0), -1);
