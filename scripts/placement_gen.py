@@ -86,7 +86,7 @@ FIXED = {
 
 
 # Lists drawn again where the first draw barred the way (an enemy or coin row where the hero cannot pass).
-RESEED = {(3, 0, 2): " b"}
+RESEED = {(3, 0, 2): " b", (6, 1, 2): " k"}
 
 FORCED = {(2, 1, 2): [(37, 11, 8), (5, 12, 2)]}
 
