@@ -177,6 +177,8 @@ struct Viewport {
 };
 
 class Device;
+struct DrawCommand;
+struct SurfaceTarget;
 
 // A texture: pixels in memory in one of the formats the device lists, with an optional source colour key.
 class Texture {
@@ -237,6 +239,11 @@ class Texture {
   std::uint32_t glDepth_ = 0;
   dd::Surface* depthSurface_ = nullptr;
   bool depthOnGpu_ = false, depthStale_ = true;
+  // The pixels' content stamp (new at every change), and the batch of recorded draws that last sampled the texture.
+  std::uint64_t content_ = 0;
+  std::uint64_t sampledInBatch_ = 0;
+  // The pixels are about to change: recorded draws that sample them run first, and the content takes a new stamp.
+  void BeforeChange();
 };
 
 // A render target: the back buffer or another DirectDraw surface, or a texture.
@@ -285,6 +292,9 @@ class Device {
   // Copies a rectangle of one texture into another of the same format (rect null: the whole source).
   Result Load(Texture* destination, int x, int y, Texture* source, const Rect* rect, std::uint32_t flags);
   std::uint64_t DrawCalls() const { return drawCalls_; }
+  // Draws and fills run on the GPU (a recorded draw that the picture already holds is not run again), and the pixels
+  // they covered (cut to the part of the picture drawn again).
+  std::uint64_t RunCommands() const { return runCommands_; }
 
  private:
   friend class Direct3D;
@@ -297,14 +307,15 @@ class Device {
   // Draw's steps, in its order.
   Result CheckDraw(PrimitiveType type, std::uint32_t fvf, const void* vertices, int vertexCount,
                    const std::uint16_t* indices, int indexCount) const;
-  void BindStages(DrawSetup* setup);
-  bool UseStageProgram(const DrawSetup& setup);
-  void SetBlending();
+  // The draw as a command, from the states (no GL).
+  void Describe(DrawCommand* command, PrimitiveType type, std::uint32_t fvf, const void* vertices, int vertexCount,
+                int indexCount) const;
+  // Runs a command on the bound target of `width` x `height`, its scissor cut to `clip` (x, y, width, height) when
+  // given; the depth test is set by the caller. False when its stage program does not compile.
+  bool Run(const DrawCommand& command, const void* vertices, const std::uint16_t* indices, int width, int height,
+           const int* clip);
   void SetDepthTest(DrawSetup* setup);
-  void SetScissor();
   void BindVertices(std::uint32_t fvf, const void* vertices, int vertexCount);
-  void Submit(PrimitiveType type, int vertexCount, const std::uint16_t* indices, int indexCount,
-              const DrawSetup& setup);
   Result BindTarget();
   void ReadBackTarget();
   void ReadBack(Texture* texture);
@@ -315,12 +326,17 @@ class Device {
   void ReadBackSurfaces();
   // A flip: the GPU copies move along the ring as the memory pixels do (see dd::SetFlipHook).
   void Flip(dd::Surface* const* ring, int count);
+  // Brings a surface target's GPU picture up to its recorded commands (see SurfaceTarget::Content).
+  void Resolve(SurfaceTarget& target);
+  // Every surface target's recorded commands run.
+  void ResolveAll();
   class Direct3D* owner_ = nullptr;
   std::unique_ptr<Impl> impl_;
   RenderTarget target_{};
   bool inScene_ = false;
   bool targetUploaded_ = false;
   std::uint64_t drawCalls_ = 0;
+  std::uint64_t runCommands_ = 0;
 };
 
 class Direct3D {
@@ -359,6 +375,9 @@ class Direct3D {
   std::uint64_t SurfaceReadBacks() const { return surfaceReadBacks_; }
   // Pictures presented from the GPU without a read-back.
   std::uint64_t GpuPresents() const { return gpuPresents_; }
+  // Draws and fills run on the GPU by all devices (see Device::RunCommands), and the copies made of shown pictures.
+  std::uint64_t RunCommands() const;
+  std::uint64_t ShownCopies() const { return shownCopies_; }
 
  private:
   friend class Device;
@@ -369,10 +388,16 @@ class Direct3D {
   void ReadBackDrawnSurface(dd::Surface* surface, dd::Access access, std::uint32_t fillValue);
   std::shared_ptr<dd::HeldPicture> HoldShown(dd::Surface* source, const Rect& rect, bool lasting);
   void Flip(dd::Surface* const* ring, int count);
+  // A surface target's picture (on `framebuffer`) is about to change: shown pictures still read from it are copied.
+  void BeforePictureChange(std::uint32_t framebuffer);
   dd::DirectDraw* directDraw_ = nullptr;
   // Flushes the caller's pending draws when a device in a scene draws into `surface` (or its Z surface).
   bool FlushDrawsInto(const dd::Surface* surface);
-  std::uint64_t surfaceUploads_ = 0, surfaceReadBacks_ = 0, gpuPresents_ = 0;
+  std::uint64_t surfaceUploads_ = 0, surfaceReadBacks_ = 0, gpuPresents_ = 0, shownCopies_ = 0;
+  // Recorded draws wait in batches: a texture sampled by the current batch runs the batch before it changes.
+  std::uint64_t batch_ = 1;
+  bool batchWaiting_ = false;
+  void RunRecordedDraws();
   struct Snapshot;
   std::vector<std::shared_ptr<Snapshot>> snapshots_;  // GPU copies of shown pictures, reused once nothing holds them
   std::shared_ptr<bool> alive_;                       // snapshots outliving the object see it gone

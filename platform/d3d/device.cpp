@@ -70,6 +70,7 @@ Result Texture::Lock(const Rect* rect, std::uint32_t, std::uint8_t** pixels, int
   const Rect r = rect != nullptr ? *rect : Rect{0, 0, width_, height_};
   if (r.left < 0 || r.top < 0 || r.right > width_ || r.bottom > height_ || r.left > r.right || r.top > r.bottom)
     return dd::kErrInvalidRect;
+  BeforeChange();
   if (drawnOnGpu_ && owner_ != nullptr) {
     for (auto& device : owner_->devices_) device->ReadBack(this);
   }
@@ -83,12 +84,15 @@ Result Texture::Lock(const Rect* rect, std::uint32_t, std::uint8_t** pixels, int
 Result Texture::Unlock() {
   if (lockCount_ == 0) return dd::kErrNotLocked;
   --lockCount_;
+  BeforeChange();
   uploadPending_ = true;
   return dd::kOk;
 }
 
 Result Texture::Fill(const Rect* rect, std::uint32_t value) {
+  const GlScope gl;
   if (lost_) return dd::kErrSurfaceLost;
+  BeforeChange();
   Rect r = rect != nullptr ? *rect : Rect{0, 0, width_, height_};
   r.left = std::max(r.left, 0);
   r.top = std::max(r.top, 0);
@@ -118,6 +122,7 @@ Result Texture::BltFast(int x, int y, dd::Surface* source, const Rect& rect) {
   int srcPitch = 0;
   const Result locked = source->Lock(&rect, dd::kLockWait | dd::kLockReadOnly, &src, &srcPitch);
   if (locked != dd::kOk) return locked;
+  BeforeChange();
   if (drawnOnGpu_ && owner_ != nullptr) {
     for (auto& device : owner_->devices_) device->ReadBack(this);
   }
@@ -166,6 +171,7 @@ Result Texture::IsLost() const { return lost_ ? dd::kErrSurfaceLost : dd::kOk; }
 
 Result Texture::Restore() {
   if (lost_) {
+    content_ = NextContentStamp();
     std::fill(pixels_.begin(), pixels_.end(), std::uint8_t{0});
     lost_ = false;
     uploadPending_ = true;
@@ -303,6 +309,7 @@ Result Device::Load(Texture* destination, int x, int y, Texture* source, const R
   if (r.left < 0 || r.top < 0 || w <= 0 || h <= 0 || r.right > source->width_ || r.bottom > source->height_ || x < 0 ||
       y < 0 || x + w > destination->width_ || y + h > destination->height_)
     return dd::kErrInvalidRect;
+  destination->BeforeChange();
   ReadBack(source);
   ReadBack(destination);
   const int bytes = BytesOf(source->format_);
@@ -375,10 +382,13 @@ Result Direct3D::EnumZBufferFormats(DeviceGuid, const std::function<bool(const P
 void Direct3D::ReleaseDevice(Device* device) {
   const GlScope gl;
   if (device == nullptr) return;
-  // What it drew and memory lacks would go with it.
+  // What it drew and memory lacks would go with it, and so would the pictures shown from its targets.
   {
     const BusyScope busy(this);
     device->ReadBackSurfaces();
+    if (gl.ok()) {
+      for (const auto& t : device->impl_->surfaceTargets) BeforePictureChange(t.framebuffer);
+    }
   }
   std::erase_if(devices_, [&](const std::unique_ptr<Device>& d) { return d.get() == device; });
 }
@@ -386,6 +396,8 @@ void Direct3D::ReleaseDevice(Device* device) {
 void Direct3D::ReleaseTexture(Texture* texture) {
   const GlScope gl;
   if (texture == nullptr) return;
+  // Recorded draws that sample it run while it is there.
+  if (texture->sampledInBatch_ == batch_) RunRecordedDraws();
   for (auto& device : devices_) {
     for (auto& bound : device->impl_->textures) {
       if (bound == texture) bound = nullptr;
@@ -404,6 +416,7 @@ std::string Direct3D::RendererName() const {
 }
 
 void Direct3D::SimulateDeviceLoss() {
+  RunRecordedDraws();
   {
     const GlScope gl;
     const BusyScope busy(this);

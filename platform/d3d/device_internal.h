@@ -36,6 +36,75 @@ struct ProgramKey {
   bool operator==(const ProgramKey&) const = default;
 };
 
+// A fresh stamp: texture contents and surface targets' GPU pictures take a new one at every change, so equal stamps
+// mean equal pixels.
+std::uint64_t NextContentStamp();
+
+// One command as the GPU gets it: a whole-target colour fill, or a draw with everything it reads (the stage program,
+// its constants, blending, the scissor, each stage's texture by identity and content stamp with its sampler) and its
+// vertices and indices (kept in the list's byte store). Equal commands draw equal pixels.
+struct DrawCommand {
+  bool fill = false;
+  float fillRgba[4] = {};
+  ProgramKey key{};
+  float colourKeys[kStages * 3] = {};
+  std::uint32_t factor = 0, alphaRef = 0;
+  std::uint32_t blend = 0, srcBlend = 0, destBlend = 0;
+  std::int32_t scissor[4] = {};  // x, y, width, height
+  struct Stage {
+    Texture* texture = nullptr;
+    std::uint64_t content = 0;
+    std::int32_t magFilter = 0, minFilter = 0, wrap = 0;
+    bool operator==(const Stage&) const = default;
+  } stages[kStages];
+  bool alphaWrite = false;
+  PrimitiveType type = kTriangleList;
+  std::uint32_t fvf = 0;
+  std::int32_t vertexCount = 0, indexCount = 0;
+  // Not part of what is drawn: where the bytes are, and the box the vertices span (left, top, right, bottom).
+  std::size_t vertexOffset = 0, indexOffset = 0;
+  float bounds[4] = {};
+  // Same drawing: the fields above the offsets (the bytes are compared by the list).
+  bool SameAs(const DrawCommand& o) const;
+};
+
+// The commands that made a surface target's picture, from a whole fill on.
+struct CommandList {
+  std::vector<DrawCommand> commands;
+  std::vector<std::uint8_t> bytes;
+  void Clear() {
+    commands.clear();
+    bytes.clear();
+  }
+  // Drops the commands from `count` on.
+  void Truncate(std::size_t count);
+  bool Same(std::size_t i, const CommandList& other, std::size_t j) const;
+};
+
+// A surface the device draws into, with its colour texture and framebuffer (made on first use of the surface).
+// Which side is newer: `onGpu` the GPU holds drawing memory lacks, `stale` memory changed since it went up.
+struct SurfaceTarget {
+  dd::Surface* surface;
+  int width, height;
+  std::uint32_t texture, framebuffer;
+  dd::Surface* zSurface;  // the attached Z surface its depth texture stands for, or null
+  std::uint32_t depth;
+  bool colourOnGpu = false, colourStale = true;
+  bool depthOnGpu = false, depthStale = true;
+  // What the colour texture's picture is made of. Draws after a whole fill are recorded, not run: the picture is
+  // brought up to date (Device::Resolve) only when it is shown, read, flipped, or drawn into in a way that cannot
+  // wait, and then only the part that differs from the picture the GPU holds is drawn again. Moves with the
+  // colour texture at a flip.
+  struct Content {
+    bool recording = false;  // `list` makes the newest picture
+    CommandList list;
+    std::size_t run = 0;   // commands of `list` run on the GPU; when nonzero, the GPU picture is theirs
+    CommandList previous;  // while `run` is 0: the list whose picture the GPU holds, if `previousKnown`
+    bool previousKnown = false;
+    std::uint64_t stamp = 0;  // the GPU picture's content stamp
+  } content;
+};
+
 struct Device::Impl {
   struct Program {
     ProgramKey key;
@@ -47,17 +116,7 @@ struct Device::Impl {
   const Program* ProgramFor(const ProgramKey& key);
   std::uint32_t vao = 0, vbo = 0, ibo = 0;
   std::uint32_t samplers[kStages] = {0, 0, 0, 0};
-  // The surface targets' framebuffers, made on first use of each surface.
-  // Which side is newer: `onGpu` the GPU holds drawing memory lacks, `stale` memory changed since it went up.
-  struct SurfaceTarget {
-    dd::Surface* surface;
-    int width, height;
-    std::uint32_t texture, framebuffer;
-    dd::Surface* zSurface;  // the attached Z surface its depth texture stands for, or null
-    std::uint32_t depth;
-    bool colourOnGpu = false, colourStale = true;
-    bool depthOnGpu = false, depthStale = true;
-  };
+  using SurfaceTarget = d3d::SurfaceTarget;
   std::vector<SurfaceTarget> surfaceTargets;
   SurfaceTarget* Find(const dd::Surface* surface) {
     for (auto& t : surfaceTargets) {

@@ -3,7 +3,10 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <string>
 
 #include "platform/d3d/d3d.h"
@@ -214,7 +217,65 @@ GLenum GlPrimitive(PrimitiveType type) {
 
 }  // namespace
 
+// ---- Recorded commands ------------------------------------------------------------------------------------------
+
+std::uint64_t NextContentStamp() {
+  static std::uint64_t last = 0;
+  return ++last;
+}
+
+bool DrawCommand::SameAs(const DrawCommand& o) const {
+  auto same = [](const auto& a, const auto& b) { return std::equal(std::begin(a), std::end(a), std::begin(b)); };
+  return fill == o.fill && same(fillRgba, o.fillRgba) && key == o.key && same(colourKeys, o.colourKeys) &&
+         factor == o.factor && alphaRef == o.alphaRef && blend == o.blend && srcBlend == o.srcBlend &&
+         destBlend == o.destBlend && same(scissor, o.scissor) && same(stages, o.stages) && alphaWrite == o.alphaWrite &&
+         type == o.type && fvf == o.fvf && vertexCount == o.vertexCount && indexCount == o.indexCount;
+}
+
+void CommandList::Truncate(std::size_t count) {
+  if (count >= commands.size()) return;
+  bytes.resize(commands[count].vertexOffset);
+  commands.resize(count);
+}
+
+bool CommandList::Same(std::size_t i, const CommandList& other, std::size_t j) const {
+  const DrawCommand& a = commands[i];
+  const DrawCommand& b = other.commands[j];
+  if (!a.SameAs(b)) return false;
+  if (a.fill) return true;
+  const std::size_t length =
+      static_cast<std::size_t>(a.vertexCount) * VertexSize(a.fvf) + static_cast<std::size_t>(a.indexCount) * 2;
+  return std::memcmp(bytes.data() + a.vertexOffset, other.bytes.data() + b.vertexOffset, length) == 0;
+}
+
+namespace {
+
+// The part of a `width` x `height` target a command can change (left, top, right, bottom; empty when right <= left):
+// everything for a fill, else the box of its vertices with two pixels to spare (pixel centres sit half a pixel off
+// the positions), inside its scissor.
+void ChangedBox(const DrawCommand& c, int width, int height, int* box) {
+  box[0] = 0;
+  box[1] = 0;
+  box[2] = width;
+  box[3] = height;
+  if (c.fill) return;
+  auto clamp = [](double v, int low, int high) {
+    return static_cast<int>(std::clamp(v, static_cast<double>(low), static_cast<double>(high)));
+  };
+  box[0] = std::max({0, c.scissor[0], clamp(std::floor(c.bounds[0]) - 2, 0, width)});
+  box[1] = std::max({0, c.scissor[1], clamp(std::floor(c.bounds[1]) - 2, 0, height)});
+  box[2] = std::min({width, c.scissor[0] + c.scissor[2], clamp(std::ceil(c.bounds[2]) + 2, 0, width)});
+  box[3] = std::min({height, c.scissor[1] + c.scissor[3], clamp(std::ceil(c.bounds[3]) + 2, 0, height)});
+}
+
+}  // namespace
+
 // ---- Texture ----------------------------------------------------------------------------------------------------
+
+void Texture::BeforeChange() {
+  if (owner_ != nullptr && sampledInBatch_ == owner_->batch_) owner_->RunRecordedDraws();
+  content_ = NextContentStamp();
+}
 
 Texture::~Texture() {
   const GlScope gl;
@@ -297,7 +358,8 @@ const Device::Impl::Program* Device::Impl::ProgramFor(const ProgramKey& key) {
 }
 
 Device::Impl::SurfaceTarget& Device::Impl::Add(dd::Surface* surface) {
-  SurfaceTarget t{surface, surface->Width(), surface->Height(), 0, 0, nullptr, 0};
+  SurfaceTarget t{surface, surface->Width(), surface->Height(), 0, 0, nullptr, 0, false, true, false, true, {}};
+  t.content.stamp = NextContentStamp();
   glGenTextures(1, &t.texture);
   glBindTexture(GL_TEXTURE_2D, t.texture);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -330,6 +392,7 @@ void Device::SyncSurface(dd::Surface* surface, dd::Access access, std::uint32_t 
     Impl::SurfaceTarget& t = *it;
     if (t.surface == surface) {
       if (access == dd::Access::kRelease) {
+        owner_->BeforePictureChange(t.framebuffer);
         Impl::Delete(t);
         it = s.surfaceTargets.erase(it);
         continue;
@@ -341,19 +404,25 @@ void Device::SyncSurface(dd::Surface* surface, dd::Access access, std::uint32_t 
         std::memcpy(raw, &fillValue, static_cast<std::size_t>(BytesOf(surface->Format())));
         Converter(surface->Format()).ToRgba(raw, 1, rgba);
         if (surface->Format().maskA == 0) rgba[3] = static_cast<std::uint8_t>(fillValue >> 24);
-        glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
-        glDisable(GL_SCISSOR_TEST);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glClearColor(rgba[0] / 255.0f, rgba[1] / 255.0f, rgba[2] / 255.0f, rgba[3] / 255.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        // Wait for the clear: the frame's draws then start on an idle rasteriser, as they did after an upload.
-        // Left queued, a software rasteriser (llvmpipe) bins every following draw behind it and a frame of small
-        // draws costs ten times as much.
-        glFinish();
+        // The fill starts a new recorded picture; the GPU keeps the one it holds until the new one is needed.
+        SurfaceTarget::Content& c = t.content;
+        if (c.recording && c.run > 0) {
+          c.list.Truncate(c.run);
+          c.previous = std::move(c.list);
+          c.previousKnown = true;
+        }
+        c.list.Clear();
+        DrawCommand fill;
+        fill.fill = true;
+        for (int k = 0; k < 4; ++k) fill.fillRgba[k] = rgba[k] / 255.0f;
+        c.list.commands.push_back(fill);
+        c.run = 0;
+        c.recording = true;
         t.colourOnGpu = false;
         t.colourStale = false;
       } else {
         if (t.colourOnGpu) {
+          Resolve(t);
           std::uint8_t* pixels = nullptr;
           int pitch = 0;
           if (surface->Lock(nullptr, dd::kLockWait, &pixels, &pitch) == dd::kOk) {
@@ -363,7 +432,13 @@ void Device::SyncSurface(dd::Surface* surface, dd::Access access, std::uint32_t 
           }
           t.colourOnGpu = false;
         }
-        if (access == dd::Access::kChange) t.colourStale = true;
+        if (access == dd::Access::kChange) {
+          // Memory's pixels become the newest picture: no list makes it.
+          t.colourStale = true;
+          t.content.recording = false;
+          t.content.list.Clear();
+          t.content.run = 0;
+        }
       }
     }
     if (t.zSurface == surface && t.zSurface != nullptr) {
@@ -372,13 +447,9 @@ void Device::SyncSurface(dd::Surface* surface, dd::Access access, std::uint32_t 
         t.depthOnGpu = false;
         t.depthStale = true;
       } else if (access == dd::Access::kFill) {
-        glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
-        glDisable(GL_SCISSOR_TEST);
-        glDepthMask(GL_TRUE);
-        glClearDepth(static_cast<double>(fillValue & 0xFFFF) / 65535.0);
-        glClear(GL_DEPTH_BUFFER_BIT);
+        // The filled memory goes up when a draw next tests depth: frames that never do pay nothing for it.
         t.depthOnGpu = false;
-        t.depthStale = false;
+        t.depthStale = true;
       } else {
         std::uint8_t* depth = nullptr;
         int pitch = 0;
@@ -405,6 +476,82 @@ void Device::ReadBackSurfaces() {
   }
 }
 
+void Device::ResolveAll() {
+  for (auto& t : impl_->surfaceTargets) Resolve(t);
+}
+
+// The GPU's picture and the recorded one share a first and a last run of commands, and only the box of the commands
+// between them can differ: the recorded commands run again inside that box alone. When the GPU's picture is the
+// start of the recorded one, only the commands after it run; when it is the whole of it, nothing does.
+void Device::Resolve(SurfaceTarget& t) {
+  SurfaceTarget::Content& c = t.content;
+  const CommandList& list = c.list;
+  const std::size_t m = list.commands.size();
+  if (!c.recording || c.run == m) return;
+  std::size_t from = 0;
+  int clip[4] = {0, 0, t.width, t.height};
+  bool cut = false;
+  if (c.run > 0) {
+    from = c.run;
+  } else if (c.previousKnown) {
+    const CommandList& old = c.previous;
+    const std::size_t n = old.commands.size();
+    std::size_t p = 0;
+    while (p < n && p < m && list.Same(p, old, p)) ++p;
+    if (p == n) {
+      from = n;
+    } else {
+      std::size_t q = 0;
+      while (q < n - p && q < m - p && list.Same(m - 1 - q, old, n - 1 - q)) ++q;
+      int box[4] = {t.width, t.height, 0, 0};
+      auto add = [&](const DrawCommand& command) {
+        int b[4];
+        ChangedBox(command, t.width, t.height, b);
+        if (b[2] <= b[0] || b[3] <= b[1]) return;
+        box[0] = std::min(box[0], b[0]);
+        box[1] = std::min(box[1], b[1]);
+        box[2] = std::max(box[2], b[2]);
+        box[3] = std::max(box[3], b[3]);
+      };
+      for (std::size_t k = p; k < n - q; ++k) add(old.commands[k]);
+      for (std::size_t k = p; k < m - q; ++k) add(list.commands[k]);
+      if (box[2] <= box[0] || box[3] <= box[1]) {
+        from = m;
+      } else {
+        clip[0] = box[0];
+        clip[1] = box[1];
+        clip[2] = box[2] - box[0];
+        clip[3] = box[3] - box[1];
+        cut = true;
+      }
+    }
+  }
+  if (from < m) {
+    owner_->BeforePictureChange(t.framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
+    glViewport(0, 0, t.width, t.height);
+    glDisable(GL_DEPTH_TEST);
+    for (std::size_t k = from; k < m; ++k) {
+      const DrawCommand& command = list.commands[k];
+      if (cut) {
+        // A command that changes nothing inside the box need not run.
+        int b[4];
+        ChangedBox(command, t.width, t.height, b);
+        if (std::min(b[2], clip[0] + clip[2]) <= std::max(b[0], clip[0]) ||
+            std::min(b[3], clip[1] + clip[3]) <= std::max(b[1], clip[1]))
+          continue;
+      }
+      const std::uint8_t* bytes = list.bytes.data();
+      Run(command, bytes + command.vertexOffset, reinterpret_cast<const std::uint16_t*>(bytes + command.indexOffset),
+          t.width, t.height, cut ? clip : nullptr);
+    }
+    c.stamp = NextContentStamp();
+  }
+  c.run = m;
+  c.previous.Clear();
+  c.previousKnown = false;
+}
+
 void Device::Flip(dd::Surface* const* ring, int count) {
   Impl& s = *impl_;
   bool known = false, sameSize = true;
@@ -418,22 +565,27 @@ void Device::Flip(dd::Surface* const* ring, int count) {
     for (int i = 0; i < count; ++i) SyncSurface(ring[i], dd::Access::kChange, 0);
     return;
   }
-  // Every buffer gets a target, so each has a colour texture to pass on.
+  // Every buffer gets a target, so each has a colour texture to pass on, with its picture up to date.
   for (int i = 0; i < count; ++i) {
     if (s.Find(ring[i]) == nullptr) s.Add(ring[i]);
   }
+  for (int i = 0; i < count; ++i) Resolve(*s.Find(ring[i]));
   std::vector<Impl::SurfaceTarget*> targets(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) targets[static_cast<std::size_t>(i)] = s.Find(ring[i]);
   // Each buffer takes the next one's colour texture and which side was newer; the framebuffers (with the Z
   // surface's depth texture attached to the back buffer's) stay with their surfaces.
-  const Impl::SurfaceTarget first = *targets.front();
+  const std::uint32_t firstTexture = targets.front()->texture;
+  const bool firstOnGpu = targets.front()->colourOnGpu, firstStale = targets.front()->colourStale;
+  SurfaceTarget::Content firstContent = std::move(targets.front()->content);
   for (std::size_t i = 0; i < targets.size(); ++i) {
-    const Impl::SurfaceTarget& next = i + 1 < targets.size() ? *targets[i + 1] : first;
-    targets[i]->texture = next.texture;
-    targets[i]->colourOnGpu = next.colourOnGpu;
-    targets[i]->colourStale = next.colourStale;
+    SurfaceTarget* next = i + 1 < targets.size() ? targets[i + 1] : nullptr;
+    targets[i]->texture = next != nullptr ? next->texture : firstTexture;
+    targets[i]->colourOnGpu = next != nullptr ? next->colourOnGpu : firstOnGpu;
+    targets[i]->colourStale = next != nullptr ? next->colourStale : firstStale;
+    targets[i]->content = next != nullptr ? std::move(next->content) : std::move(firstContent);
   }
   for (Impl::SurfaceTarget* t : targets) {
+    owner_->BeforePictureChange(t->framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, t->framebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->texture, 0);
   }
@@ -497,9 +649,12 @@ Result Device::BindTarget() {
       std::uint8_t* pixels = nullptr;
       int pitch = 0;
       if (surface->Lock(nullptr, dd::kLockReadOnly, &pixels, &pitch) != dd::kOk) return dd::kErrSurfaceLost;
+      owner_->BeforePictureChange(it->framebuffer);
       UploadPixels(it->texture, pixels, pitch, it->width, it->height, surface->Format(), false);
       surface->Unlock();
       it->colourStale = false;
+      it->content = SurfaceTarget::Content{};
+      it->content.stamp = NextContentStamp();
       ++owner_->surfaceUploads_;
     }
     s.targetZ = z;
@@ -535,38 +690,78 @@ void Device::ReadBack(Texture* texture) {
   if (target_.texture == texture) targetUploaded_ = true;
 }
 
-// What one draw call sets up on the way: the stage program it needs, the colour keys of its stages, and the surface
-// target it draws into (null for a texture target).
+// What a draw that runs at once sets up on the way: the surface target it draws into (null for a texture target).
 struct Device::DrawSetup {
-  ProgramKey key{};
-  GLfloat colourKeys[kStages * 3] = {};
-  Impl::SurfaceTarget* surfaceTarget = nullptr;
+  SurfaceTarget* surfaceTarget = nullptr;
 };
 
+// A draw into a surface target that is recording its picture (see SurfaceTarget::Content) and tests no depth is
+// recorded and runs when the picture is needed; any other draw runs at once.
 Result Device::Draw(PrimitiveType type, std::uint32_t fvf, const void* vertices, int vertexCount,
                     const std::uint16_t* indices, int indexCount) {
   const GlScope gl;
   const Result valid = CheckDraw(type, fvf, vertices, vertexCount, indices, indexCount);
   if (valid != dd::kOk) return valid;
   const BusyScope busy(owner_);
+  Impl& s = *impl_;
+  DrawCommand command;
+  Describe(&command, type, fvf, vertices, vertexCount, indices != nullptr ? indexCount : 0);
+  if (target_.texture == nullptr) {
+    SurfaceTarget* t = s.Find(target_.surface);
+    if (t == nullptr) t = &s.Add(target_.surface);
+    const bool depth = ZSurfaceOf(target_.surface) != nullptr && s.renderStates[kRsZEnable] != 0;
+    if (t->content.recording && !depth) {
+      CommandList& list = t->content.list;
+      const auto* v = static_cast<const std::uint8_t*>(vertices);
+      command.vertexOffset = list.bytes.size();
+      list.bytes.insert(list.bytes.end(), v, v + static_cast<std::ptrdiff_t>(vertexCount) * VertexSize(fvf));
+      command.indexOffset = list.bytes.size();
+      if (indices != nullptr) {
+        const auto* i = reinterpret_cast<const std::uint8_t*>(indices);
+        list.bytes.insert(list.bytes.end(), i, i + static_cast<std::ptrdiff_t>(indexCount) * 2);
+      }
+      for (const DrawCommand::Stage& stage : command.stages) {
+        if (stage.texture != nullptr) stage.texture->sampledInBatch_ = owner_->batch_;
+      }
+      owner_->batchWaiting_ = true;
+      list.commands.push_back(command);
+      t->colourOnGpu = true;
+      ++drawCalls_;
+      return dd::kOk;
+    }
+    Resolve(*t);
+  } else {
+    target_.texture->BeforeChange();
+  }
   const Result bound = BindTarget();
   if (bound != dd::kOk) return bound;
   DrawSetup setup;
-  BindStages(&setup);
-  if (!UseStageProgram(setup)) return kErrInvalidDevice;
-  SetBlending();
   SetDepthTest(&setup);
-  SetScissor();
-  BindVertices(fvf, vertices, vertexCount);
-  Submit(type, vertexCount, indices, indexCount, setup);
+  if (setup.surfaceTarget != nullptr) owner_->BeforePictureChange(setup.surfaceTarget->framebuffer);
+  if (!Run(command, vertices, indices, s.targetWidth, s.targetHeight, nullptr)) return kErrInvalidDevice;
+  // The target's GPU copy is now the newer one; a surface target's picture is no longer its recorded list's.
+  if (target_.texture != nullptr) target_.texture->drawnOnGpu_ = true;
+  if (SurfaceTarget* t = setup.surfaceTarget; t != nullptr) {
+    t->colourOnGpu = true;
+    t->content.recording = false;
+    t->content.list.Clear();
+    t->content.run = 0;
+    t->content.previous.Clear();
+    t->content.previousKnown = false;
+    t->content.stamp = NextContentStamp();
+  }
+  ++drawCalls_;
   return dd::kOk;
 }
 
-// Stages: textures, samplers, operations. The cascade ends at the first disabled colour operation.
-void Device::BindStages(DrawSetup* setup) {
-  Impl& s = *impl_;
+// Stages: textures by content, samplers, operations (the cascade ends at the first disabled colour operation); the
+// program's constants; blending; the viewport, which clips pre-transformed vertices; the vertices' box.
+void Device::Describe(DrawCommand* command, PrimitiveType type, std::uint32_t fvf, const void* vertices,
+                      int vertexCount, int indexCount) const {
+  const Impl& s = *impl_;
   const std::uint32_t* rs = s.renderStates;
-  ProgramKey& key = setup->key;
+  DrawCommand& c = *command;
+  ProgramKey& key = c.key;
   key.flat = rs[kRsShadeMode] == kShadeGouraud ? 0 : 1;
   for (int i = 0; i < kStages; ++i) {
     Texture* t = s.textures[i];
@@ -576,63 +771,150 @@ void Device::BindStages(DrawSetup* setup) {
     key.values[1][i] = static_cast<std::int32_t>(st[kTssTexCoordIndex] & 1);
     const StageState order[6] = {kTssColorOp, kTssColorArg1, kTssColorArg2, kTssAlphaOp, kTssAlphaArg1, kTssAlphaArg2};
     for (int k = 0; k < 6; ++k) key.values[3 + k][i] = static_cast<std::int32_t>(st[order[k]]);
-    glActiveTexture(GL_TEXTURE0 + i);
-    if (has) {
-      if (t->drawnOnGpu_ && t != target_.texture) ReadBack(t);
-      if (t->uploadPending_) {
-        UploadPixels(t->glTexture_, t->pixels_.data(), t->pitch_, t->width_, t->height_, t->format_, false);
-        t->uploadPending_ = false;
-      }
-      glBindTexture(GL_TEXTURE_2D, t->glTexture_);
-      const GLint filterMag = st[kTssMagFilter] == kFilterLinear ? GL_LINEAR : GL_NEAREST;
-      const GLint filterMin = st[kTssMinFilter] == kFilterLinear ? GL_LINEAR : GL_NEAREST;
-      const GLint wrap = st[kTssAddress] == kAddressWrap ? GL_REPEAT : GL_CLAMP_TO_EDGE;
-      glSamplerParameteri(s.samplers[i], GL_TEXTURE_MAG_FILTER, filterMag);
-      glSamplerParameteri(s.samplers[i], GL_TEXTURE_MIN_FILTER, filterMin);
-      glSamplerParameteri(s.samplers[i], GL_TEXTURE_WRAP_S, wrap);
-      glSamplerParameteri(s.samplers[i], GL_TEXTURE_WRAP_T, wrap);
-      glBindSampler(static_cast<GLuint>(i), s.samplers[i]);
-      if (rs[kRsColorKeyEnable] != 0 && t->hasKey_) {
-        key.values[2][i] = 1;
-        std::uint8_t rgba[4];
-        std::uint8_t raw[4] = {};
-        std::memcpy(raw, &t->key_, static_cast<std::size_t>(BytesOf(t->format_)));
-        Converter(t->format_).ToRgba(raw, 1, rgba);
-        for (int k = 0; k < 3; ++k) setup->colourKeys[i * 3 + k] = rgba[k] / 255.0f;
-      }
-    } else {
-      glBindTexture(GL_TEXTURE_2D, 0);
+    if (!has) continue;
+    DrawCommand::Stage& stage = c.stages[i];
+    stage.texture = t;
+    stage.content = t->content_;
+    stage.magFilter = st[kTssMagFilter] == kFilterLinear ? GL_LINEAR : GL_NEAREST;
+    stage.minFilter = st[kTssMinFilter] == kFilterLinear ? GL_LINEAR : GL_NEAREST;
+    stage.wrap = st[kTssAddress] == kAddressWrap ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    if (rs[kRsColorKeyEnable] != 0 && t->hasKey_) {
+      key.values[2][i] = 1;
+      std::uint8_t rgba[4];
+      std::uint8_t raw[4] = {};
+      std::memcpy(raw, &t->key_, static_cast<std::size_t>(BytesOf(t->format_)));
+      Converter(t->format_).ToRgba(raw, 1, rgba);
+      for (int k = 0; k < 3; ++k) c.colourKeys[i * 3 + k] = rgba[k] / 255.0f;
     }
   }
   key.alphaTest = rs[kRsAlphaTestEnable] != 0 ? 1 : 0;
   key.alphaFunc = key.alphaTest != 0 ? static_cast<std::int32_t>(rs[kRsAlphaFunc]) : 0;
+  c.factor = rs[kRsTextureFactor];
+  c.alphaRef = rs[kRsAlphaRef] & 0xFF;
+  if (rs[kRsAlphaBlendEnable] != 0) {
+    c.blend = 1;
+    c.srcBlend = BlendFactor(rs[kRsSrcBlend]);
+    c.destBlend = BlendFactor(rs[kRsDestBlend]);
+  }
+  const bool toTexture = target_.texture != nullptr;
+  const int width = toTexture ? target_.texture->width_ : target_.surface->Width();
+  const int height = toTexture ? target_.texture->height_ : target_.surface->Height();
+  const Viewport& vp = s.viewport;
+  if (vp.width != 0 && vp.height != 0) {
+    c.scissor[0] = static_cast<std::int32_t>(vp.x);
+    c.scissor[1] = static_cast<std::int32_t>(vp.y);
+    c.scissor[2] = static_cast<std::int32_t>(vp.width);
+    c.scissor[3] = static_cast<std::int32_t>(vp.height);
+  } else {
+    c.scissor[2] = width;
+    c.scissor[3] = height;
+  }
+  c.alphaWrite = (toTexture ? target_.texture->format_ : target_.surface->Format()).maskA != 0;
+  c.type = type;
+  c.fvf = fvf;
+  c.vertexCount = vertexCount;
+  c.indexCount = indexCount;
+  // The box of the positions (the first two floats of each vertex). A position that is not a number spreads the box
+  // over everything.
+  const int stride = VertexSize(fvf);
+  float box[4] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                  std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()};
+  for (int i = 0; i < vertexCount; ++i) {
+    float xy[2];
+    std::memcpy(xy, static_cast<const std::uint8_t*>(vertices) + static_cast<std::ptrdiff_t>(i) * stride, sizeof xy);
+    if (!std::isfinite(xy[0]) || !std::isfinite(xy[1])) {
+      box[0] = box[1] = std::numeric_limits<float>::lowest();
+      box[2] = box[3] = std::numeric_limits<float>::max();
+      break;
+    }
+    box[0] = std::min(box[0], xy[0]);
+    box[1] = std::min(box[1], xy[1]);
+    box[2] = std::max(box[2], xy[0]);
+    box[3] = std::max(box[3], xy[1]);
+  }
+  std::copy(std::begin(box), std::end(box), c.bounds);
 }
 
-// The stage program of the draw, with its uniforms; false when it does not compile.
-bool Device::UseStageProgram(const DrawSetup& setup) {
+// Runs a command on the bound framebuffer: a fill, or the stages' textures (brought to the GPU first when their
+// memory changed), the program and its constants, blending, the scissor and the vertices. False when the stage
+// program does not compile.
+bool Device::Run(const DrawCommand& c, const void* vertices, const std::uint16_t* indices, int width, int height,
+                 const int* clip) {
   Impl& s = *impl_;
-  const std::uint32_t* rs = s.renderStates;
-  const Impl::Program* program = s.ProgramFor(setup.key);
+  if (c.fill) {
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (clip != nullptr) {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(clip[0], clip[1], clip[2], clip[3]);
+    } else {
+      glDisable(GL_SCISSOR_TEST);
+    }
+    glClearColor(c.fillRgba[0], c.fillRgba[1], c.fillRgba[2], c.fillRgba[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // Wait for the clear: the draws after it then start on an idle rasteriser, as they did after an upload. Left
+    // queued, a software rasteriser (llvmpipe) bins every following draw behind it and a frame of small draws costs
+    // ten times as much.
+    glFinish();
+    ++runCommands_;
+    return true;
+  }
+  int box[4] = {c.scissor[0], c.scissor[1], c.scissor[0] + c.scissor[2], c.scissor[1] + c.scissor[3]};
+  if (clip != nullptr) {
+    box[0] = std::max(box[0], clip[0]);
+    box[1] = std::max(box[1], clip[1]);
+    box[2] = std::min(box[2], clip[0] + clip[2]);
+    box[3] = std::min(box[3], clip[1] + clip[3]);
+    if (box[2] <= box[0] || box[3] <= box[1]) return true;
+  }
+  for (int i = 0; i < kStages; ++i) {
+    const DrawCommand::Stage& stage = c.stages[i];
+    Texture* t = stage.texture;
+    glActiveTexture(GL_TEXTURE0 + i);
+    if (t == nullptr) {
+      glBindTexture(GL_TEXTURE_2D, 0);
+      continue;
+    }
+    if (t->drawnOnGpu_ && t != target_.texture) ReadBack(t);
+    if (t->uploadPending_) {
+      UploadPixels(t->glTexture_, t->pixels_.data(), t->pitch_, t->width_, t->height_, t->format_, false);
+      t->uploadPending_ = false;
+    }
+    glBindTexture(GL_TEXTURE_2D, t->glTexture_);
+    glSamplerParameteri(s.samplers[i], GL_TEXTURE_MAG_FILTER, stage.magFilter);
+    glSamplerParameteri(s.samplers[i], GL_TEXTURE_MIN_FILTER, stage.minFilter);
+    glSamplerParameteri(s.samplers[i], GL_TEXTURE_WRAP_S, stage.wrap);
+    glSamplerParameteri(s.samplers[i], GL_TEXTURE_WRAP_T, stage.wrap);
+    glBindSampler(static_cast<GLuint>(i), s.samplers[i]);
+  }
+  const Impl::Program* program = s.ProgramFor(c.key);
   if (program == nullptr) return false;
   const ProgramUniforms& u = program->uniforms;
   glUseProgram(program->program);
-  glUniform2f(u.targetSize, static_cast<float>(s.targetWidth), static_cast<float>(s.targetHeight));
-  glUniform3fv(u.key, kStages, setup.colourKeys);
-  const std::uint32_t f = rs[kRsTextureFactor];
+  glUniform2f(u.targetSize, static_cast<float>(width), static_cast<float>(height));
+  glUniform3fv(u.key, kStages, c.colourKeys);
+  const std::uint32_t f = c.factor;
   glUniform4f(u.factor, ((f >> 16) & 0xFF) / 255.0f, ((f >> 8) & 0xFF) / 255.0f, (f & 0xFF) / 255.0f,
               ((f >> 24) & 0xFF) / 255.0f);
-  glUniform1f(u.alphaRef, static_cast<float>(rs[kRsAlphaRef] & 0xFF));
-  return true;
-}
-
-void Device::SetBlending() {
-  const std::uint32_t* rs = impl_->renderStates;
-  if (rs[kRsAlphaBlendEnable] != 0) {
+  glUniform1f(u.alphaRef, static_cast<float>(c.alphaRef));
+  if (c.blend != 0) {
     glEnable(GL_BLEND);
-    glBlendFunc(BlendFactor(rs[kRsSrcBlend]), BlendFactor(rs[kRsDestBlend]));
+    glBlendFunc(c.srcBlend, c.destBlend);
   } else {
     glDisable(GL_BLEND);
   }
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, c.alphaWrite ? GL_TRUE : GL_FALSE);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(box[0], box[1], box[2] - box[0], box[3] - box[1]);
+  BindVertices(c.fvf, vertices, c.vertexCount);
+  if (c.indexCount > 0) {
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(c.indexCount) * 2, indices, GL_STREAM_DRAW);
+    glDrawElements(GlPrimitive(c.type), c.indexCount, GL_UNSIGNED_SHORT, nullptr);
+  } else {
+    glDrawArrays(GlPrimitive(c.type), 0, c.vertexCount);
+  }
+  ++runCommands_;
+  return true;
 }
 
 // The depth test, on a target with a Z surface: the Z surface's memory goes up first when it changed there.
@@ -670,19 +952,6 @@ void Device::SetDepthTest(DrawSetup* setup) {
     glDepthMask(rs[kRsZWriteEnable] != 0 ? GL_TRUE : GL_FALSE);
   } else {
     glDisable(GL_DEPTH_TEST);
-  }
-}
-
-// The viewport clips pre-transformed vertices.
-void Device::SetScissor() {
-  const Impl& s = *impl_;
-  glEnable(GL_SCISSOR_TEST);
-  const Viewport& vp = s.viewport;
-  if (vp.width != 0 && vp.height != 0) {
-    glScissor(static_cast<GLint>(vp.x), static_cast<GLint>(vp.y), static_cast<GLsizei>(vp.width),
-              static_cast<GLsizei>(vp.height));
-  } else {
-    glScissor(0, 0, s.targetWidth, s.targetHeight);
   }
 }
 
@@ -724,26 +993,15 @@ void Device::BindVertices(std::uint32_t fvf, const void* vertices, int vertexCou
   }
 }
 
-// The draw itself; the target's GPU copy is then the newer one.
-void Device::Submit(PrimitiveType type, int vertexCount, const std::uint16_t* indices, int indexCount,
-                    const DrawSetup& setup) {
-  if (indices != nullptr) {
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, impl_->ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexCount) * 2, indices, GL_STREAM_DRAW);
-    glDrawElements(GlPrimitive(type), indexCount, GL_UNSIGNED_SHORT, nullptr);
-  } else {
-    glDrawArrays(GlPrimitive(type), 0, vertexCount);
-  }
-  if (target_.texture != nullptr) target_.texture->drawnOnGpu_ = true;
-  if (setup.surfaceTarget != nullptr) setup.surfaceTarget->colourOnGpu = true;
-  ++drawCalls_;
-}
-
 // ---- Direct3D ---------------------------------------------------------------------------------------------------
 
 // A copy on the GPU of a shown picture, kept while the primary that shows it may still need its pixels.
+// Until its source's picture changes the copy is not made: it reads the source (see Direct3D::BeforePictureChange).
 struct Direct3D::Snapshot {
   int width = 0, height = 0;
+  std::uint64_t content = 0;  // the picture: its source's content stamp and rectangle (0: none)
+  Rect rect{};
+  GLuint source = 0;  // while nonzero, the framebuffer of the source, which still holds the picture (a whole one)
   GLuint texture = 0, framebuffer = 0;
   std::weak_ptr<bool> owner;       // expired once the Direct3D object (and its context) is gone
   std::vector<std::uint8_t> kept;  // the pixels, read before the object went while something still held them
@@ -762,8 +1020,27 @@ struct Direct3D::Snapshot {
       ZeroRows(pixels, pitch, width, height);
       return false;
     }
-    ReadPixelsInto(framebuffer, pixels, pitch, width, height, dd::RgbFormat(32));
+    ReadPixelsInto(source != 0 ? source : framebuffer, pixels, pitch, width, height, dd::RgbFormat(32));
     return true;
+  }
+  // Copies the picture from the source on the GPU.
+  void Copy() {
+    if (texture == 0) {
+      glGenTextures(1, &texture);
+      glBindTexture(GL_TEXTURE_2D, texture);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      glGenFramebuffers(1, &framebuffer);
+      glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+    glBlitFramebuffer(rect.left, rect.top, rect.right, rect.bottom, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    source = 0;
   }
   ~Snapshot() {
     if (owner.expired()) return;
@@ -835,6 +1112,7 @@ Result Direct3D::CreateTexture(int width, int height, const PixelFormat& format,
   t->format_ = format;
   t->pitch_ = (width * BytesOf(format) + 3) & ~3;
   t->pixels_.assign(static_cast<std::size_t>(t->pitch_) * height, 0);
+  t->content_ = NextContentStamp();
   glGenTextures(1, &t->glTexture_);
   glBindTexture(GL_TEXTURE_2D, t->glTexture_);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -895,13 +1173,21 @@ std::shared_ptr<dd::HeldPicture> Direct3D::HoldShown(dd::Surface* source, const 
     const BusyScope busy(this);
     FlushDrawsInto(source);
   }
-  const Device::Impl::SurfaceTarget* target = nullptr;
+  SurfaceTarget* target = nullptr;
+  Device* drawer = nullptr;
   for (auto& device : devices_) {
-    const Device::Impl::SurfaceTarget* t = device->impl_->Find(source);
-    if (t != nullptr && t->colourOnGpu) target = t;
+    SurfaceTarget* t = device->impl_->Find(source);
+    if (t != nullptr && t->colourOnGpu) {
+      target = t;
+      drawer = device.get();
+    }
   }
   if (target == nullptr) return nullptr;
   const GlScope gl;
+  if (gl.ok()) {
+    const BusyScope busy(this);
+    drawer->Resolve(*target);
+  }
   const int w = rect.right - rect.left, h = rect.bottom - rect.top;
   if (!gl.ok() || w <= 0 || h <= 0 || rect.left < 0 || rect.top < 0 || rect.right > target->width ||
       rect.bottom > target->height) {
@@ -913,6 +1199,9 @@ std::shared_ptr<dd::HeldPicture> Direct3D::HoldShown(dd::Surface* source, const 
   auto held = std::make_shared<dd::HeldPicture>();
   held->width = w;
   held->height = h;
+  // The picture's content: the source's stamp names a whole picture; part of one goes unnamed.
+  const bool whole = w == target->width && h == target->height;
+  held->content = whole ? target->content.stamp : 0;
   if (!lasting && w == target->width && h == target->height) {
     // Shown as it is, for the present's length: nothing draws into it before that ends.
     held->handle = target->framebuffer;
@@ -925,9 +1214,15 @@ std::shared_ptr<dd::HeldPicture> Direct3D::HoldShown(dd::Surface* source, const 
     return held;
   }
   // The picture is copied on the GPU, so drawing may go on into the source while the copy is shown or kept.
+  // The picture is kept as it is while drawing goes on into the source: a free snapshot that holds it already is
+  // shown again, else one takes it (copied only when the source's picture changes while something holds it).
   std::shared_ptr<Snapshot> snapshot;
+  bool holds = false;
   for (const auto& free : snapshots_) {
-    if (free.use_count() == 1 && free->width == w && free->height == h) snapshot = free;
+    if (free.use_count() != 1 || free->width != w || free->height != h) continue;
+    holds = free->content == target->content.stamp && free->rect.left == rect.left && free->rect.top == rect.top;
+    if (snapshot == nullptr || holds) snapshot = free;
+    if (holds) break;
   }
   if (snapshot == nullptr) {
     std::erase_if(snapshots_, [](const std::shared_ptr<Snapshot>& p) { return p.use_count() == 1; });
@@ -935,21 +1230,19 @@ std::shared_ptr<dd::HeldPicture> Direct3D::HoldShown(dd::Surface* source, const 
     snapshot->width = w;
     snapshot->height = h;
     snapshot->owner = alive_;
-    glGenTextures(1, &snapshot->texture);
-    glBindTexture(GL_TEXTURE_2D, snapshot->texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glGenFramebuffers(1, &snapshot->framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, snapshot->framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, snapshot->texture, 0);
     snapshots_.push_back(snapshot);
   }
-  glDisable(GL_SCISSOR_TEST);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, target->framebuffer);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, snapshot->framebuffer);
-  glBlitFramebuffer(rect.left, rect.top, rect.right, rect.bottom, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  held->handle = snapshot->framebuffer;
+  if (!holds) {
+    snapshot->content = target->content.stamp;
+    snapshot->rect = rect;
+    snapshot->source = target->framebuffer;
+    // Part of the picture is copied at once: a held picture's handle names a framebuffer that holds it alone.
+    if (!whole) {
+      snapshot->Copy();
+      ++shownCopies_;
+    }
+  }
+  held->handle = snapshot->source != 0 ? snapshot->source : snapshot->framebuffer;
   held->read = [this, snapshot](std::uint8_t* pixels, int pitch) {
     const bool fromGpu = snapshot->kept.empty() && !snapshot->owner.expired();
     if (snapshot->Read(pixels, pitch) && fromGpu) ++surfaceReadBacks_;
@@ -972,10 +1265,48 @@ void Direct3D::Flip(dd::Surface* const* ring, int count) {
     }
     // Without the context what the GPU holds cannot be reached: memory's pixels are all there is.
     for (int i = 0; i < count; ++i) {
-      if (Device::Impl::SurfaceTarget* t = device->impl_->Find(ring[i])) {
+      if (SurfaceTarget* t = device->impl_->Find(ring[i])) {
         t->colourOnGpu = false;
         t->colourStale = true;
+        t->content = SurfaceTarget::Content{};
       }
+    }
+  }
+}
+
+}  // namespace platform::d3d
+
+namespace platform::d3d {
+
+void Direct3D::RunRecordedDraws() {
+  if (!batchWaiting_) return;
+  batchWaiting_ = false;
+  ++batch_;
+  const GlScope gl;
+  if (!gl.ok()) return;
+  const BusyScope busy(this);
+  for (auto& device : devices_) device->ResolveAll();
+}
+
+std::uint64_t Direct3D::RunCommands() const {
+  std::uint64_t n = 0;
+  for (const auto& device : devices_) n += device->runCommands_;
+  return n;
+}
+
+}  // namespace platform::d3d
+
+namespace platform::d3d {
+
+void Direct3D::BeforePictureChange(std::uint32_t framebuffer) {
+  for (const auto& snapshot : snapshots_) {
+    if (snapshot->source != framebuffer) continue;
+    if (snapshot.use_count() > 1) {
+      snapshot->Copy();
+      ++shownCopies_;
+    } else {
+      snapshot->source = 0;
+      snapshot->content = 0;
     }
   }
 }

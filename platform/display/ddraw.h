@@ -306,6 +306,8 @@ struct HeldPicture {
   int width, height;
   std::uintptr_t handle;
   std::function<void(std::uint8_t* pixels, int pitch)> read;
+  // Nonzero: names the pixels; a later picture with the same number has the same pixels.
+  std::uint64_t content = 0;
 };
 
 // One presented frame: width x height 32-bit pixels 0x??RRGGBB (the top byte is not part of the picture), rows

@@ -273,6 +273,9 @@ class SdlBackend final : public WindowBackend {
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;
     bool failed = false;  // no renderer could be made for the window
+    // The named picture the window shows (0: none named), until the window's contents may have been lost.
+    std::uint64_t shown = 0;
+    bool fullScreen = false;
   };
 
   // The index of SDL's software renderer, or -1. It draws into the window system's shared-memory image of the very
@@ -324,6 +327,13 @@ class SdlBackend final : public WindowBackend {
     }
     const WindowHandle handle = frame.window != 0 ? frame.window : windows_.begin()->first;
     View& view = views_[handle];
+    // A picture the window shows already is not put there again: the frame keeps its time all the same (its waits
+    // are the engine's), and an expose, a resize or a restore makes the next present put it there.
+    const std::uint64_t content = frame.held != nullptr ? frame.held->content : 0;
+    if (content != 0 && content == view.shown && view.texture != nullptr && view.width == frame.width &&
+        view.height == frame.height && view.fullScreen == frame.fullScreen)
+      return;
+    view.shown = 0;
     if (view.renderer == nullptr && !view.failed) {
       view.renderer = SDL_CreateRenderer(w, SoftwareRendererIndex(), SDL_RENDERER_SOFTWARE);
       if (view.renderer == nullptr) {
@@ -346,9 +356,13 @@ class SdlBackend final : public WindowBackend {
     if (frame.pixels != nullptr) {
       SDL_UpdateTexture(view.texture, nullptr, frame.pixels, frame.pitch);
     } else if (frame.held != nullptr) {
-      std::vector<std::uint8_t> pixels(static_cast<std::size_t>(frame.width) * frame.height * 4);
-      frame.held->read(pixels.data(), frame.width * 4);
-      SDL_UpdateTexture(view.texture, nullptr, pixels.data(), frame.width * 4);
+      // Read straight into the texture's pixels.
+      void* pixels = nullptr;
+      int pitch = 0;
+      if (SDL_LockTexture(view.texture, nullptr, &pixels, &pitch) == 0) {
+        frame.held->read(static_cast<std::uint8_t*>(pixels), pitch);
+        SDL_UnlockTexture(view.texture);
+      }
     }
     if (frame.fullScreen) {
       SDL_RenderSetLogicalSize(view.renderer, frame.width, frame.height);
@@ -359,6 +373,8 @@ class SdlBackend final : public WindowBackend {
     SDL_RenderClear(view.renderer);
     SDL_RenderCopy(view.renderer, view.texture, nullptr, nullptr);
     SDL_RenderPresent(view.renderer);
+    view.shown = content;
+    view.fullScreen = frame.fullScreen;
   }
 
 #if defined(PLATFORM_HAVE_X11)
@@ -388,6 +404,12 @@ class SdlBackend final : public WindowBackend {
     for (auto& [handle, window] : windows_) PostMessage(handle, message, wParam, lParam);
   }
 
+  // The window's contents may be gone: its next present puts the picture there whatever it is.
+  void Unshown(WindowHandle window) {
+    auto it = views_.find(window);
+    if (it != views_.end()) it->second.shown = 0;
+  }
+
   void HandleWindowEvent(const SDL_WindowEvent& e) {
     const WindowHandle h = HandleOf(e.windowID);
     if (h == 0) return;
@@ -401,9 +423,17 @@ class SdlBackend final : public WindowBackend {
         PostMessage(h, win::kWmActivateApp, 0, 0);
         PostMessage(h, win::kWmActivate, win::kWaInactive, 0);
         break;
-      case SDL_WINDOWEVENT_EXPOSED: InvalidateWindow(h); break;
+      case SDL_WINDOWEVENT_EXPOSED:
+        Unshown(h);
+        InvalidateWindow(h);
+        break;
       case SDL_WINDOWEVENT_MOVED: NotifyWindowMoved(h, e.data1, e.data2); break;
-      case SDL_WINDOWEVENT_SIZE_CHANGED: NotifyWindowResized(h, e.data1, e.data2, win::kSizeRestored); break;
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+        Unshown(h);
+        NotifyWindowResized(h, e.data1, e.data2, win::kSizeRestored);
+        break;
+      case SDL_WINDOWEVENT_SHOWN:
+      case SDL_WINDOWEVENT_RESTORED: Unshown(h); break;
       case SDL_WINDOWEVENT_MINIMIZED: PostMessage(h, win::kWmSize, win::kSizeMinimized, 0); break;
       case SDL_WINDOWEVENT_MAXIMIZED: PostMessage(h, win::kWmSize, win::kSizeMaximized, 0); break;
       default: break;
@@ -484,6 +514,10 @@ class SdlBackend final : public WindowBackend {
     sdl::HandleInputEvent(e);
     switch (e.type) {
       case SDL_QUIT: PostToAll(win::kWmClose, 0, 0); break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        for (auto& [handle, view] : views_) view.shown = 0;
+        break;
       case SDL_WINDOWEVENT: HandleWindowEvent(e.window); break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: HandleKey(e.key); break;
