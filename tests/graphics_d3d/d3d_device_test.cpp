@@ -445,6 +445,113 @@ TEST_F(D3DDeviceTest, LoadCopiesAndLossRefusesUntilRestored) {
   EXPECT_EQ(v, 0u) << "a restored texture's pixels are undefined (zero here)";
 }
 
+// Frames on a surface target (a fill, then draws): a frame the same as the picture the GPU holds runs nothing; one
+// that differs shows exactly the pixels it draws, whether draws were added, removed or changed, a texture it samples
+// changed between or within frames, or the device was lost and made again.
+TEST_F(D3DDeviceTest, AnUnchangedFrameIsNotDrawnAgainAndEveryChangeShows) {
+  d3d::Texture* texture = nullptr;
+  ASSERT_EQ(object_->CreateTexture(4, 4, dd::RgbFormat(32), &texture), dd::kOk);
+  auto paint = [&](std::uint32_t colour) {
+    std::uint8_t* p = nullptr;
+    int pitch = 0;
+    ASSERT_EQ(texture->Lock(nullptr, 0, &p, &pitch), dd::kOk);
+    for (int y = 0; y < 4; ++y) {
+      for (int x = 0; x < 4; ++x) std::memcpy(p + y * pitch + x * 4, &colour, 4);
+    }
+    texture->Unlock();
+  };
+  paint(0xFF00FFFF);
+  // A textured box (texture colour as it is).
+  auto textured = [&](float l, float r) {
+    const Vertex v[6] = {{l, 0, 0, 1, 0xFFFFFFFF, 0, 0},  {r, 0, 0, 1, 0xFFFFFFFF, 1, 0},
+                         {l, 16, 0, 1, 0xFFFFFFFF, 0, 1}, {r, 16, 0, 1, 0xFFFFFFFF, 1, 1},
+                         {l, 16, 0, 1, 0xFFFFFFFF, 0, 1}, {r, 0, 0, 1, 0xFFFFFFFF, 1, 0}};
+    device_->SetTexture(0, texture);
+    device_->SetTextureStageState(0, d3d::kTssColorOp, d3d::kOpSelectArg1);
+    device_->SetTextureStageState(0, d3d::kTssColorArg1, d3d::kTaTexture);
+    ASSERT_EQ(device_->DrawPrimitive(d3d::kTriangleList, 0x144, v, 6, 0), dd::kOk);
+    device_->SetTexture(0, nullptr);
+  };
+  device_->SetRenderState(d3d::kRsZEnable, 0);
+  struct Part {
+    float l, r;
+    std::uint32_t colour;  // 0: the texture
+  };
+  // Each frame, and the colour of each column (0: the fill).
+  struct Frame {
+    const char* name;
+    std::vector<Part> boxes;
+    std::uint32_t repaint;  // a texture colour painted before the frame (0: none)
+    bool runsNothing;
+  };
+  // The target is made by its first draw, which runs at once; the frames from the next fill on are recorded.
+  const Frame frames[] = {
+      {"first", {{0, 8, 0xFFFF0000}, {8, 16, 0xFF00FF00}, {20, 24, 0}}, 0, false},
+      {"first recorded", {{0, 8, 0xFFFF0000}, {8, 16, 0xFF00FF00}, {20, 24, 0}}, 0, false},
+      {"the same", {{0, 8, 0xFFFF0000}, {8, 16, 0xFF00FF00}, {20, 24, 0}}, 0, true},
+      {"a box added", {{0, 8, 0xFFFF0000}, {8, 16, 0xFF00FF00}, {20, 24, 0}, {28, 32, 0xFF0000FF}}, 0, false},
+      {"a box removed", {{0, 8, 0xFFFF0000}, {8, 16, 0xFF00FF00}, {20, 24, 0}}, 0, false},
+      {"a colour changed", {{0, 8, 0xFFFF0000}, {8, 16, 0xFFFFFFFF}, {20, 24, 0}}, 0, false},
+      {"a box moved", {{0, 8, 0xFFFF0000}, {10, 18, 0xFFFFFFFF}, {20, 24, 0}}, 0, false},
+      {"the texture painted", {{0, 8, 0xFFFF0000}, {10, 18, 0xFFFFFFFF}, {20, 24, 0}}, 0xFF808080, false},
+      {"the same again", {{0, 8, 0xFFFF0000}, {10, 18, 0xFFFFFFFF}, {20, 24, 0}}, 0, true},
+  };
+  std::uint32_t textureColour = 0x00FFFF;
+  for (const Frame& f : frames) {
+    SCOPED_TRACE(f.name);
+    if (f.repaint != 0) {
+      paint(f.repaint);
+      textureColour = f.repaint & 0xFFFFFF;
+    }
+    const std::uint64_t before = device_->RunCommands();
+    Fill(0xFF000000);
+    ASSERT_EQ(device_->BeginScene(), dd::kOk);
+    for (const Part& b : f.boxes) {
+      if (b.colour == 0) textured(b.l, b.r);
+      else Box(b.l, 0, b.r, 16, b.colour);
+    }
+    ASSERT_EQ(device_->EndScene(), dd::kOk);
+    for (int x = 0; x < 32; ++x) {
+      std::uint32_t expected = 0;
+      for (const Part& b : f.boxes) {
+        if (x >= b.l && x < b.r) expected = b.colour == 0 ? textureColour : b.colour & 0xFFFFFF;
+      }
+      EXPECT_EQ(Pixel(x, 3), expected) << x;
+      EXPECT_EQ(Pixel(x, 12), expected) << x;
+    }
+    if (f.runsNothing) EXPECT_EQ(device_->RunCommands(), before);
+    else EXPECT_GT(device_->RunCommands(), before);
+  }
+
+  // A texture painted after a draw that samples it, within the frame: the draw shows what it held then.
+  Fill(0xFF000000);
+  ASSERT_EQ(device_->BeginScene(), dd::kOk);
+  textured(0, 8);
+  paint(0xFF0000FF);
+  textured(8, 16);
+  ASSERT_EQ(device_->EndScene(), dd::kOk);
+  EXPECT_EQ(Pixel(4, 8), textureColour);
+  EXPECT_EQ(Pixel(12, 8), 0x0000FFu);
+
+  // The device lost and its objects made again: the frame is drawn whole by the new device.
+  object_->SimulateDeviceLoss();
+  object_.reset();
+  ASSERT_EQ(d3d::CreateDirect3D(ddraw_.get(), &object_), dd::kOk);
+  ASSERT_EQ(object_->CreateDevice(d3d::DeviceGuid::kHal, back_, &device_), dd::kOk);
+  ASSERT_EQ(object_->CreateTexture(4, 4, dd::RgbFormat(32), &texture), dd::kOk);
+  paint(0xFF00FF00);
+  device_->SetRenderState(d3d::kRsShadeMode, d3d::kShadeFlat);
+  device_->SetRenderState(d3d::kRsZEnable, 0);
+  Fill(0xFF000000);
+  ASSERT_EQ(device_->BeginScene(), dd::kOk);
+  Box(0, 0, 8, 16, 0xFFFF0000);
+  textured(8, 16);
+  ASSERT_EQ(device_->EndScene(), dd::kOk);
+  EXPECT_EQ(Pixel(4, 8), 0xFF0000u);
+  EXPECT_EQ(Pixel(12, 8), 0x00FF00u);
+  EXPECT_EQ(Pixel(20, 8), 0u);
+}
+
 // Off, and the default (the window's context) where no window lent one, give no object: the 2D path runs.
 TEST(D3DContext, NoObjectWithoutAContext) {
   for (const d3d::ContextMode mode : {d3d::ContextMode::kOff, d3d::ContextMode::kWindow}) {
