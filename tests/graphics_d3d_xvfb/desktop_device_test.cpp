@@ -299,3 +299,69 @@ TEST_F(DesktopDevice, FullScreenLockGetsTheGpusDrawing) {
 }
 
 }  // namespace
+
+// With the device on its own EGL context the frames reach the window through SDL's renderer: a frame the same as
+// the one shown is neither drawn again nor put into the window again, and the window still shows it after it was
+// unmapped and mapped again (its contents lost) or resized; a changed frame shows at once.
+TEST_F(DesktopDevice, OnItsOwnContextAnUnchangedFrameIsShownOnceAndALostWindowIsRepainted) {
+  contextMode_.Set(platform::d3d::ContextMode::kEgl);
+  ChangeWindowMode(1);
+  SetWindowTitle("DesktopDeviceTest");
+  ASSERT_EQ(StartEngine(), 0);
+  started_ = true;
+  ASSERT_EQ(platform::SelectBackend(), platform::BackendKind::Sdl);
+  EXPECT_FALSE(platform::d3d::UsesWindowContext());
+  ASSERT_EQ(Use3D, 1) << "no device on an EGL context";
+  ASSERT_EQ(SelectDrawTarget(-2), 0);
+  platform::d3d::Direct3D* object = g_D3D.object.get();
+  ASSERT_NE(object, nullptr);
+  const std::string window = "\"$(xdotool search --name '^DesktopDeviceTest$' | head -1)\"";
+  auto frame = [&](int turn) {
+    ASSERT_NO_FATAL_FAILURE(DrawQuarters(turn));
+    ASSERT_EQ(PresentBackScreen(), 0);
+    for (int i = 0; i < 5; ++i) ProcessMessage();
+  };
+  auto expectQuarters = [&](int turn, const char* when) {
+    for (int i = 0; i < 20; ++i) ProcessMessage();
+    const std::vector<unsigned char> pixels = ImportPixels(*import_, window, 640, 480);
+    ASSERT_FALSE(pixels.empty()) << "no picture of the window " << when;
+    for (int q = 0; q < 4; ++q) {
+      const int* c = kQuarterColours[(q + turn) % 4];
+      EXPECT_EQ(RgbAt(pixels, 640, (q % 2) * 320 + 160, (q / 2) * 240 + 120), (std::vector<int>{c[0], c[1], c[2]}))
+          << "quarter " << q << " " << when;
+    }
+  };
+  // Two frames bring the back screen's recorded picture to the GPU; then the same frame again and again.
+  frame(0);
+  frame(0);
+  expectQuarters(0, "after the first frames");
+  const std::uint64_t run = object->RunCommands(), read = object->SurfaceReadBacks();
+  for (int i = 0; i < 5; ++i) frame(0);
+  EXPECT_EQ(object->RunCommands(), run) << "an unchanged frame was drawn again";
+  EXPECT_EQ(object->SurfaceReadBacks(), read) << "an unchanged frame was put into the window again";
+
+  // Unmapped and mapped again, the window lost what it showed: the next present puts the same picture back. (The
+  // focus goes back to it, so that the engine does not wait as an inactive window does.)
+  const std::string remap = "xdotool windowunmap --sync " + window + " && xdotool windowmap --sync " + window +
+                            " && xdotool windowfocus --sync " + window;
+  ASSERT_EQ(std::system(remap.c_str()), 0);
+  for (int i = 0; i < 20; ++i) ProcessMessage();
+  frame(0);
+  expectQuarters(0, "after the window was mapped again");
+  EXPECT_EQ(object->RunCommands(), run) << "the picture was drawn again, not only shown again";
+
+  // A resize puts it there again too (by the repaint the resize asks for, or by the next present).
+  const std::uint64_t readBeforeResize = object->SurfaceReadBacks();
+  ASSERT_EQ(std::system(("xdotool windowsize --sync " + window + " 600 400").c_str()), 0);
+  for (int i = 0; i < 20; ++i) ProcessMessage();
+  frame(0);
+  EXPECT_GT(object->SurfaceReadBacks(), readBeforeResize) << "the resized window was not shown the picture";
+  ASSERT_EQ(std::system(("xdotool windowsize --sync " + window + " 640 480").c_str()), 0);
+  for (int i = 0; i < 20; ++i) ProcessMessage();
+  frame(0);
+  expectQuarters(0, "after the resizes");
+
+  // A changed frame shows on its present.
+  frame(1);
+  expectQuarters(1, "after a changed frame");
+}
