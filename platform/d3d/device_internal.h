@@ -102,6 +102,10 @@ struct SurfaceTarget {
     CommandList previous;  // while `run` is 0: the list whose picture the GPU holds, if `previousKnown`
     bool previousKnown = false;
     std::uint64_t stamp = 0;  // the GPU picture's content stamp
+    // When nonzero: the stamp of the picture this one was drawn over, differing from it only inside `changed`
+    // (left, top, right, bottom).
+    std::uint64_t base = 0;
+    int changed[4] = {};
   } content;
 };
 

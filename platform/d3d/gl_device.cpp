@@ -111,19 +111,19 @@ void UploadPixels(std::uint32_t texture, const std::uint8_t* pixels, int pitch, 
 // read straight into its memory: its fourth byte was uploaded with the pixels and never written (drawing into a
 // target without alpha masks the alpha channel), so it keeps what the surface held.
 void ReadPixelsInto(std::uint32_t framebuffer, std::uint8_t* pixels, int pitch, int width, int height,
-                    const PixelFormat& format) {
+                    const PixelFormat& format, int left = 0, int top = 0) {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
   const Converter conv(format);
   if (conv.Bgra32() && pitch % 4 == 0) {
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, pitch / 4);
-    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+    glReadPixels(left, top, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     return;
   }
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glReadPixels(left, top, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
   for (int y = 0; y < height; ++y) {
     conv.FromRgba(rgba.data() + static_cast<std::ptrdiff_t>(y) * width * 4, width,
                   pixels + static_cast<std::ptrdiff_t>(y) * pitch);
@@ -531,20 +531,37 @@ void Device::Resolve(SurfaceTarget& t) {
     glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
     glViewport(0, 0, t.width, t.height);
     glDisable(GL_DEPTH_TEST);
+    // The box the new picture can differ from the old one in: the cut, else the boxes of the commands run.
+    int changed[4] = {clip[0], clip[1], clip[0] + clip[2], clip[1] + clip[3]};
+    if (!cut && from > 0) {
+      changed[0] = t.width;
+      changed[1] = t.height;
+      changed[2] = changed[3] = 0;
+    }
     for (std::size_t k = from; k < m; ++k) {
       const DrawCommand& command = list.commands[k];
-      if (cut) {
-        // A command that changes nothing inside the box need not run.
-        int b[4];
-        ChangedBox(command, t.width, t.height, b);
-        if (std::min(b[2], clip[0] + clip[2]) <= std::max(b[0], clip[0]) ||
-            std::min(b[3], clip[1] + clip[3]) <= std::max(b[1], clip[1]))
-          continue;
+      int b[4];
+      ChangedBox(command, t.width, t.height, b);
+      // A command that changes nothing inside the box need not run.
+      if (cut && (std::min(b[2], clip[0] + clip[2]) <= std::max(b[0], clip[0]) ||
+                  std::min(b[3], clip[1] + clip[3]) <= std::max(b[1], clip[1])))
+        continue;
+      if (!cut && from > 0 && b[2] > b[0] && b[3] > b[1]) {
+        changed[0] = std::min(changed[0], b[0]);
+        changed[1] = std::min(changed[1], b[1]);
+        changed[2] = std::max(changed[2], b[2]);
+        changed[3] = std::max(changed[3], b[3]);
       }
       const std::uint8_t* bytes = list.bytes.data();
       Run(command, bytes + command.vertexOffset, reinterpret_cast<const std::uint16_t*>(bytes + command.indexOffset),
           t.width, t.height, cut ? clip : nullptr);
     }
+    // A picture drawn whole from an unknown one differs anywhere.
+    const bool known = cut || from > 0;
+    c.base = known ? c.stamp : 0;
+    for (int k = 0; k < 4; ++k) c.changed[k] = std::max(changed[k], 0);
+    if (changed[2] <= changed[0] || changed[3] <= changed[1])
+      c.changed[0] = c.changed[1] = c.changed[2] = c.changed[3] = 0;
     c.stamp = NextContentStamp();
   }
   c.run = m;
@@ -743,11 +760,7 @@ Result Device::Draw(PrimitiveType type, std::uint32_t fvf, const void* vertices,
   if (target_.texture != nullptr) target_.texture->drawnOnGpu_ = true;
   if (SurfaceTarget* t = setup.surfaceTarget; t != nullptr) {
     t->colourOnGpu = true;
-    t->content.recording = false;
-    t->content.list.Clear();
-    t->content.run = 0;
-    t->content.previous.Clear();
-    t->content.previousKnown = false;
+    t->content = SurfaceTarget::Content{};
     t->content.stamp = NextContentStamp();
   }
   ++drawCalls_;
@@ -1005,22 +1018,25 @@ struct Direct3D::Snapshot {
   GLuint texture = 0, framebuffer = 0;
   std::weak_ptr<bool> owner;       // expired once the Direct3D object (and its context) is gone
   std::vector<std::uint8_t> kept;  // the pixels, read before the object went while something still held them
-  // Writes the pixels (rows `pitch` bytes apart); false when they cannot be read.
-  bool Read(std::uint8_t* pixels, int pitch) const {
+  // Writes the pixels, or those of `part` (rows `pitch` bytes apart); false when they cannot be read.
+  bool Read(std::uint8_t* pixels, int pitch, const Rect* part = nullptr) const {
+    const Rect r = part != nullptr ? *part : Rect{0, 0, width, height};
+    const int w = r.right - r.left, h = r.bottom - r.top;
     if (!kept.empty()) {
       const std::size_t row = static_cast<std::size_t>(width) * 4;
-      for (int y = 0; y < height; ++y) {
-        std::memcpy(pixels + static_cast<std::ptrdiff_t>(y) * pitch, kept.data() + static_cast<std::size_t>(y) * row,
-                    row);
+      for (int y = 0; y < h; ++y) {
+        std::memcpy(pixels + static_cast<std::ptrdiff_t>(y) * pitch,
+                    kept.data() + static_cast<std::size_t>(r.top + y) * row + static_cast<std::size_t>(r.left) * 4,
+                    static_cast<std::size_t>(w) * 4);
       }
       return true;
     }
     const GlScope context;
     if (owner.expired() || !context.ok()) {
-      ZeroRows(pixels, pitch, width, height);
+      ZeroRows(pixels, pitch, w, h);
       return false;
     }
-    ReadPixelsInto(source != 0 ? source : framebuffer, pixels, pitch, width, height, dd::RgbFormat(32));
+    ReadPixelsInto(source != 0 ? source : framebuffer, pixels, pitch, w, h, dd::RgbFormat(32), r.left, r.top);
     return true;
   }
   // Copies the picture from the source on the GPU.
@@ -1202,6 +1218,11 @@ std::shared_ptr<dd::HeldPicture> Direct3D::HoldShown(dd::Surface* source, const 
   // The picture's content: the source's stamp names a whole picture; part of one goes unnamed.
   const bool whole = w == target->width && h == target->height;
   held->content = whole ? target->content.stamp : 0;
+  const SurfaceTarget::Content& c = target->content;
+  if (whole && c.base != 0) {
+    held->base = c.base;
+    held->changed = Rect{c.changed[0], c.changed[1], c.changed[2], c.changed[3]};
+  }
   if (!lasting && w == target->width && h == target->height) {
     // Shown as it is, for the present's length: nothing draws into it before that ends.
     held->handle = target->framebuffer;
@@ -1209,6 +1230,13 @@ std::shared_ptr<dd::HeldPicture> Direct3D::HoldShown(dd::Surface* source, const 
       const GlScope context;
       if (!context.ok()) return ZeroRows(pixels, pitch, w, h);
       ReadPixelsInto(framebuffer, pixels, pitch, w, h, dd::RgbFormat(32));
+      ++surfaceReadBacks_;
+    };
+    held->readPart = [this, framebuffer = target->framebuffer](const Rect& part, std::uint8_t* pixels, int pitch) {
+      const int pw = part.right - part.left, ph = part.bottom - part.top;
+      const GlScope context;
+      if (!context.ok()) return ZeroRows(pixels, pitch, pw, ph);
+      ReadPixelsInto(framebuffer, pixels, pitch, pw, ph, dd::RgbFormat(32), part.left, part.top);
       ++surfaceReadBacks_;
     };
     return held;
@@ -1246,6 +1274,10 @@ std::shared_ptr<dd::HeldPicture> Direct3D::HoldShown(dd::Surface* source, const 
   held->read = [this, snapshot](std::uint8_t* pixels, int pitch) {
     const bool fromGpu = snapshot->kept.empty() && !snapshot->owner.expired();
     if (snapshot->Read(pixels, pitch) && fromGpu) ++surfaceReadBacks_;
+  };
+  held->readPart = [this, snapshot](const Rect& part, std::uint8_t* pixels, int pitch) {
+    const bool fromGpu = snapshot->kept.empty() && !snapshot->owner.expired();
+    if (snapshot->Read(pixels, pitch, &part) && fromGpu) ++surfaceReadBacks_;
   };
   return held;
 }

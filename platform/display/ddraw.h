@@ -308,6 +308,11 @@ struct HeldPicture {
   std::function<void(std::uint8_t* pixels, int pitch)> read;
   // Nonzero: names the pixels; a later picture with the same number has the same pixels.
   std::uint64_t content = 0;
+  // Nonzero: the picture named `base` differs from this one only inside `changed`, whose pixels `readPart` writes
+  // (rows `pitch` bytes apart, the part's first pixel first).
+  std::uint64_t base = 0;
+  Rect changed{};
+  std::function<void(const Rect& part, std::uint8_t* pixels, int pitch)> readPart;
 };
 
 // One presented frame: width x height 32-bit pixels 0x??RRGGBB (the top byte is not part of the picture), rows

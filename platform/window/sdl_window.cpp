@@ -330,9 +330,11 @@ class SdlBackend final : public WindowBackend {
     // A picture the window shows already is not put there again: the frame keeps its time all the same (its waits
     // are the engine's), and an expose, a resize or a restore makes the next present put it there.
     const std::uint64_t content = frame.held != nullptr ? frame.held->content : 0;
-    if (content != 0 && content == view.shown && view.texture != nullptr && view.width == frame.width &&
-        view.height == frame.height && view.fullScreen == frame.fullScreen)
-      return;
+    const bool same = view.texture != nullptr && view.width == frame.width && view.height == frame.height &&
+                      view.fullScreen == frame.fullScreen && view.shown != 0;
+    if (same && content != 0 && content == view.shown) return;
+    // A picture drawn over the one shown goes into the texture only where it differs.
+    const bool part = same && frame.held != nullptr && frame.held->base == view.shown && frame.held->readPart;
     view.shown = 0;
     if (view.renderer == nullptr && !view.failed) {
       view.renderer = SDL_CreateRenderer(w, SoftwareRendererIndex(), SDL_RENDERER_SOFTWARE);
@@ -359,8 +361,15 @@ class SdlBackend final : public WindowBackend {
       // Read straight into the texture's pixels.
       void* pixels = nullptr;
       int pitch = 0;
-      if (SDL_LockTexture(view.texture, nullptr, &pixels, &pitch) == 0) {
-        frame.held->read(static_cast<std::uint8_t*>(pixels), pitch);
+      const dd::Rect& c = frame.held->changed;
+      const SDL_Rect changed{c.left, c.top, c.right - c.left, c.bottom - c.top};
+      if (!part) {
+        if (SDL_LockTexture(view.texture, nullptr, &pixels, &pitch) == 0) {
+          frame.held->read(static_cast<std::uint8_t*>(pixels), pitch);
+          SDL_UnlockTexture(view.texture);
+        }
+      } else if (changed.w > 0 && changed.h > 0 && SDL_LockTexture(view.texture, &changed, &pixels, &pitch) == 0) {
+        frame.held->readPart(c, static_cast<std::uint8_t*>(pixels), pitch);
         SDL_UnlockTexture(view.texture);
       }
     }

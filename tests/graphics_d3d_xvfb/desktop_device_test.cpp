@@ -361,7 +361,23 @@ TEST_F(DesktopDevice, OnItsOwnContextAnUnchangedFrameIsShownOnceAndALostWindowIs
   frame(0);
   expectQuarters(0, "after the resizes");
 
-  // A changed frame shows on its present.
+  // A changed frame shows on its present: all of it changed, a box added over it, and the box taken away again
+  // (the last two redrawn and put into the window only around the box).
   frame(1);
   expectQuarters(1, "after a changed frame");
+  for (const bool box : {true, false}) {
+    SCOPED_TRACE(box ? "box added" : "box taken away");
+    ASSERT_NO_FATAL_FAILURE(DrawQuarters(1));
+    if (box) {
+      ASSERT_EQ(DrawRectangle(300, 220, 340, 260, MakeColorValue(0, 0, 0), 1), 0);
+    }
+    ASSERT_EQ(PresentBackScreen(), 0);
+    expectQuarters(1, "around the box");
+    const std::vector<unsigned char> pixels = ImportPixels(*import_, window, 640, 480);
+    ASSERT_FALSE(pixels.empty());
+    const int* c = kQuarterColours[1];  // the top left quarter's colour at turn 1
+    const std::vector<int> inside = box ? std::vector<int>{0, 0, 0} : std::vector<int>{c[0], c[1], c[2]};
+    EXPECT_EQ(RgbAt(pixels, 640, 310, 230), inside);
+    EXPECT_EQ(RgbAt(pixels, 640, 299, 230), (std::vector<int>{c[0], c[1], c[2]}));
+  }
 }
