@@ -11,14 +11,21 @@
 // do, and the GPU holds a copy in a framebuffer texture. Each side knows whether it is the newer one: the memory
 // pixels go up before a draw only when they changed since they last went up (a lock for writing, a blit or a fill
 // onto the surface), and the drawing comes back into memory only when memory is read or changed (a lock, a blit
-// from the surface, Pixels), scene or not. A whole-surface colour or depth fill is done on both sides, so a frame's
-// clear costs no transfer. Presenting a drawn back buffer copies it on the GPU and shows that copy: on the desktop
-// through the window's context, headless as the framebuffer's frame; either is read into memory only when the
-// primary or the framebuffer is read. A flip of a chain moves the buffers' GPU copies along with their memory
-// pixels, and the primary shows its GPU copy as it is, so full-screen frames go to the window without a copy or a
-// read-back (headless, the framebuffer keeps a GPU copy). Textures keep their pixels in memory too; Unlock, Load and
-// a colour fill mark them changed and the next draw that samples them uploads them again; a texture drawn into is
-// read back at the end of each scene.
+// from the surface, Pixels), scene or not. A whole-surface colour fill is done in memory and starts a recorded
+// picture on the GPU side: the draws after it are kept as commands (with their states, vertices and the content
+// stamps of the textures they sample) and run only when the picture is needed (shown, read, flipped, or drawn into by
+// a draw that tests depth), and then only the part that differs from the picture the GPU holds is drawn again, so an
+// unchanged frame costs no drawing and a frame that changed in one place is drawn again there alone. A texture that
+// recorded commands sample runs them before it changes. A depth fill goes up with the next draw that tests depth.
+// Presenting a drawn back buffer shows the GPU's picture: on the desktop through the window's context, headless as
+// the framebuffer's frame; a copy is made on the GPU only when the back buffer changes while the picture is still
+// held, and either is read into memory only when the primary or the framebuffer is read. Each shown picture carries
+// its content stamp, and the picture it was drawn over with the box they differ in, so the window needs neither to
+// take a picture it shows already nor more of a picture than changed. A flip of a chain moves the buffers' GPU copies
+// along with their memory pixels, and the primary shows its GPU copy as it is, so full-screen frames go to the window
+// without a copy or a read-back (headless, the framebuffer keeps a GPU copy). Textures keep their pixels in memory too;
+// Unlock, Load and a colour fill mark them changed and the next draw that samples them uploads them again; a texture
+// drawn into is read back at the end of each scene.
 //
 // One device object set per process, main thread only.
 #pragma once
@@ -292,8 +299,8 @@ class Device {
   // Copies a rectangle of one texture into another of the same format (rect null: the whole source).
   Result Load(Texture* destination, int x, int y, Texture* source, const Rect* rect, std::uint32_t flags);
   std::uint64_t DrawCalls() const { return drawCalls_; }
-  // Draws and fills run on the GPU (a recorded draw that the picture already holds is not run again), and the pixels
-  // they covered (cut to the part of the picture drawn again).
+  // Draws and fills run on the GPU: a recorded draw runs only when its picture is needed and differs from the one
+  // the GPU holds where the draw can change it.
   std::uint64_t RunCommands() const { return runCommands_; }
 
  private:
@@ -375,9 +382,8 @@ class Direct3D {
   std::uint64_t SurfaceReadBacks() const { return surfaceReadBacks_; }
   // Pictures presented from the GPU without a read-back.
   std::uint64_t GpuPresents() const { return gpuPresents_; }
-  // Draws and fills run on the GPU by all devices (see Device::RunCommands), and the copies made of shown pictures.
+  // Draws and fills run on the GPU by all devices (see Device::RunCommands).
   std::uint64_t RunCommands() const;
-  std::uint64_t ShownCopies() const { return shownCopies_; }
 
  private:
   friend class Device;
@@ -393,7 +399,7 @@ class Direct3D {
   dd::DirectDraw* directDraw_ = nullptr;
   // Flushes the caller's pending draws when a device in a scene draws into `surface` (or its Z surface).
   bool FlushDrawsInto(const dd::Surface* surface);
-  std::uint64_t surfaceUploads_ = 0, surfaceReadBacks_ = 0, gpuPresents_ = 0, shownCopies_ = 0;
+  std::uint64_t surfaceUploads_ = 0, surfaceReadBacks_ = 0, gpuPresents_ = 0;
   // Recorded draws wait in batches: a texture sampled by the current batch runs the batch before it changes.
   std::uint64_t batch_ = 1;
   bool batchWaiting_ = false;

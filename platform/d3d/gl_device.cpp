@@ -1267,7 +1267,6 @@ std::shared_ptr<dd::HeldPicture> Direct3D::HoldShown(dd::Surface* source, const 
     // Part of the picture is copied at once: a held picture's handle names a framebuffer that holds it alone.
     if (!whole) {
       snapshot->Copy();
-      ++shownCopies_;
     }
   }
   held->handle = snapshot->source != 0 ? snapshot->source : snapshot->framebuffer;
@@ -1335,7 +1334,6 @@ void Direct3D::BeforePictureChange(std::uint32_t framebuffer) {
     if (snapshot->source != framebuffer) continue;
     if (snapshot.use_count() > 1) {
       snapshot->Copy();
-      ++shownCopies_;
     } else {
       snapshot->source = 0;
       snapshot->content = 0;
