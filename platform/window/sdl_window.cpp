@@ -378,8 +378,11 @@ class SdlBackend final : public WindowBackend {
     } else {
       SDL_RenderSetLogicalSize(view.renderer, 0, 0);
     }
-    SDL_SetRenderDrawColor(view.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(view.renderer);
+    // In a window the picture covers all of it; in full screen the bars beside it are black.
+    if (frame.fullScreen) {
+      SDL_SetRenderDrawColor(view.renderer, 0, 0, 0, 255);
+      SDL_RenderClear(view.renderer);
+    }
     SDL_RenderCopy(view.renderer, view.texture, nullptr, nullptr);
     SDL_RenderPresent(view.renderer);
     view.shown = content;
