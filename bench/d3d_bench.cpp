@@ -2,7 +2,8 @@
 // CI) and through the software renderer, in the same run: 2,000 alpha-blended 64 x 64 sprites plus 200 rotated
 // ones onto the 640 x 480 back screen, ended by a present; a screen of text (24 lines of 40 characters, anti-aliased
 // with an edge, from a warm glyph cache: the texture cache on the device, the memory cache in software), ended by a
-// present; and one present alone through each path, in a window and in exclusive full screen (a flip chain). The
+// present; and one present alone through each path, in a window and in exclusive full screen (a flip chain). Each
+// sprite or text frame is moved a pixel from the one before, as the device draws nothing that did not change. The
 // software path is the baseline: compare the Device and Software figures of each pair. Headless, a present leaves
 // the frame on the GPU until the framebuffer is read (nothing reads it here); the full-screen present with a lock
 // of the back screen in each frame shows what a frame costs that is read back and uploaded again. The device runs
@@ -118,13 +119,15 @@ void SpriteFrame(benchmark::State& state, bool device) {
   Engine engine(device, state);
   if (!engine.ok()) return;
   const std::uint64_t uploads = Uploads(), readBacks = ReadBacks();
+  int frame = 0;
   for (auto _ : state) {
+    const int shift = frame++ % 8;
     ClearCurrentDrawScreen();
     SetBlendMode(1, 200);
-    for (int i = 0; i < 2000; ++i) DrawGraphAt((i * 37) % 600 - 16, (i * 53) % 440 - 16, engine.sprite(), 1);
+    for (int i = 0; i < 2000; ++i) DrawGraphAt((i * 37) % 600 - 16 + shift, (i * 53) % 440 - 16, engine.sprite(), 1);
     SetBlendMode(0, 0);
     for (int i = 0; i < 200; ++i)
-      DrawGraphRotated((i * 41) % 640, (i * 29) % 480, 1.0, i * 0.07, engine.sprite(), 1, 0);
+      DrawGraphRotated((i * 41) % 640 + shift, (i * 29) % 480, 1.0, i * 0.07, engine.sprite(), 1, 0);
     benchmark::DoNotOptimize(PresentBackScreen());
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 2200);
@@ -164,11 +167,13 @@ void TextFrame(benchmark::State& state, bool device) {
   }
   const char* line = "The quick brown fox jumps over 13 dogs.";
   const std::uint64_t uploads = Uploads(), readBacks = ReadBacks();
+  int frame = 0;
   for (auto _ : state) {
+    const int shift = frame++ % 4;
     ClearCurrentDrawScreen();
     for (int row = 0; row < 24; ++row) {
       ApiLockGuard lock;
-      DrawStringWithFont(4, row * 20, line, 0xFFFFFF, font, 0x0000FF, 0);
+      DrawStringWithFont(4 + shift, row * 20, line, 0xFFFFFF, font, 0x0000FF, 0);
     }
     benchmark::DoNotOptimize(PresentBackScreen());
   }
