@@ -15,9 +15,10 @@
 
 namespace {
 
-// Rows per band: 16 rows of a 640-pixel 32-bit target are 40 KB, which stay in the first-level cache beside the
-// source rows read.
-constexpr int kBandRows = 16;
+// Rows per band: 64 rows of a 640-pixel 32-bit target are 160 KB, which stay in the second-level cache with the
+// source rows the band's transfers read (draws of the same cell at the same height read the same rows). Smaller
+// bands cost more calls into the loops than their closer cache saves.
+constexpr int kBandRows = 64;
 // A run holds at most this many transfers; the next one applies it first.
 constexpr std::size_t kMaxHeld = 4096;
 

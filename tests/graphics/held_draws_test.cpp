@@ -54,6 +54,7 @@ class HeldDraws : public engine_test::HeadlessEngine, public ::testing::WithPara
     platform::headless::SetDesktop(1920, 1080, GetParam().bits);  // the windowed screen takes the desktop's depth
     if (GetParam().software) {
       ASSERT_EQ(SetUseTextureGraphics(0), 0);
+      ASSERT_EQ(SelectScreenMode(640, 480, GetParam().bits, 60), 0);  // the software draw image's depth
     }
     ASSERT_EQ(StartEngine(), 0);
     ASSERT_EQ(SelectDrawTarget(-2), 0);
@@ -92,6 +93,7 @@ class HeldDraws : public engine_test::HeadlessEngine, public ::testing::WithPara
     const std::uint8_t* pixels;
     int pitch;
     if (GetParam().software) {
+      EXPECT_EQ(MemImgBytesPerPixel(DrawScreenMemImg), bytes);
       pixels = DrawScreenMemImg->Image;
       pitch = DrawScreenMemImg->Pitch;
     } else {
