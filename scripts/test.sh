@@ -50,7 +50,9 @@ echo "== ThreadSanitizer (every suite that starts threads)"
 # the mixer's and the synthesiser's locking with those suppressed); graphics_d3d, graphics_d3d_xvfb, graphics_movie
 # and the mask suite's runs on the 3D device (Mesa's and FFmpeg's uninstrumented threads); game_process (real game
 # processes with time limits); and the end-to-end runs that play thousands of game frames, the playthrough's and the
-# passability routes' among them (the single-threaded game over the engine threads the other tests cover).
+# passability routes' among them (the single-threaded game over the engine threads the other tests cover), and the
+# network floods (gigabytes through one engine thread; the only other thread is the test's own sender, and the
+# sanitizer's checks of every byte moved took two minutes).
 # The desktop runs draw through the 2D path here: the 3D device's default on the desktop would bring in Mesa's
 # uninstrumented rasteriser threads. The suites left out are not built either.
 tsan_skipped=(assets core images softrender softrender_geometry sound sound_sdl graphics_d3d graphics_d3d_xvfb
@@ -58,7 +60,7 @@ tsan_skipped=(assets core images softrender softrender_geometry sound sound_sdl 
 configure_and_test build/tsan "${sanitized[@]}" -DENGINE_SANITIZE=thread \
   "-DENGINE_SKIP_TEST_SUITES=$(IFS=';'; echo "${tsan_skipped[*]}")"
 ENGINE_D3D=off ctest --test-dir build/tsan -j "$jobs" --timeout 600 -LE "^($(IFS='|'; echo "${tsan_skipped[*]}"))\$" \
-  -E '^(StageOneRun|HeroWalkRun|AttacksRun|SkillRun|FallRun|StageRun|GameFrames|ScreenWalk)\.|/Device |^Device/'
+  -E '^(StageOneRun|HeroWalkRun|AttacksRun|SkillRun|FallRun|StageRun|GameFrames|ScreenWalk|NetWorkFlood)\.|/Device |^Device/'
 
 echo "== fuzz targets (short runs)"
 FUZZ_JOBS=$jobs scripts/fuzz.sh 20

@@ -46,10 +46,23 @@ bool TimeBar() {
 #endif
 }
 
-// The byte at stream offset `at`.
-unsigned char StreamByte(std::uint64_t at) {
-  const auto word = static_cast<std::uint32_t>((at >> 2) * 2654435761u);
-  return static_cast<unsigned char>(word >> (8 * (at & 3)));
+// The stream: its 4-byte word at offset 4k is k * 2654435761 (mod 2^32), least significant byte first.
+std::uint32_t StreamWord(std::uint64_t word_index) { return static_cast<std::uint32_t>(word_index * 2654435761u); }
+
+unsigned char StreamByte(std::uint64_t at) { return static_cast<unsigned char>(StreamWord(at >> 2) >> (8 * (at & 3))); }
+
+// Writes the stream's bytes [at, at + n) to `out`, a word at a time between the unaligned ends (the sanitizer builds
+// check every store of the test's own loops; byte stores made the 2 GiB run take minutes there).
+void FillStream(std::uint64_t at, unsigned char* out, std::size_t n) {
+  std::size_t i = 0;
+  for (; i < n && ((at + i) & 3) != 0; ++i) out[i] = StreamByte(at + i);
+  for (; i + 4 <= n; i += 4) {
+    const std::uint32_t word = StreamWord((at + i) >> 2);
+    const unsigned char bytes[4] = {static_cast<unsigned char>(word), static_cast<unsigned char>(word >> 8),
+                                    static_cast<unsigned char>(word >> 16), static_cast<unsigned char>(word >> 24)};
+    std::memcpy(out + i, bytes, 4);
+  }
+  for (; i < n; ++i) out[i] = StreamByte(at + i);
 }
 
 // Sends `total` bytes of the stream as 1 MiB frames from its own thread, blocking (a send that waits 60 s ends it).
@@ -74,7 +87,7 @@ class Flood {
     for (std::uint64_t at = 0; at < total; at += kFrame) {
       const std::uint32_t n = kFrame;
       std::memcpy(frame.data(), &n, 4);
-      for (int i = 0; i < kFrame; ++i) frame[4 + i] = StreamByte(at + static_cast<std::uint64_t>(i));
+      FillStream(at, frame.data() + 4, kFrame);
       for (std::size_t done = 0; done < frame.size();) {
         const ssize_t s = ::send(fd_, frame.data() + done, frame.size() - done, MSG_NOSIGNAL);
         if (s <= 0) {
@@ -124,17 +137,20 @@ class NetWorkFlood : public NetWorkFixture {
   // stream from *read on. The application's buffer is touched beforehand: a call is charged for the engine's work,
   // not for the first use of the application's memory.
   void ReadAndCheck(int handle, int length, std::uint64_t* read) {
-    if (buffer_.empty()) buffer_.assign(kReadPiece, 0);
+    if (buffer_.empty()) {
+      buffer_.assign(kReadPiece, 0);
+      expected_.assign(kReadPiece, 0);
+    }
     for (int done = 0; done < length;) {
       const int piece = std::min(length - done, kReadPiece);
       const int stored_before = RecordOf(handle)->recvQueue.stored;
       ASSERT_EQ(Timed("NetWorkRecv", [&] { return NetWorkRecv(handle, buffer_.data(), piece); }), 0);
       ASSERT_LE(RecordOf(handle)->recvQueue.stored - (stored_before - piece), 3 * kNetWorkReceivePerStep)
           << "one read took more than its steps allow";
-      for (int i = 0; i < piece; ++i) {
-        if (buffer_[i] != StreamByte(*read + static_cast<std::uint64_t>(i))) {
-          FAIL() << "byte " << *read + static_cast<std::uint64_t>(i) << " differs";
-        }
+      FillStream(*read, expected_.data(), static_cast<std::size_t>(piece));
+      if (std::memcmp(buffer_.data(), expected_.data(), static_cast<std::size_t>(piece)) != 0) {
+        const auto first = std::mismatch(buffer_.begin(), buffer_.begin() + piece, expected_.begin()).first;
+        FAIL() << "byte " << *read + static_cast<std::uint64_t>(first - buffer_.begin()) << " differs";
       }
       *read += static_cast<std::uint64_t>(piece);
       done += piece;
@@ -165,7 +181,7 @@ class NetWorkFlood : public NetWorkFixture {
     return {at(0.5), at(0.99), values->back()};
   }
   std::map<std::string, Times> times_;
-  std::vector<unsigned char> buffer_;
+  std::vector<unsigned char> buffer_, expected_;
 };
 
 TEST_F(NetWorkFlood, TwoGiBReadEveryPassArriveWholeAndInOrder) {

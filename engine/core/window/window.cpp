@@ -385,8 +385,13 @@ int SetupWindow() {
 
   if (g_System.userWindowMode == 0) {
     if (g_System.hiddenWindow == 0) platform::BringWindowToTop(g_System.mainWindow);
+    // The passes of the first 200 ms, a millisecond apart: the window's first messages are handled as they come
+    // without spinning a core for the whole wait.
     const std::uint32_t start = platform::MillisecondClock();
-    while (platform::MillisecondClock() - start < 200) ProcessMessageBody();
+    while (platform::MillisecondClock() - start < 200) {
+      ProcessMessageBody();
+      platform::SleepMilliseconds(1);
+    }
     if (g_System.hiddenWindow == 0) FitWindowToScreenSize();
     g_System.creatingWindow = 0;
   }
