@@ -1,14 +1,15 @@
 // Held draws. The effects and the bosses draw hundreds of graphics a frame, most of them small and blended, between
-// which the game only changes the blend mode and the brightness. Such a run of 2D draws into the draw target is held
-// back: every transfer is worked out at once (clipping, the draw state made into its blend span) and kept as a block
-// of rows, and the run is applied when any other public call comes, band of rows by band of rows, so that the
-// destination's band stays in the processor's nearest cache while every held draw in turn blends its rows there. Each
-// destination pixel takes the same operations in the same order as when every draw is made at once, so the pixels
-// are the same in every blend mode. Identical draws in a row are counted and applied in one pass where the span has
-// a repeated form (the scaled add), else one after the other.
+// which the game only changes the blend mode and the brightness or asks for random numbers. Such a run of 2D draws
+// into the draw target is held back: every transfer is worked out at once (clipping, the draw state made into its
+// blend span) and kept as a block of rows, and the run is applied later band of rows by band of rows, every held
+// transfer in turn blending its rows of the band, so that the band and the source rows its draws share stay in the
+// processor's cache. Each destination pixel takes the same operations in the same order as when every draw is made at
+// once, so the pixels are the same in every blend mode. Identical draws in a row are counted and applied in one pass
+// where the span has a repeated form (the scaled add), else one after the other.
 //
-// Every public call but the draws held and the draw-state setters applies the run first, so every call that can read
-// or depend on the target sees all the draws made before it.
+// The run is applied before every other public call (the held draws, the draw-state setters, GetRandomUpTo and
+// MakeColorValue excepted) and whenever code takes the API lock through ApiLockGuard, so every call that can read or
+// depend on the target sees all the draws made before it.
 #pragma once
 
 #include <cstdint>
