@@ -37,6 +37,8 @@ struct HeldRun {
   std::vector<HeldStretch> stretches;
   std::vector<std::int32_t> columns;      // the stretched transfers' column tables, one after the other
   std::vector<std::size_t> columnStarts;  // each stretch's first entry in them
+  std::vector<std::size_t> order;         // scratch of MergeSeparatedAdds
+  std::vector<char> addable;              // scratch of MergeSeparatedAdds
 };
 HeldRun g_run;
 
@@ -72,6 +74,69 @@ void RunRows(const BlendSpan& span, const HeldTransfer& t, int from, int to, int
   const std::uint8_t* src = r.src + static_cast<std::int64_t>(from - r.top) * r.srcPitch;
   const BlendRowsRoutine routine = r.reversed ? span.reversedRows : span.rows;
   for (int p = 0; p < passes; ++p) routine(span, dst, dstPitch, src, r.srcPitch, nullptr, 0, r.width, to - from);
+}
+
+// Orders transfers by what makes them identical.
+bool RowsBefore(const HeldTransfer& a, const HeldTransfer& b) {
+  const HeldRows &x = a.rows, &y = b.rows;
+  if (a.span != b.span) return a.span < b.span;
+  if (x.dst != y.dst) return x.dst < y.dst;
+  if (x.src != y.src) return x.src < y.src;
+  if (x.srcPitch != y.srcPitch) return x.srcPitch < y.srcPitch;
+  if (x.width != y.width) return x.width < y.width;
+  if (x.rows != y.rows) return x.rows < y.rows;
+  if (x.top != y.top) return x.top < y.top;
+  return x.reversed < y.reversed;
+}
+
+// In a stretch of transfers that are all scaled adds with the repeated form, identical transfers that are not next
+// to each other are applied together where the last of them stands. Adds of non-negative amounts give the same
+// pixels in any order but for the X byte: each channel's saturated sum, the lowest bits of green and red (their own
+// bits OR'd with every amount's and with the carry out of the channel below, which happens once the total passes the
+// top) are the same. The X byte takes the red carry of the last add that drew the pixel; identical transfers draw
+// the same pixels, so the last of that add's identical transfers is itself, and every other transfer drawing the
+// pixel still comes before it. The carry of the merged adds is the carry of that last add: with red in its amount,
+// whether the total passes the top.
+void MergeSeparatedAdds(HeldRun& run) {
+  std::vector<HeldTransfer>& ts = run.transfers;
+  run.addable.assign(run.spans.size(), 0);
+  for (std::size_t i = 0; i < run.spans.size(); ++i) {
+    if (run.spans[i].mode != 2) continue;
+    BlendSpan probe = run.spans[i];
+    run.addable[i] = RepeatBlendSpan(&probe, 2) ? 1 : 0;
+  }
+  auto addable = [&](const HeldTransfer& t) {
+    return t.rows.stretch < 0 && run.addable[static_cast<std::size_t>(t.span)] != 0;
+  };
+  for (std::size_t a = 0; a < ts.size();) {
+    if (!addable(ts[a])) {
+      ++a;
+      continue;
+    }
+    std::size_t b = a;
+    while (b < ts.size() && addable(ts[b])) ++b;
+    if (b - a > 2) {
+      run.order.clear();
+      for (std::size_t i = a; i < b; ++i) run.order.push_back(i);
+      std::sort(run.order.begin(), run.order.end(), [&](std::size_t i, std::size_t j) {
+        if (RowsBefore(ts[i], ts[j])) return true;
+        if (RowsBefore(ts[j], ts[i])) return false;
+        return i < j;
+      });
+      for (std::size_t g = 0; g < run.order.size();) {
+        std::size_t e = g + 1;
+        int times = ts[run.order[g]].times;
+        while (e < run.order.size() && !RowsBefore(ts[run.order[g]], ts[run.order[e]]))
+          times += ts[run.order[e++]].times;
+        if (e - g > 1 && times <= kMaxSpanRepeat) {
+          for (std::size_t k = g; k + 1 < e; ++k) ts[run.order[k]].times = 0;
+          ts[run.order[e - 1]].times = times;
+        }
+        g = e;
+      }
+    }
+    a = b;
+  }
 }
 
 }  // namespace
@@ -129,8 +194,17 @@ bool HoldTransfer(const MEMIMG* dest, const MEMIMG* src, const BlendSpan& span, 
     run.columns.clear();
     run.columnStarts.clear();
   }
-  if (run.spans.empty() || !SameSpan(run.spans.back(), span)) run.spans.push_back(span);
-  const int spanIndex = static_cast<int>(run.spans.size()) - 1;
+  // Draws whose states take turns share their spans: a few recent ones are looked at.
+  int spanIndex = -1;
+  for (int i = static_cast<int>(run.spans.size()) - 1; i >= 0 && i >= static_cast<int>(run.spans.size()) - 8; --i)
+    if (SameSpan(run.spans[static_cast<std::size_t>(i)], span)) {
+      spanIndex = i;
+      break;
+    }
+  if (spanIndex < 0) {
+    run.spans.push_back(span);
+    spanIndex = static_cast<int>(run.spans.size()) - 1;
+  }
   if (!run.transfers.empty()) {
     HeldTransfer& last = run.transfers.back();
     if (last.span == spanIndex && last.times < kMaxSpanRepeat && SameRows(last.rows, rows)) {
@@ -153,14 +227,15 @@ void ApplyHeldDraws() {
   g_ApiPendingWork = nullptr;
   HeldRun& run = g_run;
   if (run.transfers.empty()) return;
-  // Identical transfers in a row apply in one pass where the span has the repeated form.
+  MergeSeparatedAdds(run);
+  // Identical transfers apply in one pass where the span has the repeated form; merged ones (times 0) not at all.
   int top = run.transfers[0].rows.top, bottom = top;
   for (std::size_t i = 0; i < run.transfers.size(); ++i) {
     HeldTransfer& t = run.transfers[i];
-    t.passes = 1;
+    t.passes = t.times == 0 ? 0 : 1;
     top = std::min(top, t.rows.top);
     bottom = std::max(bottom, t.rows.top + t.rows.rows);
-    if (t.times == 1) continue;
+    if (t.times <= 1) continue;
     BlendSpan repeated = run.spans[static_cast<std::size_t>(t.span)];
     if (RepeatBlendSpan(&repeated, t.times)) {
       run.spans.push_back(repeated);
@@ -176,7 +251,7 @@ void ApplyHeldDraws() {
     const int bandEnd = std::min(bottom, band + kBandRows);
     for (const HeldTransfer& t : run.transfers) {
       const int from = std::max(band, t.rows.top), to = std::min(bandEnd, t.rows.top + t.rows.rows);
-      if (from < to) RunRows(run.spans[static_cast<std::size_t>(t.span)], t, from, to, t.passes, pitch);
+      if (from < to && t.passes > 0) RunRows(run.spans[static_cast<std::size_t>(t.span)], t, from, to, t.passes, pitch);
     }
   }
   run.transfers.clear();

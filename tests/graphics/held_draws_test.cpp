@@ -138,6 +138,22 @@ const std::vector<Step>& Frame() {
       {2, 9, 255, 255, 255, [](int, int k, int) { return DrawGraphAt(600, 462, k, 0); }},
       {4, 128, 255, 90, 255, [](int, int, int a) { return DrawGraphMirrored(14, 9, a, 1); }},
       {1, 255, 255, 255, 255, [](int, int k, int) { return DrawGraphPart(30, 2, 3, 3, 10, 10, k, 1, 1); }},
+      // Adds of the same few transfers taking turns (overlapping, mirrored, keyed and with alpha, at the bottom
+      // edge), saturating: applied merged where the last of each stands.
+      {2, 200, 255, 255, 255, [](int, int k, int) { return DrawGraphPart(100, 50, 0, 0, 24, 16, k, 1, 0); }},
+      {2, 200, 255, 255, 255, [](int, int k, int) { return DrawGraphPart(104, 53, 0, 0, 24, 16, k, 1, 1); }},
+      {2, 200, 255, 255, 255, [](int, int k, int) { return DrawGraphPart(100, 50, 0, 0, 24, 16, k, 1, 0); }},
+      {2, 90, 255, 160, 255, [](int, int, int a) { return DrawGraphAt(102, 51, a, 1); }},
+      {2, 200, 255, 255, 255, [](int, int k, int) { return DrawGraphPart(100, 50, 0, 0, 24, 16, k, 1, 0); }},
+      {2, 200, 255, 255, 255, [](int, int k, int) { return DrawGraphPart(104, 53, 0, 0, 24, 16, k, 1, 1); }},
+      {2, 90, 255, 160, 255, [](int, int, int a) { return DrawGraphAt(102, 51, a, 1); }},
+      {2, 200, 255, 255, 255, [](int, int k, int) { return DrawGraphPart(100, 50, 0, 0, 24, 16, k, 1, 0); }},
+      {2, 120, 255, 255, 255, [](int, int k, int) { return DrawGraphPart(300, 470, 0, 0, 24, 16, k, 1, 0); }},
+      {2, 120, 255, 255, 255, [](int, int k, int) { return DrawGraphPart(305, 468, 0, 0, 24, 16, k, 1, 1); }},
+      {2, 120, 255, 255, 255, [](int, int k, int) { return DrawGraphPart(300, 470, 0, 0, 24, 16, k, 1, 0); }},
+      {2, 120, 255, 255, 255, [](int, int k, int) { return DrawGraphPart(305, 468, 0, 0, 24, 16, k, 1, 1); }},
+      {1, 100, 255, 255, 255, [](int, int k, int) { return DrawGraphPart(302, 466, 0, 0, 24, 16, k, 1, 0); }},
+      {2, 120, 255, 255, 255, [](int, int k, int) { return DrawGraphPart(300, 470, 0, 0, 24, 16, k, 1, 0); }},
   };
   return steps;
 }
