@@ -54,24 +54,36 @@ void ApiLockWakeWaiters();
 // Closes the events and the guard; the next ApiLock creates them again. No thread may be inside the lock.
 void ApiLockTeardown();
 
-// Scoped ApiLock / ApiUnlock.
+// Work an earlier public call left to be done before the next one (a run of held draws), or null.
+// Read and written under the lock only.
+inline void (*g_ApiPendingWork)() = nullptr;
+
+// Scoped ApiLock / ApiUnlock that first does the pending work, so that the code under it sees every earlier draw
+// applied.
 class ApiLockGuard {
  public:
-  ApiLockGuard() { ApiLock(); }
+  ApiLockGuard() {
+    ApiLock();
+    if (g_ApiPendingWork != nullptr) g_ApiPendingWork();
+  }
   ~ApiLockGuard() { ApiUnlock(); }
   ApiLockGuard(const ApiLockGuard&) = delete;
   ApiLockGuard& operator=(const ApiLockGuard&) = delete;
 };
 
-// Work an earlier public call left to be done before the next one (the repeats of a part draw held back), or null.
-// Read and written under the lock only.
-inline void (*g_ApiPendingWork)() = nullptr;
+// Scoped ApiLock / ApiUnlock leaving the pending work as it is: the public calls that keep a run of held draws open.
+class ApiLockKeepingPending {
+ public:
+  ApiLockKeepingPending() { ApiLock(); }
+  ~ApiLockKeepingPending() { ApiUnlock(); }
+  ApiLockKeepingPending(const ApiLockKeepingPending&) = delete;
+  ApiLockKeepingPending& operator=(const ApiLockKeepingPending&) = delete;
+};
 
 // The wrapper every public function is: lock, do the pending work, call the worker with the arguments unchanged,
 // unlock, return.
 template <auto Worker, typename... Args>
 auto CallLocked(Args... args) {
   ApiLockGuard guard;
-  if (g_ApiPendingWork != nullptr) g_ApiPendingWork();
   return Worker(args...);
 }

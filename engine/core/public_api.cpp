@@ -26,7 +26,11 @@
 #include "engine/sound/sound.h"
 
 int SetLogFileOutput(int on) { return CallLocked<SetLogFileOutputBody>(on); }
-int GetRandomUpTo(int n) { return CallLocked<RandomUpTo>(n); }
+// Keeps a run of held draws open: it touches no pixels, and effects pick their variants between their draws.
+int GetRandomUpTo(int n) {
+  ApiLockKeepingPending guard;
+  return RandomUpTo(n);
+}
 
 int StartEngine() { return CallLocked<StartEngineBody>(); }
 
@@ -50,7 +54,11 @@ int SetUseArchiveFiles(int use) { return CallLocked<SetUseArchiveFilesBody>(use)
 int SetArchiveExtension(const char* extension) { return CallLocked<SetArchiveExtensionForward>(extension); }
 int SetArchiveKeyString(const char* keyString) { return CallLocked<SetArchiveKeyStringForward>(keyString); }
 
-int MakeColorValue(int r, int g, int b) { return CallLocked<MakeColorValueBody>(r, g, b); }
+// Keeps a run of held draws open: a colour value depends on the screen's format only.
+int MakeColorValue(int r, int g, int b) {
+  ApiLockKeepingPending guard;
+  return MakeColorValueBody(r, g, b);
+}
 int CreateColorDataEntry(ColorData* record, int bits, std::uint32_t maskR, std::uint32_t maskG, std::uint32_t maskB,
                          std::uint32_t maskA) {
   return CreateColorData(record, bits, maskR, maskG, maskB, maskA);
@@ -73,21 +81,26 @@ int PresentBackScreen() { return CallLocked<PresentBackScreenBody>(); }
 
 int LoadGraphicFile(const char* name) { return CallLocked<LoadGraphicFileBody>(name); }
 int DeleteGraphic(int handle, int logFlag) { return CallLocked<DeleteGraphicBody>(handle, logFlag); }
+// The graphic draws and the draw-state setters between them may leave a run of draws held (draw_repeat.h).
 int DrawGraphAt(int x, int y, int handle, int transparent) {
-  return CallLocked<DrawGraphAtBody>(x, y, handle, transparent);
+  ApiLockKeepingPending guard;
+  return DrawMaybeHeld(handle, [&] { return DrawGraphAtBody(x, y, handle, transparent); });
 }
 int DrawGraphStretched(int x1, int y1, int x2, int y2, int handle, int transparent) {
-  return CallLocked<DrawGraphStretchedBody>(x1, y1, x2, y2, handle, transparent);
+  ApiLockKeepingPending guard;
+  return DrawMaybeHeld(handle, [&] { return DrawGraphStretchedBody(x1, y1, x2, y2, handle, transparent); });
 }
 int DrawGraphRotated(int x, int y, double scale, double angle, int handle, int transparent, int mirror) {
   return CallLocked<DrawGraphRotatedBody>(x, y, scale, angle, handle, transparent, mirror);
 }
 int DrawGraphMirrored(int x, int y, int handle, int transparent) {
-  return CallLocked<DrawGraphMirroredBody>(x, y, handle, transparent);
+  ApiLockKeepingPending guard;
+  return DrawMaybeHeld(handle, [&] { return DrawGraphMirroredBody(x, y, handle, transparent); });
 }
 int DrawGraphPart(int x, int y, int srcX, int srcY, int width, int height, int handle, int transparent, int mirror) {
-  ApiLockGuard guard;  // the worker does or keeps the pending work itself
-  return DrawGraphPartHeld(x, y, srcX, srcY, width, height, handle, transparent, mirror);
+  ApiLockKeepingPending guard;
+  return DrawMaybeHeld(handle,
+                       [&] { return DrawGraphPartBody(x, y, srcX, srcY, width, height, handle, transparent, mirror); });
 }
 int DrawLineSegment(int x1, int y1, int x2, int y2, int colour) {
   return CallLocked<DrawLineSegmentBody>(x1, y1, x2, y2, static_cast<std::uint32_t>(colour));
@@ -110,8 +123,14 @@ int DrawTextFormatted(int x, int y, int colour, const char* format, ...) {
 }
 int ChangeDefaultFontSize(int size) { return CallLocked<ChangeDefaultFontSizeBody>(size); }
 int ChangeDefaultFontThickness(int thickness) { return CallLocked<ChangeDefaultFontThicknessBody>(thickness); }
-int SetBlendMode(int mode, int param) { return CallLocked<SetBlendModeBody>(mode, param); }
-int SetBrightnessRGB(int r, int g, int b) { return CallLocked<SetBrightnessRGBBody>(r, g, b); }
+int SetBlendMode(int mode, int param) {
+  ApiLockKeepingPending guard;
+  return SetKeepingHeld([&] { return SetBlendModeBody(mode, param); });
+}
+int SetBrightnessRGB(int r, int g, int b) {
+  ApiLockKeepingPending guard;
+  return SetKeepingHeld([&] { return SetBrightnessRGBBody(r, g, b); });
+}
 int SelectDrawTarget(int target) { return CallLocked<SelectDrawTargetBody>(target); }
 int SetUseTextureGraphics(int flag) { return CallLocked<SetUseTextureGraphicsBody>(flag); }
 int SetTransparentColor(int r, int g, int b) { return CallLocked<SetTransparentColorBody>(r, g, b); }

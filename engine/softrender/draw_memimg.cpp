@@ -194,85 +194,195 @@ bool Apart(const MEMIMG* a, const MEMIMG* b) {
          b->Image + static_cast<std::int64_t>(b->Pitch) * b->Height <= a->Image;
 }
 
-// The span applies its operation `times` times over when it can (the scaled add between images that share no
-// pixels, whose source stays as it is between the passes). Returns the passes applied: times, or 1.
-int RepeatIfPossible(BlendSpan* span, const MEMIMG* dest, const MEMIMG* src, int times) {
-  return times > 1 && Apart(dest, src) && RepeatBlendSpan(span, times) ? times : 1;
-}
-
-// DrawMemImg `times` times over; returns the passes done: `times` when it did them all (or there was nothing to
-// draw), else 1.
-int DrawMemImgTimes(MEMIMG* dest, const MEMIMG* src, int x, int y, int transparent, const MEMIMG* blendGraph,
-                    int times) {
-  if (!DestinationAccepts(dest, src)) return times;
+void DrawMemImgNow(MEMIMG* dest, const MEMIMG* src, int x, int y, int transparent, const MEMIMG* blendGraph) {
+  if (!DestinationAccepts(dest, src)) return;
   RECT r{x, y, ClampToInt(static_cast<std::int64_t>(x) + src->Width),
          ClampToInt(static_cast<std::int64_t>(y) + src->Height)};
   const RECT area = SoftRenderClipArea(dest);
   ClipRect(&r, &area);
   const int w = r.right - r.left, h = r.bottom - r.top;
-  if (w <= 0 || h <= 0) return times;
+  if (w <= 0 || h <= 0) return;
   const std::int64_t dx = static_cast<std::int64_t>(r.left) - x, dy = static_cast<std::int64_t>(r.top) - y;
-  if (blendGraph != nullptr && !MapCovers(blendGraph, dx, dy, w, h)) return times;
+  if (blendGraph != nullptr && !MapCovers(blendGraph, dx, dy, w, h)) return;
 
   const bool runCoded =
       transparent == 1 && src->RunsValid == 1 && src->RunTable != nullptr && w == src->Width && h == src->Height;
   BlendSpan span;
   if (PrepareBlendSpan(&span, src, g_GraphDrawState, transparent, blendGraph != nullptr,
                        runCoded ? kSpanRunCoded : kSpanPerPixel) != 0)
-    return times;
-  const int applied = RepeatIfPossible(&span, dest, src, times);
+    return;
+  std::uint8_t* dstRow =
+      dest->Image + static_cast<std::int64_t>(r.top) * dest->Pitch + static_cast<std::int64_t>(r.left) * span.dstBytes;
+  const std::uint8_t* srcRow = src->Image + dy * src->Pitch + dx * span.srcBytes;
+  // A held draw keeps its rows; a run-coded one too where the table could not jump a long skip stretch (the spans
+  // test every pixel as the table says).
+  if (HoldingDraws() && blendGraph == nullptr && (!runCoded || src->Width < kMinSkipStretch) &&
+      HoldTransfer(dest, src, span, HeldRows{dstRow, srcRow, src->Pitch, w, h, r.top, false})) {
+    dest->RunsValid = 0;
+    dest->PremulValid = 0;
+    return;
+  }
+  ApplyHeldDraws();
   dest->RunsValid = 0;
   dest->PremulValid = 0;
 
-  std::uint8_t* dstRow =
-      dest->Image + static_cast<std::int64_t>(r.top) * dest->Pitch + static_cast<std::int64_t>(r.left) * span.dstBytes;
   if (runCoded) {
     DrawRunCoded(dest, src, dstRow, blendGraph, span);
-    return applied;
+    return;
   }
-  const std::uint8_t* srcRow = src->Image + dy * src->Pitch + dx * span.srcBytes;
   const std::uint8_t* mapRow = blendGraph != nullptr ? blendGraph->Image + dy * blendGraph->Pitch + dx : nullptr;
   RunBlendRows(span, dstRow, dest->Pitch, srcRow, src->Pitch, mapRow, blendGraph != nullptr ? blendGraph->Pitch : 0, w,
                h);
-  return applied;
 }
 
 }  // namespace
 
 void DrawMemImg(MEMIMG* dest, const MEMIMG* src, int x, int y, int transparent, const MEMIMG* blendGraph) {
-  const int times = TakeDrawRepeat();
-  for (int done = 0; done < times;) done += DrawMemImgTimes(dest, src, x, y, transparent, blendGraph, times - done);
+  DrawMemImgNow(dest, src, x, y, transparent, blendGraph);
 }
 
 namespace {
 
-// DrawMemImgStretched `times` times over, as DrawMemImgTimes.
-int DrawMemImgStretchedTimes(MEMIMG* dest, const MEMIMG* src, const int* rect, int transparent,
-                             const MEMIMG* blendGraph, int times) {
-  if (rect == nullptr || !DestinationAccepts(dest, src)) return times;
+// Source index of destination index J (from the unclipped edge, so a clipped draw shows what the unclipped one
+// shows there): floor(J * 65536 / step), one less in the loops that stop at 0 where a reduction's J * 65536 is a
+// whole multiple of the step; kept inside the source, stepped on without a division per index.
+struct Stepper {
+  std::int64_t index, rest, step, last;
+  bool stopAtZero;
+  Stepper(std::int64_t first, std::int64_t stepSize, std::int64_t size, bool stopAt0)
+      : index((first * 65536) / stepSize),
+        rest((first * 65536) % stepSize),
+        step(stepSize),
+        last(size - 1),
+        stopAtZero(stopAt0 && stepSize < 65536) {}
+  std::int64_t Current() const { return std::min(stopAtZero && rest == 0 && index > 0 ? index - 1 : index, last); }
+  void Next() {
+    rest += 65536;
+    while (rest >= step) {
+      rest -= step;
+      ++index;
+    }
+  }
+};
+
+constexpr int kMaxHeldStretchWidth = 4096;  // wider stretched draws are drawn at once
+constexpr int kChunk = 1024;  // columns gathered at a time, so the column table and the gathered row fit the stack
+
+// Source pixels columns[0..n) of a row into `to`.
+void GatherRow(std::uint8_t* to, const std::uint8_t* srcLine, int srcWidth, int srcBytes, const std::int32_t* columns,
+               int n, texel::GatherColumnsFn gatherColumns) {
+  switch (srcBytes) {
+    case 4: gatherColumns(to, srcLine, srcWidth, columns, n); break;
+    case 2:
+      for (int j = 0; j < n; ++j) std::memcpy(to + 2 * j, srcLine + static_cast<std::int64_t>(columns[j]) * 2, 2);
+      break;
+    default:
+      for (int j = 0; j < n; ++j) to[j] = srcLine[columns[j]];
+      break;
+  }
+}
+
+}  // namespace
+
+// The general loop of the stretched transfer for rows [i0, i1), every row gathered from its source row (a row drawn
+// above may have been drawn over by a later held transfer since, so it is never copied down).
+void DrawHeldStretchRows(const BlendSpan& span, const HeldStretch& st, std::uint8_t* dst, std::int64_t dstPitch,
+                         int width, int i0, int i1) {
+  const texel::GatherColumnsFn gatherColumns = texel::SelectGatherColumns32();
+  alignas(16) std::uint8_t gathered[kChunk * 4];
+  const Stepper first(st.firstI + i0, st.stepY, st.srcHeight, st.stopAtZero);
+  for (int j0 = 0; j0 < width; j0 += kChunk) {
+    const int n = std::min(kChunk, width - j0);
+    const std::int32_t* columns = st.columns + j0;
+    std::uint8_t* dstRow =
+        dst + static_cast<std::int64_t>(i0) * dstPitch + static_cast<std::int64_t>(j0) * span.dstBytes;
+    std::int64_t lastRow = -1;
+    Stepper rowStep = first;
+    for (int i = i0; i < i1; ++i, dstRow += dstPitch, rowStep.Next()) {
+      const std::int64_t sy = st.mirrorY ? st.srcHeight - 1 - rowStep.Current() : rowStep.Current();
+      if (sy != lastRow) {
+        GatherRow(gathered, st.srcImage + sy * st.srcPitch, st.srcWidth, span.srcBytes, columns, n, gatherColumns);
+        lastRow = sy;
+      }
+      RunBlendSpan(span, dstRow, gathered, nullptr, n);
+    }
+  }
+}
+
+namespace {
+
+void DrawMemImgStretchedNow(MEMIMG* dest, const MEMIMG* src, const int* rect, int transparent,
+                            const MEMIMG* blendGraph) {
+  if (rect == nullptr || !DestinationAccepts(dest, src)) return;
   const int x1 = rect[0], y1 = rect[1], x2 = rect[2], y2 = rect[3];
   const bool mirrorX = x1 > x2, mirrorY = y1 > y2;
   const std::int64_t left = std::min(x1, x2), right = std::max(x1, x2);
   const std::int64_t top = std::min(y1, y2), bottom = std::max(y1, y2);
   const std::int64_t W = right - left, H = bottom - top;
-  if (W == 0 || H == 0) return times;
+  if (W == 0 || H == 0) return;
   if (W == src->Width && H == src->Height && !mirrorX && !mirrorY)
-    return DrawMemImgTimes(dest, src, static_cast<int>(left), static_cast<int>(top), transparent, blendGraph, times);
-  if (W >= 65536 || H >= 65536) return times;
+    return DrawMemImgNow(dest, src, static_cast<int>(left), static_cast<int>(top), transparent, blendGraph);
+  if (W >= 65536 || H >= 65536) return;
   const std::int64_t stepX = (W * 65536) / src->Width, stepY = (H * 65536) / src->Height;
-  if (stepX == 0 || stepY == 0) return times;
+  if (stepX == 0 || stepY == 0) return;
 
   RECT r{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right), static_cast<int>(bottom)};
   const RECT area = SoftRenderClipArea(dest);
   ClipRect(&r, &area);
   const int cw = r.right - r.left, ch = r.bottom - r.top;
-  if (cw <= 0 || ch <= 0) return times;
-  if (blendGraph != nullptr && !MapCovers(blendGraph, 0, 0, src->Width, src->Height)) return times;
+  if (cw <= 0 || ch <= 0) return;
+  if (blendGraph != nullptr && !MapCovers(blendGraph, 0, 0, src->Width, src->Height)) return;
 
   BlendSpan span;
-  if (PrepareBlendSpan(&span, src, g_GraphDrawState, transparent, blendGraph != nullptr, kSpanStretched) != 0)
-    return times;
-  const int applied = RepeatIfPossible(&span, dest, src, times);
+  if (PrepareBlendSpan(&span, src, g_GraphDrawState, transparent, blendGraph != nullptr, kSpanStretched) != 0) return;
+  const std::int64_t firstJ = r.left - left, firstI = r.top - top;
+  // The plain copies and the full-strength subtracts (no blend graphic, brightness or alpha channel) step on only
+  // while the accumulator is below 0, the other loops while it is at most 0. A reduction whose accumulator lands
+  // exactly on 0 then keeps the source pixel whose span ends at that destination edge.
+  const bool stopAtZero = blendGraph == nullptr && !span.bright && !span.alphaChannel &&
+                          (span.mode == 0 || (span.mode == 3 && span.param == 255));
+  const bool mirroredOneToOne = stepX == 65536 && stepY == 65536 && mirrorX && span.srcBytes == 4 &&
+                                blendGraph == nullptr && span.reversedRows != nullptr;
+  if (HoldingDraws() && mirroredOneToOne) {
+    // Mirrored 1:1 across: held as rows read leftwards from the source pixel of the clipped left edge.
+    const std::int64_t firstRow = mirrorY ? src->Height - 1 - firstI : firstI;
+    const HeldRows rows{
+        dest->Image + static_cast<std::int64_t>(r.top) * dest->Pitch + static_cast<std::int64_t>(r.left) * 4,
+        src->Image + firstRow * src->Pitch + (src->Width - 1 - firstJ) * 4,
+        mirrorY ? -static_cast<std::int64_t>(src->Pitch) : src->Pitch,
+        cw,
+        ch,
+        r.top,
+        true};
+    if (HoldTransfer(dest, src, span, rows)) {
+      dest->RunsValid = 0;
+      dest->PremulValid = 0;
+      return;
+    }
+  }
+  if (HoldingDraws() && blendGraph == nullptr && !mirroredOneToOne && cw <= kMaxHeldStretchWidth) {
+    // Any other scale: held with its column table; its rows gather their source pixels when the run is applied.
+    std::int32_t heldColumns[kMaxHeldStretchWidth];
+    Stepper cols(firstJ, stepX, src->Width, stopAtZero);
+    for (int j = 0; j < cw; ++j, cols.Next())
+      heldColumns[j] = static_cast<std::int32_t>(mirrorX ? src->Width - 1 - cols.Current() : cols.Current());
+    const HeldStretch stretch{src->Image, src->Pitch, src->Width, src->Height, firstI,
+                              stepY,      stopAtZero, mirrorY,    nullptr};
+    const HeldRows rows{dest->Image + static_cast<std::int64_t>(r.top) * dest->Pitch +
+                            static_cast<std::int64_t>(r.left) * span.dstBytes,
+                        nullptr,
+                        0,
+                        cw,
+                        ch,
+                        r.top,
+                        false};
+    if (HoldTransfer(dest, src, span, rows, &stretch, heldColumns)) {
+      dest->RunsValid = 0;
+      dest->PremulValid = 0;
+      return;
+    }
+  }
+  ApplyHeldDraws();
   dest->RunsValid = 0;
   dest->PremulValid = 0;
 
@@ -282,38 +392,10 @@ int DrawMemImgStretchedTimes(MEMIMG* dest, const MEMIMG* src, const int* rect, i
   const bool apart = Apart(dest, src);
   const bool plainCopy32 = apart && span.format == kFormat32 && srcBytes == 4 && !span.palette && span.mode == 0 &&
                            !span.bright && span.alphaRule == kAlphaNone && !span.colorKey && span.levels == nullptr;
-  const std::int64_t firstJ = r.left - left, firstI = r.top - top;
-  // The plain copies and the full-strength subtracts (no blend graphic, brightness or alpha channel) step on only
-  // while the accumulator is below 0, the other loops while it is at most 0. A reduction whose accumulator lands
-  // exactly on 0 then keeps the source pixel whose span ends at that destination edge.
-  const bool stopAtZero = blendGraph == nullptr && !span.bright && !span.alphaChannel &&
-                          (span.mode == 0 || (span.mode == 3 && span.param == 255));
-  // Source index of destination index J (from the unclipped edge, so a clipped draw shows what the unclipped one
-  // shows there): floor(J * 65536 / step), one less in the loops that stop at 0 where a reduction's J * 65536 is a
-  // whole multiple of the step; kept inside the source, stepped on without a division per index.
-  struct Stepper {
-    std::int64_t index, rest, step, last;
-    bool stopAtZero;
-    Stepper(std::int64_t first, std::int64_t stepSize, std::int64_t size, bool stopAt0)
-        : index((first * 65536) / stepSize),
-          rest((first * 65536) % stepSize),
-          step(stepSize),
-          last(size - 1),
-          stopAtZero(stopAt0 && stepSize < 65536) {}
-    std::int64_t Current() const { return std::min(stopAtZero && rest == 0 && index > 0 ? index - 1 : index, last); }
-    void Next() {
-      rest += 65536;
-      while (rest >= step) {
-        rest -= step;
-        ++index;
-      }
-    }
-  };
   Stepper rows(firstI, stepY, src->Height, stopAtZero);
   const texel::GatherColumnsFn gatherColumns = texel::SelectGatherColumns32();
 
-  // Columns in chunks, so the column table and the gathered row stay on the stack.
-  constexpr int kChunk = 1024, kMinBatchRows = 16;
+  constexpr int kMinBatchRows = 16;
   if (stepX == 65536 && stepY == 65536 && mirrorX && srcBytes == 4 && blendGraph == nullptr && apart &&
       span.reversedRows != nullptr) {
     // Mirrored 1:1 across between images that share no pixels, with a vector loop: every row read leftwards from
@@ -323,7 +405,7 @@ int DrawMemImgStretchedTimes(MEMIMG* dest, const MEMIMG* src, const int* rect, i
         span, dest->Image + static_cast<std::int64_t>(r.top) * dest->Pitch + static_cast<std::int64_t>(r.left) * 4,
         dest->Pitch, src->Image + firstRow * src->Pitch + (src->Width - 1 - firstJ) * 4,
         mirrorY ? -static_cast<std::int64_t>(src->Pitch) : src->Pitch, nullptr, 0, cw, ch);
-    return applied;
+    return;
   }
   std::int32_t columns[kChunk];
   alignas(16) std::uint8_t gathered[kChunk * 4];
@@ -345,7 +427,7 @@ int DrawMemImgStretchedTimes(MEMIMG* dest, const MEMIMG* src, const int* rect, i
       RunBlendRows(span, dstRow + static_cast<std::int64_t>(i0) * dest->Pitch, dest->Pitch, gathered,
                    static_cast<std::int64_t>(cw) * 4, nullptr, 0, cw, rowsNow);
     }
-    return applied;
+    return;
   }
   std::uint8_t gatheredMap[kChunk];
   for (int j0 = 0; j0 < cw; j0 += kChunk) {
@@ -400,13 +482,11 @@ int DrawMemImgStretchedTimes(MEMIMG* dest, const MEMIMG* src, const int* rect, i
       RunBlendSpan(span, dstRow, s, m, n);
     }
   }
-  return applied;
+  return;
 }
 
 }  // namespace
 
 void DrawMemImgStretched(MEMIMG* dest, const MEMIMG* src, const int* rect, int transparent, const MEMIMG* blendGraph) {
-  const int times = TakeDrawRepeat();
-  for (int done = 0; done < times;)
-    done += DrawMemImgStretchedTimes(dest, src, rect, transparent, blendGraph, times - done);
+  DrawMemImgStretchedNow(dest, src, rect, transparent, blendGraph);
 }

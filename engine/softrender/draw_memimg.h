@@ -6,7 +6,8 @@
 // kind differs from the destination's or is neither 16-bit nor 32-bit; a destination with a palette or alpha; blend
 // modes outside 0..4; P = 0 in modes 1 to 3; a blend graphic smaller than the part of the source it must cover.
 // Drawing is clipped by the draw area and, for safety, by the destination's own size. A destination drawn into
-// loses its run table's validity.
+// loses its run table's validity. Inside a held draw call (draw_repeat.h) a transfer without a blend graphic may be
+// held and applied later; any other transfer applies the held ones first.
 #pragma once
 
 #include "engine/graphics/memimg.h"

@@ -1,6 +1,7 @@
 #include "game/player/particles.h"
 
 #include <cmath>
+#include <vector>
 
 #include "engine/core/public_api.h"
 #include "game/flow/resources.h"
@@ -63,14 +64,29 @@ Cell piece_cell(int type, int k) {
 }
 
 // True when the piece's box (world) overlaps a solid gimmick in use. The block's pieces have a box of their own.
+// The world boxes of the solid gimmicks in use, gathered once per update of the groups: every piece of every group
+// tests them, and nothing moves a gimmick while the groups update (a scan of the whole pool per piece was a tenth of
+// a frame full of debris).
+struct SolidBox {
+  int x0, y0, x1, y1;
+};
+std::vector<SolidBox> solid_boxes;
+
+void gather_solid_boxes() {
+  solid_boxes.clear();
+  for (const StageObject& g : gimmicks) {
+    if (g.in_use != 1 || g.solid == 0) continue;
+    solid_boxes.push_back({g.x + g.box_x0, g.y + g.box_y0, g.x + g.box_x1, g.y + g.box_y1});
+  }
+}
+
 bool piece_meets_block(int type, int px, int py) {
   constexpr Cell block_piece_box{9, 6, 38, 25}, piece_box{18, 24, 41, 42};  // left, top, right, bottom
   const Cell& b = type == debris_block ? block_piece_box : piece_box;
   const int x0 = px + b.x, y0 = py + b.y;
   const int x1 = px + b.w, y1 = py + b.h;
-  for (const StageObject& g : gimmicks) {
-    if (g.in_use != 1 || g.solid == 0) continue;
-    if (g.x + g.box_x0 < x1 && x0 < g.x + g.box_x1 && g.y + g.box_y0 < y1 && y0 < g.y + g.box_y1) return true;
+  for (const SolidBox& g : solid_boxes) {
+    if (g.x0 < x1 && x0 < g.x1 && g.y0 < y1 && y0 < g.y1) return true;
   }
   return false;
 }
@@ -196,6 +212,7 @@ void spawn_particle_group(int type, int x, int y, int param) {
 }
 
 void update_particle_groups() {
+  gather_solid_boxes();
   for (ParticleGroup& group : particle_groups) {
     if (group.active == 1) update_group(group);
   }

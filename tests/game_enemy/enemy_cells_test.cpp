@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/api_lock.h"
 #include "engine/graphics/screen_buffer.h"
 #include "game/game_constants.h"
 #include "tests/game_enemy/enemy_fixture.h"
@@ -45,6 +46,7 @@ class EnemyCells : public Enemies {
     return {(red / 16 - 1) * cw_, (green / 16 - 1) * ch_};
   }
   static std::uint32_t ScreenPixel(int px, int py) {
+    ApiLockGuard lock;  // draws held back land first
     const platform::dd::Surface* back = GetBackSurface();
     std::uint32_t v;
     std::memcpy(&v, back->Pixels() + static_cast<std::ptrdiff_t>(py) * back->Pitch() + px * 4, 4);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/api_lock.h"
 #include "engine/core/random.h"
 #include "engine/graphics/screen_buffer.h"
 #include "engine/sound/sound.h"
@@ -570,6 +571,7 @@ TEST_F(Attacks, LightShotsFlyThreeAtATimeAndNotInWater) {
 }
 
 std::uint32_t BackPixel(int x, int y) {
+  ApiLockGuard lock;  // draws held back land first
   const platform::dd::Surface* back = GetBackSurface();
   std::uint32_t v;
   std::memcpy(&v, back->Pixels() + static_cast<std::ptrdiff_t>(y) * back->Pitch() + x * 4, 4);

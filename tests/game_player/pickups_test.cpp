@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/core/api_lock.h"
 #include "engine/graphics/screen_buffer.h"
 #include "game/flow/dialogue_box.h"
 #include "game/player/pickups.h"
@@ -115,6 +116,7 @@ TEST_F(Pickups, MoneyBlinksFromItsUpdate552AndVanishesOnItsUpdate700WhileAGemSta
     SetBlendMode(0, 255);
     DrawRectangle(0, 0, 640, 480, MakeColorValue(0, 0, 0), 1);
     update_pickups();
+    ApiLockGuard lock;  // draws held back land first
     const platform::dd::Surface* back = GetBackSurface();
     std::uint32_t pixel;
     const int x = money_drop.x - g_x + 6, y = money_drop.y + g_y + 6;

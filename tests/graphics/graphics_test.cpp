@@ -63,6 +63,7 @@ class Graphics : public engine_test::HeadlessEngine {
   }
 
   static std::uint32_t Pixel(int x, int y) {
+    ApiLockGuard lock;  // draws held back land first
     const platform::dd::Surface* back = GetBackSurface();
     std::uint32_t v;
     std::memcpy(&v, back->Pixels() + static_cast<std::ptrdiff_t>(y) * back->Pitch() + x * 4, 4);

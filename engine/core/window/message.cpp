@@ -151,6 +151,8 @@ void MessageThreadProc() {
   while (g_System.quitFlag != 1) {
     // The background variant gives up, leaving the lock's queue, once the quit flag is set.
     if (!ApiLockBackground(&g_System.quitFlag)) break;
+    // Draws held back are applied first: a message may restore the graphics they read or the target they write.
+    if (g_ApiPendingWork != nullptr) g_ApiPendingWork();
     const int result = ProcessMessageBody();
     ApiUnlockBackground();
     if (result < 0) break;
