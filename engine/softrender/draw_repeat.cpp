@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/api_lock.h"
-#include "engine/core/system_record.h"
+#include "engine/core/window/message.h"
 #include "engine/graphics/ddraw_device.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_handle.h"
@@ -149,10 +149,6 @@ void Close() {
   g_holding = false;
   if (!g_run.transfers.empty()) g_ApiPendingWork = ApplyHeldDraws;
 }
-// The quick returns of the wait for an active window.
-bool WindowWaitSkipped() {
-  return g_System.painting == 1 || g_System.active == 1 || g_System.userWindowMode == 1 || g_System.mainWindow == 0;
-}
 }  // namespace held_draws_detail
 
 bool DrawHoldable(int handle) {
@@ -160,7 +156,7 @@ bool DrawHoldable(int handle) {
   if (st.MaskActive != 0 || st.BlendGraph != -1 || st.DrawScreen == -4 || Use3D != 0) return false;
   if (ScreenColorBits == 8 || GetScreenBits() == 8 || ScreenNeedsConversion() != 0) return false;
   // A draw call may wait for the window to become active and restore every graphic meanwhile.
-  if (!held_draws_detail::WindowWaitSkipped()) return false;
+  if (!InactiveWaitSkipped()) return false;
   // Outside the software screen model a draw locks the target surface: a target in display memory is blended
   // through a work surface copied back at the unlock.
   if (IsSoftwareScreenModel() != 1 && g_DrawScreenSurface.targetInVideoMemory == 1) return false;

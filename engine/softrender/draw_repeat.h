@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "engine/core/window/message.h"
 #include "engine/graphics/memimg.h"
 #include "engine/softrender/blend_span.h"
 
@@ -74,12 +75,11 @@ int SetKeepingHeld(Set set);
 namespace held_draws_detail {
 void Open();
 void Close();
-bool WindowWaitSkipped();
 }  // namespace held_draws_detail
 
 template <typename Set>
 int SetKeepingHeld(Set set) {
-  if (!held_draws_detail::WindowWaitSkipped()) ApplyHeldDraws();
+  if (!InactiveWaitSkipped()) ApplyHeldDraws();
   return set();
 }
 

@@ -136,11 +136,15 @@ int ProcessMessageBody() {
   return g_System.quitFlag == 1 ? -1 : 0;
 }
 
-void WaitWhileInactive() {
-  if (g_System.painting == 1 || g_System.active == 1 || g_System.userWindowMode == 1) return;
+bool InactiveWaitSkipped() {
+  if (g_System.painting == 1 || g_System.active == 1 || g_System.userWindowMode == 1) return true;
   // Without a window no message can ever make it active: waiting would never end.
-  if (g_System.mainWindow == 0) return;
-  if (g_System.repainting == 1 && (IsGdiVisibleMode() == 1 || g_System.windowMode == 1)) return;
+  if (g_System.mainWindow == 0) return true;
+  return g_System.repainting == 1 && (IsGdiVisibleMode() == 1 || g_System.windowMode == 1);
+}
+
+void WaitWhileInactive() {
+  if (InactiveWaitSkipped()) return;
   while (ProcessMessageBody() == 0 && g_System.active == 0) {
   }
   RestoreAllGraphSurface();

@@ -7,6 +7,8 @@
 // 0 go on, -1 quit.
 int ProcessMessageBody();
 void WaitWhileInactive();
+// Whether WaitWhileInactive returns at once (the window is active, painting, not the engine's, or absent).
+bool InactiveWaitSkipped();
 // The background message thread's body.
 void MessageThreadProc();
 // Waits the given milliseconds pumping messages. Must be called without holding the API lock.
