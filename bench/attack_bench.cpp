@@ -11,7 +11,7 @@
 #include "game/enemy/enemy_pool.h"
 #include "game/flow/stage_play.h"
 #include "game/player/effects.h"
-#include "game/player/player_globals.h"
+#include "game/common/player_globals.h"
 #include "game/player/shots.h"
 
 namespace {

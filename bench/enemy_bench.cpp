@@ -19,8 +19,8 @@
 #include "game/enemy/enemy_pool.h"
 #include "game/enemy/hazard_pool.h"
 #include "game/flow/game_parts.h"
-#include "game/flow/resources.h"
-#include "game/stage/stage_state.h"
+#include "game/common/resources.h"
+#include "game/common/stage_state.h"
 
 namespace {
 

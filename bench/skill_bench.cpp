@@ -8,11 +8,11 @@
 #include "bench/ratio_reporter.h"
 #include "engine/core/public_api.h"
 #include "game/enemy/enemy_pool.h"
-#include "game/flow/resources.h"
-#include "game/player/player_globals.h"
+#include "game/common/resources.h"
+#include "game/common/player_globals.h"
 #include "game/player/skill_effects.h"
 #include "game/player/skills.h"
-#include "game/stage/stage_state.h"
+#include "game/common/stage_state.h"
 
 namespace {
 

@@ -30,7 +30,7 @@ NON_SOLID = {0, 2}
 SKY_SOLIDS = [1, 3, 6, 7, 10, 11, 12, 13, 14, 15, 16]
 FULL_SCREEN_C = {10, 3, 1, 11, 4, 9, 5, 2, 6}
 
-# The lowest row the camera shows per column (game/player/player_globals.cpp), by stage and area.
+# The lowest row the camera shows per column (game/common/player_globals.cpp), by stage and area.
 SPLIT_13 = [1] * 14 + [2] * 6
 SPLIT_10_15 = [2] * 11 + [1] * 5 + [3] * 4
 CAMERA_FLOOR = {

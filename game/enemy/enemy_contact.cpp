@@ -8,9 +8,9 @@
 #include "game/flow/dialogue_box.h"
 #include "game/flow/game_modes.h"
 #include "game/flow/main_loop.h"
-#include "game/player/player_globals.h"
+#include "game/common/player_globals.h"
 #include "game/player/player_update.h"
-#include "game/game_constants.h"
+#include "game/common/game_constants.h"
 
 using namespace enemy_detail;
 

@@ -7,7 +7,7 @@
 #include "game/enemy/enemy_contact.h"
 #include "game/enemy/enemy_pool.h"
 #include "game/enemy/hazard_pool.h"
-#include "game/player/player_globals.h"
+#include "game/common/player_globals.h"
 #include "game/player/player_update.h"
 
 namespace enemy_kinds {

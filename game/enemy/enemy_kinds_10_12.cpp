@@ -1,8 +1,8 @@
 // Enemy kinds 10 to 12: the vertical hopper, the small flier and the burst caster.
 #include "game/enemy/enemy_kinds.h"
 #include "game/flow/game_parts.h"
-#include "game/player/player_globals.h"
-#include "game/game_constants.h"
+#include "game/common/player_globals.h"
+#include "game/common/game_constants.h"
 
 namespace enemy_kinds {
 

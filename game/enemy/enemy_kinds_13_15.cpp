@@ -3,7 +3,7 @@
 #include "game/enemy/enemy_kinds.h"
 #include "game/flow/game_parts.h"
 #include "game/flow/stage_play.h"
-#include "game/game_constants.h"
+#include "game/common/game_constants.h"
 
 namespace enemy_kinds {
 

@@ -1,7 +1,7 @@
 // Enemy kinds 1 to 4: the hopper, the waking flyer, the jumper that throws and the heavy walker.
 #include "game/enemy/enemy_kinds.h"
-#include "game/player/player_globals.h"
-#include "game/game_constants.h"
+#include "game/common/player_globals.h"
+#include "game/common/game_constants.h"
 
 namespace enemy_kinds {
 

@@ -4,7 +4,7 @@
 #include "game/enemy/kind_tuning.h"
 #include "game/flow/game_modes.h"
 #include "game/flow/game_parts.h"
-#include "game/game_constants.h"
+#include "game/common/game_constants.h"
 
 namespace enemy_kinds {
 

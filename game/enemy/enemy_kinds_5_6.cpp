@@ -1,7 +1,7 @@
 // Enemy kinds 5 and 6: the small and the large translucent floaters.
 #include "game/enemy/enemy_kinds.h"
-#include "game/player/player_globals.h"
-#include "game/game_constants.h"
+#include "game/common/player_globals.h"
+#include "game/common/game_constants.h"
 
 namespace enemy_kinds {
 

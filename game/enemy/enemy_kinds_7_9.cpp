@@ -1,7 +1,7 @@
 // Enemy kinds 7 to 9: the floor leaper, the thrower with its held item and the caster.
 #include "game/enemy/enemy_kinds.h"
-#include "game/player/player_globals.h"
-#include "game/game_constants.h"
+#include "game/common/player_globals.h"
+#include "game/common/game_constants.h"
 
 namespace enemy_kinds {
 

@@ -8,7 +8,7 @@
 #include "game/flow/logo_screen.h"
 #include "game/flow/main_loop.h"
 #include "game/flow/game_parts.h"
-#include "game/game_constants.h"
+#include "game/common/game_constants.h"
 
 namespace enemy_kinds {
 

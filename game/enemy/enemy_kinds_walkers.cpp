@@ -4,7 +4,7 @@
 #include "game/flow/dialogue_box.h"
 #include "game/flow/game_parts.h"
 #include "game/flow/stage_play.h"
-#include "game/game_constants.h"
+#include "game/common/game_constants.h"
 
 namespace enemy_kinds {
 

@@ -2,7 +2,7 @@
 
 #include "engine/core/public_api.h"
 #include "game/flow/game_parts.h"
-#include "game/player/player_globals.h"
+#include "game/common/player_globals.h"
 
 EnemyRecord enemy_pool[enemy_pool_size];
 int enemy_count;

@@ -1,7 +1,7 @@
 // The sound-effect slots that the enemies and hazards play.
 #pragma once
 
-#include "game/flow/resources.h"
+#include "game/common/resources.h"
 
 namespace enemy_se {
 inline constexpr int damage = se_damage;             // "ssez/etc/dmg.wav"

@@ -10,8 +10,8 @@
 #include "game/flow/main_loop.h"
 #include "game/flow/game_parts.h"
 #include "game/flow/story_scenes.h"
-#include "game/player/player_globals.h"
-#include "game/game_constants.h"
+#include "game/common/player_globals.h"
+#include "game/common/game_constants.h"
 
 namespace hazard_kinds {
 

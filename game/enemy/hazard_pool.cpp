@@ -6,8 +6,8 @@
 #include "game/enemy/enemy_pool.h"
 #include "game/enemy/enemy_sounds.h"
 #include "game/enemy/hazard_kinds.h"
-#include "game/player/player_globals.h"
-#include "game/game_constants.h"
+#include "game/common/player_globals.h"
+#include "game/common/game_constants.h"
 
 using namespace enemy_detail;
 

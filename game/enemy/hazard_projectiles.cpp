@@ -7,8 +7,8 @@
 #include "game/enemy/enemy_pool.h"
 #include "game/enemy/hazard_kinds.h"
 #include "game/flow/game_parts.h"
-#include "game/player/player_globals.h"
-#include "game/game_constants.h"
+#include "game/common/player_globals.h"
+#include "game/common/game_constants.h"
 
 namespace hazard_kinds {
 

@@ -2,8 +2,8 @@
 
 #include "game/enemy/enemy_pool.h"
 #include "game/flow/game_parts.h"
-#include "game/player/player_globals.h"
-#include "game/stage/stage_state.h"
+#include "game/common/player_globals.h"
+#include "game/common/stage_state.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "game/flow/item_texts.h"
 #include "game/flow/main_loop.h"
 #include "game/flow/game_parts.h"
-#include "game/flow/screen_helpers.h"
+#include "game/common/screen_helpers.h"
 #include "game/player/pickups.h"
 
 namespace {

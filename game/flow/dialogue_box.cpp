@@ -6,8 +6,8 @@
 #include "game/flow/dialogue_text.h"
 #include "game/flow/game_modes.h"
 #include "game/flow/game_parts.h"
-#include "game/flow/resources.h"
-#include "game/flow/screen_helpers.h"
+#include "game/common/resources.h"
+#include "game/common/screen_helpers.h"
 #include "game/flow/settings.h"
 
 SceneState scene_state;

@@ -7,10 +7,10 @@
 #include "game/flow/game_modes.h"
 #include "game/flow/logo_screen.h"
 #include "game/flow/game_parts.h"
-#include "game/flow/resources.h"
+#include "game/common/resources.h"
 #include "game/flow/settings.h"
 #include "game/flow/story_scenes.h"
-#include "game/flow/screen_helpers.h"
+#include "game/common/screen_helpers.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "game/flow/game_modes.h"
 #include "game/flow/logo_screen.h"
 #include "game/flow/game_parts.h"
-#include "game/flow/resources.h"
-#include "game/flow/screen_helpers.h"
+#include "game/common/resources.h"
+#include "game/common/screen_helpers.h"
 #include "game/flow/story_scenes.h"
 
 namespace {

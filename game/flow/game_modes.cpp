@@ -8,11 +8,11 @@
 #include "game/flow/game_parts.h"
 #include "game/flow/prologue_screen.h"
 #include "game/flow/story_scenes.h"
-#include "game/flow/resources.h"
-#include "game/flow/screen_helpers.h"
+#include "game/common/resources.h"
+#include "game/common/screen_helpers.h"
 #include "game/flow/settings.h"
 #include "game/flow/stage_modes.h"
-#include "game/game_constants.h"
+#include "game/common/game_constants.h"
 
 int game_mode;
 int screen_phase;

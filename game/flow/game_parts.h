@@ -5,10 +5,10 @@
 #include <cstdint>
 
 // ---- Player globals: the block is built (game/player); StageId is not part of it --------------------------------
-#include "game/player/player_globals.h"
-#include "game/flow/hero_select.h"   // hero_select_screen
-#include "game/flow/save_file.h"     // save_slot_screen, corrupt_save_screen
-#include "game/stage/stage_state.h"  // stage, area, g_x, g_y, bg_x, bg_y, the exit line
+#include "game/common/player_globals.h"
+#include "game/flow/hero_select.h"    // hero_select_screen
+#include "game/flow/save_file.h"      // save_slot_screen, corrupt_save_screen
+#include "game/common/stage_state.h"  // stage, area, g_x, g_y, bg_x, bg_y, the exit line
 
 // ---- Screens, one frame each, given the frame's pad word --------------------------------------------------------
 #include "game/flow/stage_play.h"       // stage_play_screen, mode 1

@@ -5,14 +5,14 @@
 #include "game/flow/game_modes.h"
 #include "game/flow/logo_screen.h"
 #include "game/flow/game_parts.h"
-#include "game/flow/resources.h"
-#include "game/flow/screen_helpers.h"
+#include "game/common/resources.h"
+#include "game/common/screen_helpers.h"
 #include "game/flow/save_file.h"
 #include "game/flow/stage_play.h"
 #include "game/flow/settings.h"
 #include "game/flow/story_scenes.h"
-#include "game/player/player_globals.h"
-#include "game/game_constants.h"
+#include "game/common/player_globals.h"
+#include "game/common/game_constants.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include "engine/core/public_api.h"
 #include "game/flow/game_modes.h"
 #include "game/flow/option_screens.h"
-#include "game/flow/resources.h"
+#include "game/common/resources.h"
 #include "game/flow/settings.h"
-#include "game/flow/screen_helpers.h"
+#include "game/common/screen_helpers.h"
 
 namespace {
 

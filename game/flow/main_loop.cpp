@@ -10,10 +10,10 @@
 #include "game/flow/dialogue_box.h"
 #include "game/flow/game_modes.h"
 #include "game/flow/game_parts.h"
-#include "game/flow/resources.h"
+#include "game/common/resources.h"
 #include "game/flow/settings.h"
-#include "game/flow/screen_helpers.h"
-#include "game/game_constants.h"
+#include "game/common/screen_helpers.h"
+#include "game/common/game_constants.h"
 
 int frame_start_ms;
 std::uint16_t flash_request;

@@ -4,9 +4,9 @@
 #include "game/flow/dialogue_box.h"
 #include "game/flow/game_modes.h"
 #include "game/flow/logo_screen.h"
-#include "game/flow/resources.h"
+#include "game/common/resources.h"
 #include "game/flow/settings.h"
-#include "game/flow/screen_helpers.h"
+#include "game/common/screen_helpers.h"
 
 namespace {
 

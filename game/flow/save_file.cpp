@@ -13,11 +13,11 @@
 #include "game/flow/hero_select.h"
 #include "game/flow/logo_screen.h"
 #include "game/flow/game_parts.h"
-#include "game/flow/resources.h"
-#include "game/flow/screen_helpers.h"
+#include "game/common/resources.h"
+#include "game/common/screen_helpers.h"
 #include "game/flow/settings.h"
-#include "game/player/player_globals.h"
-#include "game/game_constants.h"
+#include "game/common/player_globals.h"
+#include "game/common/game_constants.h"
 
 std::uint8_t save_record[save_record_size];
 std::uint8_t save_headers[3][save_header_size];

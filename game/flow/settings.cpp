@@ -8,8 +8,8 @@
 #include "engine/core/public_api.h"
 #include "game/flow/atomic_file.h"
 #include "game/flow/game_modes.h"
-#include "game/flow/screen_helpers.h"
-#include "game/game_constants.h"
+#include "game/common/screen_helpers.h"
+#include "game/common/game_constants.h"
 
 std::uint8_t settings_record[settings_record_size];
 int button_map[pad_button_count + 1];

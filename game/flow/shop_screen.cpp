@@ -11,10 +11,10 @@
 #include "game/flow/logo_screen.h"
 #include "game/flow/main_loop.h"
 #include "game/flow/game_parts.h"
-#include "game/flow/resources.h"
-#include "game/flow/screen_helpers.h"
+#include "game/common/resources.h"
+#include "game/common/screen_helpers.h"
 #include "game/flow/settings.h"
-#include "game/game_constants.h"
+#include "game/common/game_constants.h"
 
 const int shop_accessory_prices[shop_goods_columns][2] = {
     {3000, 6000}, {10000, 20000}, {7000, 14000}, {5000, 10000}, {6000, 12000}};

@@ -3,9 +3,9 @@
 #include "engine/core/public_api.h"
 #include "game/flow/game_modes.h"
 #include "game/flow/logo_screen.h"
-#include "game/flow/screen_helpers.h"
+#include "game/common/screen_helpers.h"
 #include "game/flow/settings.h"
-#include "game/game_constants.h"
+#include "game/common/game_constants.h"
 
 int leave_fade;
 

@@ -6,16 +6,16 @@
 #include "game/flow/hero_select.h"
 #include "game/flow/logo_screen.h"
 #include "game/flow/game_parts.h"
-#include "game/flow/resources.h"
-#include "game/flow/screen_helpers.h"
+#include "game/common/resources.h"
+#include "game/common/screen_helpers.h"
 #include "game/flow/save_file.h"
 #include "game/flow/settings.h"
 #include "game/flow/stage_play.h"
-#include "game/player/player_globals.h"
+#include "game/common/player_globals.h"
 #include "game/stage/gimmicks.h"
 #include "game/stage/stage_build.h"
-#include "game/stage/stage_state.h"
-#include "game/game_constants.h"
+#include "game/common/stage_state.h"
+#include "game/common/game_constants.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include "game/flow/logo_screen.h"
 #include "game/flow/main_loop.h"
 #include "game/flow/game_parts.h"
-#include "game/flow/resources.h"
-#include "game/flow/screen_helpers.h"
+#include "game/common/resources.h"
+#include "game/common/screen_helpers.h"
 #include "game/flow/settings.h"
-#include "game/game_constants.h"
+#include "game/common/game_constants.h"
 
 int scene_background = -1;
 int boss_sheet = -1;

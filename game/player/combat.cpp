@@ -2,11 +2,11 @@
 
 #include "engine/core/public_api.h"
 #include "game/flow/game_parts.h"
-#include "game/flow/resources.h"
+#include "game/common/resources.h"
 #include "game/player/effects.h"
 #include "game/player/particles.h"
-#include "game/player/player_globals.h"
-#include "game/game_constants.h"
+#include "game/common/player_globals.h"
+#include "game/common/game_constants.h"
 
 namespace {
 

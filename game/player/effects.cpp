@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "engine/core/public_api.h"
-#include "game/flow/resources.h"
-#include "game/player/player_globals.h"
-#include "game/stage/stage_state.h"
+#include "game/common/resources.h"
+#include "game/common/player_globals.h"
+#include "game/common/stage_state.h"
 
 EffectRecord effects[effect_pool_size];
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "game/game_constants.h"
+#include "game/common/game_constants.h"
 
 struct EffectRecord {
   std::int32_t x, y;  // world pixels for most types; offsets from the hero for the fire spirits; screen for type 39

@@ -5,10 +5,10 @@
 #include "engine/core/public_api.h"
 #include "game/flow/game_modes.h"
 #include "game/flow/game_parts.h"
-#include "game/flow/resources.h"
-#include "game/game_constants.h"
+#include "game/common/resources.h"
+#include "game/common/game_constants.h"
 #include "game/player/effects.h"
-#include "game/stage/stage_state.h"
+#include "game/common/stage_state.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "game/player/player_globals.h"
+#include "game/common/player_globals.h"
 
 // 1..7 while hero 0's melee runs, written by the drawing; the melee hits strike only from 4 on. It is the player's
 // attack timer, which every player update (and a hit on the hero) clears, so the swing strikes only in frames that

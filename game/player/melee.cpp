@@ -1,11 +1,11 @@
 #include "game/player/melee.h"
 
 #include "engine/core/public_api.h"
-#include "game/flow/resources.h"
+#include "game/common/resources.h"
 #include "game/player/effects.h"
-#include "game/player/player_globals.h"
-#include "game/stage/stage_state.h"
-#include "game/game_constants.h"
+#include "game/common/player_globals.h"
+#include "game/common/stage_state.h"
+#include "game/common/game_constants.h"
 
 namespace {
 

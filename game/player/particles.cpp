@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "engine/core/public_api.h"
-#include "game/flow/resources.h"
-#include "game/player/player_globals.h"
+#include "game/common/resources.h"
+#include "game/common/player_globals.h"
 #include "game/stage/gimmicks.h"
-#include "game/stage/stage_state.h"
+#include "game/common/stage_state.h"
 
 Particle particles[particle_pool_size];
 ParticleGroup particle_groups[particle_group_pool_size];

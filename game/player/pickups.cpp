@@ -5,10 +5,10 @@
 #include "game/flow/dialogue_box.h"
 #include "game/flow/game_modes.h"
 #include "game/flow/main_loop.h"
-#include "game/flow/resources.h"
+#include "game/common/resources.h"
 #include "game/player/effects.h"
-#include "game/player/player_globals.h"
-#include "game/stage/stage_state.h"
+#include "game/common/player_globals.h"
+#include "game/common/stage_state.h"
 
 Pickup pickups[pickup_pool_size];
 int pickup_count;

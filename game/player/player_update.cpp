@@ -4,14 +4,14 @@
 #include "game/flow/dialogue_box.h"
 #include "game/flow/game_modes.h"
 #include "game/flow/game_parts.h"
-#include "game/flow/resources.h"
+#include "game/common/resources.h"
 #include "game/flow/settings.h"
 #include "game/player/effects.h"
-#include "game/player/player_globals.h"
+#include "game/common/player_globals.h"
 #include "game/stage/gimmicks.h"
 #include "game/stage/ladders.h"
-#include "game/stage/stage_state.h"
-#include "game/game_constants.h"
+#include "game/common/stage_state.h"
+#include "game/common/game_constants.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 
 #include "engine/core/public_api.h"
 #include "game/flow/game_modes.h"
-#include "game/flow/resources.h"
+#include "game/common/resources.h"
 #include "game/player/combat.h"
 #include "game/player/effects.h"
 #include "game/player/particles.h"
-#include "game/player/player_globals.h"
-#include "game/stage/stage_state.h"
+#include "game/common/player_globals.h"
+#include "game/common/stage_state.h"
 
 LightShot light_shots[light_shot_count];
 MainShot main_shot;

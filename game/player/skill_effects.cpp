@@ -2,13 +2,13 @@
 
 #include "engine/core/public_api.h"
 #include "game/flow/game_parts.h"
-#include "game/flow/resources.h"
+#include "game/common/resources.h"
 #include "game/player/combat.h"
 #include "game/player/effects.h"
-#include "game/player/player_globals.h"
+#include "game/common/player_globals.h"
 #include "game/player/skills.h"
 #include "game/stage/stage_object.h"
-#include "game/stage/stage_state.h"
+#include "game/common/stage_state.h"
 
 Sparkle sparkles[sparkle_pool_size];
 SkillBoltSet skill_bolts[bolt_set_pool_size];

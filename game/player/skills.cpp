@@ -4,12 +4,12 @@
 #include "game/enemy/enemy_pool.h"
 #include "game/enemy/hazard_pool.h"
 #include "game/flow/main_loop.h"
-#include "game/flow/resources.h"
+#include "game/common/resources.h"
 #include "game/player/effects.h"
-#include "game/player/player_globals.h"
+#include "game/common/player_globals.h"
 #include "game/player/skill_effects.h"
-#include "game/stage/stage_state.h"
-#include "game/game_constants.h"
+#include "game/common/stage_state.h"
+#include "game/common/game_constants.h"
 
 int skill_id = skill_none;
 int skill_phase;

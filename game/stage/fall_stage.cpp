@@ -4,15 +4,15 @@
 #include "game/enemy/enemy_frame.h"
 #include "game/enemy/enemy_pool.h"
 #include "game/flow/game_modes.h"
-#include "game/flow/hud.h"
+#include "game/player/hud.h"
 #include "game/flow/logo_screen.h"
 #include "game/flow/game_parts.h"
-#include "game/flow/resources.h"
+#include "game/common/resources.h"
 #include "game/flow/settings.h"
-#include "game/player/player_globals.h"
+#include "game/common/player_globals.h"
 #include "game/stage/gimmicks.h"
 #include "game/stage/stage_build.h"
-#include "game/stage/stage_state.h"
+#include "game/common/stage_state.h"
 
 FallState fall_state;
 

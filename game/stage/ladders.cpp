@@ -1,8 +1,8 @@
 #include "game/stage/ladders.h"
 
 #include "engine/core/public_api.h"
-#include "game/flow/resources.h"
-#include "game/stage/stage_state.h"
+#include "game/common/resources.h"
+#include "game/common/stage_state.h"
 
 LadderRecord ladders[ladder_pool_size];
 

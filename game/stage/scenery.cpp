@@ -3,10 +3,10 @@
 #include <cstddef>
 
 #include "engine/core/public_api.h"
-#include "game/flow/resources.h"
-#include "game/player/player_globals.h"
+#include "game/common/resources.h"
+#include "game/common/player_globals.h"
 #include "game/stage/gimmicks.h"
-#include "game/stage/stage_state.h"
+#include "game/common/stage_state.h"
 
 StageObject scenery_a[scenery_a_pool_size];
 StageObject scenery_b[scenery_b_pool_size];

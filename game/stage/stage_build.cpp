@@ -1,12 +1,12 @@
 #include "game/stage/stage_build.h"
 
 #include "game/flow/game_parts.h"
-#include "game/player/player_globals.h"
+#include "game/common/player_globals.h"
 #include "game/stage/gimmicks.h"
 #include "game/stage/ladders.h"
 #include "game/stage/level_data.h"
 #include "game/stage/scenery.h"
-#include "game/stage/stage_state.h"
+#include "game/common/stage_state.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "engine/core/api_lock.h"
 #include "engine/graphics/screen_buffer.h"
-#include "game/game_constants.h"
+#include "game/common/game_constants.h"
 #include "tests/game_enemy/enemy_fixture.h"
 #include "tests/support/bmp_writer.h"
 

@@ -22,7 +22,7 @@
 #include "game/flow/atomic_file.h"
 #include "game/flow/captions.h"
 #include "game/flow/save_file.h"
-#include "game/player/player_globals.h"
+#include "game/common/player_globals.h"
 #include "tests/game_player/player_fixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The menu key latch every menu screen reads its keys through.
 #include <gtest/gtest.h>
 
-#include "game/flow/screen_helpers.h"
+#include "game/common/screen_helpers.h"
 
 namespace {
 

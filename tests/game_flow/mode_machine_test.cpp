@@ -3,7 +3,7 @@
 
 #include "game/flow/logo_screen.h"
 #include "tests/game_flow/game_fixture.h"
-#include "game/game_constants.h"
+#include "game/common/game_constants.h"
 
 namespace {
 

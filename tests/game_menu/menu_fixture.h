@@ -9,7 +9,7 @@
 #include "game/flow/location_select.h"
 #include "game/flow/save_file.h"
 #include "game/flow/story_scenes.h"
-#include "game/player/player_globals.h"
+#include "game/common/player_globals.h"
 #include "tests/game_options/options_fixture.h"
 
 namespace menu_test {

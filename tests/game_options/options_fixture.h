@@ -11,7 +11,7 @@
 #include "game/flow/game_parts.h"
 #include "game/flow/sound_room.h"
 #include "tests/game_flow/game_fixture.h"
-#include "game/game_constants.h"
+#include "game/common/game_constants.h"
 
 namespace game_test {
 

@@ -5,9 +5,9 @@
 #include "game/flow/hero_select.h"
 #include "game/flow/game_parts.h"
 #include "game/flow/save_file.h"
-#include "game/player/player_globals.h"
+#include "game/common/player_globals.h"
 #include "tests/game_flow/game_fixture.h"
-#include "game/game_constants.h"
+#include "game/common/game_constants.h"
 
 namespace game_test {
 

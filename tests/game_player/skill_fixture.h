@@ -10,7 +10,7 @@
 #include "game/player/skill_effects.h"
 #include "game/player/skills.h"
 #include "game/stage/stage_object.h"
-#include "game/stage/stage_state.h"
+#include "game/common/stage_state.h"
 #include "tests/game_player/player_fixture.h"
 
 namespace game_test {

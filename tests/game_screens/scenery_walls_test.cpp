@@ -5,7 +5,7 @@
 
 #include "game/stage/scenery.h"
 #include "game/stage/stage_build.h"
-#include "game/stage/stage_state.h"
+#include "game/common/stage_state.h"
 #include "tests/game_flow/game_fixture.h"
 #include "tests/game_screens/draw_recorder.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "game/flow/hud.h"
+#include "game/player/hud.h"
 #include "platform/display/headless_display.h"
 #include "tests/game_stage/stage_fixture.h"
 

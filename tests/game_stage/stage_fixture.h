@@ -6,7 +6,7 @@
 #include "game/stage/ladders.h"
 #include "game/stage/scenery.h"
 #include "game/stage/stage_build.h"
-#include "game/stage/stage_state.h"
+#include "game/common/stage_state.h"
 #include "tests/game_player/player_fixture.h"
 
 namespace game_test {

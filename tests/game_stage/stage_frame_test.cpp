@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "game/flow/game_menu.h"
-#include "game/flow/resources.h"
+#include "game/common/resources.h"
 #include "game/flow/save_file.h"
 #include "tests/game_stage/stage_fixture.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/graphics/graph_handle.h"
-#include "game/flow/resources.h"
+#include "game/common/resources.h"
 #include "game/stage/level_data.h"
 #include "tests/game_stage/stage_fixture.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "game/enemy/enemy_pool.h"
-#include "game/game_constants.h"
+#include "game/common/game_constants.h"
 #include "tests/playthrough/route.h"
 
 namespace passability {

@@ -16,8 +16,8 @@
 #include "game/flow/main_loop.h"
 #include "game/flow/save_file.h"
 #include "game/flow/settings.h"
-#include "game/player/player_globals.h"
-#include "game/stage/stage_state.h"
+#include "game/common/player_globals.h"
+#include "game/common/stage_state.h"
 #include "tools/placeholder/asset_writers.h"
 
 namespace playthrough {

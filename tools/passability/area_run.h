@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game/game_constants.h"
+#include "game/common/game_constants.h"
 
 namespace passability {
 

@@ -17,7 +17,7 @@
 #include "game/player/effects.h"
 #include "game/player/particles.h"
 #include "game/player/pickups.h"
-#include "game/player/player_globals.h"
+#include "game/common/player_globals.h"
 #include "game/player/shots.h"
 #include "game/player/skill_effects.h"
 #include "game/player/skills.h"
@@ -25,7 +25,7 @@
 #include "game/stage/gimmicks.h"
 #include "game/stage/ladders.h"
 #include "game/stage/scenery.h"
-#include "game/stage/stage_state.h"
+#include "game/common/stage_state.h"
 
 namespace passability {
 

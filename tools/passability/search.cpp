@@ -10,12 +10,12 @@
 #include "engine/graphics/draw_state.h"
 #include "game/enemy/enemy_pool.h"
 #include "game/flow/main_loop.h"
-#include "game/player/player_globals.h"
+#include "game/common/player_globals.h"
 #include "game/player/player_update.h"
 #include "game/stage/gimmicks.h"
 #include "game/stage/ladders.h"
 #include "game/stage/level_data.h"
-#include "game/stage/stage_state.h"
+#include "game/common/stage_state.h"
 #include "tools/passability/game_state.h"
 
 namespace passability {

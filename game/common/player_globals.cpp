@@ -1,4 +1,4 @@
-#include "game/player/player_globals.h"
+#include "game/common/player_globals.h"
 
 #include <cstring>
 #include <initializer_list>

@@ -1,4 +1,4 @@
-#include "game/stage/stage_state.h"
+#include "game/common/stage_state.h"
 
 int stage;
 int area;

@@ -1,11 +1,11 @@
 // Small pieces every menu and story screen uses: the menu key latch, the sound-effect call and the named values of
-// the engine's draw and sound calls (blend modes are in game/game_constants.h).
+// the engine's draw and sound calls (blend modes are in game/common/game_constants.h).
 #pragma once
 
 #include "engine/core/public_api.h"
-#include "game/game_constants.h"
+#include "game/common/game_constants.h"
 #include "game/flow/game_modes.h"
-#include "game/flow/resources.h"
+#include "game/common/resources.h"
 
 // The top of the engine's 0..255 levels: alpha, brightness, colour channels and volume. The screens' fade counters
 // run to it.

@@ -2,12 +2,12 @@
 // player update, the skills, the menus, the pickups, the enemies and the save file. Each field is also reachable
 // under its own global name. The scenario progress and the two display settings live with the settings file
 // (game/flow/settings.h), the flash request with the main loop (game/flow/main_loop.h) and the hero's sheet handles
-// with the resources (game/flow/resources.h).
+// with the resources (game/common/resources.h).
 #pragma once
 
 #include <cstdint>
 
-#include "game/game_constants.h"
+#include "game/common/game_constants.h"
 
 // Indices of buff_flags: the skill buffs A..F and the fire spirits' barrier; entries 7..9 are kept for the save file.
 enum BuffFlag : int { buff_a = 0, buff_b = 1, buff_c = 2, buff_d = 3, buff_e = 4, buff_f = 5, buff_spirit = 6 };

@@ -1,9 +1,9 @@
-#include "game/flow/hud.h"
+#include "game/player/hud.h"
 
 #include "engine/core/public_api.h"
-#include "game/flow/resources.h"
-#include "game/flow/screen_helpers.h"
-#include "game/player/player_globals.h"
+#include "game/common/resources.h"
+#include "game/common/screen_helpers.h"
+#include "game/common/player_globals.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "game/flow/resources.h"
+#include "game/common/resources.h"
 
 #include <cstddef>
 #include <cstdio>
