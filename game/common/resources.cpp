@@ -28,6 +28,11 @@ int hero_weapon[hero_weapon_count];
 int hero_stand = -1;
 int hero_menu_back = -1;
 int hero_common = -1;
+int scene_background = -1;
+int boss_sheet = -1;
+int ending_sheet = -1;
+int ending_backgrounds[4] = {-1, -1, -1, -1};
+int staff_sheet = -1;
 
 namespace {
 

@@ -218,6 +218,15 @@ extern int hero_stand;
 extern int hero_menu_back;
 extern int hero_common;
 
+// Pictures the story scenes load and free themselves (game/flow/story_scenes.cpp), -1 until then; the hazards of the
+// ending draw from the ending sheet. clear_resource_handles leaves them alone.
+extern int scene_background;  // the scene's background picture
+extern int boss_sheet;        // the boss actor's sheet, loaded by the boss event
+// The ending's pictures: the ending sheet, four backgrounds and the staff sheet.
+extern int ending_sheet;
+extern int ending_backgrounds[4];
+extern int staff_sheet;
+
 void load_common_images();
 void load_sound_effects();
 void load_enemy_images();         // by stage and hero

@@ -51,6 +51,8 @@ inline constexpr int enemy_pool_size = 115;
 inline constexpr int enemy_kind_count = 40;  // rows of the kind tables, kind 0 standing for none
 
 extern EnemyRecord enemy_pool[enemy_pool_size];
+// The pool under the name the stage builder uses.
+inline constexpr auto& enemies = enemy_pool;
 // Records handed out since the pools were last cleared; loops over handed-out records stop at enemy_loop_end().
 extern int enemy_count;
 inline int enemy_loop_end() { return enemy_count < enemy_pool_size ? enemy_count : enemy_pool_size; }

@@ -10,8 +10,6 @@
 #include "game/common/screen_helpers.h"
 #include "game/flow/settings.h"
 
-SceneState scene_state;
-int story_event;
 int right_portrait_sheet = -1;
 
 namespace {

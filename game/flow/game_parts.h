@@ -6,6 +6,11 @@
 
 // ---- Player globals: the block is built (game/player); StageId is not part of it --------------------------------
 #include "game/common/player_globals.h"
+#include "game/common/action_flags.h"
+#include "game/common/frame_state.h"
+#include "game/common/hero_facing.h"
+#include "game/common/mode_state.h"
+#include "game/common/scene_state.h"
 #include "game/flow/hero_select.h"    // hero_select_screen
 #include "game/flow/save_file.h"      // save_slot_screen, corrupt_save_screen
 #include "game/common/stage_state.h"  // stage, area, g_x, g_y, bg_x, bg_y, the exit line
@@ -31,10 +36,8 @@
 // The player's block and the skills (skill_id, skill_effect, the sparkles and the aura).
 #include "game/player/skill_effects.h"
 #include "game/player/skills.h"
-// Enemies and hazards (built in game/enemy). `enemies` is the pool under the name the stage builder uses.
 #include "game/enemy/enemy_pool.h"
 #include "game/enemy/hazard_pool.h"
-inline constexpr auto& enemies = enemy_pool;
 // Effects, particles and pickups.
 #include "game/player/pickups.h"         // pickups, pickup_count, spawn_pickup, update_pickups
 #include "game/enemy/placement_lists.h"  // place_enemies_stage1 .. 6

@@ -15,9 +15,6 @@
 #include "game/common/screen_helpers.h"
 #include "game/common/game_constants.h"
 
-int frame_start_ms;
-std::uint16_t flash_request;
-
 namespace {
 
 constexpr const char* window_title = "Selvarinthaxis  ver 1.0.1";

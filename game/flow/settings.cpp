@@ -19,8 +19,6 @@ int se_volume;
 std::uint8_t window_flag;
 std::uint8_t texture_graphics_flag;
 std::uint8_t clear_level;
-std::uint8_t action_flags_lead;
-std::uint8_t action_flags[action_count];
 
 namespace {
 

@@ -2,6 +2,8 @@
 // the volumes, window or full screen, the graphics option and the scenario progress marker.
 #pragma once
 
+#include "game/common/action_flags.h"  // transitional
+
 #include <cstddef>
 #include <cstdint>
 
@@ -18,21 +20,8 @@ enum SettingsByte : int {
 };
 inline constexpr int settings_marker_size = 4, marker_sum_1 = 20, marker_sum_2 = 30;
 
-// Action numbers 1..8; action_flags[n - 1] is action n.
-enum ActionNumber : int {
-  action_main = 1,
-  action_jump = 2,
-  action_dash = 3,
-  action_skill = 4,
-  action_main_change = 5,
-  action_pause = 6,
-  action_q_r = 7,
-  action_q_l = 8,
-};
-
 // Pad buttons 1..8, each mapped to one of the eight actions; volumes 0..max_volume.
 inline constexpr int pad_button_count = 8;
-inline constexpr int action_count = action_q_l;
 inline constexpr int max_volume = 100;
 
 extern std::uint8_t settings_record[settings_record_size];  // the record as last read or written
@@ -43,11 +32,6 @@ extern int se_volume;                              // 0..100
 extern std::uint8_t window_flag;                   // 1 window, 0 full screen
 extern std::uint8_t texture_graphics_flag;         // 1 texture graphics (the file stores the inverse)
 extern std::uint8_t clear_level;                   // 0..2, scenarios cleared
-// Eight action bytes MAIN..Q_L, 1 while held this frame, behind an unused byte cleared at start-up.
-extern std::uint8_t action_flags_lead;
-extern std::uint8_t action_flags[action_count];
-
-inline bool action_held(int action) { return action_flags[action - 1] != 0; }
 
 // Outcome of taking a record into the globals.
 enum class SettingsCheck { valid, invalid };

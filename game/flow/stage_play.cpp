@@ -20,7 +20,6 @@
 #include "game/common/game_constants.h"
 
 std::uint8_t pause_latch;
-int facing_left;
 std::uint8_t debug_flag;
 int stage6_top_exit;
 

@@ -2,10 +2,11 @@
 // the game menu, and the outcomes of a stage (next area, stage clear, restart, game over, the in-stage scene).
 #pragma once
 
+#include "game/common/hero_facing.h"  // transitional
+
 #include <cstdint>
 
 extern std::uint8_t pause_latch;  // set while PAUSE has been seen held in a pausable player state
-extern int facing_left;           // 1 while the hero's facing value lies outside 0..8; written every frame
 extern std::uint8_t debug_flag;   // never set by the game; draws the developer's overlay
 extern int stage6_top_exit;       // stage 6: the hero left area 1 from the top screen row
 

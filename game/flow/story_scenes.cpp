@@ -11,12 +11,6 @@
 #include "game/flow/settings.h"
 #include "game/common/game_constants.h"
 
-int scene_background = -1;
-int boss_sheet = -1;
-int ending_sheet = -1;
-int ending_backgrounds[4] = {-1, -1, -1, -1};
-int staff_sheet = -1;
-
 namespace {
 
 // Sound-set entries the scenes play.

@@ -2,6 +2,8 @@
 // boss event (game mode 30) that holds event 14.
 #pragma once
 
+#include "game/common/resources.h"  // transitional
+
 // One frame of the scene of story_event (resets the scene state first when it is not initialised). Events without
 // a timeline do nothing.
 void run_story_scene(int pad);
@@ -16,10 +18,3 @@ void draw_scene_partner(int mirrored);
 // The hand-over from a closing scene into the ending of the current hero (modes 31 and 32): ending images, clear
 // level raised, settings file written.
 void start_ending();
-
-extern int scene_background;  // the scene's background picture
-extern int boss_sheet;        // the boss actor's sheet, loaded by the boss event
-// The ending's pictures: the ending sheet, four backgrounds and the staff sheet.
-extern int ending_sheet;
-extern int ending_backgrounds[4];
-extern int staff_sheet;

@@ -1,0 +1,3 @@
+#include "game/common/hero_facing.h"
+
+int facing_left;
