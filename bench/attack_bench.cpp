@@ -8,10 +8,11 @@
 #include "bench/headless_game.h"
 #include "bench/ratio_reporter.h"
 #include "engine/core/public_api.h"
+#include "game/common/player_globals.h"
+#include "game/common/stage_state.h"
 #include "game/enemy/enemy_pool.h"
 #include "game/flow/stage_play.h"
 #include "game/player/effects.h"
-#include "game/common/player_globals.h"
 #include "game/player/shots.h"
 
 namespace {

@@ -14,13 +14,13 @@
 #include "bench/headless_game.h"
 #include "engine/core/public_api.h"
 #include "engine/core/random.h"
+#include "game/common/player_globals.h"
+#include "game/common/resources.h"
+#include "game/common/stage_state.h"
 #include "game/enemy/enemy_contact.h"
 #include "game/enemy/enemy_frame.h"
 #include "game/enemy/enemy_pool.h"
 #include "game/enemy/hazard_pool.h"
-#include "game/flow/game_parts.h"
-#include "game/common/resources.h"
-#include "game/common/stage_state.h"
 
 namespace {
 

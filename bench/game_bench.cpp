@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "game/flow/game_modes.h"
+#include "game/common/mode_state.h"
 #include "game/flow/main_loop.h"
 #include "platform/base/backend.h"
 #include "platform/base/clock.h"

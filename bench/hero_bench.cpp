@@ -11,18 +11,17 @@
 
 #include "bench/headless_game.h"
 #include "engine/core/public_api.h"
-#include "game/flow/game_modes.h"
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
 #include "game/common/resources.h"
+#include "game/common/stage_state.h"
 #include "game/flow/settings.h"
 #include "game/player/effects.h"
 #include "game/player/hero_sprite.h"
 #include "game/player/particles.h"
 #include "game/player/pickups.h"
-#include "game/common/player_globals.h"
 #include "game/player/player_update.h"
-#include "game/stage/gimmicks.h"
 #include "game/stage/stage_build.h"
-#include "game/common/stage_state.h"
 
 namespace {
 

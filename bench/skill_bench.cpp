@@ -7,12 +7,11 @@
 #include "bench/headless_game.h"
 #include "bench/ratio_reporter.h"
 #include "engine/core/public_api.h"
-#include "game/enemy/enemy_pool.h"
-#include "game/common/resources.h"
 #include "game/common/player_globals.h"
+#include "game/common/stage_state.h"
+#include "game/enemy/enemy_pool.h"
 #include "game/player/skill_effects.h"
 #include "game/player/skills.h"
-#include "game/common/stage_state.h"
 
 namespace {
 

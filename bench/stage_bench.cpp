@@ -10,13 +10,7 @@
 
 #include "bench/headless_game.h"
 #include "engine/core/public_api.h"
-#include "game/flow/game_modes.h"
-#include "game/common/resources.h"
 #include "game/flow/stage_play.h"
-#include "game/common/player_globals.h"
-#include "game/stage/gimmicks.h"
-#include "game/stage/stage_build.h"
-#include "game/common/stage_state.h"
 
 namespace {
 

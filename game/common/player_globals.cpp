@@ -3,7 +3,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "game/flow/game_modes.h"
+#include "game/common/game_constants.h"
+#include "game/common/mode_state.h"
 
 PlayerGlobals player_globals;
 std::int32_t buff_time[6];

@@ -7,8 +7,6 @@
 
 #include <cstdint>
 
-#include "game/common/game_constants.h"
-
 // Indices of buff_flags: the skill buffs A..F and the fire spirits' barrier; entries 7..9 are kept for the save file.
 enum BuffFlag : int { buff_a = 0, buff_b = 1, buff_c = 2, buff_d = 3, buff_e = 4, buff_f = 5, buff_spirit = 6 };
 inline constexpr int buff_flag_count = 10;

@@ -6,7 +6,8 @@
 #include <initializer_list>
 
 #include "engine/core/public_api.h"
-#include "game/flow/game_parts.h"
+#include "game/common/player_globals.h"
+#include "game/common/stage_state.h"
 
 std::uint8_t assets_ok;
 int loading_pic = -1;

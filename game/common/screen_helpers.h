@@ -3,9 +3,7 @@
 #pragma once
 
 #include "engine/core/public_api.h"
-#include "game/common/game_constants.h"
-#include "game/flow/game_modes.h"
-#include "game/common/resources.h"
+#include "game/common/mode_state.h"
 
 // The top of the engine's 0..255 levels: alpha, brightness, colour channels and volume. The screens' fade counters
 // run to it.

@@ -3,10 +3,9 @@
 #pragma once
 
 #include "engine/core/public_api.h"
-#include "game/common/resources.h"
 #include "game/common/game_constants.h"
-#include "game/stage/stage_object.h"
 #include "game/common/stage_state.h"
+#include "game/stage/stage_object.h"
 
 namespace enemy_detail {
 

@@ -1,16 +1,17 @@
 #include "game/enemy/enemy_contact.h"
 
 #include "engine/core/public_api.h"
+#include "game/common/frame_state.h"
+#include "game/common/game_constants.h"
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
+#include "game/common/resources.h"
+#include "game/common/stage_state.h"
 #include "game/enemy/enemy_common.h"
 #include "game/enemy/enemy_pool.h"
 #include "game/enemy/enemy_sounds.h"
 #include "game/enemy/hazard_pool.h"
-#include "game/flow/dialogue_box.h"
-#include "game/flow/game_modes.h"
-#include "game/flow/main_loop.h"
-#include "game/common/player_globals.h"
 #include "game/player/player_update.h"
-#include "game/common/game_constants.h"
 
 using namespace enemy_detail;
 

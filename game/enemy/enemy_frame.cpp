@@ -3,7 +3,11 @@
 #include <cmath>
 
 #include "engine/core/public_api.h"
+#include "game/common/game_constants.h"
+#include "game/enemy/enemy_common.h"
+#include "game/enemy/enemy_contact.h"
 #include "game/enemy/enemy_kinds.h"
+#include "game/enemy/enemy_pool.h"
 
 namespace enemy_detail {
 

@@ -3,11 +3,12 @@
 
 #include <initializer_list>
 
+#include "game/common/player_globals.h"
+#include "game/common/resources.h"
+#include "game/common/stage_state.h"
 #include "game/enemy/enemy_common.h"
 #include "game/enemy/enemy_contact.h"
 #include "game/enemy/enemy_pool.h"
-#include "game/enemy/hazard_pool.h"
-#include "game/common/player_globals.h"
 #include "game/player/player_update.h"
 
 namespace enemy_kinds {

@@ -1,8 +1,14 @@
 // Enemy kinds 10 to 12: the vertical hopper, the small flier and the burst caster.
-#include "game/enemy/enemy_kinds.h"
-#include "game/flow/game_parts.h"
-#include "game/common/player_globals.h"
+#include "engine/core/public_api.h"
 #include "game/common/game_constants.h"
+#include "game/common/player_globals.h"
+#include "game/common/resources.h"
+#include "game/enemy/enemy_common.h"
+#include "game/enemy/enemy_contact.h"
+#include "game/enemy/enemy_kinds.h"
+#include "game/enemy/enemy_pool.h"
+#include "game/enemy/hazard_pool.h"
+#include "game/player/effects.h"
 
 namespace enemy_kinds {
 

@@ -1,9 +1,15 @@
 // Enemy kinds 13 to 15: the armoured walker, and the two standing shooters (the hanging one and the one with an
 // arm).
-#include "game/enemy/enemy_kinds.h"
-#include "game/flow/game_parts.h"
-#include "game/flow/stage_play.h"
 #include "game/common/game_constants.h"
+#include "game/common/hero_facing.h"
+#include "game/common/player_globals.h"
+#include "game/common/resources.h"
+#include "game/enemy/enemy_common.h"
+#include "game/enemy/enemy_contact.h"
+#include "game/enemy/enemy_kinds.h"
+#include "game/enemy/enemy_pool.h"
+#include "game/enemy/hazard_pool.h"
+#include "game/player/particles.h"
 
 namespace enemy_kinds {
 

@@ -1,7 +1,14 @@
 // Enemy kinds 1 to 4: the hopper, the waking flyer, the jumper that throws and the heavy walker.
-#include "game/enemy/enemy_kinds.h"
-#include "game/common/player_globals.h"
+#include "engine/core/public_api.h"
 #include "game/common/game_constants.h"
+#include "game/common/player_globals.h"
+#include "game/common/resources.h"
+#include "game/common/stage_state.h"
+#include "game/enemy/enemy_common.h"
+#include "game/enemy/enemy_contact.h"
+#include "game/enemy/enemy_kinds.h"
+#include "game/enemy/enemy_pool.h"
+#include "game/enemy/hazard_pool.h"
 
 namespace enemy_kinds {
 

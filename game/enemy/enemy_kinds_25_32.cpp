@@ -1,10 +1,18 @@
 // Enemy kinds 25 and 28 to 32: the charging walker, the hovering card caster, the leaping ambusher, the diving
 // flyer, the great walker whose second defeat ends the stage or brings out its orb, and the walker with two escorts.
-#include "game/enemy/enemy_kinds.h"
-#include "game/enemy/kind_tuning.h"
-#include "game/flow/game_modes.h"
-#include "game/flow/game_parts.h"
+#include "engine/core/public_api.h"
 #include "game/common/game_constants.h"
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
+#include "game/common/resources.h"
+#include "game/common/stage_state.h"
+#include "game/enemy/enemy_common.h"
+#include "game/enemy/enemy_contact.h"
+#include "game/enemy/enemy_kinds.h"
+#include "game/enemy/enemy_pool.h"
+#include "game/enemy/hazard_pool.h"
+#include "game/enemy/kind_tuning.h"
+#include "game/player/particles.h"
 
 namespace enemy_kinds {
 

@@ -1,8 +1,14 @@
 // Enemy kinds 34 to 39: the collectible item, the skill orb, the chest and the money pieces.
-#include "game/enemy/enemy_kinds.h"
-#include "game/flow/dialogue_box.h"
-#include "game/flow/game_parts.h"
+#include "engine/core/public_api.h"
 #include "game/common/game_constants.h"
+#include "game/common/resources.h"
+#include "game/common/scene_state.h"
+#include "game/enemy/enemy_common.h"
+#include "game/enemy/enemy_contact.h"
+#include "game/enemy/enemy_kinds.h"
+#include "game/enemy/enemy_pool.h"
+#include "game/player/effects.h"
+#include "game/stage/stage_object.h"
 
 namespace enemy_kinds {
 

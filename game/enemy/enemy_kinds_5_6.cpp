@@ -1,7 +1,11 @@
 // Enemy kinds 5 and 6: the small and the large translucent floaters.
-#include "game/enemy/enemy_kinds.h"
-#include "game/common/player_globals.h"
 #include "game/common/game_constants.h"
+#include "game/common/player_globals.h"
+#include "game/enemy/enemy_common.h"
+#include "game/enemy/enemy_contact.h"
+#include "game/enemy/enemy_kinds.h"
+#include "game/enemy/enemy_pool.h"
+#include "game/enemy/hazard_pool.h"
 
 namespace enemy_kinds {
 

@@ -1,7 +1,10 @@
 // Enemy kinds 7 to 9: the floor leaper, the thrower with its held item and the caster.
-#include "game/enemy/enemy_kinds.h"
-#include "game/common/player_globals.h"
 #include "game/common/game_constants.h"
+#include "game/common/player_globals.h"
+#include "game/enemy/enemy_contact.h"
+#include "game/enemy/enemy_kinds.h"
+#include "game/enemy/enemy_pool.h"
+#include "game/enemy/hazard_pool.h"
 
 namespace enemy_kinds {
 

@@ -2,13 +2,20 @@
 // second hero's boss room; kind 27, the charging brawler fought inside a story scene. Each shows the boss gauge while
 // it fights and hands the game back (the room step, the player state, the scene step) when its fall ends.
 #include "engine/core/public_api.h"
-#include "game/enemy/enemy_kinds.h"
-#include "game/enemy/kind_tuning.h"
-#include "game/flow/dialogue_box.h"
-#include "game/flow/logo_screen.h"
-#include "game/flow/main_loop.h"
-#include "game/flow/game_parts.h"
+#include "game/common/frame_state.h"
 #include "game/common/game_constants.h"
+#include "game/common/player_globals.h"
+#include "game/common/resources.h"
+#include "game/common/scene_state.h"
+#include "game/common/stage_state.h"
+#include "game/enemy/enemy_common.h"
+#include "game/enemy/enemy_contact.h"
+#include "game/enemy/enemy_kinds.h"
+#include "game/enemy/enemy_pool.h"
+#include "game/enemy/hazard_pool.h"
+#include "game/enemy/kind_tuning.h"
+#include "game/flow/logo_screen.h"
+#include "game/player/effects.h"
 
 namespace enemy_kinds {
 

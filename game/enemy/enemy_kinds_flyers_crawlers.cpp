@@ -2,9 +2,16 @@
 // crawler of kind 21 and the ambusher, spitter and bobber of kind 22.
 #include <cmath>
 
-#include "game/enemy/enemy_kinds.h"
-#include "game/flow/game_parts.h"
 #include "game/common/game_constants.h"
+#include "game/common/player_globals.h"
+#include "game/common/resources.h"
+#include "game/common/stage_state.h"
+#include "game/enemy/enemy_common.h"
+#include "game/enemy/enemy_contact.h"
+#include "game/enemy/enemy_kinds.h"
+#include "game/enemy/enemy_pool.h"
+#include "game/enemy/hazard_pool.h"
+#include "game/player/particles.h"
 
 namespace enemy_kinds {
 

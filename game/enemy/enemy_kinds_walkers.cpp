@@ -1,10 +1,16 @@
 // The heavy walkers on solid ground: the patrolling melee walkers of kinds 16, 20 and 23, the scripted heavy walker
 // of kind 18 that also acts in a story scene, and the leaping slammer of kind 19.
-#include "game/enemy/enemy_kinds.h"
-#include "game/flow/dialogue_box.h"
-#include "game/flow/game_parts.h"
-#include "game/flow/stage_play.h"
+#include "engine/core/public_api.h"
 #include "game/common/game_constants.h"
+#include "game/common/hero_facing.h"
+#include "game/common/player_globals.h"
+#include "game/common/resources.h"
+#include "game/common/scene_state.h"
+#include "game/enemy/enemy_common.h"
+#include "game/enemy/enemy_contact.h"
+#include "game/enemy/enemy_kinds.h"
+#include "game/enemy/enemy_pool.h"
+#include "game/enemy/hazard_pool.h"
 
 namespace enemy_kinds {
 

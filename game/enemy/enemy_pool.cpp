@@ -1,8 +1,9 @@
 #include "game/enemy/enemy_pool.h"
 
 #include "engine/core/public_api.h"
-#include "game/flow/game_parts.h"
+#include "game/common/game_constants.h"
 #include "game/common/player_globals.h"
+#include "game/player/skills.h"
 
 EnemyRecord enemy_pool[enemy_pool_size];
 int enemy_count;

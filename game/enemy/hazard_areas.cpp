@@ -2,16 +2,20 @@
 // the stage's crushing block and light pillars, and the drifting objects of the first ending.
 #include <utility>
 
+#include "engine/core/public_api.h"
+#include "game/common/frame_state.h"
+#include "game/common/game_constants.h"
+#include "game/common/player_globals.h"
+#include "game/common/resources.h"
+#include "game/common/stage_state.h"
 #include "game/enemy/enemy_common.h"
 #include "game/enemy/enemy_pool.h"
 #include "game/enemy/enemy_sounds.h"
 #include "game/enemy/hazard_kinds.h"
+#include "game/enemy/hazard_pool.h"
 #include "game/enemy/kind_tuning.h"
-#include "game/flow/main_loop.h"
-#include "game/flow/game_parts.h"
-#include "game/flow/story_scenes.h"
-#include "game/common/player_globals.h"
-#include "game/common/game_constants.h"
+#include "game/player/effects.h"
+#include "game/stage/gimmicks.h"
 
 namespace hazard_kinds {
 

@@ -1,11 +1,17 @@
 // Hazard kinds that move under gravity and react to the solid gimmicks: thrown stones and their dust, the bouncing
 // skull, falling drops, ghost fires, tumbling and bouncing debris, the ceiling spikes and slabs, the flame blob.
+#include "engine/core/public_api.h"
+#include "game/common/game_constants.h"
+#include "game/common/player_globals.h"
+#include "game/common/resources.h"
+#include "game/common/stage_state.h"
 #include "game/enemy/enemy_common.h"
 #include "game/enemy/enemy_sounds.h"
 #include "game/enemy/hazard_kinds.h"
-#include "game/flow/game_parts.h"
-#include "game/common/player_globals.h"
-#include "game/common/game_constants.h"
+#include "game/enemy/hazard_pool.h"
+#include "game/player/effects.h"
+#include "game/player/particles.h"
+#include "game/stage/stage_object.h"
 
 namespace hazard_kinds {
 

@@ -1,13 +1,14 @@
 #include "game/enemy/hazard_pool.h"
 
-#include "engine/core/public_api.h"
+#include "game/common/game_constants.h"
+#include "game/common/player_globals.h"
+#include "game/common/resources.h"
+#include "game/common/stage_state.h"
 #include "game/enemy/enemy_common.h"
 #include "game/enemy/enemy_contact.h"
 #include "game/enemy/enemy_pool.h"
 #include "game/enemy/enemy_sounds.h"
 #include "game/enemy/hazard_kinds.h"
-#include "game/common/player_globals.h"
-#include "game/common/game_constants.h"
 
 using namespace enemy_detail;
 

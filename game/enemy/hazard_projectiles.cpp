@@ -3,12 +3,17 @@
 // Also the pieces that every hazard kind shares.
 #include <cmath>
 
+#include "engine/core/public_api.h"
+#include "game/common/game_constants.h"
+#include "game/common/player_globals.h"
+#include "game/common/resources.h"
+#include "game/common/stage_state.h"
 #include "game/enemy/enemy_common.h"
 #include "game/enemy/enemy_pool.h"
 #include "game/enemy/hazard_kinds.h"
-#include "game/flow/game_parts.h"
-#include "game/common/player_globals.h"
-#include "game/common/game_constants.h"
+#include "game/enemy/hazard_pool.h"
+#include "game/player/effects.h"
+#include "game/player/particles.h"
 
 namespace hazard_kinds {
 

@@ -1,9 +1,9 @@
 #include "game/enemy/placement_lists.h"
 
-#include "game/enemy/enemy_pool.h"
-#include "game/flow/game_parts.h"
 #include "game/common/player_globals.h"
 #include "game/common/stage_state.h"
+#include "game/enemy/enemy_pool.h"
+#include "game/player/pickups.h"
 
 namespace {
 

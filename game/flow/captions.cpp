@@ -5,10 +5,12 @@
 #include <cstring>
 
 #include "engine/core/public_api.h"
-#include "game/flow/item_texts.h"
-#include "game/flow/main_loop.h"
-#include "game/flow/game_parts.h"
+#include "game/common/frame_state.h"
+#include "game/common/game_constants.h"
+#include "game/common/player_globals.h"
 #include "game/common/screen_helpers.h"
+#include "game/common/stage_state.h"
+#include "game/flow/item_texts.h"
 #include "game/player/pickups.h"
 
 namespace {

@@ -3,11 +3,14 @@
 #include <cstring>
 
 #include "engine/core/public_api.h"
-#include "game/flow/dialogue_text.h"
-#include "game/flow/game_modes.h"
-#include "game/flow/game_parts.h"
+#include "game/common/action_flags.h"
+#include "game/common/game_constants.h"
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
 #include "game/common/resources.h"
+#include "game/common/scene_state.h"
 #include "game/common/screen_helpers.h"
+#include "game/flow/dialogue_text.h"
 #include "game/flow/settings.h"
 
 int right_portrait_sheet = -1;

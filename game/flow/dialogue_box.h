@@ -2,8 +2,6 @@
 // state block that every story screen, the shop and the cathedral drive.
 #pragma once
 
-#include "game/common/scene_state.h"  // transitional
-
 #include <cstdint>
 
 // States of the dialogue window and of the portraits (SceneState::window_state and portrait_state).

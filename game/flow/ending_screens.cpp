@@ -3,14 +3,19 @@
 #include <initializer_list>
 
 #include "engine/core/public_api.h"
-#include "game/flow/dialogue_box.h"
-#include "game/flow/game_modes.h"
-#include "game/flow/logo_screen.h"
-#include "game/flow/game_parts.h"
+#include "game/common/action_flags.h"
+#include "game/common/game_constants.h"
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
 #include "game/common/resources.h"
-#include "game/flow/settings.h"
-#include "game/flow/story_scenes.h"
+#include "game/common/scene_state.h"
 #include "game/common/screen_helpers.h"
+#include "game/common/stage_state.h"
+#include "game/enemy/hazard_pool.h"
+#include "game/flow/dialogue_box.h"
+#include "game/flow/hero_select.h"
+#include "game/flow/logo_screen.h"
+#include "game/flow/settings.h"
 
 namespace {
 

@@ -1,13 +1,17 @@
 #include "game/flow/event_scene.h"
 
 #include "engine/core/public_api.h"
-#include "game/flow/dialogue_box.h"
-#include "game/flow/game_modes.h"
-#include "game/flow/logo_screen.h"
-#include "game/flow/game_parts.h"
+#include "game/common/game_constants.h"
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
 #include "game/common/resources.h"
+#include "game/common/scene_state.h"
 #include "game/common/screen_helpers.h"
-#include "game/flow/story_scenes.h"
+#include "game/flow/dialogue_box.h"
+#include "game/flow/hero_select.h"
+#include "game/flow/logo_screen.h"
+#include "game/player/skill_effects.h"
+#include "game/player/skills.h"
 
 namespace {
 

@@ -4,15 +4,17 @@
 #include <cstring>
 
 #include "engine/core/public_api.h"
-#include "game/flow/game_modes.h"
-#include "game/flow/logo_screen.h"
-#include "game/flow/main_loop.h"
-#include "game/flow/game_parts.h"
+#include "game/common/action_flags.h"
+#include "game/common/frame_state.h"
+#include "game/common/game_constants.h"
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
 #include "game/common/resources.h"
 #include "game/common/screen_helpers.h"
-#include "game/flow/settings.h"
-#include "game/common/player_globals.h"
-#include "game/common/game_constants.h"
+#include "game/common/stage_state.h"
+#include "game/flow/item_texts.h"
+#include "game/flow/logo_screen.h"
+#include "game/player/effects.h"
 
 int game_menu_page;
 int menu_phase;

@@ -26,9 +26,6 @@ enum TopCommand : int { command_weapon, command_accessories, command_status, com
 void run_game_menu(int pad);
 void game_menu_screen(int pad);
 
-// The menu's texts: the table of names and descriptions.
-#include "game/flow/item_texts.h"
-
 // Carrying limits of the consumables by hero.
 extern const int item_limits[2][5];
 

@@ -2,8 +2,6 @@
 // machine handles itself (title, first frame, sound loading, resources missing).
 #pragma once
 
-#include "game/common/mode_state.h"  // transitional
-
 // Values of the main loop that live across frames.
 enum TitleEntryIndex : int { title_new_game = 0, title_load, title_sound_room, title_options, title_quit };
 extern int title_cursor;  // a TitleEntryIndex

@@ -3,15 +3,19 @@
 #include <cstring>
 
 #include "engine/core/public_api.h"
-#include "game/flow/dialogue_box.h"
-#include "game/flow/game_modes.h"
-#include "game/flow/logo_screen.h"
-#include "game/flow/game_parts.h"
-#include "game/common/resources.h"
-#include "game/common/screen_helpers.h"
-#include "game/flow/settings.h"
-#include "game/common/player_globals.h"
+#include "game/common/action_flags.h"
 #include "game/common/game_constants.h"
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
+#include "game/common/resources.h"
+#include "game/common/scene_state.h"
+#include "game/common/screen_helpers.h"
+#include "game/common/stage_state.h"
+#include "game/enemy/enemy_pool.h"
+#include "game/flow/dialogue_box.h"
+#include "game/flow/game_menu.h"
+#include "game/flow/logo_screen.h"
+#include "game/flow/settings.h"
 
 namespace {
 

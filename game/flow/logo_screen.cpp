@@ -1,11 +1,12 @@
 #include "game/flow/logo_screen.h"
 
 #include "engine/core/public_api.h"
-#include "game/flow/game_modes.h"
-#include "game/flow/option_screens.h"
+#include "game/common/action_flags.h"
+#include "game/common/game_constants.h"
+#include "game/common/mode_state.h"
 #include "game/common/resources.h"
-#include "game/flow/settings.h"
 #include "game/common/screen_helpers.h"
+#include "game/flow/settings.h"
 
 namespace {
 

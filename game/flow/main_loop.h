@@ -3,8 +3,6 @@
 // title's quit entry or a quit from message processing.
 #pragma once
 
-#include "game/common/frame_state.h"  // transitional
-
 // Runs the whole game; -1 when the engine cannot start, else 0.
 int game_main();
 

@@ -6,18 +6,17 @@
 #include <string>
 
 #include "engine/core/public_api.h"
-#include "game/flow/atomic_file.h"
-#include "game/flow/captions.h"
-#include "game/flow/main_loop.h"
-#include "game/flow/game_modes.h"
-#include "game/flow/hero_select.h"
-#include "game/flow/logo_screen.h"
-#include "game/flow/game_parts.h"
+#include "game/common/action_flags.h"
+#include "game/common/frame_state.h"
+#include "game/common/game_constants.h"
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
 #include "game/common/resources.h"
 #include "game/common/screen_helpers.h"
-#include "game/flow/settings.h"
-#include "game/common/player_globals.h"
-#include "game/common/game_constants.h"
+#include "game/flow/atomic_file.h"
+#include "game/flow/captions.h"
+#include "game/flow/hero_select.h"
+#include "game/flow/logo_screen.h"
 
 std::uint8_t save_record[save_record_size];
 std::uint8_t save_headers[3][save_header_size];

@@ -6,10 +6,11 @@
 #include <string>
 
 #include "engine/core/public_api.h"
-#include "game/flow/atomic_file.h"
-#include "game/flow/game_modes.h"
-#include "game/common/screen_helpers.h"
+#include "game/common/action_flags.h"
 #include "game/common/game_constants.h"
+#include "game/common/mode_state.h"
+#include "game/common/screen_helpers.h"
+#include "game/flow/atomic_file.h"
 
 std::uint8_t settings_record[settings_record_size];
 int button_map[pad_button_count + 1];

@@ -2,8 +2,6 @@
 // the volumes, window or full screen, the graphics option and the scenario progress marker.
 #pragma once
 
-#include "game/common/action_flags.h"  // transitional
-
 #include <cstddef>
 #include <cstdint>
 

@@ -3,18 +3,20 @@
 #include <cstdint>
 
 #include "engine/core/public_api.h"
+#include "game/common/action_flags.h"
+#include "game/common/frame_state.h"
+#include "game/common/game_constants.h"
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
+#include "game/common/resources.h"
+#include "game/common/scene_state.h"
+#include "game/common/screen_helpers.h"
 #include "game/flow/captions.h"
 #include "game/flow/dialogue_box.h"
-#include "game/flow/game_modes.h"
 #include "game/flow/hero_select.h"
 #include "game/flow/item_texts.h"
 #include "game/flow/logo_screen.h"
-#include "game/flow/main_loop.h"
-#include "game/flow/game_parts.h"
-#include "game/common/resources.h"
-#include "game/common/screen_helpers.h"
 #include "game/flow/settings.h"
-#include "game/common/game_constants.h"
 
 const int shop_accessory_prices[shop_goods_columns][2] = {
     {3000, 6000}, {10000, 20000}, {7000, 14000}, {5000, 10000}, {6000, 12000}};

@@ -1,11 +1,14 @@
 #include "game/flow/sound_room.h"
 
 #include "engine/core/public_api.h"
+#include "game/common/action_flags.h"
+#include "game/common/game_constants.h"
+#include "game/common/mode_state.h"
+#include "game/common/resources.h"
+#include "game/common/screen_helpers.h"
 #include "game/flow/game_modes.h"
 #include "game/flow/logo_screen.h"
-#include "game/common/screen_helpers.h"
 #include "game/flow/settings.h"
-#include "game/common/game_constants.h"
 
 int leave_fade;
 

@@ -2,8 +2,6 @@
 // the game menu, and the outcomes of a stage (next area, stage clear, restart, game over, the in-stage scene).
 #pragma once
 
-#include "game/common/hero_facing.h"  // transitional
-
 #include <cstdint>
 
 extern std::uint8_t pause_latch;  // set while PAUSE has been seen held in a pausable player state

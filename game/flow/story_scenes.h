@@ -2,8 +2,6 @@
 // boss event (game mode 30) that holds event 14.
 #pragma once
 
-#include "game/common/resources.h"  // transitional
-
 // One frame of the scene of story_event (resets the scene state first when it is not initialised). Events without
 // a timeline do nothing.
 void run_story_scene(int pad);

@@ -1,12 +1,15 @@
 #include "game/player/combat.h"
 
 #include "engine/core/public_api.h"
-#include "game/flow/game_parts.h"
+#include "game/common/game_constants.h"
+#include "game/common/player_globals.h"
 #include "game/common/resources.h"
+#include "game/enemy/enemy_pool.h"
+#include "game/enemy/hazard_pool.h"
 #include "game/player/effects.h"
 #include "game/player/particles.h"
-#include "game/common/player_globals.h"
-#include "game/common/game_constants.h"
+#include "game/player/pickups.h"
+#include "game/stage/stage_object.h"
 
 namespace {
 

@@ -4,8 +4,9 @@
 #include <cmath>
 
 #include "engine/core/public_api.h"
-#include "game/common/resources.h"
+#include "game/common/game_constants.h"
 #include "game/common/player_globals.h"
+#include "game/common/resources.h"
 #include "game/common/stage_state.h"
 
 EffectRecord effects[effect_pool_size];

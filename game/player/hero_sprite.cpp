@@ -3,12 +3,13 @@
 #include <initializer_list>
 
 #include "engine/core/public_api.h"
-#include "game/flow/game_modes.h"
-#include "game/flow/game_parts.h"
-#include "game/common/resources.h"
 #include "game/common/game_constants.h"
-#include "game/player/effects.h"
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
+#include "game/common/resources.h"
 #include "game/common/stage_state.h"
+#include "game/player/effects.h"
+#include "game/player/skills.h"
 
 namespace {
 

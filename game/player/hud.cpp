@@ -1,9 +1,10 @@
 #include "game/player/hud.h"
 
 #include "engine/core/public_api.h"
+#include "game/common/game_constants.h"
+#include "game/common/player_globals.h"
 #include "game/common/resources.h"
 #include "game/common/screen_helpers.h"
-#include "game/common/player_globals.h"
 
 namespace {
 

@@ -1,11 +1,13 @@
 #include "game/player/melee.h"
 
-#include "engine/core/public_api.h"
-#include "game/common/resources.h"
-#include "game/player/effects.h"
-#include "game/common/player_globals.h"
-#include "game/common/stage_state.h"
 #include "game/common/game_constants.h"
+#include "game/common/player_globals.h"
+#include "game/common/resources.h"
+#include "game/common/stage_state.h"
+#include "game/enemy/enemy_pool.h"
+#include "game/enemy/hazard_pool.h"
+#include "game/player/combat.h"
+#include "game/player/effects.h"
 
 namespace {
 

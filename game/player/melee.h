@@ -3,8 +3,6 @@
 // projectiles.
 #pragma once
 
-#include "game/player/combat.h"
-
 // The mace strikes from its swing's fourth picture; the sword in frames 5..13 of the first cut, 5..17 of the second.
 struct MeleeFrames {
   int mace_first_frame, cut_first_frame, first_cut_last_frame, second_cut_last_frame;

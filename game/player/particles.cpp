@@ -4,10 +4,11 @@
 #include <vector>
 
 #include "engine/core/public_api.h"
-#include "game/common/resources.h"
+#include "game/common/game_constants.h"
 #include "game/common/player_globals.h"
-#include "game/stage/gimmicks.h"
+#include "game/common/resources.h"
 #include "game/common/stage_state.h"
+#include "game/stage/stage_object.h"
 
 Particle particles[particle_pool_size];
 ParticleGroup particle_groups[particle_group_pool_size];

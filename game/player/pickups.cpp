@@ -1,14 +1,15 @@
 #include "game/player/pickups.h"
 
 #include "engine/core/public_api.h"
-#include "game/enemy/enemy_common.h"
-#include "game/flow/dialogue_box.h"
-#include "game/flow/game_modes.h"
-#include "game/flow/main_loop.h"
-#include "game/common/resources.h"
-#include "game/player/effects.h"
+#include "game/common/frame_state.h"
+#include "game/common/game_constants.h"
+#include "game/common/mode_state.h"
 #include "game/common/player_globals.h"
+#include "game/common/resources.h"
+#include "game/common/scene_state.h"
 #include "game/common/stage_state.h"
+#include "game/enemy/enemy_common.h"
+#include "game/player/effects.h"
 
 Pickup pickups[pickup_pool_size];
 int pickup_count;

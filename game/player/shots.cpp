@@ -1,13 +1,16 @@
 #include "game/player/shots.h"
 
 #include "engine/core/public_api.h"
-#include "game/flow/game_modes.h"
+#include "game/common/game_constants.h"
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
 #include "game/common/resources.h"
+#include "game/common/stage_state.h"
+#include "game/enemy/enemy_pool.h"
 #include "game/player/combat.h"
 #include "game/player/effects.h"
 #include "game/player/particles.h"
-#include "game/common/player_globals.h"
-#include "game/common/stage_state.h"
+#include "game/stage/stage_object.h"
 
 LightShot light_shots[light_shot_count];
 MainShot main_shot;

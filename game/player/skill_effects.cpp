@@ -1,14 +1,15 @@
 #include "game/player/skill_effects.h"
 
 #include "engine/core/public_api.h"
-#include "game/flow/game_parts.h"
+#include "game/common/game_constants.h"
+#include "game/common/player_globals.h"
 #include "game/common/resources.h"
+#include "game/common/stage_state.h"
+#include "game/enemy/enemy_pool.h"
 #include "game/player/combat.h"
 #include "game/player/effects.h"
-#include "game/common/player_globals.h"
 #include "game/player/skills.h"
 #include "game/stage/stage_object.h"
-#include "game/common/stage_state.h"
 
 Sparkle sparkles[sparkle_pool_size];
 SkillBoltSet skill_bolts[bolt_set_pool_size];

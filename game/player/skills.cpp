@@ -1,15 +1,16 @@
 #include "game/player/skills.h"
 
 #include "engine/core/public_api.h"
+#include "game/common/frame_state.h"
+#include "game/common/game_constants.h"
+#include "game/common/player_globals.h"
+#include "game/common/resources.h"
+#include "game/common/stage_state.h"
 #include "game/enemy/enemy_pool.h"
 #include "game/enemy/hazard_pool.h"
-#include "game/flow/main_loop.h"
-#include "game/common/resources.h"
+#include "game/player/combat.h"
 #include "game/player/effects.h"
-#include "game/common/player_globals.h"
 #include "game/player/skill_effects.h"
-#include "game/common/stage_state.h"
-#include "game/common/game_constants.h"
 
 int skill_id = skill_none;
 int skill_phase;

@@ -1,18 +1,21 @@
 #include "game/stage/fall_stage.h"
 
+#include <initializer_list>
+
 #include "engine/core/public_api.h"
+#include "game/common/action_flags.h"
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
+#include "game/common/resources.h"
+#include "game/common/stage_state.h"
 #include "game/enemy/enemy_frame.h"
 #include "game/enemy/enemy_pool.h"
-#include "game/flow/game_modes.h"
-#include "game/player/hud.h"
 #include "game/flow/logo_screen.h"
-#include "game/flow/game_parts.h"
-#include "game/common/resources.h"
-#include "game/flow/settings.h"
-#include "game/common/player_globals.h"
+#include "game/player/effects.h"
+#include "game/player/hud.h"
+#include "game/player/shots.h"
 #include "game/stage/gimmicks.h"
 #include "game/stage/stage_build.h"
-#include "game/common/stage_state.h"
 
 FallState fall_state;
 

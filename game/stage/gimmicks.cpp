@@ -3,11 +3,12 @@
 #include <cstdlib>
 
 #include "engine/core/public_api.h"
-#include "game/common/resources.h"
-#include "game/common/player_globals.h"
-#include "game/player/player_update.h"
-#include "game/common/stage_state.h"
 #include "game/common/game_constants.h"
+#include "game/common/player_globals.h"
+#include "game/common/resources.h"
+#include "game/common/stage_state.h"
+#include "game/player/player_update.h"
+#include "game/stage/stage_object.h"
 
 StageObject gimmicks[gimmick_pool_size];
 int gimmick_count;

@@ -3,10 +3,11 @@
 #include <cstddef>
 
 #include "engine/core/public_api.h"
-#include "game/common/resources.h"
 #include "game/common/player_globals.h"
-#include "game/stage/gimmicks.h"
+#include "game/common/resources.h"
 #include "game/common/stage_state.h"
+#include "game/stage/gimmicks.h"
+#include "game/stage/stage_object.h"
 
 StageObject scenery_a[scenery_a_pool_size];
 StageObject scenery_b[scenery_b_pool_size];

@@ -1,12 +1,16 @@
 #include "game/stage/stage_build.h"
 
-#include "game/flow/game_parts.h"
 #include "game/common/player_globals.h"
+#include "game/common/stage_state.h"
+#include "game/enemy/enemy_pool.h"
+#include "game/enemy/hazard_pool.h"
+#include "game/enemy/placement_lists.h"
+#include "game/player/pickups.h"
 #include "game/stage/gimmicks.h"
 #include "game/stage/ladders.h"
 #include "game/stage/level_data.h"
 #include "game/stage/scenery.h"
-#include "game/common/stage_state.h"
+#include "game/stage/stage_object.h"
 
 namespace {
 

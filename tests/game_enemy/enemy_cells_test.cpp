@@ -9,6 +9,10 @@
 #include "engine/core/api_lock.h"
 #include "engine/graphics/screen_buffer.h"
 #include "game/common/game_constants.h"
+#include "game/common/resources.h"
+#include "game/enemy/enemy_frame.h"
+#include "game/enemy/enemy_pool.h"
+#include "game/enemy/hazard_pool.h"
 #include "tests/game_enemy/enemy_fixture.h"
 #include "tests/support/bmp_writer.h"
 

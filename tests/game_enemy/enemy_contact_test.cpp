@@ -2,9 +2,13 @@
 // invulnerability after a hit, coins and collectible items.
 #include <gtest/gtest.h>
 
-#include "game/flow/game_modes.h"
-#include "game/flow/main_loop.h"
-#include "game/flow/game_parts.h"
+#include "game/common/frame_state.h"
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
+#include "game/enemy/enemy_contact.h"
+#include "game/enemy/enemy_pool.h"
+#include "game/enemy/hazard_pool.h"
+#include "game/player/skills.h"
 #include "tests/game_enemy/enemy_fixture.h"
 
 namespace {

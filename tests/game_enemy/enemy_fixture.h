@@ -5,14 +5,13 @@
 #include <vector>
 
 #include "engine/core/random.h"
-#include "game/enemy/enemy_contact.h"
+#include "game/common/player_globals.h"
+#include "game/common/scene_state.h"
+#include "game/common/stage_state.h"
 #include "game/enemy/enemy_frame.h"
 #include "game/enemy/enemy_pool.h"
 #include "game/enemy/hazard_pool.h"
-#include "game/flow/dialogue_box.h"
-#include "game/common/player_globals.h"
 #include "game/stage/stage_object.h"
-#include "game/common/stage_state.h"
 #include "tests/game_flow/game_fixture.h"
 
 namespace enemy_test {

@@ -4,9 +4,14 @@
 
 #include <set>
 
-#include "game/flow/dialogue_box.h"
-#include "game/flow/game_modes.h"
-#include "game/flow/game_parts.h"
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
+#include "game/common/scene_state.h"
+#include "game/common/stage_state.h"
+#include "game/enemy/enemy_frame.h"
+#include "game/enemy/enemy_pool.h"
+#include "game/enemy/hazard_pool.h"
+#include "game/stage/stage_object.h"
 #include "tests/game_enemy/enemy_fixture.h"
 
 namespace {

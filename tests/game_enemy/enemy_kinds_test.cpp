@@ -5,7 +5,12 @@
 #include <set>
 
 #include "engine/graphics/draw_state.h"
-#include "game/flow/game_parts.h"
+#include "game/common/player_globals.h"
+#include "game/common/scene_state.h"
+#include "game/enemy/enemy_frame.h"
+#include "game/enemy/enemy_pool.h"
+#include "game/enemy/hazard_pool.h"
+#include "game/stage/stage_object.h"
 #include "tests/game_enemy/enemy_fixture.h"
 
 namespace {

@@ -2,7 +2,11 @@
 // player, the hit flash and the skill cancel.
 #include <gtest/gtest.h>
 
-#include "game/flow/game_parts.h"
+#include "game/common/player_globals.h"
+#include "game/common/stage_state.h"
+#include "game/enemy/enemy_contact.h"
+#include "game/enemy/enemy_pool.h"
+#include "game/player/skills.h"
 #include "tests/game_enemy/enemy_fixture.h"
 
 namespace {

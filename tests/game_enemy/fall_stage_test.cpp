@@ -4,8 +4,10 @@
 
 #include <map>
 
-#include "game/flow/game_modes.h"
-#include "game/flow/game_parts.h"
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
+#include "game/common/stage_state.h"
+#include "game/enemy/enemy_pool.h"
 #include "game/stage/fall_stage.h"
 #include "tests/game_enemy/enemy_fixture.h"
 

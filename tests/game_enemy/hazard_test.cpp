@@ -2,8 +2,11 @@
 // pool's limits.
 #include <gtest/gtest.h>
 
-#include "game/flow/main_loop.h"
-#include "game/flow/game_parts.h"
+#include "game/common/frame_state.h"
+#include "game/common/player_globals.h"
+#include "game/common/stage_state.h"
+#include "game/enemy/enemy_pool.h"
+#include "game/enemy/hazard_pool.h"
 #include "game/player/effects.h"
 #include "tests/game_enemy/enemy_fixture.h"
 

@@ -10,11 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "game/common/player_globals.h"
+#include "game/enemy/enemy_pool.h"
 #include "game/enemy/placement_lists.h"
-#include "game/flow/game_parts.h"
-#include "game/stage/gimmicks.h"
 #include "game/stage/level_data.h"
 #include "game/stage/stage_build.h"
+#include "game/stage/stage_object.h"
 #include "tests/game_enemy/enemy_fixture.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "game/flow/atomic_file.h"
+#include "game/flow/settings.h"
 #include "tests/game_flow/game_fixture.h"
 
 namespace {

@@ -19,10 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "game/common/game_constants.h"
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
 #include "game/flow/atomic_file.h"
 #include "game/flow/captions.h"
 #include "game/flow/save_file.h"
-#include "game/common/player_globals.h"
+#include "game/flow/settings.h"
 #include "tests/game_player/player_fixture.h"
 
 namespace {

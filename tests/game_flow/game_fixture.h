@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "game/flow/game_modes.h"
-#include "game/flow/main_loop.h"
+#include "game/common/action_flags.h"
+#include "game/common/mode_state.h"
 #include "game/common/resources.h"
+#include "game/flow/game_modes.h"
 #include "game/flow/settings.h"
 #include "platform/input/headless_input_script.h"
 #include "tests/engine_start/engine_fixture.h"

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <vector>
 
+#include "game/common/frame_state.h"
+#include "game/flow/main_loop.h"
 #include "tests/game_flow/game_fixture.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // The menu key latch every menu screen reads its keys through.
 #include <gtest/gtest.h>
 
+#include "game/common/mode_state.h"
 #include "game/common/screen_helpers.h"
 
 namespace {

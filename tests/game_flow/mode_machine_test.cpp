@@ -1,9 +1,12 @@
 // The mode machine: dispatch, the start-up modes, the title's menu and the logo.
 #include <gtest/gtest.h>
 
-#include "game/flow/logo_screen.h"
-#include "tests/game_flow/game_fixture.h"
 #include "game/common/game_constants.h"
+#include "game/common/mode_state.h"
+#include "game/common/resources.h"
+#include "game/flow/game_modes.h"
+#include "game/flow/settings.h"
+#include "tests/game_flow/game_fixture.h"
 
 namespace {
 

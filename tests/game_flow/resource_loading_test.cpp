@@ -7,7 +7,11 @@
 #include <iterator>
 
 #include "engine/graphics/graph_handle.h"
-#include "game/flow/game_parts.h"
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
+#include "game/common/resources.h"
+#include "game/common/stage_state.h"
+#include "game/flow/game_modes.h"
 #include "tests/game_flow/game_fixture.h"
 
 namespace {

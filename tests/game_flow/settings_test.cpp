@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+#include "game/common/action_flags.h"
+#include "game/common/mode_state.h"
+#include "game/flow/settings.h"
 #include "tests/game_flow/game_fixture.h"
 
 namespace {

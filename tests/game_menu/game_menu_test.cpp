@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "game/flow/captions.h"
+#include "game/common/game_constants.h"
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
+#include "game/common/stage_state.h"
 #include "game/flow/game_menu.h"
-#include "game/flow/main_loop.h"
+#include "game/flow/item_texts.h"
 #include "tests/game_menu/menu_fixture.h"
 
 namespace menu_test {

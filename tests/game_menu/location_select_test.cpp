@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "game/common/game_constants.h"
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
+#include "game/common/scene_state.h"
+#include "game/common/stage_state.h"
+#include "game/flow/location_select.h"
+#include "game/flow/save_file.h"
 #include "tests/game_menu/menu_fixture.h"
 
 namespace menu_test {

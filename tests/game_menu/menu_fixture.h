@@ -4,12 +4,15 @@
 
 #include <cstring>
 
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
+#include "game/common/resources.h"
+#include "game/common/scene_state.h"
+#include "game/common/stage_state.h"
 #include "game/flow/dialogue_box.h"
 #include "game/flow/game_menu.h"
-#include "game/flow/location_select.h"
-#include "game/flow/save_file.h"
-#include "game/flow/story_scenes.h"
-#include "game/common/player_globals.h"
+#include "game/flow/settings.h"
+#include "game/stage/gimmicks.h"
 #include "tests/game_options/options_fixture.h"
 
 namespace menu_test {

@@ -3,6 +3,9 @@
 
 #include <string>
 
+#include "game/common/frame_state.h"
+#include "game/common/player_globals.h"
+#include "game/flow/captions.h"
 #include "tests/game_options/options_fixture.h"
 
 namespace {

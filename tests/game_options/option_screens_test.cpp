@@ -4,7 +4,13 @@
 #include <algorithm>
 #include <random>
 
+#include "game/common/action_flags.h"
+#include "game/common/game_constants.h"
+#include "game/common/mode_state.h"
+#include "game/common/resources.h"
 #include "game/flow/logo_screen.h"
+#include "game/flow/option_screens.h"
+#include "game/flow/settings.h"
 #include "tests/game_options/options_fixture.h"
 
 namespace {

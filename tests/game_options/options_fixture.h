@@ -6,12 +6,15 @@
 
 #include "engine/graphics/screen_buffer.h"
 #include "engine/sound/sound.h"
-#include "game/flow/captions.h"
-#include "game/flow/option_screens.h"
-#include "game/flow/game_parts.h"
+#include "game/common/frame_state.h"
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
+#include "game/common/resources.h"
+#include "game/common/stage_state.h"
+#include "game/flow/game_modes.h"
+#include "game/flow/settings.h"
 #include "game/flow/sound_room.h"
 #include "tests/game_flow/game_fixture.h"
-#include "game/common/game_constants.h"
 
 namespace game_test {
 

@@ -5,6 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "game/common/game_constants.h"
+#include "game/common/mode_state.h"
+#include "game/flow/game_modes.h"
+#include "game/flow/settings.h"
+#include "game/flow/sound_room.h"
 #include "tests/game_options/options_fixture.h"
 #include "tests/images/image_writers.h"
 

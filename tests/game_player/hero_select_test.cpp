@@ -1,8 +1,13 @@
 // The hero select (mode 8) driven frame by frame, and the run reset of a new game, a load and a continue.
 #include <gtest/gtest.h>
 
-#include "game/flow/dialogue_box.h"
-
+#include "game/common/game_constants.h"
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
+#include "game/common/scene_state.h"
+#include "game/common/stage_state.h"
+#include "game/flow/hero_select.h"
+#include "game/flow/settings.h"
 #include "tests/game_player/player_fixture.h"
 
 namespace {

@@ -7,8 +7,16 @@
 
 #include "engine/core/api_lock.h"
 #include "engine/graphics/screen_buffer.h"
-#include "game/flow/dialogue_box.h"
+#include "game/common/frame_state.h"
+#include "game/common/game_constants.h"
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
+#include "game/common/resources.h"
+#include "game/common/scene_state.h"
+#include "game/common/stage_state.h"
 #include "game/player/pickups.h"
+#include "game/stage/gimmicks.h"
+#include "game/stage/stage_build.h"
 #include "tests/game_stage/stage_fixture.h"
 #include "tests/images/image_writers.h"
 

@@ -2,12 +2,14 @@
 // current mode as the main loop runs it.
 #pragma once
 
-#include "game/flow/hero_select.h"
-#include "game/flow/game_parts.h"
-#include "game/flow/save_file.h"
-#include "game/common/player_globals.h"
-#include "tests/game_flow/game_fixture.h"
 #include "game/common/game_constants.h"
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
+#include "game/common/stage_state.h"
+#include "game/flow/game_modes.h"
+#include "game/flow/save_file.h"
+#include "game/flow/settings.h"
+#include "tests/game_flow/game_fixture.h"
 
 namespace game_test {
 

@@ -1,6 +1,8 @@
 // The player's block: a fresh hero's stats, the critical-hit chance and the screen counters.
 #include <gtest/gtest.h>
 
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
 #include "tests/game_player/player_fixture.h"
 
 namespace {

@@ -7,6 +7,9 @@
 
 #include <filesystem>
 
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
+#include "game/flow/save_file.h"
 #include "tests/game_player/player_fixture.h"
 
 namespace {

@@ -3,6 +3,11 @@
 
 #include <filesystem>
 
+#include "game/common/game_constants.h"
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
+#include "game/common/stage_state.h"
+#include "game/flow/save_file.h"
 #include "tests/game_player/player_fixture.h"
 
 namespace {

@@ -1,6 +1,8 @@
 // What the screens leave on the presented frame.
 #include <gtest/gtest.h>
 
+#include "game/common/mode_state.h"
+#include "game/flow/settings.h"
 #include "platform/display/headless_display.h"
 #include "tests/game_player/player_fixture.h"
 

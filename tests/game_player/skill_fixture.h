@@ -4,13 +4,15 @@
 #pragma once
 
 #include "engine/core/random.h"
+#include "game/common/game_constants.h"
+#include "game/common/player_globals.h"
+#include "game/common/stage_state.h"
 #include "game/enemy/enemy_pool.h"
 #include "game/enemy/hazard_pool.h"
 #include "game/player/effects.h"
 #include "game/player/skill_effects.h"
 #include "game/player/skills.h"
 #include "game/stage/stage_object.h"
-#include "game/common/stage_state.h"
 #include "tests/game_player/player_fixture.h"
 
 namespace game_test {

@@ -7,7 +7,16 @@
 #include <set>
 #include <string>
 
-#include "game/flow/main_loop.h"
+#include "game/common/frame_state.h"
+#include "game/common/game_constants.h"
+#include "game/common/player_globals.h"
+#include "game/common/stage_state.h"
+#include "game/enemy/enemy_pool.h"
+#include "game/enemy/hazard_pool.h"
+#include "game/player/effects.h"
+#include "game/player/skill_effects.h"
+#include "game/player/skills.h"
+#include "game/stage/stage_object.h"
 #include "tests/game_player/skill_fixture.h"
 
 namespace {

@@ -15,15 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
+#include "game/common/stage_state.h"
 #include "game/enemy/enemy_pool.h"
-#include "game/flow/game_modes.h"
 #include "game/flow/main_loop.h"
 #include "game/flow/settings.h"
-#include "game/player/effects.h"
 #include "game/player/hero_sprite.h"
-#include "game/common/player_globals.h"
 #include "game/player/shots.h"
-#include "game/common/stage_state.h"
 #include "platform/display/headless_display.h"
 #include "platform/input/headless_input_script.h"
 #include "tests/engine_start/engine_fixture.h"

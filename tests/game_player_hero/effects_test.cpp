@@ -1,6 +1,10 @@
 // The effect pool and the particle, debris and spark pools: lifetimes by type, the full pool, the moving types.
 #include <gtest/gtest.h>
 
+#include "game/common/player_globals.h"
+#include "game/player/effects.h"
+#include "game/player/particles.h"
+#include "game/stage/gimmicks.h"
 #include "tests/game_player_hero/hero_fixture.h"
 
 namespace {

@@ -2,10 +2,14 @@
 // the exit line out of reach, and one update of the hero per pad word.
 #pragma once
 
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
+#include "game/common/stage_state.h"
+#include "game/flow/settings.h"
 #include "game/player/effects.h"
-#include "game/player/hero_sprite.h"
 #include "game/player/particles.h"
 #include "game/player/player_update.h"
+#include "game/stage/gimmicks.h"
 #include "tests/game_stage/stage_fixture.h"
 
 namespace game_test {

@@ -6,7 +6,17 @@
 #include <algorithm>
 #include <vector>
 
+#include "game/common/game_constants.h"
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
+#include "game/common/stage_state.h"
 #include "game/enemy/enemy_contact.h"
+#include "game/enemy/enemy_pool.h"
+#include "game/player/effects.h"
+#include "game/stage/gimmicks.h"
+#include "game/stage/ladders.h"
+#include "game/stage/stage_build.h"
+#include "game/stage/stage_object.h"
 #include "tests/game_player_hero/hero_fixture.h"
 
 namespace {

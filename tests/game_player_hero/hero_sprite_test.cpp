@@ -6,6 +6,11 @@
 #include <functional>
 #include <string>
 
+#include "game/common/game_constants.h"
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
+#include "game/common/resources.h"
+#include "game/player/hero_sprite.h"
 #include "platform/display/headless_display.h"
 #include "tests/game_player_hero/hero_fixture.h"
 #include "tools/placeholder/asset_table.h"

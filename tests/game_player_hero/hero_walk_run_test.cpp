@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "game/enemy/enemy_pool.h"
-#include "game/enemy/hazard_pool.h"
-#include "game/flow/game_modes.h"
-#include "game/flow/main_loop.h"
+#include "game/common/mode_state.h"
 #include "game/common/player_globals.h"
 #include "game/common/stage_state.h"
+#include "game/enemy/enemy_pool.h"
+#include "game/enemy/hazard_pool.h"
+#include "game/flow/main_loop.h"
 #include "platform/display/headless_display.h"
 #include "platform/input/headless_input_script.h"
 #include "tests/engine_start/engine_fixture.h"

@@ -2,6 +2,8 @@
 // until the hero lands, the dash slash until the dash stops.
 #include <gtest/gtest.h>
 
+#include "game/common/game_constants.h"
+#include "game/common/player_globals.h"
 #include "game/player/skill_effects.h"
 #include "game/player/skills.h"
 #include "tests/game_player_hero/hero_fixture.h"

@@ -3,9 +3,9 @@
 
 #include <vector>
 
+#include "game/common/stage_state.h"
 #include "game/stage/scenery.h"
 #include "game/stage/stage_build.h"
-#include "game/common/stage_state.h"
 #include "tests/game_flow/game_fixture.h"
 #include "tests/game_screens/draw_recorder.h"
 

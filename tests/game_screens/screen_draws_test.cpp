@@ -4,18 +4,21 @@
 
 #include <vector>
 
+#include "game/common/game_constants.h"
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
+#include "game/common/resources.h"
+#include "game/common/scene_state.h"
+#include "game/common/stage_state.h"
 #include "game/flow/dialogue_box.h"
 #include "game/flow/game_modes.h"
-#include "game/flow/game_parts.h"
-#include "game/common/resources.h"
 #include "game/flow/stage_modes.h"
 #include "game/flow/story_scenes.h"
 #include "game/player/effects.h"
 #include "game/player/hero_sprite.h"
 #include "game/player/pickups.h"
-#include "game/common/player_globals.h"
+#include "game/player/skills.h"
 #include "game/stage/gimmicks.h"
-#include "game/common/stage_state.h"
 #include "tests/game_flow/game_fixture.h"
 #include "tests/game_screens/draw_recorder.h"
 

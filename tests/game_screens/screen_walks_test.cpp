@@ -15,17 +15,19 @@
 #include <sstream>
 #include <string>
 
+#include "game/common/frame_state.h"
+#include "game/common/game_constants.h"
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
+#include "game/common/resources.h"
 #include "game/flow/game_modes.h"
 #include "game/flow/main_loop.h"
-#include "game/common/resources.h"
 #include "game/flow/settings.h"
-#include "game/common/player_globals.h"
 #include "platform/display/headless_display.h"
 #include "tests/game_flow/game_fixture.h"
 #include "tests/game_screens/draw_recorder.h"
 #include "tools/placeholder/asset_table.h"
 #include "tools/placeholder/asset_writers.h"
-#include "game/common/game_constants.h"
 
 namespace fs = std::filesystem;
 

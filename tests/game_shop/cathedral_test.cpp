@@ -2,8 +2,13 @@
 // gifts and caption, and leaving.
 #include <set>
 
+#include "game/common/frame_state.h"
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
+#include "game/common/scene_state.h"
 #include "game/flow/captions.h"
-#include "game/flow/main_loop.h"
+#include "game/flow/dialogue_box.h"
+#include "game/flow/shop_screen.h"
 #include "tests/game_shop/shop_fixture.h"
 
 namespace {

@@ -5,8 +5,11 @@
 
 #include <cstring>
 
-#include "game/flow/dialogue_box.h"
-#include "game/flow/game_parts.h"
+#include "game/common/frame_state.h"
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
+#include "game/common/scene_state.h"
+#include "game/flow/settings.h"
 #include "game/flow/shop_screen.h"
 #include "tests/game_story/story_fixture.h"
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "game/common/player_globals.h"
 #include "game/player/hud.h"
 #include "platform/display/headless_display.h"
 #include "tests/game_stage/stage_fixture.h"

@@ -11,13 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "game/flow/game_parts.h"
 #include "game/common/player_globals.h"
-#include "game/stage/gimmicks.h"
+#include "game/common/stage_state.h"
 #include "game/stage/ladders.h"
 #include "game/stage/level_data.h"
 #include "game/stage/stage_build.h"
-#include "game/common/stage_state.h"
+#include "game/stage/stage_object.h"
 
 namespace {
 

@@ -1,12 +1,11 @@
 // A started headless engine with the game's globals back at their start, and the stage's pools empty.
 #pragma once
 
-#include "game/flow/stage_play.h"
-#include "game/stage/gimmicks.h"
-#include "game/stage/ladders.h"
-#include "game/stage/scenery.h"
-#include "game/stage/stage_build.h"
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
 #include "game/common/stage_state.h"
+#include "game/flow/stage_play.h"
+#include "game/stage/stage_build.h"
 #include "tests/game_player/player_fixture.h"
 
 namespace game_test {

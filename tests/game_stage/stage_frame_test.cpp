@@ -3,9 +3,18 @@
 // hero sets.
 #include <gtest/gtest.h>
 
+#include "game/common/game_constants.h"
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
+#include "game/common/stage_state.h"
 #include "game/flow/game_menu.h"
-#include "game/common/resources.h"
+#include "game/flow/game_modes.h"
 #include "game/flow/save_file.h"
+#include "game/flow/stage_play.h"
+#include "game/player/skills.h"
+#include "game/stage/gimmicks.h"
+#include "game/stage/scenery.h"
+#include "game/stage/stage_object.h"
 #include "tests/game_stage/stage_fixture.h"
 
 namespace {

@@ -3,8 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "engine/graphics/graph_handle.h"
+#include "game/common/player_globals.h"
 #include "game/common/resources.h"
+#include "game/common/stage_state.h"
+#include "game/flow/stage_play.h"
+#include "game/stage/gimmicks.h"
+#include "game/stage/ladders.h"
 #include "game/stage/level_data.h"
+#include "game/stage/scenery.h"
+#include "game/stage/stage_build.h"
+#include "game/stage/stage_object.h"
 #include "tests/game_stage/stage_fixture.h"
 
 namespace {

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "game/common/scene_state.h"
+#include "game/flow/dialogue_box.h"
 #include "game/flow/dialogue_text.h"
+#include "game/flow/settings.h"
 #include "tests/game_story/story_fixture.h"
 
 namespace {

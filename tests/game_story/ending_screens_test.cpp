@@ -1,8 +1,14 @@
 // The endings driven frame by frame: the staff roll's timing, the closing wait for MAIN and the return to the title.
 #include <gtest/gtest.h>
 
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
+#include "game/common/resources.h"
+#include "game/common/scene_state.h"
+#include "game/flow/dialogue_box.h"
 #include "game/flow/ending_screens.h"
-#include "game/flow/story_scenes.h"
+#include "game/flow/game_modes.h"
+#include "game/flow/settings.h"
 #include "tests/game_story/story_fixture.h"
 
 namespace {

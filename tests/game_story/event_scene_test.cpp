@@ -1,7 +1,12 @@
 // The altar scene (mode 23) driven frame by frame from the location select's hand-over to the falling stage.
 #include <gtest/gtest.h>
 
-#include "game/flow/event_scene.h"
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
+#include "game/common/scene_state.h"
+#include "game/flow/game_modes.h"
+#include "game/flow/settings.h"
+#include "game/player/skills.h"
 #include "tests/game_story/story_fixture.h"
 
 namespace {

@@ -1,7 +1,10 @@
 // The prologue (mode 12) driven frame by frame: its step timings, the wait for MAIN and the way into mode 10.
 #include <gtest/gtest.h>
 
-#include "game/flow/prologue_screen.h"
+#include "game/common/mode_state.h"
+#include "game/common/scene_state.h"
+#include "game/flow/game_modes.h"
+#include "game/flow/settings.h"
 #include "tests/game_story/story_fixture.h"
 
 namespace {

@@ -3,8 +3,12 @@
 
 #include <functional>
 
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
+#include "game/common/scene_state.h"
+#include "game/common/stage_state.h"
 #include "game/flow/dialogue_box.h"
-#include "game/flow/game_parts.h"
+#include "game/flow/settings.h"
 #include "tests/game_flow/game_fixture.h"
 
 namespace story_test {

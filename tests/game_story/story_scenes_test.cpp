@@ -4,7 +4,13 @@
 
 #include <string>
 
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
+#include "game/common/scene_state.h"
+#include "game/enemy/enemy_pool.h"
+#include "game/flow/dialogue_box.h"
 #include "game/flow/dialogue_text.h"
+#include "game/flow/settings.h"
 #include "game/flow/story_scenes.h"
 #include "tests/game_story/story_fixture.h"
 

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "game/common/game_constants.h"
 #include "tools/passability/area_run.h"
 #include "tools/passability/route_file.h"
 

@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "engine/graphics/draw_state.h"
-#include "game/enemy/enemy_pool.h"
-#include "game/flow/main_loop.h"
+#include "game/common/frame_state.h"
+#include "game/common/game_constants.h"
 #include "game/common/player_globals.h"
+#include "game/common/stage_state.h"
+#include "game/enemy/enemy_pool.h"
 #include "game/stage/gimmicks.h"
 #include "game/stage/scenery.h"
-#include "game/common/stage_state.h"
 #include "tools/passability/area_run.h"
 #include "tools/passability/game_state.h"
 #include "tools/passability/route_file.h"

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "game/enemy/enemy_pool.h"
 #include "game/common/game_constants.h"
+#include "game/enemy/enemy_pool.h"
+#include "game/player/combat.h"
 #include "tests/playthrough/route.h"
 
 namespace passability {

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "game/common/game_constants.h"
 #include "tests/playthrough/driver.h"
 
 namespace playthrough {

@@ -1,6 +1,7 @@
 // The route file reader: the steps, keys and goals it takes from a file, and the lines it refuses.
 #include <gtest/gtest.h>
 
+#include "game/common/game_constants.h"
 #include "tests/playthrough/driver.h"
 #include "tests/playthrough/route.h"
 

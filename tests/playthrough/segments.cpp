@@ -10,14 +10,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "game/common/game_constants.h"
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
+#include "game/common/stage_state.h"
 #include "game/enemy/enemy_pool.h"
-#include "game/flow/game_modes.h"
 #include "game/flow/hero_select.h"
 #include "game/flow/main_loop.h"
 #include "game/flow/save_file.h"
 #include "game/flow/settings.h"
-#include "game/common/player_globals.h"
-#include "game/common/stage_state.h"
 #include "tools/placeholder/asset_writers.h"
 
 namespace playthrough {

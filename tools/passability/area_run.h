@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "game/common/game_constants.h"
-
 namespace passability {
 
 // "-" for none, else the letters of L R U D J A S C in that order.

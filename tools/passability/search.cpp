@@ -8,14 +8,15 @@
 #include <unordered_set>
 
 #include "engine/graphics/draw_state.h"
-#include "game/enemy/enemy_pool.h"
-#include "game/flow/main_loop.h"
+#include "game/common/frame_state.h"
+#include "game/common/game_constants.h"
 #include "game/common/player_globals.h"
+#include "game/common/stage_state.h"
+#include "game/enemy/enemy_pool.h"
 #include "game/player/player_update.h"
-#include "game/stage/gimmicks.h"
 #include "game/stage/ladders.h"
 #include "game/stage/level_data.h"
-#include "game/common/stage_state.h"
+#include "game/stage/stage_object.h"
 #include "tools/passability/game_state.h"
 
 namespace passability {
