@@ -1,8 +1,8 @@
 // The hero's whole state: one block of globals, zero at program start, read by every game screen and written by the
 // player update, the skills, the menus, the pickups, the enemies and the save file. Each field is also reachable
 // under its own global name. The scenario progress and the two display settings live with the settings file
-// (game/flow/settings.h), the flash request with the main loop (game/flow/main_loop.h) and the hero's sheet handles
-// with the resources (game/common/resources.h).
+// (game/flow/settings.h), the flash request with the frame's state (game/common/frame_state.h) and the hero's sheet
+// handles with the resources (game/common/resources.h).
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// Small pieces every menu and story screen uses: the menu key latch, the sound-effect call and the named values of
+// Small pieces every menu and story screen uses, and the stage's fades: the menu key latch and the named values of
 // the engine's draw and sound calls (blend modes are in game/common/game_constants.h).
 #pragma once
 

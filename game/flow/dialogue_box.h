@@ -1,8 +1,6 @@
-// The dialogue box: the typewriter text window with its speaker tag, the two sliding portraits, and the scene
-// state block that every story screen, the shop and the cathedral drive.
+// The dialogue box: the typewriter text window with its speaker tag and the two sliding portraits, driven by the scene
+// state block (game/common/scene_state.h) that every story screen, the shop and the cathedral share.
 #pragma once
-
-#include <cstdint>
 
 // States of the dialogue window and of the portraits (SceneState::window_state and portrait_state).
 enum SlideState : int { slide_in = 0, slide_shown = 1, slide_out = 2, slide_hidden = 3 };

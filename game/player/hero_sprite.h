@@ -4,8 +4,6 @@
 // starts the death once a hit leaves no HP.
 #pragma once
 
-#include <cstdint>
-
 #include "game/common/player_globals.h"
 
 // 1..7 while hero 0's melee runs, written by the drawing; the melee hits strike only from 4 on. It is the player's
