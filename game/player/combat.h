@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
-#include "game/enemy/enemy_pool.h"
-#include "game/enemy/hazard_pool.h"
-#include "game/stage/stage_object.h"
+// The records the rules take, by reference: game/enemy/enemy_pool.h, game/enemy/hazard_pool.h,
+// game/stage/stage_object.h.
+struct EnemyRecord;
+struct HazardRecord;
+struct StageObject;
 
 // A box by its edges; two boxes meet when each one's left is less than the other's right and each one's top less
 // than the other's bottom.
