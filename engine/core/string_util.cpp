@@ -159,7 +159,7 @@ bool CopyBounded(char* out, int outSize, const char* src, int length) {
 
 }  // namespace
 
-int ResolveFullPath(const char* path, char* out, const char* base, int outSize) {
+int ResolveFullPath(const char* path, char* out, const char* base, int outSize, FinalComponent final) {
   char current[kMaxPath];
   if (base == nullptr) {
     current[0] = '\0';
@@ -192,8 +192,9 @@ int ResolveFullPath(const char* path, char* out, const char* base, int outSize) 
     const bool separated = *rest != '\0';
     if (separated) ++rest;
     if (length == 0) return -1;
-    if (length == 1 && start[0] == '.') continue;
-    if (length == 2 && start[0] == '.' && start[1] == '.') {
+    const bool resolve = separated || final == FinalComponent::kResolved;
+    if (resolve && length == 1 && start[0] == '.') continue;
+    if (resolve && length == 2 && start[0] == '.' && start[1] == '.') {
       RemoveLastComponent(out);
       continue;
     }

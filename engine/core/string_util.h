@@ -37,9 +37,13 @@ int StringToInt(const char* text);
 // Radix 2..36 (anything else is taken as 10); digits past 9 are lower-case letters. Returns buffer.
 char* IntToString(int value, char* buffer, int radix);
 
+// How ResolveFullPath treats a last component with no separator behind it: "." and ".." resolved like the others, or
+// appended as they are (the archive-aware file layer's full paths).
+enum class FinalComponent { kResolved, kAsItIs };
 // Resolves path against base (the current directory when NULL) into out, which holds outSize bytes.
 // 0, or -1 for an empty path component or a result that does not fit.
-int ResolveFullPath(const char* path, char* out, const char* base, int outSize = kMaxPath);
+int ResolveFullPath(const char* path, char* out, const char* base, int outSize = kMaxPath,
+                    FinalComponent final = FinalComponent::kResolved);
 
 int FormatStringV(char* buffer, const char* format, va_list args) __attribute__((format(printf, 2, 0)));
 int FormatString(char* buffer, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -73,7 +73,10 @@ int SetGraphFileName(int handle, const char* name) {
   return 0;
 }
 
+int g_TopLeftTransparentFlag = 0;
+
 int CreateGraphForImage(const GraphImage* image, const GraphImage* alpha, int wantTexture) {
+  G_D3D_EndScene();
   WaitWhileInactive();
   if (alpha != nullptr && (alpha->width != image->width || alpha->height != image->height)) return -1;
   const int alphaFlag = (image->colorData.widthA != 0 || alpha != nullptr) ? 1 : 0;
@@ -84,6 +87,12 @@ int CreateGraphForImage(const GraphImage* image, const GraphImage* alpha, int wa
 int CreateGraphFromImage(GraphImage* image, GraphImage* alpha, int wantTexture, int mirror, int mirrorEnable) {
   UpdateUnusedBitsMask(&image->colorData);
   if (alpha != nullptr) UpdateUnusedBitsMask(&alpha->colorData);
+  G_D3D_EndScene();
+  // The graphic's tiles take the transparent colour when they are made; the flag makes it the image's top-left
+  // pixel for this one graphic.
+  GraphDrawState& st = g_GraphDrawState;
+  const std::uint32_t transparent = st.TransparentColor;
+  if (g_TopLeftTransparentFlag == 1) st.TransparentColor = GetImagePixelColor(image, 0, 0) & 0xFFFFFFu;
   const bool mirrored = mirror == 1 && mirrorEnable == 1;
   if (mirrored) {
     MirrorGraphImage(image);
@@ -94,6 +103,7 @@ int CreateGraphFromImage(GraphImage* image, GraphImage* alpha, int wantTexture, 
     DeleteGraphicBody(handle, 0);
     handle = -1;
   }
+  st.TransparentColor = transparent;
   if (mirrored) {
     MirrorGraphImage(image);
     if (alpha != nullptr) MirrorGraphImage(alpha);

@@ -14,6 +14,9 @@ int MakeAlphaFileName(const char* name, char* out, int size);
 // -1: the image was not decoded; 0: image and alpha image; 1: image only.
 int DecodeImageWithAlpha(const char* name, const void* memory, int size, const void* alphaMemory, int alphaSize,
                          int fromMemory, int repack, GraphImage* image, GraphImage* alpha);
+// 1: a graphic made from an image (CreateGraphFromImage) takes the image's top-left pixel as its transparent colour,
+// the draw state's transparent colour staying as it is. 0 at start; nothing in the engine sets it.
+extern int g_TopLeftTransparentFlag;
 int CreateGraphForImage(const GraphImage* image, const GraphImage* alpha, int wantTexture);
 int CreateGraphFromImage(GraphImage* image, GraphImage* alpha, int wantTexture, int mirror, int mirrorEnable);
 int SetGraphFileName(int handle, const char* name);

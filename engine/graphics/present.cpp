@@ -18,29 +18,25 @@ namespace {
 
 std::uint64_t g_frameCounters[2] = {0, 0};
 
-// The on-screen log is drawn over the picture before it is shown (whole-screen draw area, no blend, full
-// brightness); the draw state is put back afterwards.
+// The on-screen log is drawn over the picture before it is shown, in the whole screen with no blend and full
+// brightness; the draw area, blend mode and parameter and brightness are put back afterwards through their setters,
+// so the Direct3D viewport and draw colour and the area a window move applies again follow them too.
 void DrawScreenLogIfAny() {
   if (GetScreenLogLineCount() == 0) return;
-  GraphDrawState& st = g_GraphDrawState;
-  const RECT area = st.DrawArea;
-  float areaF[4];
-  for (int i = 0; i < 4; ++i) areaF[i] = st.DrawAreaF[i];
-  const int empty = st.DrawAreaEmpty, mode = st.BlendMode, param = st.BlendParam;
+  const GraphDrawState& st = g_GraphDrawState;
+  const RECT area = RequestedDrawClipArea();
+  const int mode = st.BlendMode, param = st.BlendParam;
   const std::uint32_t brightness = st.Brightness;
   int w = 640, h = 480;
   QueryScreenSizeBody(&w, &h);
   SetDrawClipArea(0, 0, w, h);
-  st.BlendMode = 0;
-  st.BlendParam = 0;
-  st.Brightness = kNoBrightness;
+  SetBlendModeBody(0, 0);
+  SetBrightnessRGBBody(255, 255, 255);
   DrawScreenLog();
-  st.DrawArea = area;
-  for (int i = 0; i < 4; ++i) st.DrawAreaF[i] = areaF[i];
-  st.DrawAreaEmpty = empty;
-  st.BlendMode = mode;
-  st.BlendParam = param;
-  st.Brightness = brightness;
+  SetDrawClipArea(area.left, area.top, area.right, area.bottom);
+  SetBlendModeBody(mode, param);
+  SetBrightnessRGBBody(static_cast<int>(brightness >> 16 & 0xFF), static_cast<int>(brightness >> 8 & 0xFF),
+                       static_cast<int>(brightness & 0xFF));
 }
 
 void CountPresent() { ++g_Screens.presentCount; }

@@ -89,8 +89,8 @@ bool TryDirectInput(int version) {
   IncreaseLogIndent();
   WriteLog("引き続き初期化処理... ");
   if (!InputSucceeded(object->Initialize(version * 0x100))) {
+    // The indent raised for this attempt stays raised.
     WriteLog("初期化に失敗。");
-    DecreaseLogIndent();
     object->Release();
     g_Input.directInput = nullptr;
     return false;
@@ -196,10 +196,7 @@ int InitializeInput() {
                                    platform::kEnumAttachedOnly);
   WriteLog("ジョイパッドの初期化は正常に終了しました\n");
   SetUpMouse();
-  if (SetUpKeyboard() == 1) {
-    DecreaseLogIndent();
-    return 1;
-  }
+  if (SetUpKeyboard() == 1) return 1;  // the start-up's indent stays raised
   DecreaseLogIndent();
   WriteLog("DirectInput 関連の初期化は正常に終了しました\n");
   return 0;

@@ -1,5 +1,4 @@
 // The capture file: the mix written to a WAV file as it is made, its header completed when the capture finishes.
-#include "engine/core/log.h"
 #include "engine/sound/sound.h"
 
 namespace {
@@ -57,12 +56,13 @@ int FinishCaptureFile() {
   std::uint8_t header[kCaptureHeaderBytes];
   FillWavHeader(header, &format, platform::kWaveFormatBytes, 4 * g_Sound.captureFrames);
   std::uint32_t written = 0;
-  if (!platform::SetFilePosition(g_Sound.captureFile, 0) ||
-      !platform::WriteToFile(g_Sound.captureFile, header, sizeof header, &written) || written != sizeof header)
-    WriteLog("キャプチャファイルのヘッダの書き込みに失敗しました\n");
+  // A header that cannot be written leaves no usable file: that is not reported as finished.
+  const bool headerWritten = platform::SetFilePosition(g_Sound.captureFile, 0) &&
+                             platform::WriteToFile(g_Sound.captureFile, header, sizeof header, &written) &&
+                             written == sizeof header;
   platform::CloseFile(g_Sound.captureFile);
   g_Sound.captureFileOpen = 0;
   g_Sound.captureFile = platform::kInvalidFileHandle;
   g_Sound.captureFrames = 0;
-  return 0;
+  return headerWritten ? 0 : -1;
 }

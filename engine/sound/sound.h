@@ -73,7 +73,8 @@ int BuildWavImage(void** out, int* outSize, const WaveFormatEx* format, int form
 // The capture file: from OpenCaptureFile on, every mixed sample frame is written to the file (a real path) behind
 // room for its header; FinishCaptureFile writes the header, closes the file and clears the frame counter. Sound end
 // finishes it. OpenCaptureFile: 0, or -1 when sound is not started, a capture file is open or the file cannot be
-// made.
+// made. FinishCaptureFile: 0, or -1 when no capture file is open or its header could not be written (the file is
+// closed either way).
 int OpenCaptureFile(const char* path);
 int FinishCaptureFile();
 
@@ -218,6 +219,9 @@ extern SoundSystem g_Sound;
 int InitializeSound();
 int TerminateSound();
 int SoundDeviceEnumCallback(const char* description, const char* module, void* context);
+// A DirectMusic port description (UTF-16, ended by a 0 or by the array's end) in the ANSI code page, CP932, for the
+// log: at most size - 1 bytes and a terminator, a character cut whole; a character CP932 lacks becomes '?'.
+void PortDescriptionToAnsi(const char16_t (&wide)[128], char* out, int size);
 int DeleteAllSounds(int value);
 
 // The record of a valid sound handle, or null.

@@ -1,16 +1,52 @@
 // Sound start-up and shut-down: the sound device, its primary buffer (or in music mode 1 the DirectMusic performance
 // that makes the device) and the silent buffer that loops for the whole run.
 #include <cstring>
+#include <iterator>
+#include <string>
 
 #include "engine/core/log.h"
 #include "engine/sound/sound.h"
 #include "platform/files/file.h"
+#include "platform/files/path.h"
 
 SoundSystem g_Sound{};
 
 int SoundDeviceEnumCallback(const char* description, const char* module, void*) {
   LogPrintf("モジュール名:%15s  ドライバ記述:%s ", module, description);
   return 1;
+}
+
+void PortDescriptionToAnsi(const char16_t (&wide)[128], char* out, int size) {
+  int n = 0;
+  for (std::size_t i = 0; i < std::size(wide) && wide[i] != 0; ++i) {
+    std::uint32_t c = wide[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < std::size(wide) && wide[i + 1] >= 0xDC00 && wide[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (wide[i + 1] - 0xDC00u);
+      ++i;
+    }
+    std::string ansi = "?";
+    if (c < 0x80) {
+      ansi.assign(1, static_cast<char>(c));
+    } else if (c < 0xD800 || c >= 0xE000) {
+      std::string utf8;
+      if (c < 0x800) {
+        utf8 = {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
+      } else if (c < 0x10000) {
+        utf8 = {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
+                static_cast<char>(0x80 | (c & 0x3F))};
+      } else {
+        utf8 = {static_cast<char>(0xF0 | c >> 18), static_cast<char>(0x80 | (c >> 12 & 0x3F)),
+                static_cast<char>(0x80 | (c >> 6 & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+      }
+      // The conversion keeps what it cannot convert as it was: a character CP932 lacks.
+      const std::string converted = platform::Utf8ToCp932(utf8);
+      if (converted != utf8 && !converted.empty()) ansi = converted;
+    }
+    if (n + static_cast<int>(ansi.size()) > size - 1) break;
+    std::memcpy(out + n, ansi.data(), ansi.size());
+    n += static_cast<int>(ansi.size());
+  }
+  out[n] = '\0';
 }
 
 namespace {
@@ -36,20 +72,13 @@ void ReleaseMusicObjects() {
   g_Sound.loader = nullptr;
 }
 
-// A port description in the ANSI code page: ASCII as it is, anything else as '?'.
-void PortDescription(const char16_t* wide, char* out, int size) {
-  int n = 0;
-  for (; n < size - 1 && n < 128 && wide[n] != 0; ++n) out[n] = wide[n] < 0x80 ? static_cast<char>(wide[n]) : '?';
-  out[n] = '\0';
-}
-
 void LogMusicPorts(dmusic::DirectMusic* music) {
   for (std::uint32_t index = 0;; ++index) {
     dmusic::PortCaps caps{};
     caps.size = 308;
     if (music->EnumPort(index, &caps) != dmusic::kOk) break;
     char description[256];
-    PortDescription(caps.description, description, sizeof description);
+    PortDescriptionToAnsi(caps.description, description, sizeof description);
     LogPrintf("%s  Device%d:%s ", caps.portClass == dmusic::kPortClassOutput ? "出力ポート" : "入力ポート",
               static_cast<int>(index), description);
   }

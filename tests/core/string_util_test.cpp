@@ -77,6 +77,24 @@ TEST(StringUtil, ResolveFullPath) {
       EXPECT_STREQ(out, c.expected) << c.path;
     }
   }
+  // A last "." or ".." is resolved, or kept as it is when asked; one before a separator is always resolved.
+  const struct {
+    const char* path;
+    const char* resolved;
+    const char* asItIs;
+  } finals[] = {
+      {"b\\..", "C:\\a", "C:\\a\\b\\.."},
+      {"b\\.", "C:\\a\\b", "C:\\a\\b\\."},
+      {"..\\.", "C:", "C:\\."},
+      {"..\\b", "C:\\b", "C:\\b"},
+  };
+  for (const auto& f : finals) {
+    char resolved[kMaxPath] = {}, asItIs[kMaxPath] = {};
+    EXPECT_EQ(ResolveFullPath(f.path, resolved, "C:\\a"), 0);
+    EXPECT_EQ(ResolveFullPath(f.path, asItIs, "C:\\a", kMaxPath, FinalComponent::kAsItIs), 0);
+    EXPECT_STREQ(resolved, f.resolved) << f.path;
+    EXPECT_STREQ(asItIs, f.asItIs) << f.path;
+  }
   char out[kMaxPath];
   EXPECT_EQ(ResolveFullPath(nullptr, out, "C:\\keep"), 0);
   EXPECT_STREQ(out, "C:\\keep");

@@ -349,6 +349,10 @@ TEST(MakeFullPath, UpperCasesAndResolvesAgainstTheCurrentDirectory) {
       {"gsx\\sub/a.png", upper + "\\GSX\\SUB\\A.PNG"},
       {".\\a\\..\\b", upper + "\\B"},
       {"dir\\", upper + "\\DIR"},
+      // A last "." or ".." is kept as it is; before a separator it is resolved.
+      {"dir\\..", upper + "\\DIR\\.."},
+      {"a\\.", upper + "\\A\\."},
+      {"..\\x\\..\\.", upper.substr(0, upper.rfind('\\')) + "\\."},
       {"\\top\\x", "C:\\TOP\\X"},
       {"d:x", "D:\\X"},
       {"d:\\..\\..\\y", "D:\\Y"},

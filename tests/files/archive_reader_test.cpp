@@ -237,10 +237,13 @@ TEST_F(ArchiveReader, LookupRules) {
       {"readme.txt", true},
       {"\\Readme.txt", true},
       {"sub\\deep\\tiny", true},
-      {"SUB", false},            // a directory
-      {"SUB\\DEEP", false},      // a directory inside a directory
-      {"SUB\\DEEP\\", false},    // a path that ends in a directory
-      {"README.TXT\\X", false},  // a file walked as a directory
+      {"SUB", false},          // a directory
+      {"SUB\\DEEP", false},    // a directory inside a directory
+      {"SUB\\DEEP\\", false},  // a path that ends in a directory
+      {"README.TXT\\", true},  // a file, with a backslash behind it
+      {"SUB\\NOISE.BIN\\", true},
+      {"README.TXT\\\\", false},  // the empty component behind it goes back to the root
+      {"README.TXT\\X", false},   // a file walked as a directory
       {"SUB\\NOISE.BIN\\TINY", false},
       {"NOPE\\README.TXT", false},  // the walk stops before the last component
       {"SUB\\README.TXT", false},
@@ -275,6 +278,12 @@ TEST_F(ArchiveReader, ChangeDirectoryWalksAndRestores) {
   EXPECT_EQ(stop, path + 4);
   EXPECT_EQ(ChangeArchiveDirectory(&state_, "\\", 0, nullptr), 0);
   EXPECT_EQ(state_.currentDir, 0u);
+  // The empty path is one name: the subdirectory of that (empty) name, which no archive holds.
+  EXPECT_EQ(ChangeArchiveDirectory(&state_, "", 0, nullptr, &stop), -1);
+  EXPECT_EQ(state_.currentDir, 0u);
+  EXPECT_STREQ(stop, "");
+  EXPECT_EQ(ChangeArchiveDirectory(&state_, "SUB", 1, nullptr), 0);
+  EXPECT_NE(state_.currentDir, 0u);
 }
 
 TEST_F(ArchiveReader, KeysDecideWhetherTheArchiveOpens) {

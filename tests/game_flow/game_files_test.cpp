@@ -12,11 +12,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game/common/game_constants.h"
@@ -263,7 +264,8 @@ TEST_F(GameFiles, StartUpRemovesOnlyTheLeftoversOfKilledWrites) {
 }
 
 // The leftovers of real save writes killed part-way: whatever name the writer gives its temporary file, start-up
-// finds it, and the save itself stays as the last whole write left it.
+// finds it, and the save itself stays as the last whole write left it. Each kill lands inside a write: the writer is
+// stopped once its temporary file is seen, and killed only if the file is still there while it stands still.
 TEST_F(GameFiles, StartUpRemovesWhatKilledSaveWritersLeft) {
   const Bytes record(save_record_size, 4);
   WriteBytes("sst.dat", record);
@@ -274,21 +276,30 @@ TEST_F(GameFiles, StartUpRemovesWhatKilledSaveWritersLeft) {
     }
     return n;
   };
-  std::mt19937 random(36);
-  for (int round = 0; round < 300 && leftovers() < 3; ++round) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  for (int killed = 0; killed < 3;) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       for (;;) write_file_atomically("sst.dat", record.data(), record.size());
     }
-    usleep(static_cast<useconds_t>(random() % 3000));
+    for (;;) {
+      // The writer's temporary file is the one beyond the leftovers of the writers killed before.
+      while (leftovers() <= killed && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+      kill(child, SIGSTOP);
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+      ASSERT_TRUE(WIFSTOPPED(status));
+      if (leftovers() > killed || std::chrono::steady_clock::now() >= deadline) break;
+      kill(child, SIGCONT);  // the write had ended before the writer stopped: wait for the next one
+    }
     kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_EQ(leftovers(), killed + 1) << "no temporary file within two minutes";
+    ++killed;
   }
-  const int left = leftovers();
-  ASSERT_GT(left, 0) << "no kill landed inside a write";
-  EXPECT_EQ(prepare_game_files(), left);
+  EXPECT_EQ(prepare_game_files(), 3);
   EXPECT_EQ(leftovers(), 0);
   EXPECT_EQ(ReadBytes("sst.dat"), record);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/api_lock.h"
+#include "engine/core/log.h"
 #include "engine/graphics/draw_ops.h"
 #include "engine/graphics/blend_tables.h"
 #include "engine/graphics/draw_state.h"
@@ -248,6 +249,38 @@ TEST_F(Graphics, TransparentColourIsSkippedByEveryGraphicDraw) {
   check("reversed", {{60, 60, kRed}, {62, 60, kGrey}, {66, 62, kRed}, {67, 63, kRed}, {64, 62, kGrey}});
 }
 
+// With the top-left flag a graphic made from an image takes the image's top-left pixel as its transparent colour; the
+// draw state's transparent colour is the same before and after.
+TEST_F(Graphics, TheTopLeftFlagMakesTheFirstPixelTransparentForThatGraphicOnly) {
+  SetTransparentColor(255, 0, 255);
+  // Red, green / key, blue (rows top first).
+  std::uint8_t pixels[2 * 6] = {0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0xFF, 0x00, 0x00};
+  GraphImage image{};
+  SetupRGB24ColorData(&image.colorData);
+  image.width = 2;
+  image.height = 2;
+  image.pitch = 6;
+  image.pixels = pixels;
+  for (const int flag : {0, 1}) {
+    int h = -1;
+    {
+      ApiLockGuard lock;
+      g_TopLeftTransparentFlag = flag;
+      h = CreateGraphFromImage(&image, nullptr, 0, 0, 0);
+      g_TopLeftTransparentFlag = 0;
+    }
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(g_GraphDrawState.TransparentColor, kKey);
+    FillBack(kGrey);
+    ASSERT_EQ(DrawGraphAt(10, 10, h, 1), 0);
+    EXPECT_EQ(Pixel(10, 10), flag == 1 ? kGrey : kRed) << flag;
+    EXPECT_EQ(Pixel(11, 10), kGreen) << flag;
+    EXPECT_EQ(Pixel(10, 11), flag == 1 ? kKey : kGrey) << flag;
+    EXPECT_EQ(Pixel(11, 11), kBlue) << flag;
+    DeleteGraphic(h, 0);
+  }
+}
+
 TEST_F(Graphics, DrawsAreClippedByTheDrawArea) {
   WriteFile("solid.png", Png(8, 8, std::vector<std::uint32_t>(64, kRed)));
   const int h = LoadGraphicFile("solid.png");
@@ -277,6 +310,35 @@ TEST_F(Graphics, DrawsAreClippedByTheDrawArea) {
   EXPECT_EQ(Pixel(302, 302), 0u);  // past the graphic
   const RECT whole{0, 0, 640, 480};
   EXPECT_EQ(std::memcmp(&g_GraphDrawState.DrawArea, &whole, sizeof whole), 0);
+}
+
+// The on-screen log is drawn at present time in the whole screen, without blend and at full brightness; the draw
+// area the caller set, its blend and its brightness are set again afterwards, also for a later window move.
+TEST_F(Graphics, TheScreenLogIsDrawnOverTheWholeScreenAndTheDrawStateIsPutBack) {
+  FillBack(0);
+  SetDrawClipArea(300, 200, 340, 260);
+  ASSERT_EQ(SetBlendMode(1, 128), 0);
+  ASSERT_EQ(SetBrightnessRGB(10, 20, 30), 0);
+  std::strcpy(g_ScreenLog.lines[0], "IIII");
+  g_ScreenLog.lineCount = 1;
+  ASSERT_EQ(PresentBackScreen(), 0);
+  g_ScreenLog.lineCount = 0;
+  int lit = 0;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 40; ++x) lit += Pixel(x, y) == 0xFFFFFF ? 1 : 0;
+  }
+  EXPECT_GT(lit, 0) << "the log is drawn outside the caller's draw area, in white";
+  const GraphDrawState& st = g_GraphDrawState;
+  const RECT area{300, 200, 340, 260};
+  EXPECT_EQ(std::memcmp(&st.DrawArea, &area, sizeof area), 0);
+  EXPECT_EQ(st.BlendMode, 1);
+  EXPECT_EQ(st.BlendParam, 128);
+  EXPECT_EQ(st.Brightness, 0x0A141Eu);
+  ReapplyDrawClipArea();  // what a window move does
+  EXPECT_EQ(std::memcmp(&st.DrawArea, &area, sizeof area), 0);
+  SetDrawClipArea(0, 0, 640, 480);
+  SetBlendMode(0, 0);
+  SetBrightnessRGB(255, 255, 255);
 }
 
 TEST_F(GraphicsSoftware, BlendModesAndBrightnessFollowTheRenderer) {

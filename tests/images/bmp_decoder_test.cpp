@@ -85,26 +85,33 @@ TEST(BmpDecoder, EightBitReadsTheWholeColourTable) {
   EXPECT_EQ(GetImagePixelColor(&d.image, 0, 0), 0x0F0A05u);
 }
 
-TEST(BmpDecoder, SmallPicturesWithAShortColourTableDecode) {
-  // The file ends before 2^bits colour entries: the entries it holds are used, the others are black.
+TEST(BmpDecoder, TheWholeColourTableMustBeInTheFile) {
+  // Three colours written and used; 2^bits entries are read all the same. A file that ends before them is refused;
+  // one whose pixels fill the rest of the table decodes, its pixel offset deciding where the pixels start.
   struct Case {
     int bits;
-    int entries;
-    Bytes pixels;  // 2 x 1
-    std::uint8_t expected[2];
+    int width, height;
+    bool decodes;
   };
-  const Case cases[] = {{8, 3, {2, 1, 0, 0}, {2, 1}}, {4, 3, {0x21, 0, 0, 0}, {2, 1}}};
+  const Case cases[] = {{8, 2, 1, false}, {4, 2, 1, false}, {4, 16, 8, true}, {8, 16, 64, true}};
   for (const auto& c : cases) {
+    const int stride = ((c.bits * c.width + 7) / 8 + 3) & ~3;
+    Bytes pixels(static_cast<size_t>(stride * c.height), 0);
+    pixels[0] = c.bits == 4 ? 0x21 : 2;  // the bottom row's first pixels: colours 2 and 1 (8 bits: colour 2)
     Decoded d(DecodeBmpImage, Bmp({.bits = c.bits,
-                                   .width = 2,
-                                   .height = 1,
-                                   .colours = GreyColours(c.entries),
-                                   .pixels = c.pixels,
-                                   .colorsUsed = static_cast<std::uint32_t>(c.entries)}));
-    ASSERT_EQ(d.result, 0) << c.bits;
-    EXPECT_EQ(*At(d.image, 0, 0), c.expected[0]) << c.bits;
-    EXPECT_EQ(*At(d.image, 1, 0), c.expected[1]) << c.bits;
-    EXPECT_EQ(GetImagePixelColor(&d.image, 0, 0), 0x060402u) << c.bits;
+                                   .width = c.width,
+                                   .height = c.height,
+                                   .colours = GreyColours(3),
+                                   .pixels = pixels,
+                                   .colorsUsed = 3}));
+    if (!c.decodes) {
+      EXPECT_NE(d.result, 0) << c.bits << " " << c.width;
+      EXPECT_EQ(d.image.pixels, nullptr);
+      continue;
+    }
+    ASSERT_EQ(d.result, 0) << c.bits << " " << c.width;
+    EXPECT_EQ(*At(d.image, 0, c.height - 1), 2) << c.bits;
+    EXPECT_EQ(GetImagePixelColor(&d.image, 0, c.height - 1), 0x060402u) << c.bits;
     EXPECT_EQ(d.image.colorData.palette[2][3], 0) << c.bits;
   }
 }

@@ -135,6 +135,23 @@ TEST(TgaDecoder, ColourMappedImagesExpandThroughTheMap) {
                                  .map = bigMap}));
   ASSERT_EQ(m.result, 0);
   EXPECT_EQ(Pixel(m.image, 0, 0), 0x424242u);
+
+  // The map the header describes is used whatever the map-type byte says.
+  for (int mapType : {0, 2, 128}) {
+    Decoded t(DecodeTgaImage, Tga({.type = 1,
+                                   .width = 2,
+                                   .height = 1,
+                                   .bits = 8,
+                                   .descriptor = 0x20,
+                                   .data = {1, 0},
+                                   .mapType = mapType,
+                                   .mapLength = 2,
+                                   .mapBits = 24,
+                                   .map = {1, 2, 3, 4, 5, 6}}));
+    ASSERT_EQ(t.result, 0) << mapType;
+    EXPECT_EQ(Pixel(t.image, 0, 0), 0x060504u) << mapType;
+    EXPECT_EQ(Pixel(t.image, 1, 0), 0x030201u) << mapType;
+  }
 }
 
 TEST(TgaDecoder, TrueColourSkipsItsIdAndColourMap) {
@@ -188,6 +205,15 @@ TEST(TgaDecoder, RefusesUnsupportedAndDamagedFiles) {
         s.data = {0};
       }),  // mapped without a map
       variant([](TgaSpec& s) {
+        s.type = 1;
+        s.bits = 16;
+        s.data = {0, 0};
+        s.mapType = 1;
+        s.mapLength = 1;
+        s.mapBits = 24;
+        s.map = {1, 2, 3};
+      }),  // 16-bit indices
+      variant([](TgaSpec& s) {
         s.id = Bytes(200, 1);
         s.data = {};
       }),
@@ -234,6 +260,22 @@ TEST(DdsDecoder, MasksAndFormatCodes) {
     EXPECT_EQ(d.image.pitch, 8);
     EXPECT_EQ(GetImagePixelColor(&d.image, 0, 1), 0x08070605u);
   }
+  {
+    // Masks without colour: alpha only (the alpha flag or not), or no channel at all (the RGB flag outranks the
+    // FourCC code). The colour channels read as 0.
+    struct Case {
+      std::uint32_t formatFlags, a;
+      std::uint32_t first;
+    };
+    const Case cases[] = {{0x41, 0xFF000000, 0x80000000}, {0x40, 0xFF000000, 0x80000000}, {0x44, 0, 0}};
+    for (const Case& c : cases) {
+      Decoded d(DecodeDdsImage, Dds(0x1007, 2, 1, 0, c.formatFlags, 21, 32, 0, 0, 0, c.a, {1, 2, 3, 0x80, 4, 5, 6, 7}));
+      ASSERT_EQ(d.result, 0) << c.formatFlags;
+      EXPECT_EQ(d.image.colorData.maskA, c.a);
+      EXPECT_EQ(d.image.colorData.widthR + d.image.colorData.widthG + d.image.colorData.widthB, 0);
+      EXPECT_EQ(GetImagePixelColor(&d.image, 0, 0), c.first) << c.formatFlags;
+    }
+  }
   struct Code {
     std::uint32_t code;
     int bits;
@@ -274,8 +316,7 @@ TEST(DdsDecoder, RefusesWhatItCannotRead) {
   const Bytes px(16, 1);
   const Bytes bad[] = {
       Dds(0x1007, 2, 1, 0, 4, 0x31545844 /* DXT1 */, 0, 0, 0, 0, 0, px),
-      Dds(0x1007, 2, 1, 0, 0x20000, 0, 8, 0xFF, 0, 0, 0, px),  // luminance
-      Dds(0x1007, 2, 1, 0, 0x44, 21, 32, 0, 0, 0, 0, px),      // RGB flag (with FourCC) but no colour masks
+      Dds(0x1007, 2, 1, 0, 0x20000, 0, 8, 0xFF, 0, 0, 0, px),                      // luminance
       Dds(0x100F, 4, 2, 4, 0x40, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0, Bytes(64, 1)),  // pitch below a row
       Dds(0x1007, 0, 2, 0, 0x40, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0, px),            // zero width
       Dds(0x1007, 2, 1, 0, 0x40, 0, 12, 0xF00, 0xF0, 0xF, 0, px),                  // odd depth

@@ -18,6 +18,7 @@ class InputTest : public ::testing::Test {
     platform::AdvanceVirtualClock(5'000'000);
     ResetInput();
     g_System.logOff = 1;
+    g_System.logIndent = 0;  // a failed start-up of an earlier test may have left the log indented
   }
   void TearDown() override {
     ResetInput();

@@ -152,7 +152,7 @@ TEST_F(InputTest, KeyboardEventFailureEndsStartUpWithOneAndTheKeyboardStillWorks
   EXPECT_EQ(InitializeInput(), 1);
   EXPECT_EQ(g_Input.keyboardEvent, nullptr);
   ASSERT_NE(g_Input.keyboard, nullptr);
-  EXPECT_EQ(g_System.logIndent, indent);
+  EXPECT_EQ(g_System.logIndent, indent + 1) << "start-up returned before lowering its indent";
   platform::SetKeyDown(platform::dik::kA, true);
   NextTick();
   EXPECT_EQ(IsKeyDownBody(platform::dik::kA), 1);
@@ -289,7 +289,32 @@ TEST_F(InputLogTest, FallbackStartUpLog) {
                      "DirectInput8 の取得を試みます...", "成功\n", "初期化に失敗。", "DirectInput を使用しません。\n",
                      "パッドの数は 1 個です\n", "入力関連の初期化をしました\n", "入力関連の終了処理... 完了\n"}))
       << log_;
-  EXPECT_EQ(g_System.logIndent, 0) << "indentation is balanced";
+  EXPECT_EQ(g_System.logIndent, 1) << "the failed version-8 initialisation keeps its indent";
+}
+
+// The indent raised for an interface whose initialisation fails is not lowered again, so each such failure leaves
+// the log one step deeper; creation failures and success leave it as it was.
+TEST_F(InputTest, FailedInitialisationsLeaveTheLogIndented) {
+  struct Case {
+    DirectInputAvailability seven, eight;
+    int indent;
+  };
+  const Case cases[] = {
+      {DirectInputAvailability::Available, DirectInputAvailability::Available, 0},
+      {DirectInputAvailability::CreateFails, DirectInputAvailability::Available, 0},
+      {DirectInputAvailability::InitializeFails, DirectInputAvailability::Available, 1},
+      {DirectInputAvailability::CreateFails, DirectInputAvailability::InitializeFails, 1},
+      {DirectInputAvailability::InitializeFails, DirectInputAvailability::CreateFails, 1},
+      {DirectInputAvailability::InitializeFails, DirectInputAvailability::InitializeFails, 2},
+  };
+  for (const Case& c : cases) {
+    ResetInput();
+    g_System.logIndent = 0;
+    platform::SetDirectInputAvailability(7, c.seven);
+    platform::SetDirectInputAvailability(8, c.eight);
+    ASSERT_EQ(InitializeInput(), 0);
+    EXPECT_EQ(g_System.logIndent, c.indent) << static_cast<int>(c.seven) << " " << static_cast<int>(c.eight);
+  }
 }
 
 TEST_F(InputLogTest, PadSetUpFailureMessages) {

@@ -105,6 +105,7 @@ TEST_F(HttpTest, ResponsesAreParsedIntoResults) {
       {"garbage status line", "garbage\n", false, 2, 0, ""},
       {"garbage without a line end", std::string(600, 'x'), false, 2, 0, ""},
       {"huge Content-Length", "HTTP/1.0 200 OK\r\nContent-Length: 99999999999\r\n\r\nabc", false, 2, 2, ""},
+      {"Content-Length without digits reads as 0", "HTTP/1.0 200 OK\r\nContent-Length: x\r\n\r\nabc", false, 0, -1, ""},
       {"closed mid-body", "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nonly ten..", true, 2, 3, ""},
       {"closed mid-status-line", "HTTP/1.0 2", true, 2, 3, ""},
       {"closed mid-headers", "HTTP/1.0 200 OK\r\nContent-Len", true, 2, 3, ""},
@@ -343,28 +344,42 @@ TEST_F(HttpTest, AServerThatNeverPausesCannotHoldAStep) {
   }
 }
 
-TEST_F(HttpTest, AnAnnouncedBodyLengthReservesNothingUntilTheBodyArrives) {
+// An announced length is one block of that size, made when the header arrives and handed out as it is: the body
+// fills it without moving it.
+TEST_F(HttpTest, AnAnnouncedBodyGoesIntoOneBlockOfItsLength) {
+  const std::string payload = Pattern(300 * 1024 + 5, 6);
   const int index = Start(kHttpGet, "/announced");
   ASSERT_GE(index, 0);
   ReadRequest(1);
   const std::int64_t before = g_MemAlloc.totalBytes;
-  ASSERT_TRUE(conn_.SendAll("HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(kMaxHttpMemoryBody) + "\r\n\r\n"));
+  ASSERT_TRUE(conn_.SendAll("HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(payload.size()) + "\r\n\r\n"));
   ASSERT_TRUE(PumpUntil([&] {
     UpdateHttpJobs();
     return Job(index).step == 3;
   }));
-  EXPECT_LT(g_MemAlloc.totalBytes - before, 64 * 1024);
-  const std::string part = Pattern(300 * 1024, 6);
-  ASSERT_TRUE(conn_.SendAll(part, [] { UpdateHttpJobs(); }));
-  ASSERT_TRUE(PumpUntil([&] {
-    UpdateHttpJobs();
-    return Job(index).received == static_cast<int>(part.size());
-  }));
-  EXPECT_LT(g_MemAlloc.totalBytes - before, 2 * static_cast<std::int64_t>(part.size()) + 64 * 1024);
-  EXPECT_TRUE(std::string(static_cast<char*>(body_), part.size()) == part);
-  conn_.Close();
+  void* const block = body_;
+  ASSERT_NE(block, nullptr);
+  EXPECT_GE(g_MemAlloc.totalBytes - before, static_cast<std::int64_t>(payload.size()));
+  ASSERT_TRUE(conn_.SendAll(payload, [] { UpdateHttpJobs(); }));
   ASSERT_TRUE(RunToEnd(index));
-  EXPECT_EQ(Job(index).resultDetail, 3) << "cut short";
+  EXPECT_EQ(Job(index).resultCode, 0);
+  EXPECT_EQ(body_, block) << "the body went into the block made for it";
+  EXPECT_TRUE(Body(index) == payload);
+}
+
+// A length above the cap is refused before anything is reserved: the job fails as out of memory.
+TEST_F(HttpTest, AnAnnouncedLengthAboveTheCapReservesNothing) {
+  const int index = Start(kHttpGet, "/too-big");
+  ASSERT_GE(index, 0);
+  ReadRequest(1);
+  const std::int64_t before = g_MemAlloc.totalBytes;
+  ASSERT_TRUE(
+      conn_.SendAll("HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(kMaxHttpMemoryBody + 1) + "\r\n\r\nab"));
+  ASSERT_TRUE(RunToEnd(index));
+  EXPECT_EQ(Job(index).resultCode, 2);
+  EXPECT_EQ(Job(index).resultDetail, 2);
+  EXPECT_EQ(body_, nullptr);
+  EXPECT_LT(g_MemAlloc.totalBytes - before, 64 * 1024);
 }
 
 TEST(HttpParse, NumberAfterTheFirstSpace) {
@@ -379,8 +394,9 @@ TEST(HttpParse, NumberAfterTheFirstSpace) {
       {"Content-Length: 99999999999", 2147483647},
       {"Content-Length: -99999999999", -2147483647 - 1},
       {"NoSpace", -1},
-      {"Trailing ", -1},
-      {"Dash -", -1},
+      {"Trailing ", 0},  // no digits after the space read as 0
+      {"Content-Length: x", 0},
+      {"Dash -", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseNumberAfterSpace(c.text), c.expected) << c.text;
 }

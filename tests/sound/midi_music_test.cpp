@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <filesystem>
 
 #include "engine/core/public_api.h"
@@ -149,6 +152,34 @@ TEST_F(MidiMusic, DirectMusicStartsWithItsPortsInTheLog) {
   EXPECT_EQ(g_Sound.performance, nullptr);
   EXPECT_EQ(g_Sound.loader, nullptr);
   EXPECT_EQ(TerminateSound(), -1);
+}
+
+// Port descriptions reach the log in the ANSI code page: CP932 characters as CP932, others as '?'.
+TEST(MusicPortLog, DescriptionsAreConvertedToCp932) {
+  struct Case {
+    std::u16string wide;
+    std::string ansi;  // the literals are compiled to CP932
+  };
+  // No terminator: 128 characters of 2 bytes do not fit in 255; the last one is left out whole.
+  const std::u16string full(128, u'あ');
+  std::string fullAnsi;
+  for (int i = 0; i < 127; ++i) fullAnsi += "あ";
+  const Case cases[] = {
+      {u"FluidSynth Synth", "FluidSynth Synth"},
+      {u"出力ポート 1", "出力ポート 1"},
+      {u"ｶﾅ", "ｶﾅ"},
+      {u"caf\u00e9 \U0001F3B5", "caf? ?"},                      // no CP932 form: one '?' per character
+      {std::u16string(u"a") + char16_t(0xD800) + u"b", "a?b"},  // a lone surrogate
+      {full, fullAnsi},
+  };
+  for (const Case& c : cases) {
+    char16_t wide[128] = {};
+    std::copy(c.wide.begin(), c.wide.end(), wide);
+    char out[256];
+    std::memset(out, 'x', sizeof out);
+    PortDescriptionToAnsi(wide, out, sizeof out);
+    EXPECT_EQ(std::string(out), c.ansi) << platform::Cp932ToUtf8(c.ansi);
+  }
 }
 
 TEST_F(MidiMusic, DirectMusicRepeatsMapsTheVolumeAndStops) {

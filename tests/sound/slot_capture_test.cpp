@@ -158,6 +158,23 @@ TEST_F(SlotsAndCapture, SoundEndFinishesTheCaptureFile) {
   ExpectCaptureHeader(file, static_cast<std::uint32_t>((file.size() - 46) / 4));
 }
 
+// A header that cannot be written is a failure, and the capture is over all the same.
+TEST_F(SlotsAndCapture, AFailedCaptureHeaderIsReportedAndNotLogged) {
+  ASSERT_EQ(OpenCaptureFile("capture.wav"), 0);
+  platform::SetMixTap(nullptr, nullptr);  // no mix writes to the file from here on
+  platform::CloseFile(g_Sound.captureFile);
+  g_Sound.captureFile = platform::OpenFileForRead("capture.wav");  // writes to it fail
+  ASSERT_NE(g_Sound.captureFile, platform::kInvalidFileHandle);
+  const std::string before = Log();
+  EXPECT_EQ(FinishCaptureFile(), -1);
+  EXPECT_EQ(g_Sound.captureFileOpen, 0);
+  EXPECT_EQ(g_Sound.captureFile, platform::kInvalidFileHandle);
+  EXPECT_EQ(FinishCaptureFile(), -1);
+  EXPECT_EQ(Log(), before) << "the log gets no line of its own for it";
+  ASSERT_EQ(OpenCaptureFile("capture.wav"), 0);  // a new capture can start
+  ASSERT_EQ(FinishCaptureFile(), 0);
+}
+
 // A change of clock mode moves the clock by the machine's uptime (to real) or back to 0 (to virtual): the next call
 // into the sound device mixes on from the present instead of across the jump.
 TEST_F(SlotsAndCapture, AClockModeChangeDoesNotMixAcrossTheJump) {

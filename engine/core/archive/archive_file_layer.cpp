@@ -134,7 +134,7 @@ int MakeFullPath(const char* path, char* out) {
   char current[kMaxPath];
   if (platform::GetCurrentDirectoryEngine(current, sizeof current) == 0) return -1;
   UpperCaseSjis(current);
-  if (ResolveFullPath(path, out, current, kMaxPath) != 0) return -1;
+  if (ResolveFullPath(path, out, current, kMaxPath, FinalComponent::kAsItIs) != 0) return -1;
   UpperCaseSjis(out);
   return 0;
 }

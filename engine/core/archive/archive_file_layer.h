@@ -57,8 +57,9 @@ int SetArchiveExtensionForward(const char* extension);
 int SetArchiveKeyStringBody(const char* keyString);
 int SetArchiveKeyStringForward(const char* keyString);
 
-// The full path of path (NULL: the current directory) with ASCII letters upper-cased, into out (kMaxPath bytes).
-// 0, or -1 for an empty component or a path that does not fit.
+// The full path of path (NULL: the current directory) with ASCII letters upper-cased, into out (kMaxPath bytes); a
+// last "." or ".." with no separator behind it stays as it is. 0, or -1 for an empty component or a path that does
+// not fit.
 int MakeFullPath(const char* path, char* out);
 // Cache index of the archive at path (opened and cached when it is not yet), with one more reference; -1.
 int OpenArchiveCached(int hint, const char* path);

@@ -98,6 +98,12 @@ int ComponentLength(const char* p) {
 
 bool HasSeparator(const char* path) { return path[ComponentLength(path)] == '\\'; }
 
+// True when the component at p ends the path, alone or with one backslash behind it.
+bool IsLastComponent(const char* p) {
+  const char* rest = p + ComponentLength(p);
+  return *rest == '\0' || (rest[0] == '\\' && rest[1] == '\0');
+}
+
 // Reads count bytes at a file position of the archive and unscrambles them; the bytes read.
 std::uint32_t ReadAt(ArchiveState* state, std::uint32_t position, void* buffer, std::uint32_t count) {
   if (static_cast<std::uint32_t>(PlainFileTell(state->file)) != position &&
@@ -269,6 +275,13 @@ int ChangeArchiveDirectory(ArchiveState* state, const char* path, int restore, A
   }
   ArchiveNameKey key;
   key.words = 0;
+  if (!HasSeparator(path)) {
+    // One name (an empty one too): that subdirectory of the current directory.
+    const int entered = MakeArchiveNameKey(path, &key, nullptr) == 0 ? EnterArchiveSubdirectory(state, &key) : -1;
+    if (keyOut != nullptr) *keyOut = key;
+    if (entered != 0 && stopAt != nullptr) *stopAt = path;
+    return entered;
+  }
   const char* p = path;
   while (*p != '\0') {
     int length = ComponentLength(p);
@@ -298,7 +311,8 @@ const std::uint8_t* FindArchiveFileEntry(const char* path, ArchiveState* state) 
   if (HasSeparator(path)) {
     const char* stop = nullptr;
     // A path that ends in a directory names no file; neither does one whose walk stops before its last component.
-    if (ChangeArchiveDirectory(state, path, 0, &key, &stop) != 0 && stop != nullptr && !HasSeparator(stop)) {
+    // The component the walk stopped at is looked up as a file when only a final backslash follows it.
+    if (ChangeArchiveDirectory(state, path, 0, &key, &stop) != 0 && stop != nullptr && IsLastComponent(stop)) {
       entry = FindEntry(state, &key, false);
     }
   } else if (MakeArchiveNameKey(path, &key, nullptr) == 0) {

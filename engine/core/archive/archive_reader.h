@@ -65,13 +65,14 @@ void UnscrambleArchiveData(std::uint32_t count, std::uint32_t filePosition, void
 int MakeArchiveNameKey(const char* name, ArchiveNameKey* key, int* length);
 // Makes the current directory's subdirectory of that name current. 0, or -1 (unchanged) when there is none.
 int EnterArchiveSubdirectory(ArchiveState* state, const ArchiveNameKey* key);
-// Changes the current directory along a backslash-separated path ("." stays, "\" is the root, ".." the parent).
+// Changes the current directory along a backslash-separated path ("." stays, "\" is the root, ".." the parent; a
+// path without a backslash, the empty one too, names one subdirectory).
 // On a component that cannot be entered: -1, the current directory restored when restore is 1; *stopAt (when given)
 // points at that component. The key of the last component tried goes to keyOut when given.
 int ChangeArchiveDirectory(ArchiveState* state, const char* path, int restore, ArchiveNameKey* keyOut,
                            const char** stopAt = nullptr);
 // The file entry of a member path relative to the root, or NULL. Every component before the last must be a
-// directory and the last a file.
+// directory and the last a file (a backslash may follow it).
 const std::uint8_t* FindArchiveFileEntry(const char* path, ArchiveState* state);
 
 // 0, or -1 when the path names no file or the member's data is damaged or does not fit the file.

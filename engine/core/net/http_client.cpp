@@ -57,9 +57,10 @@ bool BuildRequest(HttpJob* job) {
   return true;
 }
 
-// Makes the memory block hold at least `needed` bytes, keeping what it holds, doubling it (up to `limit`) so a body
-// is moved a logarithmic number of times. False when it cannot.
-bool GrowMemory(HttpJob* job, int needed, int limit) {
+// A body without a length: makes the memory block hold at least `needed` bytes, keeping what it holds, doubling it
+// (up to kMaxHttpMemoryBody) so a body is moved a logarithmic number of times. False when it cannot.
+bool GrowMemory(HttpJob* job, int needed) {
+  constexpr int limit = kMaxHttpMemoryBody;
   if (needed <= job->memoryCapacity && *job->memory != nullptr) return true;
   if (needed > limit) return false;
   int capacity = job->memoryCapacity < kFileChunk ? kFileChunk : job->memoryCapacity;
@@ -101,10 +102,11 @@ int LineStep(int index, HttpJob* job, bool connectionGone) {
     job->contentLength = ParseNumberAfterSpace(line);
     if (job->contentLength < 0) job->contentLength = -1;
     if (job->destination == kHttpToMemory && job->contentLength >= 0) {
+      // One block of the announced length, which the body fills. The length is the peer's word: above the cap the
+      // job fails as out of memory; below it the block's pages are taken from the system only as the body fills them.
       if (job->contentLength > kMaxHttpMemoryBody) return FinishHttpJob(index, 2, 2);
-      // The block starts small and grows as the body arrives: an announced length reserves nothing.
       if (*job->memory != nullptr) MemFree(*job->memory);
-      job->memoryCapacity = job->contentLength < kFileChunk ? job->contentLength : kFileChunk;
+      job->memoryCapacity = job->contentLength;
       *job->memory = ENGINE_ALLOC(job->memoryCapacity);
       if (*job->memory == nullptr) return FinishHttpJob(index, 2, 2);
     }
@@ -134,11 +136,9 @@ int BodyStep(int index, HttpJob* job) {
           return FinishHttpJob(index, 2, 0);
       }
     } else {
-      const int step = remaining < kFileChunk ? remaining : kFileChunk;
-      if (!GrowMemory(job, job->received + step, known ? job->contentLength : kMaxHttpMemoryBody))
-        return FinishHttpJob(index, 2, 2);
-      int room = job->memoryCapacity - job->received;
-      if (known && remaining < room) room = remaining;
+      // A known length has its block already; one without a length grows the block as the body arrives.
+      if (!known && !GrowMemory(job, job->received + kFileChunk)) return FinishHttpJob(index, 2, 2);
+      const int room = known ? remaining : job->memoryCapacity - job->received;
       n = NetWorkRecv(job->handle, static_cast<char*>(*job->memory) + job->received, room < left ? room : left);
     }
     if (n > 0) {
@@ -335,8 +335,7 @@ int ParseNumberAfterSpace(const char* text) {
   while (*p != '\0' && *p != '-' && (*p < '0' || *p > '9')) ++p;
   const bool negative = *p == '-';
   if (negative) ++p;
-  if (*p < '0' || *p > '9') return -1;
-  long long value = 0;
+  long long value = 0;  // no digits read as 0
   for (; *p >= '0' && *p <= '9'; ++p) {
     value = value * 10 + (*p - '0');
     if (value > INT_MAX) value = static_cast<long long>(INT_MAX) + 1;

@@ -8,8 +8,8 @@
 #include "platform/files/file.h"
 
 inline constexpr int kHttpJobSlots = 100;
-// A body received into memory may not be larger than this. Its block grows with the bytes that arrive, whatever
-// length the response announces.
+// A body received into memory may not be larger than this. An announced length is one block of that size, made when
+// the header arrives; a body without a length grows its block with the bytes that arrive.
 inline constexpr int kMaxHttpMemoryBody = 64 * 1024 * 1024;
 // Body bytes one step of a job takes at most, so a server that sends without a pause cannot hold the message pass
 // (the rest waits in the socket for the following passes).
@@ -74,6 +74,6 @@ int DeleteAllHttpJobs();
 // 0 when a line was taken; -1 while no complete line has arrived; -2 when kHttpLineSize - 1 bytes have arrived
 // without a "\n".
 int ReadHttpLine(int handle, char* line);
-// The decimal number after the first space (skipping to the first digit or minus sign); -1 without a space or a
-// number. Values beyond the int range are clamped.
+// The decimal number after the first space (skipping to the first digit or minus sign; no digits there read as 0);
+// -1 without a space. Values beyond the int range are clamped.
 int ParseNumberAfterSpace(const char* text);

@@ -62,24 +62,26 @@ int DecodeTgaImage(StreamSource* source, GraphImage* image) {
   const bool mapped = type == 1 || type == 9;
   const int depth = mapped ? mapBits : pixelBits;
   if (depth != 16 && depth != 24 && depth != 32) return -1;
-  if (mapped && (pixelBits != 8 || mapType != 1)) return -1;
+  // Indices are read one byte each: wider ones (maps of more than 256 entries) would be read out of step.
+  if (mapped && pixelBits != 8) return -1;
   const int bytes = depth / 8;
 
-  // Skip the image ID; a colour map is read for mapped images and skipped for true-colour ones.
+  // Skip the image ID. A mapped image's colour map is read as the header describes it, whatever the map-type byte
+  // says; a true-colour image's own colour map is skipped.
   std::int64_t position = 18 + idLength;
   std::uint8_t map[256 * 4] = {};
-  if (mapType == 1) {
-    const int entryBytes = (mapBits + 7) / 8;
-    const std::int64_t mapSize = static_cast<std::int64_t>(mapLength) * entryBytes;
-    if (mapped) {
-      PixelBuffer entries(mapSize > 0 ? AllocPixels(mapSize) : nullptr);
-      if (mapSize > 0) {
-        if (entries.get() == nullptr || !SeekTo(source, position) || !ReadExact(source, entries.get(), mapSize))
-          return -1;
-        for (int i = 0; i < mapLength && mapFirst + i < 256; ++i)
-          std::memcpy(map + (mapFirst + i) * bytes, entries.get() + i * entryBytes, static_cast<size_t>(bytes));
-      }
+  const int entryBytes = (mapBits + 7) / 8;
+  const std::int64_t mapSize = static_cast<std::int64_t>(mapLength) * entryBytes;
+  if (mapped) {
+    PixelBuffer entries(mapSize > 0 ? AllocPixels(mapSize) : nullptr);
+    if (mapSize > 0) {
+      if (entries.get() == nullptr || !SeekTo(source, position) || !ReadExact(source, entries.get(), mapSize))
+        return -1;
+      for (int i = 0; i < mapLength && mapFirst + i < 256; ++i)
+        std::memcpy(map + (mapFirst + i) * bytes, entries.get() + i * entryBytes, static_cast<size_t>(bytes));
     }
+    position += mapSize;
+  } else if (mapType == 1) {
     position += mapSize;
   }
   if (!SeekTo(source, position)) return -1;
