@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <vector>
 
@@ -798,6 +799,43 @@ TEST_F(D3DScreenCopy, TheWinnerIsRememberedPerKindOfGraphic) {
 }  // namespace
 
 namespace {
+
+// The device's draw colour: a texture drawn in blend mode 3 leaves it at the caller's brightness (its passes draw in
+// white); the brightness setters leave it alone when they are given the brightness in force.
+TEST_F(D3DEngine, TheDrawColourFollowsTheBrightnessAndIsLeftAloneWhenItDoesNotChange) {
+  ApiLockGuard lock;
+  ASSERT_EQ(SetBrightnessRGBBody(10, 20, 255), 0);
+  ASSERT_EQ(D3DDrawColor(), 0xFF0A14FFu);
+  const int graph = CreateEmptyGraph(8, 8);
+  ASSERT_GE(graph, 0);
+  ASSERT_EQ(SetBlendModeBody(3, 255), 0);
+  ASSERT_EQ(DrawGraphAtBody(0, 0, graph, 0), 0);
+  EXPECT_EQ(g_GraphDrawState.BlendMode, 3);
+  EXPECT_EQ(D3DDrawColor(), 0xFF0A14FFu) << "after the passes of blend mode 3";
+  ASSERT_EQ(SetBlendModeBody(0, 0), 0);
+  // A blend the setters did not see: only a setter that changes the brightness works the colour out again.
+  g_GraphDrawState.BlendMode = 1;
+  g_GraphDrawState.BlendParam = 100;
+  struct Case {
+    const char* name;
+    std::function<int()> set;
+    std::uint32_t colour;
+  };
+  const Case cases[] = {
+      {"the same red, green and blue", [] { return SetBrightnessRGBBody(10, 20, 255); }, 0xFF0A14FFu},
+      {"the same values once clamped", [] { return SetBrightnessRGBBody(10, 20, 999); }, 0xFF0A14FFu},
+      {"the same colour with other high bits", [] { return SetDrawBrightnessColor(0x770A14FFu); }, 0xFF0A14FFu},
+      {"another blue", [] { return SetBrightnessRGBBody(10, 20, 31); }, 0x640A141Fu},
+      {"another colour", [] { return SetDrawBrightnessColor(0x0A1420u); }, 0x640A1420u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.set(), 0);
+    EXPECT_EQ(D3DDrawColor(), c.colour);
+  }
+  ASSERT_EQ(SetBlendModeBody(0, 0), 0);
+  ASSERT_EQ(SetBrightnessRGBBody(255, 255, 255), 0);
+}
 
 TEST_F(D3DEngine, TargetMatricesReachTheDevice) {
   Matrix4 m{};

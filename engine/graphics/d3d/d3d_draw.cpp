@@ -777,6 +777,7 @@ void BeginBlendMode3Pass(const RECT* rect) {
   g_mode3 = Mode3Saved{st.Brightness, st.BlendParam};
   WhiteBox(rect);
   st.Brightness = g_mode3.brightness;
+  UpdateD3DDrawColor();
   SetBlendModeBody(5, g_mode3.param);
 }
 
@@ -784,5 +785,7 @@ void EndBlendMode3Pass(const RECT* rect) {
   GraphDrawState& st = g_GraphDrawState;
   WhiteBox(rect);
   st.Brightness = g_mode3.brightness;
+  // The draw colour follows the brightness put back (the blend setter below changes nothing at parameter 255).
+  UpdateD3DDrawColor();
   SetBlendModeBody(3, g_mode3.param);
 }
