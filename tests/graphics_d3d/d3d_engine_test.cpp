@@ -86,7 +86,11 @@ TEST_F(D3DEngine, StartUpChoosesTheDeviceAndFillsEveryFormatSlot) {
   EXPECT_EQ(g_D3D.copyMethodPlain, -1);
   EXPECT_EQ(InitDirect3D(), -1) << "already up";
   const std::vector<std::string> lines = Lines();
-  EXPECT_GE(engine_test::FindLine(lines, "Direct3D 関連の初期化は正常に終了しました"), 0);
+  // The capability report ends with the two alpha formats (each a line of widths and one of masks that ends in an
+  // empty line); the start-up's closing line follows it.
+  const int report = engine_test::FindLine(lines, "アルファチャンネル付きグラフィック用");
+  ASSERT_GE(report, 0);
+  EXPECT_EQ(engine_test::FindLine(lines, "Direct3D 関連の初期化は正常に終了しました"), report + 7);
   EXPECT_GE(engine_test::FindLine(lines, "３Ｄグラフィック描画機能を使用します"), 0);
 }
 
@@ -544,6 +548,50 @@ TEST_F(D3DEngine, StateCacheSendsOnlyChanges) {
   EXPECT_EQ(G_D3D_DrawGridStrips(dev, 2, grid, 2), 0);
   EXPECT_EQ(r->device->DrawCalls(), calls + 1);
   EXPECT_EQ(G_D3D_DrawGridStrips(dev, 1, grid, 4), -1);
+  // The grid is drawn at once whatever the skip flag, which drops batched vertices only.
+  r->skipDrawing = 1;
+  EXPECT_EQ(G_D3D_DrawGridStrips(dev, 2, grid, 2), 0);
+  EXPECT_EQ(r->device->DrawCalls(), calls + 2);
+  r->skipDrawing = 0;
+  // Rows too long for the index buffer are refused.
+  EXPECT_EQ(G_D3D_DrawGridStrips(dev, 500, grid, 2), -1);
+  EXPECT_EQ(r->device->DrawCalls(), calls + 2);
+}
+
+// A quad drawn onto four corners that form a parallelogram goes into the batch as two triangles; when both cross
+// products of its edges are not positive (an unmirrored quad on the screen) each triangle's second and third vertex
+// are exchanged.
+TEST_F(D3DEngine, AParallelogramQuadTurnsItsTrianglesByItsCorners) {
+  ApiLockGuard lock;
+  const int graph = CreateEmptyGraph(16, 16);
+  ASSERT_GE(graph, 0);
+  struct Case {
+    const char* name;
+    float corners[8];  // top-left, top-right, bottom-left, bottom-right of the graphic
+    float second[2];   // where the batch's second vertex lies
+  };
+  const Case cases[] = {
+      {"as drawn", {10, 10, 30, 10, 10, 30, 30, 30}, {10, 30}},
+      {"mirrored left to right", {30, 10, 10, 10, 30, 30, 10, 30}, {10, 10}},
+      {"sheared", {10, 10, 30, 10, 15, 30, 35, 30}, {15, 30}},
+  };
+  Direct3DDeviceRecord* r = Record();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    G_D3D_FlushVertexBatch();
+    const float* k = c.corners;
+    ASSERT_EQ(DrawQuadGraph(k[0], k[1], k[2], k[3], k[4], k[5], k[6], k[7], graph, 0), 0);
+    ASSERT_EQ(r->vertexType, 1);
+    ASSERT_EQ(r->pendingCount, 6);
+    const auto* v = reinterpret_cast<const D3DVertex*>(r->buffers[1]);
+    EXPECT_EQ(v[0].x, k[0]);
+    EXPECT_EQ(v[0].y, k[1]);
+    EXPECT_EQ(v[1].x, c.second[0]);
+    EXPECT_EQ(v[1].y, c.second[1]);
+    EXPECT_EQ(v[4].x, v[2].x) << "the two triangles share their diagonal";
+    EXPECT_EQ(v[5].y, v[1].y);
+  }
+  G_D3D_FlushVertexBatch();
 }
 
 // Device loss: the textures lose their pixels; the rebuild re-creates the device and reloads every graphic from its
@@ -572,6 +620,12 @@ TEST_F(D3DEngine, DeviceLossAndRebuildBringEveryTextureBack) {
     RestoreGraphDevice();
   }
   EXPECT_EQ(frame(), before);
+  // The device was made again on the primary surface and draws into the back screen, the draw target.
+  {
+    ApiLockGuard lock;
+    EXPECT_EQ(Record()->baseTarget.surface, GetPrimarySurface());
+    EXPECT_EQ(G_D3D_GetDevice()->GetRenderTarget().surface, GetBackSurface());
+  }
   const std::vector<std::string> lines = Lines();
   EXPECT_GE(engine_test::FindLine(lines, "Ｄｉｒｅｃｔ３Ｄデバイスを削除しました"), 0);
   EXPECT_GE(engine_test::FindLine(lines, "Ｄｉｒｅｃｔ３Ｄオブジェクトは正常に取得されました"), 0);
