@@ -135,7 +135,8 @@ int SetDisplayModeAndLevel(int desktopWidth, int desktopHeight, int width, int h
     SetLevel(dd::kSclExclusive | dd::kSclFullScreen);
     if (g_object->SetDisplayMode(width, height, bits, static_cast<int>(g_DisplayDevice.refresh), 0) != dd::kOk) {
       g_DisplayDevice.refresh = 0;
-      if (g_object->SetDisplayMode(width, height, bits, 0, 0) != dd::kOk) return WriteLog("画面モードの変更に失敗しました\n");
+      if (g_object->SetDisplayMode(width, height, bits, 0, 0) != dd::kOk)
+        return WriteLog("画面モードの変更に失敗しました\n");
     }
     g_DisplayDevice.screenBits = static_cast<std::uint32_t>(bits);
     g_DisplayDevice.fullScreenActive = 1;
