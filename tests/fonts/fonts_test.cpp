@@ -158,9 +158,10 @@ TEST_F(FontsSoftware, AMemoryCacheFontHasItsFontScreenFromItsCreation) {
     SetBlendMode(1, 128);  // a blended string goes through the font screen
     EXPECT_EQ(DrawStringWithFont(10, 10, "Wg", static_cast<std::uint32_t>(white_), font, 0, 0), 0);
     SetBlendMode(0, 0);
-    EXPECT_NE(GetGraphData(f->FontScreen), nullptr);
+    const int remade = f->FontScreen;
+    EXPECT_NE(GetGraphData(remade), nullptr);
     EXPECT_EQ(DeleteFontToHandle(font), 0);
-    EXPECT_EQ(GetGraphData(f->FontScreen), nullptr);
+    EXPECT_EQ(GetGraphData(remade), nullptr) << "the font screen goes with its font";
   }
 }
 
