@@ -442,6 +442,9 @@ TEST_F(D3DEngine, TextureLengthsDivideByTheScreenWidth) {
     const int n = DivideTextureLength(c.length, out, c.flag);
     EXPECT_EQ(std::vector<int>(out, out + n), c.lengths) << c.length << " flag " << c.flag;
   }
+  // A length of more pieces than a graphic can hold gives a count above the limit, which graphic creation refuses.
+  int out[kMaxGraphTiles + 1] = {};
+  EXPECT_GT(DivideTextureLength(100000, out, 0), kMaxGraphTiles);
 }
 
 TEST_F(D3DEngine, GraphicsAreTiledAndTooManyTilesAreRefused) {
