@@ -338,15 +338,15 @@ void GeneralPath(const GeneralArgs& a, const ColorData& dst, const ColorData& sr
       if (a.alphaFromRed) ca = cr;
       if (a.black) cr = cg = cb = 0;
 
-      // The key is compared before dithering, so a key-coloured pixel never turns opaque at some positions.
-      if (a.keyToAlpha) ca = (cr == keyR && cg == keyG && cb == keyB) ? 0 : fullAlpha;
-
       if (dither && !a.black) {
         const int index = (x & 3) + (y & 3) * 4;
         cr = ditherChannel(r, rawR, cr, index, &accR);
         cg = ditherChannel(g, rawG, cg, index, &accG);
         cb = ditherChannel(b, rawB, cb, index, &accB);
       }
+
+      // The colour as written (dithered) is compared with the key: a pixel is transparent where it shows the key.
+      if (a.keyToAlpha) ca = (cr == keyR && cg == keyG && cb == keyB) ? 0 : fullAlpha;
 
       u32 out = (dst.widthR ? (cr << dst.shiftR) & dst.maskR : 0) | (dst.widthG ? (cg << dst.shiftG) & dst.maskG : 0) |
                 (dst.widthB ? (cb << dst.shiftB) & dst.maskB : 0) | (dst.widthA ? (ca << dst.shiftA) & dst.maskA : 0);

@@ -128,20 +128,15 @@ int SetDisplayModeAndLevel(int desktopWidth, int desktopHeight, int width, int h
   LogPrintf("画面モードの変更処理を開始します %u x %u  %u bit ", static_cast<unsigned>(width),
             static_cast<unsigned>(height), static_cast<unsigned>(bits));
   IncreaseLogIndent();
+  // A refused attempt returns at once, one log level deeper.
   if (windowFlag != 1) {
-    if (bits == 24) {
-      DecreaseLogIndent();
-      return -1;
-    }
+    if (bits == 24) return -1;
     WriteLog("画面解像度を変更します... ");
     SetLevel(dd::kSclExclusive | dd::kSclFullScreen);
     if (g_object->SetDisplayMode(width, height, bits, static_cast<int>(g_DisplayDevice.refresh), 0) != dd::kOk) {
       g_DisplayDevice.refresh = 0;
-      if (g_object->SetDisplayMode(width, height, bits, 0, 0) != dd::kOk) {
-        WriteLog("画面モードの変更に失敗しました\n");
-        DecreaseLogIndent();
-        return -1;
-      }
+      if (g_object->SetDisplayMode(width, height, bits, 0, 0) != dd::kOk)
+        return WriteLog("画面モードの変更に失敗しました\n");
     }
     g_DisplayDevice.screenBits = static_cast<std::uint32_t>(bits);
     g_DisplayDevice.fullScreenActive = 1;
@@ -156,10 +151,7 @@ int SetDisplayModeAndLevel(int desktopWidth, int desktopHeight, int width, int h
       g_DisplayDevice.fullScreenActive = 0;
     }
     const int desktopBits = platform::GetDesktopInfo().bits;
-    if (desktopBits == 24) {
-      DecreaseLogIndent();
-      return -1;
-    }
+    if (desktopBits == 24) return -1;
     g_DisplayDevice.screenBits = static_cast<std::uint32_t>(desktopBits);
     SetLevel(dd::kSclNormal);
   }
@@ -444,7 +436,7 @@ int SetGDIVisibleMode(int flag) {
   SelectDrawTargetBody(-2);
   SelectDrawTargetBody(-4);
   SelectDrawTargetBody(screen);
-  g_GraphDrawState.DrawArea = area;
+  SetDrawClipArea(area.left, area.top, area.right, area.bottom);
   g_DisplayDevice.gdiVisibleApplied = effective;
   return 0;
 }
@@ -554,10 +546,8 @@ int ChangeScreenMode(int width, int height, int bits, int force, int refresh) {
   d.height = newHeight;
   d.screenBits = newBits;
   d.refresh = newRefresh;
-  if (d.object == nullptr) {
-    DecreaseLogIndent();
-    return 0;
-  }
+  // Without the display device only the values are kept; the log level stays where the start of the change put it.
+  if (d.object == nullptr) return 0;
   d.gdiVisibleApplied = -1;
   // Pacing: mode changes at least 2060 ms apart, 60 ms otherwise.
   const std::uint32_t elapsed = Elapsed(d.lastModeChangeTime);

@@ -120,14 +120,17 @@ int SetBlendGraph(int handle, int param1, int param2) {
 }
 
 int SetDrawBrightnessColor(std::uint32_t rgb) {
-  g_GraphDrawState.Brightness = rgb & 0xFFFFFFu;
-  if (Use3D != 0) UpdateD3DDrawColor();
+  const std::uint32_t v = rgb & 0xFFFFFFu;
+  if (g_GraphDrawState.Brightness == v) return 0;
+  g_GraphDrawState.Brightness = v;
+  UpdateD3DDrawColor();
   return 0;
 }
 
 int SetBrightnessRGBBody(int r, int g, int b) {
   const std::uint32_t v = (static_cast<std::uint32_t>(Clamp255(r)) << 16) |
                           (static_cast<std::uint32_t>(Clamp255(g)) << 8) | static_cast<std::uint32_t>(Clamp255(b));
+  if (g_GraphDrawState.Brightness == v) return 0;
   g_GraphDrawState.Brightness = v;
   if (Use3D != 0) UpdateD3DDrawColor();
   return 0;

@@ -1,5 +1,6 @@
 #include "engine/graphics/font.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -143,6 +144,31 @@ bool EnsureCacheGraph(FontData* f) {
       (!edged || GetGraphData(f->CacheEdgeGraph) != nullptr))
     return true;
   return MakeCacheGraph(f) == 0;
+}
+
+// The font screen: a system-memory 2D graphic of the screen size in the screen's depth, neither a texture nor a draw
+// target, without alpha test, with an alpha channel for anti-aliased types. The graphic creation settings are kept as
+// they were.
+int MakeFontScreen(FontData* f) {
+  GraphDrawState& st = g_GraphDrawState;
+  const GraphDrawState saved = st;
+  const int alpha = (f->FontType & kFontTypeAntialias) != 0 ? 1 : 0;
+  st.AlphaChFlag = alpha;
+  st.AlphaTestFlag = 0;
+  st.UseTextureGraphics = 0;
+  st.DrawValid = 0;
+  st.UseSystemMemory = 1;
+  st.ColorBitDepth = GetScreenColorBitDepth();
+  int w = 640, h = 480;
+  QueryScreenSizeBody(&w, &h);
+  f->FontScreen = CreateGraph(w, h, 0, alpha, 0);
+  st.AlphaChFlag = saved.AlphaChFlag;
+  st.AlphaTestFlag = saved.AlphaTestFlag;
+  st.UseTextureGraphics = saved.UseTextureGraphics;
+  st.DrawValid = saved.DrawValid;
+  st.UseSystemMemory = saved.UseSystemMemory;
+  st.ColorBitDepth = saved.ColorBitDepth;
+  return GetGraphData(f->FontScreen) != nullptr ? 0 : -1;
 }
 
 // Writes the staging image's glyph cell (and edge cell) into the cache graphic.
@@ -369,6 +395,12 @@ void ClearFontTable() {
   g_nextFontId = 0;
 }
 
+GraphData* FontScreenGraph(FontData* f) {
+  if (GraphData* g = GetGraphData(f->FontScreen)) return g;
+  if (MakeFontScreen(f) < 0) return nullptr;
+  return GetGraphData(f->FontScreen);
+}
+
 int CheckMultiByteChar(const char* p, int charSet) {
   if (p == nullptr) return 0;
   const unsigned c = static_cast<unsigned char>(*p);
@@ -459,9 +491,7 @@ int CreateFontToHandle(const char* face, int size, int thickness, int fontType, 
     }
     if (slot == -1) return LogPrintf("作成できるフォントハンドル数 %d の限界を超えました", kMaxFonts);
   }
-  if (size < -kMaxFontSize || size > kMaxFontSize || thickness < 0 || thickness > 10) {
-    return WriteLog("フォントの作成に失敗しました\n");
-  }
+  if (size < -kMaxFontSize || size > kMaxFontSize) return WriteLog("フォントの作成に失敗しました\n");
   auto* f = static_cast<FontData*>(MemAlloc(static_cast<int>(sizeof(FontData)), __FILE__, __LINE__));
   if (f == nullptr) return WriteLog("フォント管理用メモリ領域の確保に失敗しました\n");
   std::memset(f, 0, sizeof(FontData));
@@ -489,7 +519,8 @@ int CreateFontToHandle(const char* face, int size, int thickness, int fontType, 
     DeleteFontToHandle(handle);
     return WriteLog(line);
   };
-  const int weight = thickness * 100;
+  // The weight is the thickness in hundreds, within the 0..1000 that font weights take.
+  const int weight = static_cast<int>(std::clamp<std::int64_t>(static_cast<std::int64_t>(thickness) * 100, 0, 1000));
   if (f->FaceName[0] != '\0') {
     f->Gdi = platform::CreateGdiFont(size, weight, f->Italic, kGdiCharSets[charSet], f->FaceName);
     if (f->Gdi == nullptr) f->Gdi = platform::CreateGdiFont(size, weight, f->Italic, 1, f->FaceName);
@@ -536,7 +567,7 @@ int CreateFontToHandle(const char* face, int size, int thickness, int fontType, 
     const bool gray = (fontType & kFontTypeAntialias) != 0;
     f->StagingFormat = GetTextureColorData(gray ? 1 : 0, gray ? 0 : 1, 0, 0);
     f->StagingWidth = (fontType & kFontTypeEdge) != 0 ? 2 * cw : cw;
-    f->StagingHeight = cw;
+    f->StagingHeight = (fontType & kFontTypeEdge) != 0 ? cw + 2 * edgeSize : cw;
     f->StagingPitch = f->StagingWidth * 2;
     const int bytes = f->StagingPitch * f->StagingHeight;
     f->Staging = static_cast<std::uint8_t*>(MemAlloc(bytes, __FILE__, __LINE__));
@@ -562,6 +593,7 @@ int CreateFontToHandle(const char* face, int size, int thickness, int fontType, 
     return WriteLog("フォントのキャッシュ用メモリの確保に失敗しました in CreateFontToHandle");
   }
   std::memset(f->Cache, 0, static_cast<std::size_t>(bytes));
+  if (MakeFontScreen(f) < 0) return fail("フォント用描画スクリーンの作成に失敗しました\n");
   ResetGlyphCache(f);
   f->CharSet = charSet;
   f->LostFlag = nullptr;
@@ -672,12 +704,14 @@ GlyphEntry* RasterizeGlyphs(FontData* f, int count, const std::uint16_t* codes) 
           }
         }
       }
-      if (f->TextureCache != 0) WriteCellToCacheGraph(f, e);
     }
+    // Every character but the spaces has its cell written, an empty one too: it must not show what an evicted
+    // character left there.
+    if (f->TextureCache != 0 && !IsSpace(code)) WriteCellToCacheGraph(f, e);
     if (edged) {
       e->Advance = static_cast<std::int16_t>(e->Advance + 2 * s);
-      if (e->Width != 0) e->Width = static_cast<std::uint16_t>(e->Width + 2 * s);
-      if (e->Height != 0) e->Height = static_cast<std::uint16_t>(e->Height + 2 * s);
+      e->Width = static_cast<std::uint16_t>(e->Width + 2 * s);
+      e->Height = static_cast<std::uint16_t>(e->Height + 2 * s);
     }
     last = e;
     f->ReuseCursor = f->ReuseCursor + 1 >= f->Capacity ? 0 : f->ReuseCursor + 1;

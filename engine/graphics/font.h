@@ -13,6 +13,7 @@
 namespace platform {
 struct GdiFont;
 }
+struct GraphData;
 
 inline constexpr std::int32_t kFontHandleType = 0x20000000;
 inline constexpr int kMaxFonts = 40;
@@ -52,7 +53,7 @@ struct FontData {
   std::int32_t CharSet;   // 0 default, 1 Shift-JIS, 2 Hangeul
   std::int32_t EdgeSize;
   std::int32_t CacheWidth, CacheHeight, CellsPerColumn;
-  std::int32_t FontScreen;  // work graphic of the string draw, -1 until first needed
+  std::int32_t FontScreen;  // memory cache: the screen-sized work graphic of the string draw (made again when lost)
   // Texture cache: the cache graphic (glyphs; for edge types their edges in the right half, shown by the derived
   // graphic), the flag its loss sets, and the staging image of one cell (glyph, then edge, side by side).
   std::int32_t CacheGraph, CacheEdgeGraph;
@@ -93,6 +94,10 @@ int RefreshDefaultFont();
 int InitFontToHandle();  // all fonts deleted, the default font made again
 int RecreateAllFonts();  // after a device loss: every font made again in its slot with its id
 int CountLiveFonts();
+
+// The font's screen-sized work graphic, made again when it was deleted (every screen-mode change deletes all
+// graphics); null when it cannot be made.
+GraphData* FontScreenGraph(FontData* font);
 
 int CheckMultiByteChar(const char* p, int charSet);
 GlyphEntry* RasterizeGlyphs(FontData* font, int count, const std::uint16_t* codes);

@@ -15,31 +15,6 @@
 
 namespace {
 
-// The font's work graphic, made when first needed or after it was deleted (every screen-mode change deletes all
-// graphics): a screen-sized 2D graphic in system memory, with an alpha channel for anti-aliased fonts.
-GraphData* FontScreen(FontData* f) {
-  if (GraphData* g = GetGraphData(f->FontScreen)) return g;
-  GraphDrawState& st = g_GraphDrawState;
-  const GraphDrawState saved = st;
-  const int alpha = (f->FontType & kFontTypeAntialias) != 0 ? 1 : 0;
-  st.AlphaChFlag = alpha;
-  st.AlphaTestFlag = alpha != 0 ? 0 : 1;
-  st.UseTextureGraphics = 0;
-  st.DrawValid = 0;
-  st.UseSystemMemory = 1;
-  st.ColorBitDepth = GetScreenColorBitDepth();
-  int w = 640, h = 480;
-  QueryScreenSizeBody(&w, &h);
-  f->FontScreen = CreateGraph(w, h, 0, alpha, 0);
-  st.AlphaChFlag = saved.AlphaChFlag;
-  st.AlphaTestFlag = saved.AlphaTestFlag;
-  st.UseTextureGraphics = saved.UseTextureGraphics;
-  st.DrawValid = saved.DrawValid;
-  st.UseSystemMemory = saved.UseSystemMemory;
-  st.ColorBitDepth = saved.ColorBitDepth;
-  return GetGraphData(f->FontScreen);
-}
-
 struct SavedArea {
   RECT area;
   float areaF[4];
@@ -76,7 +51,7 @@ void RestoreArea(const SavedArea& s) {
 
 int DrawThroughWorkGraphic(int x, int y, const char* text, std::uint32_t colour, int fontHandle,
                            std::uint32_t edgeColour, int vertical, FontData* f, int w, int h) {
-  GraphData* g = FontScreen(f);
+  GraphData* g = FontScreenGraph(f);
   Surface2D* tile = g != nullptr ? GetSurface2D(g->Tiles[0]) : nullptr;
   MEMIMG view{};
   auto* canvas = tile != nullptr ? const_cast<MEMIMG*>(TileMemImg(tile, &view)) : nullptr;

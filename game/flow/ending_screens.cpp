@@ -91,8 +91,12 @@ int random_between(int low, int span) { return low + GetRandomUpTo(span); }
 // Falling decorations over the pictures, through the hazard pool.
 void decoration(int kind, int x, int y) { spawn_hazard(kind, 0, x, y, 1); }
 
+// Drawn into locals, x before y: within one argument list the order of the draws would be the compiler's.
 void fifties_decoration() {
-  if (s.step_frames % 50 == 0) decoration(50, random_between(100, 550), random_between(-150, 100));
+  if (s.step_frames % 50 != 0) return;
+  const int x = random_between(100, 550);
+  const int y = random_between(-150, 100);
+  decoration(50, x, y);
 }
 
 // Rows of the staff sheet holding the closing message: the one after the first clear and the one after both.
@@ -204,7 +208,10 @@ void first_ending_step() {
     case 12:
       picture(background(3), full_level);
       if (++s.step_frames % 100 == 0) {
-        decoration(GetRandomUpTo(1) == 0 ? 47 : 48, random_between(200, 450), random_between(-150, 100));
+        const int kind = GetRandomUpTo(1) == 0 ? 48 : 47;
+        const int x = random_between(200, 450);
+        const int y = random_between(-150, 100);
+        decoration(kind, x, y);
       }
       if (staff_roll(3, 200)) next_step();
       break;
@@ -239,7 +246,7 @@ void first_ending_step() {
       picture(background(1), full_level);
       last_picture(full_level);
       fifties_decoration();
-      if (++s.step_frames >= 150) next_step();
+      if (++s.step_frames > 150) next_step();  // from 1: 150 frames
       break;
     case 20:
       picture(background(1), full_level);
@@ -253,7 +260,7 @@ void first_ending_step() {
       break;
     case 21:
       white();
-      if (++s.step_frames >= 200) next_step();
+      if (++s.step_frames > 200) next_step();  // from 1: 200 frames
       break;
     case 22: closing_wait(closing_message_y()); break;
     case 23:

@@ -97,7 +97,7 @@ void consecration() {
     if (skill_effect <= 0) {
       sub = 1;
       s.tick = 50;
-      play_se(se_buff);
+      play_se(se_cast);  // the sound of hero 0's speed-raising skill
     }
     return;
   }
@@ -106,7 +106,7 @@ void consecration() {
     if (--s.tick <= 0) {
       sub = 2;
       s.tick = 50;
-      play_se(se_critical);
+      play_se(se_aura);  // the sound of hero 1's critical-raising skill
     }
     return;
   }

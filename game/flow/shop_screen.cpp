@@ -156,10 +156,10 @@ void walk_in() {
   }
 }
 
-// Phase 3: the walk out to the left, then back to the location select with the hero's menu music.
+// Phase 3: the walk out to the left, then back to the location select with the hero's menu music. The walking
+// cell is the one frame_counter holds (the leave command set it to 0); the walk out does not step it.
 void walk_out() {
   draw_menu_hero(1);
-  if (++frame_counter >= walk_cycle_frames) frame_counter = 0;
   if (mx >= -80) {
     mx -= scene_walk_speed;
     return;

@@ -62,9 +62,13 @@ bool conversation(int first, int pad) {
 
 int random_offset() { return GetRandomUpTo(20) - 10; }
 
-// Four sparkle effects around a world point.
+// Four sparkle effects around a world point; each offset is drawn x before y.
 void vanish_effects(int x, int y) {
-  for (int i = 0; i < 4; ++i) spawn_effect(x + random_offset(), y + random_offset(), 23);
+  for (int i = 0; i < 4; ++i) {
+    const int dx = random_offset();
+    const int dy = random_offset();
+    spawn_effect(x + dx, y + dy, 23);
+  }
 }
 
 // Every alive minion of kind 18 goes into its dying sequence.

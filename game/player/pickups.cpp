@@ -240,7 +240,9 @@ void collect_treasure(const Pickup& p) {
   }
   play_se(se_gem);
   for (int i = 0; i < 4; ++i) {
-    spawn_effect(p.x - 10 + GetRandomUpTo(20), p.y - 10 + GetRandomUpTo(20), effect_glint_small_2);
+    const int dx = GetRandomUpTo(20);  // drawn x before y
+    const int dy = GetRandomUpTo(20);
+    spawn_effect(p.x - 10 + dx, p.y - 10 + dy, effect_glint_small_2);
   }
   if (code != 0) raise_caption(code);
 }

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/graphics/d3d/d3d_state.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/font.h"
+#include "engine/graphics/graph_handle.h"
 #include "engine/graphics/screen_buffer.h"
 #include "tests/engine_start/engine_fixture.h"
 #include "tests/support/context_mode.h"
@@ -106,6 +108,61 @@ TEST_F(Fonts, JapaneseTextRendersEveryCharacter) {
     i += static_cast<std::size_t>(bytes);
   }
   EXPECT_EQ(count, 13);
+}
+
+// The same on the 3D device, where fonts keep their glyphs in a texture cache.
+class FontsDevice : public Fonts {
+ protected:
+  void SetUp() override {
+    contextMode_.Set(platform::d3d::ContextMode::kEgl);
+    Fonts::SetUp();
+    ASSERT_EQ(Use3D, 1) << "the 3D device could not be started";
+  }
+  test_support::ContextModePin contextMode_;
+};
+
+// The thickness is the font's weight in hundreds: any value makes a font (thin, normal or bold) and is kept as given.
+TEST_F(Fonts, AnyThicknessMakesAFont) {
+  for (const int thickness : {0, 6, 10, -3, 20, 2147483647}) {
+    SCOPED_TRACE(thickness);
+    const int font = CreateFontToHandle(nullptr, 16, thickness, 0, -1, -1, 0, -1, -1);
+    ASSERT_NE(font, -1);
+    int kept = 0;
+    ASSERT_EQ(GetFontStateToHandle(nullptr, nullptr, &kept, font), 0);
+    EXPECT_EQ(kept, thickness);
+    EXPECT_EQ(DrawStringWithFont(10, 10, "Wg", static_cast<std::uint32_t>(white_), font, 0, 0), 0);
+    EXPECT_EQ(DeleteFontToHandle(font), 0);
+  }
+}
+
+// A font with its glyph cache in memory has its font screen from its creation: a system-memory 2D graphic of the
+// screen size, neither a texture nor a draw target, without alpha test, with an alpha channel for anti-aliased types.
+// Deleted with every graphic, it is made again by the next string that needs it.
+TEST_F(FontsSoftware, AMemoryCacheFontHasItsFontScreenFromItsCreation) {
+  for (const int type : {0, 1, 2, 3}) {
+    SCOPED_TRACE(type);
+    const int font = CreateFontToHandle(nullptr, 16, 4, type, -1, -1, 0, -1, -1);
+    ASSERT_NE(font, -1);
+    FontData* f = GetFontData(font);
+    const GraphData* screen = GetGraphData(f->FontScreen);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->Width, 640);
+    EXPECT_EQ(screen->Height, 480);
+    EXPECT_EQ(screen->Flags.Texture, 0);
+    EXPECT_EQ(screen->Flags.DrawValid, 0);
+    EXPECT_EQ(screen->Flags.SystemMemory, 1);
+    EXPECT_EQ(screen->Flags.AlphaTestFlag, 0);
+    EXPECT_EQ(screen->Flags.AlphaChFlag, (type & kFontTypeAntialias) != 0 ? 1 : 0);
+    const int handle = f->FontScreen;
+    ASSERT_EQ(DeleteGraphicBody(handle, 0), 0);
+    SetBlendMode(1, 128);  // a blended string goes through the font screen
+    EXPECT_EQ(DrawStringWithFont(10, 10, "Wg", static_cast<std::uint32_t>(white_), font, 0, 0), 0);
+    SetBlendMode(0, 0);
+    const int remade = f->FontScreen;
+    EXPECT_NE(GetGraphData(remade), nullptr);
+    EXPECT_EQ(DeleteFontToHandle(font), 0);
+    EXPECT_EQ(GetGraphData(remade), nullptr) << "the font screen goes with its font";
+  }
 }
 
 TEST_F(FontsSoftware, TwentyFirstDistinctCharacterEvictsTheFirst) {
@@ -236,6 +293,58 @@ TEST_F(Fonts, BadInputFailsCleanly) {
   EXPECT_EQ(DrawTextFormatted(0, 0, white_, "x"), -1);
   ChangeDefaultFontSize(-1);
   EXPECT_EQ(DrawTextFormatted(0, 0, white_, "x"), 0);
+}
+
+// Characters of edge types grow by twice the edge size on each side, the empty ones (spaces, characters the face has
+// no glyph for) too. An empty character draws nothing: in a texture cache its cell is written empty, whatever an
+// evicted character left there.
+void EmptyEdgedCharactersGrowAndDrawNothing(int type) {
+  constexpr int kEdge = 2;
+  const int plain = CreateFontToHandle(nullptr, 16, 4, type & ~kFontTypeEdge, -1, -1, 0, -1, -1);
+  const int edged = CreateFontToHandle(nullptr, 16, 4, type | kFontTypeEdge, -1, kEdge, 0, -1, -1);
+  ASSERT_NE(plain, -1);
+  ASSERT_NE(edged, -1);
+  FontData* f = GetFontData(edged);
+  const std::uint16_t w = 'W';
+  // A space, the double-byte space, and a pair the face has no glyph for.
+  for (const std::uint16_t code : {std::uint16_t{0x20}, std::uint16_t{0x4081}, std::uint16_t{0x4085}}) {
+    SCOPED_TRACE(code);
+    const GlyphEntry* base = RasterizeGlyphs(GetFontData(plain), 1, &code);
+    ASSERT_NE(base, nullptr);
+    // The character takes the cell that a W was just drawn into.
+    const std::uint32_t cell = f->ReuseCursor;
+    RasterizeGlyphs(f, 1, &w);
+    f->ReuseCursor = cell;
+    const GlyphEntry* e = RasterizeGlyphs(f, 1, &code);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->Advance, base->Advance + 2 * kEdge);
+    EXPECT_EQ(e->Width, base->Width + 2 * kEdge);
+    EXPECT_EQ(e->Height, base->Height + 2 * kEdge);
+    DrawRectangle(0, 0, 640, 480, 0, 1);
+    const char text[3] = {static_cast<char>(code & 0xFF), static_cast<char>(code >> 8), 0};
+    ASSERT_EQ(DrawStringWithFont(100, 100, text, 0xFFFFFF, edged, 0x00FF00, 0), 0);
+    G_D3D_EndScene();
+    const platform::dd::Surface* back = GetBackSurface();
+    int lit = 0;
+    for (int y = 90; y < 140; ++y) {
+      for (int x = 90; x < 140; ++x) {
+        std::uint32_t v = 0;
+        std::memcpy(&v, back->Pixels() + static_cast<std::ptrdiff_t>(y) * back->Pitch() + x * 4, 4);
+        lit += (v & 0xFFFFFF) != 0 ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(lit, 0);
+  }
+  DeleteFontToHandle(plain);
+  DeleteFontToHandle(edged);
+}
+
+TEST_F(FontsSoftware, EmptyEdgedCharactersGrowAndDrawNothing) {
+  for (const int type : {1, 3}) EmptyEdgedCharactersGrowAndDrawNothing(type);
+}
+
+TEST_F(FontsDevice, EmptyEdgedCharactersGrowAndDrawNothing) {
+  for (const int type : {1, 3}) EmptyEdgedCharactersGrowAndDrawNothing(type);
 }
 
 // Each font type on each blend path keeps its pixels in the text box.

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "engine/core/api_lock.h"
+#include "engine/core/public_api.h"
+#include "engine/core/random.h"
 #include "engine/graphics/screen_buffer.h"
 #include "game/common/frame_state.h"
 #include "game/common/game_constants.h"
@@ -14,6 +16,7 @@
 #include "game/common/resources.h"
 #include "game/common/scene_state.h"
 #include "game/common/stage_state.h"
+#include "game/player/effects.h"
 #include "game/player/pickups.h"
 #include "game/stage/gimmicks.h"
 #include "game/stage/stage_build.h"
@@ -291,6 +294,36 @@ TEST_F(Pickups, GoalsGemsAndEquipmentSetTheirFlags) {
     if (c.player_state == 21) {
       EXPECT_EQ(frame_counter, 0);
     }
+  }
+}
+
+// A gem's four sparkles land at the pickup's place plus -10..10 on each axis, each offset drawn x before y: the same
+// seed drawn in that order gives their places.
+TEST_F(Pickups, GemSparklesDrawTheirOffsetsXBeforeY) {
+  for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+    SCOPED_TRACE(seed);
+    for (Pickup& p : pickups) p = Pickup{};
+    for (EffectRecord& e : effects) e = EffectRecord{};
+    mx = my = 100;
+    const Pickup& gem = Spawn(80, 130, 121);
+    SeedRandom(seed);
+    int offsets[4][2];
+    for (auto& o : offsets) {
+      o[0] = GetRandomUpTo(20);
+      o[1] = GetRandomUpTo(20);
+    }
+    SeedRandom(seed);
+    update_pickups();
+    ASSERT_EQ(gem.active, 0);
+    int found = 0;
+    for (const EffectRecord& e : effects) {
+      if (e.active == 0 || e.type != 23) continue;
+      ASSERT_LT(found, 4);
+      EXPECT_EQ(e.x - 10, gem.x - 10 + offsets[found][0]) << "sparkle " << found << " (spawn_effect adds 10 to x)";
+      EXPECT_EQ(e.y, gem.y - 10 + offsets[found][1]) << "sparkle " << found;
+      ++found;
+    }
+    EXPECT_EQ(found, 4);
   }
 }
 

@@ -62,6 +62,38 @@ TEST_F(ShopTest, GreetingAndFarewellAreTheHerosOwnShopkeepers) {
   }
 }
 
+// Leaving walks the hero 3 pixels a frame to the left while it stands at -80 or more, in the walking cell it left
+// the farewell with: the walk out does not step the walk cycle (shop and cathedral alike).
+TEST_F(ShopTest, WalkOutSlidesLeftWithoutSteppingTheWalkCycle) {
+  struct Row {
+    int mode, hero;
+  };
+  for (const Row row : {Row{mode_shop, 0}, Row{mode_shop, 1}, Row{mode_cathedral, 0}, Row{mode_cathedral, 1}}) {
+    SCOPED_TRACE(testing::Message() << "mode " << row.mode << " hero " << row.hero);
+    Enter(row.mode, row.hero);
+    screen_cursor[0] = row.mode == mode_shop ? 2 : 1;  // leave
+    Press(kMain);
+    ASSERT_EQ(scene_state.step, 20);
+    ASSERT_TRUE(RunUntil(0, [] { return scene_state.step == 21; }));
+    Frame(0);
+    ASSERT_TRUE(TalkThrough(21));
+    ASSERT_TRUE(RunUntil(0, [] { return screen_phase == 3; }));
+    frame_counter = 9;  // a cell of the cycle other than its first
+    int walked = 0;
+    while (game_mode == row.mode && walked < 1000) {
+      const int before = mx;
+      Frame(0);
+      ++walked;
+      if (game_mode != row.mode) break;
+      EXPECT_EQ(mx, before - 3);
+      EXPECT_EQ(frame_counter, 9);
+    }
+    EXPECT_EQ(game_mode, mode_location_select);
+    EXPECT_EQ(walked, 136) << "323 down by 3 to below -80, then the frame that leaves";
+    EXPECT_EQ(frame_counter, 0);
+  }
+}
+
 TEST_F(ShopTest, CommandCursorWrapsOnePressAtATimeAndIgnoresLeftRight) {
   Enter(mode_shop, 0);
   struct Move {

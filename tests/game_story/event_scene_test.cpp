@@ -1,8 +1,11 @@
 // The altar scene (mode 23) driven frame by frame from the location select's hand-over to the falling stage.
 #include <gtest/gtest.h>
 
+#include "engine/core/public_api.h"
+#include "engine/sound/sound.h"
 #include "game/common/mode_state.h"
 #include "game/common/player_globals.h"
+#include "game/common/resources.h"
 #include "game/common/scene_state.h"
 #include "game/flow/game_modes.h"
 #include "game/flow/settings.h"
@@ -81,6 +84,41 @@ TEST_F(Altar, KneelingStepLastsTwoHundredFiftyOneFramesOnceTheHeroArrives) {
   scene_state.step = 3;
   mx = 341;
   EXPECT_EQ(RunUntil(ModeFrame, 0, [] { return scene_state.step == 4; }), 251);
+}
+
+// A WAV long enough to be still playing when a test asks.
+std::vector<unsigned char> SecondOfSilence() {
+  std::vector<unsigned char> w = game_test::TinyWav();
+  constexpr unsigned kDataBytes = 44100;
+  w.resize(44 + kDataBytes, 0);
+  for (int i = 0; i < 4; ++i) {
+    w[4 + i] = static_cast<unsigned char>((36 + kDataBytes) >> (8 * i));
+    w[40 + i] = static_cast<unsigned char>(kDataBytes >> (8 * i));
+  }
+  return w;
+}
+
+// The consecration's sub-phases sound hero 0's speed-raising skill (skill 2's cast sound) as the light starts to
+// descend, and hero 1's critical-raising skill (skill 8's aura sound) as it lands; no other skill sound plays.
+TEST_F(Altar, ConsecrationSoundsTheSpeedThenTheCriticalSkill) {
+  game_test::WriteBytes("ssez/tone.wav", SecondOfSilence());
+  const int candidates[] = {se_cast, se_aura, se_buff, se_critical};
+  for (int slot : candidates) sound_table[slot] = LoadSoundFile("ssez/tone.wav", 3, -1);
+  screen_phase = 2;
+  scene_state.step = 9;
+  screen_cursor[0] = 0;
+  skill_id = 1;
+  skill_effect = 3;
+  struct Row {
+    int to_sub_phase, sound;
+  };
+  for (const Row row : {Row{1, se_cast}, Row{2, se_aura}}) {
+    SCOPED_TRACE(row.to_sub_phase);
+    for (int slot : candidates) StopSoundHandle(sound_table[slot]);
+    ASSERT_GT(RunUntil(ModeFrame, 0, [&] { return screen_cursor[0] == row.to_sub_phase; }), 0);
+    EXPECT_EQ(scene_state.tick, 50);
+    for (int slot : candidates) EXPECT_EQ(CheckSoundHandlePlaying(sound_table[slot]) == 1, slot == row.sound) << slot;
+  }
 }
 
 TEST_F(Altar, RisingLiftsTheHeroToTwoHundredTwenty) {

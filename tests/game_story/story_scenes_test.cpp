@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "engine/core/public_api.h"
+#include "engine/core/random.h"
 #include "game/common/mode_state.h"
 #include "game/common/player_globals.h"
 #include "game/common/scene_state.h"
@@ -12,6 +14,8 @@
 #include "game/flow/dialogue_text.h"
 #include "game/flow/settings.h"
 #include "game/flow/story_scenes.h"
+#include "game/player/effects.h"
+#include "game/player/pickups.h"
 #include "tests/game_story/story_fixture.h"
 
 namespace {
@@ -187,6 +191,43 @@ TEST_F(Story, MinionsFallIntoTheirDyingStateAfterThePartnersSlash) {
   }
   EXPECT_EQ(enemy_pool[1].state, 1) << "other kinds are left alone";
   EXPECT_EQ(enemy_pool[3].state, 0) << "a free record stays free";
+}
+
+// The gems vanish in four sparkles each at their place plus -10..10 on each axis, each offset drawn x before y: the
+// same seed drawn in that order gives the sparkles' places.
+TEST_F(Story, VanishingGemsDrawTheirSparkleOffsetsXBeforeY) {
+  for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+    SCOPED_TRACE(seed);
+    for (Pickup& p : pickups) p = Pickup{};
+    for (EffectRecord& e : effects) e = EffectRecord{};
+    Pickup& gem = pickups[3];
+    gem.active = 1;
+    gem.kind = 121;
+    gem.x = 700;
+    gem.y = 400;
+    story_event = 17;
+    scene_state.step = 16;
+    scene_state.step_frames = 100;
+    SeedRandom(seed);
+    int offsets[4][2];
+    for (auto& o : offsets) {
+      o[0] = GetRandomUpTo(20) - 10;
+      o[1] = GetRandomUpTo(20) - 10;
+    }
+    SeedRandom(seed);
+    run_story_scene(0);
+    ASSERT_EQ(scene_state.step, 17);
+    EXPECT_EQ(gem.active, 0);
+    int found = 0;
+    for (const EffectRecord& e : effects) {
+      if (e.active == 0 || e.type != 23) continue;
+      ASSERT_LT(found, 4);
+      EXPECT_EQ(e.x - 10, 700 + offsets[found][0]) << "sparkle " << found << " (spawn_effect adds 10 to x)";
+      EXPECT_EQ(e.y, 400 + offsets[found][1]) << "sparkle " << found;
+      ++found;
+    }
+    EXPECT_EQ(found, 4);
+  }
 }
 
 TEST_F(Story, ClosingScenesStartTheEndingAndWriteTheClearLevel) {

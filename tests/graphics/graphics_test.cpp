@@ -93,11 +93,16 @@ class GraphicsSoftware : public Graphics {
 };
 
 TEST_F(GraphicsSoftware, HandleLayoutAfterStartAndAfterAModeChange) {
-  // Start-up's temporary graphic took id 0.
-  EXPECT_EQ(LoadPicture(), 0x08010000);
+  // Every font with its glyph cache in memory has a screen-sized work graphic. Start-up made the default font's first
+  // (slot 0, id 0), then the on-screen log font's (slot 1, id 1); its temporary graphic took id 2.
+  EXPECT_EQ(GetFontData(GetDefaultFontHandle())->FontScreen, 0x08000000);
+  EXPECT_EQ(LoadPicture(), 0x08030002);
+  // A mode change empties the table and counts the ids from 0 again: the default font's screen holds slot 0 (with
+  // id 1: a font screen made and deleted during the change took id 0).
   ASSERT_EQ(SelectScreenMode(640, 480, 32, 60), 0);
-  EXPECT_EQ(LoadPicture(), 0x08000000);
-  EXPECT_EQ(LoadPicture(), 0x08010001);
+  EXPECT_EQ(GetFontData(GetDefaultFontHandle())->FontScreen, 0x08010000);
+  EXPECT_EQ(LoadPicture(), 0x08020001);
+  EXPECT_EQ(LoadPicture(), 0x08030002);
 }
 
 TEST_F(Graphics, AModeChangeKeepsTheTransparentColourAndTheDefaultFontSize) {
@@ -134,19 +139,23 @@ TEST_F(Graphics, DeletedHandleIsRefusedAndAReusedSlotFailsTheIdCheck) {
 }
 
 TEST_F(GraphicsSoftware, HighMarkAndSlotReuse) {
+  // The fonts' screens hold the first slots (their tiles and storage are counted below).
+  const int base = g_GraphTable.highMark;
+  const int baseData = g_SurfaceDataTable.count, baseTiles = g_Surface2DTable.count;
+  ASSERT_EQ(base, CountLiveFonts());
   const int h0 = LoadPicture(), h1 = LoadPicture(), h2 = LoadPicture();
-  EXPECT_EQ(g_GraphTable.highMark, 3);
+  EXPECT_EQ(g_GraphTable.highMark, base + 3);
   DeleteGraphic(h1, 0);
-  EXPECT_EQ(g_GraphTable.highMark, 3);
-  EXPECT_EQ(LoadPicture() & 0xFFFF, 3);  // the high mark, not the free slot below it
+  EXPECT_EQ(g_GraphTable.highMark, base + 3);
+  EXPECT_EQ(LoadPicture() & 0xFFFF, base + 3);  // the high mark, not the free slot below it
   DeleteGraphic(h2, 0);
-  EXPECT_EQ(g_GraphTable.highMark, 4);
-  DeleteGraphic(g_GraphTable.HandleOf(3), 0);
-  EXPECT_EQ(g_GraphTable.highMark, 1);  // past the empty slots below
+  EXPECT_EQ(g_GraphTable.highMark, base + 4);
+  DeleteGraphic(g_GraphTable.HandleOf(base + 3), 0);
+  EXPECT_EQ(g_GraphTable.highMark, base + 1);  // past the empty slots below
   DeleteGraphic(h0, 0);
-  EXPECT_EQ(g_GraphTable.highMark, 0);
-  EXPECT_EQ(g_SurfaceDataTable.count, 0);
-  EXPECT_EQ(g_Surface2DTable.count, 0);
+  EXPECT_EQ(g_GraphTable.highMark, base);
+  EXPECT_EQ(g_SurfaceDataTable.count, baseData);
+  EXPECT_EQ(g_Surface2DTable.count, baseTiles);
 }
 
 TEST_F(Graphics, LoadsPngBmpAndJpegFiles) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <vector>
 
@@ -85,7 +86,11 @@ TEST_F(D3DEngine, StartUpChoosesTheDeviceAndFillsEveryFormatSlot) {
   EXPECT_EQ(g_D3D.copyMethodPlain, -1);
   EXPECT_EQ(InitDirect3D(), -1) << "already up";
   const std::vector<std::string> lines = Lines();
-  EXPECT_GE(engine_test::FindLine(lines, "Direct3D 関連の初期化は正常に終了しました"), 0);
+  // The capability report ends with the two alpha formats (each a line of widths and one of masks that ends in an
+  // empty line); the start-up's closing line follows it.
+  const int report = engine_test::FindLine(lines, "アルファチャンネル付きグラフィック用");
+  ASSERT_GE(report, 0);
+  EXPECT_EQ(engine_test::FindLine(lines, "Direct3D 関連の初期化は正常に終了しました"), report + 7);
   EXPECT_GE(engine_test::FindLine(lines, "３Ｄグラフィック描画機能を使用します"), 0);
 }
 
@@ -437,6 +442,9 @@ TEST_F(D3DEngine, TextureLengthsDivideByTheScreenWidth) {
     const int n = DivideTextureLength(c.length, out, c.flag);
     EXPECT_EQ(std::vector<int>(out, out + n), c.lengths) << c.length << " flag " << c.flag;
   }
+  // A length of more pieces than a graphic can hold gives a count above the limit, which graphic creation refuses.
+  int out[kMaxGraphTiles + 1] = {};
+  EXPECT_GT(DivideTextureLength(100000, out, 0), kMaxGraphTiles);
 }
 
 TEST_F(D3DEngine, GraphicsAreTiledAndTooManyTilesAreRefused) {
@@ -543,6 +551,50 @@ TEST_F(D3DEngine, StateCacheSendsOnlyChanges) {
   EXPECT_EQ(G_D3D_DrawGridStrips(dev, 2, grid, 2), 0);
   EXPECT_EQ(r->device->DrawCalls(), calls + 1);
   EXPECT_EQ(G_D3D_DrawGridStrips(dev, 1, grid, 4), -1);
+  // The grid is drawn at once whatever the skip flag, which drops batched vertices only.
+  r->skipDrawing = 1;
+  EXPECT_EQ(G_D3D_DrawGridStrips(dev, 2, grid, 2), 0);
+  EXPECT_EQ(r->device->DrawCalls(), calls + 2);
+  r->skipDrawing = 0;
+  // Rows too long for the index buffer are refused.
+  EXPECT_EQ(G_D3D_DrawGridStrips(dev, 500, grid, 2), -1);
+  EXPECT_EQ(r->device->DrawCalls(), calls + 2);
+}
+
+// A quad drawn onto four corners that form a parallelogram goes into the batch as two triangles; when both cross
+// products of its edges are not positive (an unmirrored quad on the screen) each triangle's second and third vertex
+// are exchanged.
+TEST_F(D3DEngine, AParallelogramQuadTurnsItsTrianglesByItsCorners) {
+  ApiLockGuard lock;
+  const int graph = CreateEmptyGraph(16, 16);
+  ASSERT_GE(graph, 0);
+  struct Case {
+    const char* name;
+    float corners[8];  // top-left, top-right, bottom-left, bottom-right of the graphic
+    float second[2];   // where the batch's second vertex lies
+  };
+  const Case cases[] = {
+      {"as drawn", {10, 10, 30, 10, 10, 30, 30, 30}, {10, 30}},
+      {"mirrored left to right", {30, 10, 10, 10, 30, 30, 10, 30}, {10, 10}},
+      {"sheared", {10, 10, 30, 10, 15, 30, 35, 30}, {15, 30}},
+  };
+  Direct3DDeviceRecord* r = Record();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    G_D3D_FlushVertexBatch();
+    const float* k = c.corners;
+    ASSERT_EQ(DrawQuadGraph(k[0], k[1], k[2], k[3], k[4], k[5], k[6], k[7], graph, 0), 0);
+    ASSERT_EQ(r->vertexType, 1);
+    ASSERT_EQ(r->pendingCount, 6);
+    const auto* v = reinterpret_cast<const D3DVertex*>(r->buffers[1]);
+    EXPECT_EQ(v[0].x, k[0]);
+    EXPECT_EQ(v[0].y, k[1]);
+    EXPECT_EQ(v[1].x, c.second[0]);
+    EXPECT_EQ(v[1].y, c.second[1]);
+    EXPECT_EQ(v[4].x, v[2].x) << "the two triangles share their diagonal";
+    EXPECT_EQ(v[5].y, v[1].y);
+  }
+  G_D3D_FlushVertexBatch();
 }
 
 // Device loss: the textures lose their pixels; the rebuild re-creates the device and reloads every graphic from its
@@ -571,6 +623,12 @@ TEST_F(D3DEngine, DeviceLossAndRebuildBringEveryTextureBack) {
     RestoreGraphDevice();
   }
   EXPECT_EQ(frame(), before);
+  // The device was made again on the primary surface and draws into the back screen, the draw target.
+  {
+    ApiLockGuard lock;
+    EXPECT_EQ(Record()->baseTarget.surface, GetPrimarySurface());
+    EXPECT_EQ(G_D3D_GetDevice()->GetRenderTarget().surface, GetBackSurface());
+  }
   const std::vector<std::string> lines = Lines();
   EXPECT_GE(engine_test::FindLine(lines, "Ｄｉｒｅｃｔ３Ｄデバイスを削除しました"), 0);
   EXPECT_GE(engine_test::FindLine(lines, "Ｄｉｒｅｃｔ３Ｄオブジェクトは正常に取得されました"), 0);
@@ -798,6 +856,43 @@ TEST_F(D3DScreenCopy, TheWinnerIsRememberedPerKindOfGraphic) {
 }  // namespace
 
 namespace {
+
+// The device's draw colour: a texture drawn in blend mode 3 leaves it at the caller's brightness (its passes draw in
+// white); the brightness setters leave it alone when they are given the brightness in force.
+TEST_F(D3DEngine, TheDrawColourFollowsTheBrightnessAndIsLeftAloneWhenItDoesNotChange) {
+  ApiLockGuard lock;
+  ASSERT_EQ(SetBrightnessRGBBody(10, 20, 255), 0);
+  ASSERT_EQ(D3DDrawColor(), 0xFF0A14FFu);
+  const int graph = CreateEmptyGraph(8, 8);
+  ASSERT_GE(graph, 0);
+  ASSERT_EQ(SetBlendModeBody(3, 255), 0);
+  ASSERT_EQ(DrawGraphAtBody(0, 0, graph, 0), 0);
+  EXPECT_EQ(g_GraphDrawState.BlendMode, 3);
+  EXPECT_EQ(D3DDrawColor(), 0xFF0A14FFu) << "after the passes of blend mode 3";
+  ASSERT_EQ(SetBlendModeBody(0, 0), 0);
+  // A blend the setters did not see: only a setter that changes the brightness works the colour out again.
+  g_GraphDrawState.BlendMode = 1;
+  g_GraphDrawState.BlendParam = 100;
+  struct Case {
+    const char* name;
+    std::function<int()> set;
+    std::uint32_t colour;
+  };
+  const Case cases[] = {
+      {"the same red, green and blue", [] { return SetBrightnessRGBBody(10, 20, 255); }, 0xFF0A14FFu},
+      {"the same values once clamped", [] { return SetBrightnessRGBBody(10, 20, 999); }, 0xFF0A14FFu},
+      {"the same colour with other high bits", [] { return SetDrawBrightnessColor(0x770A14FFu); }, 0xFF0A14FFu},
+      {"another blue", [] { return SetBrightnessRGBBody(10, 20, 31); }, 0x640A141Fu},
+      {"another colour", [] { return SetDrawBrightnessColor(0x0A1420u); }, 0x640A1420u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.set(), 0);
+    EXPECT_EQ(D3DDrawColor(), c.colour);
+  }
+  ASSERT_EQ(SetBlendModeBody(0, 0), 0);
+  ASSERT_EQ(SetBrightnessRGBBody(255, 255, 255), 0);
+}
 
 TEST_F(D3DEngine, TargetMatricesReachTheDevice) {
   Matrix4 m{};

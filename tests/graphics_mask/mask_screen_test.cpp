@@ -317,6 +317,45 @@ TEST_P(MaskOnDevice, TheDeviceDrawsIntoTheScratchWhileTheMaskIsOn) {
   EXPECT_EQ(G_D3D_GetDevice()->GetRenderTarget().surface, GetPrimarySurface());
 }
 
+// The software model keeps the front screen as an image of its own, read back from the primary before a draw aimed at
+// it. After a present changed the primary, a masked draw on the front screen starts its scratch from the picture now
+// shown: the pixels of the destination rectangle the draw leaves alone keep the presented picture, not the old one.
+class MaskOnSoftwareFront : public MaskScreen {};
+
+TEST_P(MaskOnSoftwareFront, TheScratchStartsFromThePictureShownNow) {
+  Start();
+  auto primaryPixel = [](int x, int y) {
+    ApiLockGuard lock;
+    platform::Rect client{};
+    GetClientRectWithToolbar(&client);
+    std::uint8_t* p = nullptr;
+    int pitch = 0;
+    EXPECT_EQ(g_Screens.primary->Lock(nullptr, dd::kLockWait | dd::kLockReadOnly, &p, &pitch), dd::kOk);
+    std::uint32_t v = 0;
+    std::memcpy(&v, p + static_cast<std::ptrdiff_t>(client.top + y) * pitch + (client.left + x) * 4, 4);
+    g_Screens.primary->Unlock();
+    return v & 0xFFFFFFu;
+  };
+  ASSERT_EQ(SelectDrawTarget(-4), 0);
+  ASSERT_EQ(DrawRectangle(0, 0, 64, 64, 0x00FF00, 1), 0);  // the front image and the primary hold green
+  ASSERT_EQ(SelectDrawTarget(-2), 0);
+  ASSERT_EQ(DrawRectangle(0, 0, 64, 64, 0x0000FF, 1), 0);
+  ASSERT_EQ(PresentBackScreen(), 0);  // the primary shows blue now; the front image still holds green
+  ASSERT_EQ(primaryPixel(20, 5), 0x0000FFu);
+  {
+    ApiLockGuard lock;
+    ASSERT_EQ(CreateMaskScreen(), 0);
+    ASSERT_EQ(SetMaskScreenActive(1), 0);
+  }
+  ASSERT_EQ(SelectDrawTarget(-4), 0);
+  ASSERT_EQ(DrawLineSegment(0, 0, 30, 30, 0xFF0000), 0);
+  EXPECT_EQ(primaryPixel(10, 10), 0xFF0000u);
+  EXPECT_EQ(primaryPixel(20, 5), 0x0000FFu) << "a pixel of the line's rectangle the line does not touch";
+  EXPECT_EQ(primaryPixel(5, 25), 0x0000FFu);
+}
+
+INSTANTIATE_TEST_SUITE_P(Software, MaskOnSoftwareFront, ::testing::Values(kSoftware));
+
 INSTANTIATE_TEST_SUITE_P(Models, MaskScreen, ::testing::Values(kHardware2D, kSoftware, kDevice),
                          [](const ::testing::TestParamInfo<int>& p) {
                            return p.param == kSoftware ? "Software" : p.param == kDevice ? "Device" : "Hardware";

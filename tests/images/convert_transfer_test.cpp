@@ -310,6 +310,34 @@ TEST(ConvertTransfer, OrderedDitherRaisesAsManyPixelsAsTheDroppedBitsSay) {
   for (auto v : d) EXPECT_EQ(v, 0xF800);
 }
 
+// Key to alpha looks at the colour as it is written, after dithering: at matrix entry 0 (threshold 0) a pixel whose
+// dropped bits are not 0 goes up by one, at entry 8 (threshold half the dropped range) one with dropped bits at or
+// below that stays.
+TEST(ConvertTransfer, KeyToAlphaComparesTheDitheredColour) {
+  const std::uint32_t key = 0x0A0A0A;  // 1, 1, 1 in five bits, dropped bits 2
+  struct Case {
+    const char* name;
+    std::uint32_t pixel;
+    bool transparentAtEntry0, transparentAtEntry8;
+  };
+  const Case cases[] = {
+      {"the key colour", 0x0A0A0A, false, true},
+      {"a colour dithered up to the key", 0x030303, true, false},
+      {"a colour that is the key without dropped bits", 0x080808, true, true},
+      {"another colour", 0x202020, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Options o;
+    o.keyToAlpha = 1;
+    o.key = key;
+    o.dither = 1;
+    const std::vector<std::uint32_t> d = Convert(kA1555, kRGB24, {c.pixel, c.pixel}, o);
+    EXPECT_EQ((d[0] & 0x8000) == 0, c.transparentAtEntry0);
+    EXPECT_EQ((d[1] & 0x8000) == 0, c.transparentAtEntry8);
+  }
+}
+
 TEST(ConvertTransfer, ErrorDiffusionCarriesTheDroppedBits) {
   std::uint8_t src[6 * 3] = {};
   for (int i = 0; i < 6; ++i) src[i * 3 + 2] = 0x84;  // red drops 4 of 8 each pixel

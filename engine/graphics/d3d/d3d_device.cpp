@@ -203,7 +203,6 @@ int InitDirect3D() {
   g_D3D.suppressed = 0;
   g_D3D.fourCornerWord = 0;
   LogCapabilities();
-  LogPrintf("描画デバイス: %s\n", g_D3D.object->RendererName().c_str());
   WriteLog("Direct3D 関連の初期化は正常に終了しました\n");
   g_D3D.initialised = 1;
   return 0;
@@ -275,7 +274,7 @@ void ReapplyDeviceStates(int handle) {
   const int key = r->colorKeyEnable;
   G_D3D_SetColorKeyEnable(handle, key);
   G_D3D_SetColorKeyEnable(handle, 0);
-  SendFixedStates(r);
+  G_D3D_ApplyDefaultStates(handle);
   G_D3D_SetTextureFilter(handle, r->filter);
   G_D3D_ApplyDrawStates(handle);
   G_D3D_SetZEnable(handle, r->zEnable);
@@ -325,9 +324,9 @@ int ReacquireDirect3D() {
   WriteLog("Ｄｉｒｅｃｔ３Ｄオブジェクトは正常に取得されました\n");
   Direct3DDeviceRecord* r = CurrentD3DRecord();
   if (r != nullptr) {
-    // The device draws into the back surface as at start-up; the current target is selected again below.
-    r->baseTarget = d3d::RenderTarget{GetBackSurface(), nullptr};
-    r->currentTarget = d3d::RenderTarget{};
+    // The device is made again on the primary surface; the current draw target's surface is set on it afterwards.
+    r->baseTarget = d3d::RenderTarget{GetPrimarySurface(), nullptr};
+    r->currentTarget = G_D3D_DrawTargetOf(g_GraphDrawState.DrawScreen);
   }
   return RecreateDirect3DDevice(g_D3D.currentDevice);
 }

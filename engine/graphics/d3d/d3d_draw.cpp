@@ -65,9 +65,11 @@ struct Corner {
   float x, y, u, v, bu, bv;
 };
 
-// Writes a quad (corners TL, TR, BL, BR) as the triangle list TL, TR, BL, BR, BL, TR.
-void WriteQuad(Direct3DDeviceRecord* r, const Corner c[4], std::uint32_t colour) {
-  static const int order[6] = {0, 1, 2, 3, 2, 1};
+// Writes a quad (corners TL, TR, BL, BR) as the triangle list TL, TR, BL, BR, BL, TR, or with each triangle's
+// second and third vertex exchanged (TL, BL, TR, BR, TR, BL).
+void WriteQuad(Direct3DDeviceRecord* r, const Corner c[4], std::uint32_t colour, bool exchanged = false) {
+  static const int kOrder[2][6] = {{0, 1, 2, 3, 2, 1}, {0, 2, 1, 3, 1, 2}};
+  const int* order = kOrder[exchanged ? 1 : 0];
   std::uint8_t* out = ReserveBatch(r, d3d::kTriangleList, 6);
   r->primitiveType = d3d::kTriangleList;
   for (int i = 0; i < 6; ++i) {
@@ -317,7 +319,11 @@ void G_D3D_DrawQuadTile(Direct3DDeviceRecord* r, const float tl[2], const float 
   if (parallelogram) {
     Corner c[4] = {TileCorner(t, 0, tl[0], tl[1]), TileCorner(t, 1, tr[0], tr[1]), TileCorner(t, 2, bl[0], bl[1]),
                    TileCorner(t, 3, br[0], br[1])};
-    WriteQuad(r, c, colour);
+    // Both triangles turn the other way round when both cross products are not positive: their second and third
+    // vertices are exchanged.
+    const float cross1 = (bl[0] - tl[0]) * (tr[1] - tl[1]) - (bl[1] - tl[1]) * (tr[0] - tl[0]);
+    const float cross2 = (tr[0] - br[0]) * (bl[1] - br[1]) - (tr[1] - br[1]) * (bl[0] - br[0]);
+    WriteQuad(r, c, colour, cross1 <= 0 && cross2 <= 0);
     return;
   }
   // An 8 x 8 grid of vertices spread over the quad, drawn at once.
@@ -496,9 +502,9 @@ class OvalPlotter {
     spans_.push_back(D3DPlainVertex{rr, static_cast<float>(y), 0.0f, 1.0f, colour_});
   }
   void Flush() {
-    if (count_ > 0 && r_->skipDrawing == 0) r_->device->DrawPrimitive(d3d::kPointList, 0x44, points_, count_, 0);
+    if (count_ > 0) r_->device->DrawPrimitive(d3d::kPointList, 0x44, points_, count_, 0);
     count_ = 0;
-    if (!spans_.empty() && r_->skipDrawing == 0)
+    if (!spans_.empty())
       r_->device->DrawPrimitive(d3d::kLineList, 0x44, spans_.data(), static_cast<int>(spans_.size()), 0);
     spans_.clear();
   }
@@ -777,6 +783,7 @@ void BeginBlendMode3Pass(const RECT* rect) {
   g_mode3 = Mode3Saved{st.Brightness, st.BlendParam};
   WhiteBox(rect);
   st.Brightness = g_mode3.brightness;
+  UpdateD3DDrawColor();
   SetBlendModeBody(5, g_mode3.param);
 }
 
@@ -784,5 +791,7 @@ void EndBlendMode3Pass(const RECT* rect) {
   GraphDrawState& st = g_GraphDrawState;
   WhiteBox(rect);
   st.Brightness = g_mode3.brightness;
+  // The draw colour follows the brightness put back (the blend setter below changes nothing at parameter 255).
+  UpdateD3DDrawColor();
   SetBlendModeBody(3, g_mode3.param);
 }

@@ -397,15 +397,11 @@ int G_D3D_ApplyDrawStates(int device) {
   return 0;
 }
 
+// The fixed device states, sent without looking at the cache (after a device was made or made again).
 int G_D3D_ApplyDefaultStates(int device) {
   Direct3DDeviceRecord* r = D3DRecord(device);
   if (r == nullptr || r->device == nullptr) return -1;
   G_D3D_FlushDeviceBatch(device);
-  SendFixedStates(r);
-  return 0;
-}
-
-void SendFixedStates(Direct3DDeviceRecord* r) {
   static const std::uint32_t coordIndex[4] = {0, 1, 1, 0};
   for (int i = 0; i < 4; ++i) {
     r->device->SetTextureStageState(i, d3d::kTssAddress, static_cast<std::uint32_t>(r->addressMode));
@@ -417,6 +413,7 @@ void SendFixedStates(Direct3DDeviceRecord* r) {
   r->device->SetRenderState(d3d::kRsLighting, static_cast<std::uint32_t>(r->lighting));
   r->device->SetRenderState(d3d::kRsCullMode, 1);
   r->device->SetRenderState(d3d::kRsDitherEnable, 0);
+  return 0;
 }
 
 int G_D3D_CopyDrawStates(int from, int to) {
@@ -494,11 +491,14 @@ int G_D3D_DrawGridStrips(int device, int columns, const D3DVertex* vertices, int
   Direct3DDeviceRecord* r = D3DRecord(device);
   if (r == nullptr || r->device == nullptr) return -1;
   if (columns < 2 || rows < 2) return -1;
+  // Every pair of rows must fit the index buffer, and every vertex a 16-bit index.
+  if (2 * columns + 2 > 1000 || columns * rows > 65536) return -1;
   G_D3D_FlushDeviceBatch(device);
   std::uint16_t indices[1000];
   int count = 0;
+  // The grid is drawn at once, outside the batch (the skip flag drops batched vertices only).
   auto draw = [&] {
-    if (count > 0 && r->skipDrawing == 0) {
+    if (count > 0) {
       r->device->DrawIndexedPrimitive(d3d::kTriangleStrip, 0x144, vertices, columns * rows, indices, count, 0);
     }
     count = 0;

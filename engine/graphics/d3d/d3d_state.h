@@ -202,9 +202,8 @@ int G_D3D_SetBlendTexture(int device, platform::d3d::Texture* texture, int borde
 int G_D3D_SetDiffuseAlphaFlag(int device, int flag);
 int G_D3D_SetDiffuseColorFlag(int device, int flag);
 int G_D3D_ApplyDrawStates(int device);
-int G_D3D_ApplyDefaultStates(int device);
 // The fixed device states: addressing, coordinate sets and the render states the layer never changes.
-void SendFixedStates(Direct3DDeviceRecord* r);
+int G_D3D_ApplyDefaultStates(int device);
 int G_D3D_CopyDrawStates(int from, int to);
 int G_D3D_BeginScene();
 int G_D3D_EndSceneOnDevice(int device);

@@ -153,7 +153,8 @@ int DivideTextureLength(int length, int* lengths, int flag) {
     }
     while (rest < c && c > m) c /= 2;
     ++n;
-    if (n >= kMaxGraphTiles) break;
+    // More pieces than a graphic can hold: the count alone tells the caller (it refuses it).
+    if (n >= kMaxGraphTiles) return n + 1;
   }
   if (n > 0 && lengths[n - 1] == lengths[n] && 2 * lengths[n - 1] <= largest) {
     --n;
