@@ -141,6 +141,17 @@ TEST_F(D3DEngine, MovieFramesReachTheirTextures) {
   ASSERT_EQ(DrawGraphAt(10, 20, h, 0), 0);
   EXPECT_EQ(BackPixel(10 + 5, 20 + 7), painted(3, 5, 7));
   EXPECT_EQ(BackPixel(10 + 63, 20 + 47), painted(3, 63, 47));
+  // Each tile takes the frame's pixels from its own source position, whatever the graphic's record says of its
+  // place in a source image (a transfer of pixels into the graphic sets that).
+  {
+    ApiLockGuard lock;
+    GetGraphData(h)->SourceX = 16;
+    GetGraphData(h)->SourceY = 8;
+  }
+  platform::SleepMilliseconds(200);
+  ASSERT_EQ(DrawGraphAt(10, 20, h, 0), 0);
+  EXPECT_EQ(BackPixel(10 + 5, 20 + 7), painted(5, 5, 7));
+  EXPECT_EQ(BackPixel(10 + 40, 20 + 30), painted(5, 40, 30));
 }
 
 TEST_F(D3DEngine, AnAlphaMoviesRightHalfIsItsTexturesAlpha) {
@@ -495,6 +506,30 @@ TEST_F(D3DEngine, DerivedGraphicsShareTexturesThatOutliveTheirParent) {
   EXPECT_EQ(BackPixel(10 + 99, 10 + 19), PictureColour(599, 24));
 }
 
+// A viewport needs an area and a target: the current target's viewport is refused while the draw area is empty, and
+// no viewport reaches a device whose target went with its graphic.
+TEST_F(D3DEngine, AViewportNeedsAnAreaAndATarget) {
+  ApiLockGuard lock;
+  const int dev = g_D3D.currentDevice;
+  ASSERT_EQ(SetDrawClipArea(100, 100, 100, 200), 0);
+  ASSERT_EQ(g_GraphDrawState.DrawAreaEmpty, 1);
+  EXPECT_EQ(G_D3D_SetTargetViewport(0), -1);
+  ASSERT_EQ(SetDrawClipArea(0, 0, 640, 480), 0);
+  EXPECT_EQ(G_D3D_SetTargetViewport(0), 0);
+  SetDrawValidGraphCreateFlag(1);
+  const int graph = CreateEmptyGraph(32, 32);
+  SetDrawValidGraphCreateFlag(0);
+  ASSERT_GE(graph, 0);
+  ASSERT_EQ(SelectDrawTargetBody(graph), 0);
+  const d3d::Viewport quarter{0, 0, 16, 16, 0.0f, 1.0f};
+  EXPECT_EQ(G_D3D_SetViewport(dev, quarter), 0);
+  ASSERT_EQ(DeleteGraphicBody(graph, 0), 0);
+  ASSERT_TRUE(G_D3D_GetDevice()->GetRenderTarget() == d3d::RenderTarget{});
+  EXPECT_EQ(G_D3D_SetViewport(dev, d3d::Viewport{0, 0, 8, 8, 0.0f, 1.0f}), -1);
+  ASSERT_EQ(SelectDrawTargetBody(-2), 0);
+  EXPECT_EQ(G_D3D_SetViewport(dev, quarter), 0);
+}
+
 TEST_F(D3DEngine, StateCacheSendsOnlyChanges) {
   ApiLockGuard lock;
   const int dev = g_D3D.currentDevice;
@@ -570,13 +605,13 @@ TEST_F(D3DEngine, AParallelogramQuadTurnsItsTrianglesByItsCorners) {
   ASSERT_GE(graph, 0);
   struct Case {
     const char* name;
-    float corners[8];  // top-left, top-right, bottom-left, bottom-right of the graphic
+    float corners[8];  // top-left, top-right, bottom-right, bottom-left of the graphic
     float second[2];   // where the batch's second vertex lies
   };
   const Case cases[] = {
-      {"as drawn", {10, 10, 30, 10, 10, 30, 30, 30}, {10, 30}},
-      {"mirrored left to right", {30, 10, 10, 10, 30, 30, 10, 30}, {10, 10}},
-      {"sheared", {10, 10, 30, 10, 15, 30, 35, 30}, {15, 30}},
+      {"as drawn", {10, 10, 30, 10, 30, 30, 10, 30}, {10, 30}},
+      {"mirrored left to right", {30, 10, 10, 10, 10, 30, 30, 30}, {10, 10}},
+      {"sheared", {10, 10, 30, 10, 35, 30, 15, 30}, {15, 30}},
   };
   Direct3DDeviceRecord* r = Record();
   for (const Case& c : cases) {
