@@ -506,6 +506,32 @@ TEST_F(D3DEngine, DerivedGraphicsShareTexturesThatOutliveTheirParent) {
   EXPECT_EQ(BackPixel(10 + 99, 10 + 19), PictureColour(599, 24));
 }
 
+// The colour of a box, line, outline or oval is the draw colour scaled by the colour value's channels as the screen's
+// format gives them: on a 16-bit screen a 5-bit red of 16 is 16 x 255 / 31 = 131 (truncated) and a 6-bit green of 32
+// is 129.
+TEST_F(D3DEngine, PrimitiveColoursTakeTheChannelsOfTheScreensFormat) {
+  ASSERT_EQ(ChangeWindowMode(0), 0);
+  ASSERT_EQ(SelectScreenMode(640, 480, 16, 60), 0);
+  ASSERT_EQ(Use3D, 1);
+  ASSERT_EQ(SelectDrawTarget(-2), 0);
+  ApiLockGuard lock;
+  ASSERT_EQ(GetScreenColorData()->maskR, 0xF800u);
+  Direct3DDeviceRecord* r = Record();
+  G_D3D_FlushVertexBatch();
+  const std::uint32_t colour = (16u << 11) | (32u << 5) | 16u;
+  ASSERT_EQ(SetBrightnessRGBBody(255, 255, 255), 0);
+  ASSERT_EQ(DrawFilledBox(0, 0, 10, 10, colour), 0);
+  ASSERT_EQ(r->vertexType, 0);
+  ASSERT_GE(r->pendingCount, 1);
+  EXPECT_EQ(reinterpret_cast<const D3DPlainVertex*>(r->buffers[0])[0].colour, 0xFF838183u);
+  G_D3D_FlushVertexBatch();
+  ASSERT_EQ(SetBrightnessRGBBody(200, 255, 255), 0);
+  ASSERT_EQ(DrawLineSegmentBody(0, 20, 10, 20, colour), 0);
+  EXPECT_EQ(reinterpret_cast<const D3DPlainVertex*>(r->buffers[0])[0].colour, 0xFF668183u) << "131 x 200 / 255";
+  G_D3D_FlushVertexBatch();
+  ASSERT_EQ(SetBrightnessRGBBody(255, 255, 255), 0);
+}
+
 // A viewport needs an area and a target: the current target's viewport is refused while the draw area is empty, and
 // no viewport reaches a device whose target went with its graphic.
 TEST_F(D3DEngine, AViewportNeedsAnAreaAndATarget) {
@@ -591,9 +617,40 @@ TEST_F(D3DEngine, StateCacheSendsOnlyChanges) {
   EXPECT_EQ(G_D3D_DrawGridStrips(dev, 2, grid, 2), 0);
   EXPECT_EQ(r->device->DrawCalls(), calls + 2);
   r->skipDrawing = 0;
-  // Rows too long for the index buffer are refused.
-  EXPECT_EQ(G_D3D_DrawGridStrips(dev, 500, grid, 2), -1);
-  EXPECT_EQ(r->device->DrawCalls(), calls + 2);
+  // Rows too long for the index buffer are refused: 499 columns make a pair of rows of exactly 1000 indices, 500
+  // columns one of 1002. More than 65536 vertices cannot be indexed.
+  const std::vector<D3DVertex> wide(2 * 32769);
+  struct Row {
+    int columns, rows, result, calls;
+  };
+  for (const Row row : {Row{499, 2, 0, 1}, Row{500, 2, -1, 0}, Row{2, 32769, -1, 0}}) {
+    SCOPED_TRACE(row.columns);
+    const std::uint64_t before = r->device->DrawCalls();
+    EXPECT_EQ(G_D3D_DrawGridStrips(dev, row.columns, wide.data(), row.rows), row.result);
+    EXPECT_EQ(r->device->DrawCalls(), before + static_cast<std::uint64_t>(row.calls));
+  }
+}
+
+// A quad goes into the batch as a parallelogram while its opposite edges differ by less than a pixel in x and in y;
+// a pixel or more makes it a grid, drawn at once.
+TEST_F(D3DEngine, AQuadIsAParallelogramWhileItsEdgesDifferByLessThanAPixel) {
+  ApiLockGuard lock;
+  const int graph = CreateEmptyGraph(16, 16);
+  ASSERT_GE(graph, 0);
+  Direct3DDeviceRecord* r = Record();
+  struct Row {
+    float dx, dy;  // the bottom-right corner's shift
+    bool batched;
+  };
+  for (const Row row : {Row{0.9f, 0, true}, Row{1, 0, false}, Row{0, -0.9f, true}, Row{0, -1, false}}) {
+    SCOPED_TRACE(testing::Message() << row.dx << ", " << row.dy);
+    G_D3D_FlushVertexBatch();
+    const std::uint64_t calls = r->device->DrawCalls();
+    ASSERT_EQ(DrawQuadGraph(10, 10, 30, 10, 30 + row.dx, 30 + row.dy, 10, 30, graph, 0), 0);
+    EXPECT_EQ(r->pendingCount, row.batched ? 6 : 0);
+    EXPECT_EQ(r->device->DrawCalls(), calls + (row.batched ? 0u : 1u));
+  }
+  G_D3D_FlushVertexBatch();
 }
 
 // A quad drawn onto four corners that form a parallelogram goes into the batch as two triangles; when both cross
