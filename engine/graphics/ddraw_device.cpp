@@ -565,12 +565,14 @@ int ChangeScreenMode(int width, int height, int bits, int force, int refresh) {
   ReleaseScreenPalette();
   ReleaseMainSurfaces();
   int result = 0;
+  // The log goes back one level at the end of a later change's re-creation, or, at the first set-up, once the
+  // change is done; one level back for the one level in.
   if (tablesReady == 0) {
     result = FirstModeSetUp(oldWidth, oldHeight, oldBits, oldRefresh);
   } else {
     result = LaterModeChange(oldWidth, oldHeight, oldBits, oldRefresh);
+    DecreaseLogIndent();
   }
-  DecreaseLogIndent();
 
   UpdateScreenColorData();
   if (g_System.windowMode == 1) ApplyWindowStyle();
@@ -583,6 +585,7 @@ int ChangeScreenMode(int width, int height, int bits, int force, int refresh) {
   if (!(d.softwareRender == 1 && d.screenBits != 8)) ChooseCopyMethod();
   MeasureFrameTime();
   if (tablesReady != 0) g_GraphDrawState.TransparentColor = transparentColor;
+  if (tablesReady == 0) DecreaseLogIndent();
   WriteLog("画面モード変更処理は正常に終了しました\n");
   ProcessMessageBody();
   ResetPresentFrameCounters();

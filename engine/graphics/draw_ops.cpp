@@ -231,6 +231,8 @@ int DrawGraphRotatedBody(int x, int y, double scale, double angle, int handle, i
   return DrawRotatedGraphF(static_cast<float>(x), static_cast<float>(y), scale, angle, handle, transparent, mirror);
 }
 
+// The corners go around the graphic (top-left, top-right, bottom-right, bottom-left); both paths take them in row
+// order (top-left, top-right, bottom-left, bottom-right).
 int DrawQuadGraph(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, int handle,
                   int transparent) {
   if (g_GraphDrawState.DrawAreaEmpty != 0) return 0;
@@ -243,9 +245,9 @@ int DrawQuadGraph(float x1, float y1, float x2, float y2, float x3, float y3, fl
                 *std::max_element(ys, ys + 4)};
   };
   if (g->Flags.Texture != 0) {
-    return DrawOnDevice(dest, [&] { return G_D3D_DrawGraphQuadF(x1, y1, x2, y2, x3, y3, x4, y4, g, transparent); });
+    return DrawOnDevice(dest, [&] { return G_D3D_DrawGraphQuadF(x1, y1, x2, y2, x4, y4, x3, y3, g, transparent); });
   }
-  return Framed(dest, [&] { return DrawFourCornerGraphSoftF(x1, y1, x2, y2, x3, y3, x4, y4, g, transparent); });
+  return Framed(dest, [&] { return DrawFourCornerGraphSoftF(x1, y1, x2, y2, x4, y4, x3, y3, g, transparent); });
 }
 
 int DrawLineSegmentBody(int x1, int y1, int x2, int y2, std::uint32_t colour) {

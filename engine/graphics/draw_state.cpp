@@ -102,8 +102,6 @@ int SetBlendModeBody(int mode, int param) {
 
 int SetBlendGraph(int handle, int param1, int param2) {
   GraphDrawState& st = g_GraphDrawState;
-  // While the engine shuts down nothing changes (the glyph cache's restore of the saved selection among it).
-  if (g_System.endingFlag == 1) return 0;
   if (st.BlendGraph == handle && st.BlendGraphParam1 == param1 && st.BlendGraphParam2 == param2) return 0;
   if (handle != -1 && GetGraphData(handle) == nullptr) return -1;
   WaitWhileInactive();
@@ -296,7 +294,6 @@ int TerminateGraphManage() {
   DeleteMaskScreen();
   DeleteAllImageSlots();
   DeleteAllGraph(0);
-  CloseAllMovies();
   InitFontToHandle();
   DeleteFontToHandle(g_DefaultFont.Handle);
   g_DefaultFont.Handle = -1;

@@ -343,9 +343,9 @@ void DrawCell(const FontData* f, const GlyphEntry* e, int graph, int x, int y, d
   if (place.right <= place.left || place.bottom <= place.top) return;
   SetDrawClipArea(place.left, place.top, place.right, place.bottom);
   const float ox = static_cast<float>(right + cellY) - 0.5f, oy = static_cast<float>(top - cellX) - 0.5f;
-  // Corners in the order the four-corner draw takes them: top-left, top-right, bottom-left, bottom-right.
-  DrawQuadGraph(ox, oy, ox, oy + static_cast<float>(gw), ox - static_cast<float>(gh), oy, ox - static_cast<float>(gh),
-                oy + static_cast<float>(gw), graph, 1);
+  // The graphic's corners around it: top-left, top-right, bottom-right, bottom-left.
+  DrawQuadGraph(ox, oy, ox, oy + static_cast<float>(gw), ox - static_cast<float>(gh), oy + static_cast<float>(gw),
+                ox - static_cast<float>(gh), oy, graph, 1);
   SetDrawClipArea(requested.left, requested.top, requested.right, requested.bottom);
 }
 

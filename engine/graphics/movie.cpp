@@ -325,8 +325,8 @@ int UpdateMovieTextures(const MovieData* movie, const GraphData* graph) {
   for (int i = 0; i < graph->TileCount; ++i) {
     const Surface3DData* t = GetSurface3DData(graph->Tiles[i]);
     if (t == nullptr) continue;
-    const ImageRect rect{t->X + graph->SourceX, t->Y + graph->SourceY, t->X + graph->SourceX + t->Width,
-                         t->Y + graph->SourceY + t->Height};
+    // Each tile takes the frame's pixels from its own source position.
+    const ImageRect rect{t->SourceX, t->SourceY, t->SourceX + t->Width, t->SourceY + t->Height};
     // The transfer sets the texture's colour key afterwards.
     TransferImageToTexture(&rect, t->TextureX, t->TextureY, graph->Tiles[i], &colour,
                            movie->AlphaMovie == 1 ? &alpha : nullptr, static_cast<int>(graph->CreateOption));

@@ -107,5 +107,25 @@ TEST_F(DisplayDevice, ARefusedModeAttemptLeavesTheLogOneLevelDeeper) {
   EXPECT_NE(log.find("画面モードの変更に失敗しました"), std::string::npos);
 }
 
+// The log of a mode change: at the first set-up what follows the new mode (its colour information among it) is one
+// level deeper than the change's first line; a later change goes back a level once its device is made again. Both
+// end at the level they started on.
+TEST_F(DisplayDevice, AModeChangesLogEndsAtTheLevelItStarted) {
+  contextMode_.Set();
+  ASSERT_EQ(StartEngine(), 0);
+  const std::string first = Log();
+  const std::string start = RawLine(first, "画面モード変更処理を開始します");
+  ASSERT_FALSE(start.empty());
+  EXPECT_EQ(Indent(RawLine(first, "カラー情報")), Indent(start) + 1);
+  EXPECT_EQ(Indent(RawLine(first, "画面モード変更処理は正常に終了しました")), Indent(start));
+  ASSERT_EQ(SelectScreenMode(800, 600, 32, -1), 0);
+  const std::string later = Log().substr(first.size());
+  const std::string again = RawLine(later, "画面モード変更処理を開始します");
+  ASSERT_FALSE(again.empty());
+  EXPECT_EQ(Indent(RawLine(later, "ＤｉｒｅｃｔＤｒａｗオブジェクトを解放します")), Indent(again) + 1);
+  EXPECT_EQ(Indent(RawLine(later, "カラー情報")), Indent(again));
+  EXPECT_EQ(Indent(RawLine(later, "画面モード変更処理は正常に終了しました")), Indent(again));
+}
+
 }  // namespace
 }  // namespace engine_test

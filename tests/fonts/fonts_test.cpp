@@ -297,9 +297,9 @@ TEST_F(Fonts, BadInputFailsCleanly) {
 
 // Characters of edge types grow by twice the edge size on each side, the empty ones (spaces, characters the face has
 // no glyph for) too. An empty character draws nothing: in a texture cache its cell is written empty, whatever an
-// evicted character left there.
-void EmptyEdgedCharactersGrowAndDrawNothing(int type) {
-  constexpr int kEdge = 2;
+// evicted character left there. Edge sizes 1, 2 and 3 (2 x 2 is also 2 + 2 and 2 squared).
+void EmptyEdgedCharactersGrowAndDrawNothing(int type, int kEdge) {
+  SCOPED_TRACE(kEdge);
   const int plain = CreateFontToHandle(nullptr, 16, 4, type & ~kFontTypeEdge, -1, -1, 0, -1, -1);
   const int edged = CreateFontToHandle(nullptr, 16, 4, type | kFontTypeEdge, -1, kEdge, 0, -1, -1);
   ASSERT_NE(plain, -1);
@@ -340,11 +340,15 @@ void EmptyEdgedCharactersGrowAndDrawNothing(int type) {
 }
 
 TEST_F(FontsSoftware, EmptyEdgedCharactersGrowAndDrawNothing) {
-  for (const int type : {1, 3}) EmptyEdgedCharactersGrowAndDrawNothing(type);
+  for (const int type : {1, 3}) {
+    for (const int edge : {1, 2, 3}) EmptyEdgedCharactersGrowAndDrawNothing(type, edge);
+  }
 }
 
 TEST_F(FontsDevice, EmptyEdgedCharactersGrowAndDrawNothing) {
-  for (const int type : {1, 3}) EmptyEdgedCharactersGrowAndDrawNothing(type);
+  for (const int type : {1, 3}) {
+    for (const int edge : {1, 2, 3}) EmptyEdgedCharactersGrowAndDrawNothing(type, edge);
+  }
 }
 
 // Each font type on each blend path keeps its pixels in the text box.

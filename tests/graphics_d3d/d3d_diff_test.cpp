@@ -255,7 +255,7 @@ TEST_F(D3DDiff, ScenesMatchTheSoftwarePath) {
        [](const Graphs& g) {
          DrawGraphRotated(200, 200, 1.5, 0.4, g.solid, 1, 0);
          ApiLockGuard lock;
-         DrawQuadGraph(400, 100, 440, 110, 390, 130, 430, 140, g.solid, 1);
+         DrawQuadGraph(400, 100, 440, 110, 430, 140, 390, 130, g.solid, 1);
        },
        0, 120},
   };

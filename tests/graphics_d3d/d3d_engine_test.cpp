@@ -141,6 +141,17 @@ TEST_F(D3DEngine, MovieFramesReachTheirTextures) {
   ASSERT_EQ(DrawGraphAt(10, 20, h, 0), 0);
   EXPECT_EQ(BackPixel(10 + 5, 20 + 7), painted(3, 5, 7));
   EXPECT_EQ(BackPixel(10 + 63, 20 + 47), painted(3, 63, 47));
+  // Each tile takes the frame's pixels from its own source position, whatever the graphic's record says of its
+  // place in a source image (a transfer of pixels into the graphic sets that).
+  {
+    ApiLockGuard lock;
+    GetGraphData(h)->SourceX = 16;
+    GetGraphData(h)->SourceY = 8;
+  }
+  platform::SleepMilliseconds(200);
+  ASSERT_EQ(DrawGraphAt(10, 20, h, 0), 0);
+  EXPECT_EQ(BackPixel(10 + 5, 20 + 7), painted(5, 5, 7));
+  EXPECT_EQ(BackPixel(10 + 40, 20 + 30), painted(5, 40, 30));
 }
 
 TEST_F(D3DEngine, AnAlphaMoviesRightHalfIsItsTexturesAlpha) {
@@ -495,6 +506,56 @@ TEST_F(D3DEngine, DerivedGraphicsShareTexturesThatOutliveTheirParent) {
   EXPECT_EQ(BackPixel(10 + 99, 10 + 19), PictureColour(599, 24));
 }
 
+// The colour of a box, line, outline or oval is the draw colour scaled by the colour value's channels as the screen's
+// format gives them: on a 16-bit screen a 5-bit red of 16 is 16 x 255 / 31 = 131 (truncated) and a 6-bit green of 32
+// is 129.
+TEST_F(D3DEngine, PrimitiveColoursTakeTheChannelsOfTheScreensFormat) {
+  ASSERT_EQ(ChangeWindowMode(0), 0);
+  ASSERT_EQ(SelectScreenMode(640, 480, 16, 60), 0);
+  ASSERT_EQ(Use3D, 1);
+  ASSERT_EQ(SelectDrawTarget(-2), 0);
+  ApiLockGuard lock;
+  ASSERT_EQ(GetScreenColorData()->maskR, 0xF800u);
+  Direct3DDeviceRecord* r = Record();
+  G_D3D_FlushVertexBatch();
+  const std::uint32_t colour = (16u << 11) | (32u << 5) | 16u;
+  ASSERT_EQ(SetBrightnessRGBBody(255, 255, 255), 0);
+  ASSERT_EQ(DrawFilledBox(0, 0, 10, 10, colour), 0);
+  ASSERT_EQ(r->vertexType, 0);
+  ASSERT_GE(r->pendingCount, 1);
+  EXPECT_EQ(reinterpret_cast<const D3DPlainVertex*>(r->buffers[0])[0].colour, 0xFF838183u);
+  G_D3D_FlushVertexBatch();
+  ASSERT_EQ(SetBrightnessRGBBody(200, 255, 255), 0);
+  ASSERT_EQ(DrawLineSegmentBody(0, 20, 10, 20, colour), 0);
+  EXPECT_EQ(reinterpret_cast<const D3DPlainVertex*>(r->buffers[0])[0].colour, 0xFF668183u) << "131 x 200 / 255";
+  G_D3D_FlushVertexBatch();
+  ASSERT_EQ(SetBrightnessRGBBody(255, 255, 255), 0);
+}
+
+// A viewport needs an area and a target: the current target's viewport is refused while the draw area is empty, and
+// no viewport reaches a device whose target went with its graphic.
+TEST_F(D3DEngine, AViewportNeedsAnAreaAndATarget) {
+  ApiLockGuard lock;
+  const int dev = g_D3D.currentDevice;
+  ASSERT_EQ(SetDrawClipArea(100, 100, 100, 200), 0);
+  ASSERT_EQ(g_GraphDrawState.DrawAreaEmpty, 1);
+  EXPECT_EQ(G_D3D_SetTargetViewport(0), -1);
+  ASSERT_EQ(SetDrawClipArea(0, 0, 640, 480), 0);
+  EXPECT_EQ(G_D3D_SetTargetViewport(0), 0);
+  SetDrawValidGraphCreateFlag(1);
+  const int graph = CreateEmptyGraph(32, 32);
+  SetDrawValidGraphCreateFlag(0);
+  ASSERT_GE(graph, 0);
+  ASSERT_EQ(SelectDrawTargetBody(graph), 0);
+  const d3d::Viewport quarter{0, 0, 16, 16, 0.0f, 1.0f};
+  EXPECT_EQ(G_D3D_SetViewport(dev, quarter), 0);
+  ASSERT_EQ(DeleteGraphicBody(graph, 0), 0);
+  ASSERT_TRUE(G_D3D_GetDevice()->GetRenderTarget() == d3d::RenderTarget{});
+  EXPECT_EQ(G_D3D_SetViewport(dev, d3d::Viewport{0, 0, 8, 8, 0.0f, 1.0f}), -1);
+  ASSERT_EQ(SelectDrawTargetBody(-2), 0);
+  EXPECT_EQ(G_D3D_SetViewport(dev, quarter), 0);
+}
+
 TEST_F(D3DEngine, StateCacheSendsOnlyChanges) {
   ApiLockGuard lock;
   const int dev = g_D3D.currentDevice;
@@ -556,9 +617,40 @@ TEST_F(D3DEngine, StateCacheSendsOnlyChanges) {
   EXPECT_EQ(G_D3D_DrawGridStrips(dev, 2, grid, 2), 0);
   EXPECT_EQ(r->device->DrawCalls(), calls + 2);
   r->skipDrawing = 0;
-  // Rows too long for the index buffer are refused.
-  EXPECT_EQ(G_D3D_DrawGridStrips(dev, 500, grid, 2), -1);
-  EXPECT_EQ(r->device->DrawCalls(), calls + 2);
+  // Rows too long for the index buffer are refused: 499 columns make a pair of rows of exactly 1000 indices, 500
+  // columns one of 1002. More than 65536 vertices cannot be indexed.
+  const std::vector<D3DVertex> wide(2 * 32769);
+  struct Row {
+    int columns, rows, result, calls;
+  };
+  for (const Row row : {Row{499, 2, 0, 1}, Row{500, 2, -1, 0}, Row{2, 32769, -1, 0}}) {
+    SCOPED_TRACE(row.columns);
+    const std::uint64_t before = r->device->DrawCalls();
+    EXPECT_EQ(G_D3D_DrawGridStrips(dev, row.columns, wide.data(), row.rows), row.result);
+    EXPECT_EQ(r->device->DrawCalls(), before + static_cast<std::uint64_t>(row.calls));
+  }
+}
+
+// A quad goes into the batch as a parallelogram while its opposite edges differ by less than a pixel in x and in y;
+// a pixel or more makes it a grid, drawn at once.
+TEST_F(D3DEngine, AQuadIsAParallelogramWhileItsEdgesDifferByLessThanAPixel) {
+  ApiLockGuard lock;
+  const int graph = CreateEmptyGraph(16, 16);
+  ASSERT_GE(graph, 0);
+  Direct3DDeviceRecord* r = Record();
+  struct Row {
+    float dx, dy;  // the bottom-right corner's shift
+    bool batched;
+  };
+  for (const Row row : {Row{0.9f, 0, true}, Row{1, 0, false}, Row{0, -0.9f, true}, Row{0, -1, false}}) {
+    SCOPED_TRACE(testing::Message() << row.dx << ", " << row.dy);
+    G_D3D_FlushVertexBatch();
+    const std::uint64_t calls = r->device->DrawCalls();
+    ASSERT_EQ(DrawQuadGraph(10, 10, 30, 10, 30 + row.dx, 30 + row.dy, 10, 30, graph, 0), 0);
+    EXPECT_EQ(r->pendingCount, row.batched ? 6 : 0);
+    EXPECT_EQ(r->device->DrawCalls(), calls + (row.batched ? 0u : 1u));
+  }
+  G_D3D_FlushVertexBatch();
 }
 
 // A quad drawn onto four corners that form a parallelogram goes into the batch as two triangles; when both cross
@@ -570,13 +662,13 @@ TEST_F(D3DEngine, AParallelogramQuadTurnsItsTrianglesByItsCorners) {
   ASSERT_GE(graph, 0);
   struct Case {
     const char* name;
-    float corners[8];  // top-left, top-right, bottom-left, bottom-right of the graphic
+    float corners[8];  // top-left, top-right, bottom-right, bottom-left of the graphic
     float second[2];   // where the batch's second vertex lies
   };
   const Case cases[] = {
-      {"as drawn", {10, 10, 30, 10, 10, 30, 30, 30}, {10, 30}},
-      {"mirrored left to right", {30, 10, 10, 10, 30, 30, 10, 30}, {10, 10}},
-      {"sheared", {10, 10, 30, 10, 15, 30, 35, 30}, {15, 30}},
+      {"as drawn", {10, 10, 30, 10, 30, 30, 10, 30}, {10, 30}},
+      {"mirrored left to right", {30, 10, 10, 10, 10, 30, 30, 30}, {10, 10}},
+      {"sheared", {10, 10, 30, 10, 35, 30, 15, 30}, {15, 30}},
   };
   Direct3DDeviceRecord* r = Record();
   for (const Case& c : cases) {

@@ -378,7 +378,6 @@ int G_D3D_SetTargetViewport(int maskTarget) {
     // The scratch keeps the front screen's draw-area coordinates, without the window's client origin.
     g_D3D.suppressed = 0;
     const RECT& a = st.DrawArea;
-    if (a.right - a.left <= 0 || a.bottom - a.top <= 0) return 0;
     const d3d::Viewport v{static_cast<std::uint32_t>(a.left),
                           static_cast<std::uint32_t>(a.top),
                           static_cast<std::uint32_t>(a.right - a.left),
@@ -387,7 +386,6 @@ int G_D3D_SetTargetViewport(int maskTarget) {
                           1.0f};
     return G_D3D_SetViewport(g_D3D.currentDevice, v) < 0 ? -1 : 0;  // a failure is logged there
   }
-  if (st.DrawAreaEmpty != 0) return 0;
   return G_D3D_SetViewportRect(&st.DrawArea) < 0 ? -1 : 0;
 }
 

@@ -115,24 +115,11 @@ void EndIfFlushing() {
   if (g_D3D.flushAfterEachDraw == 1) G_D3D_EndScene();
 }
 
-// Red, green, blue of a colour value in the screen's format.
-void ColourChannels(std::uint32_t colour, int* r, int* g, int* b) {
-  const ColorData* c = GetScreenColorData();
-  auto channel = [colour](std::uint32_t mask, int shift, int width) {
-    if (width == 0) return 0;
-    const std::uint32_t v = (colour & mask) >> shift;
-    const std::uint32_t max = (1u << width) - 1;
-    return static_cast<int>((v * 255 + max / 2) / max);
-  };
-  *r = channel(c->maskR, c->shiftR, c->widthR);
-  *g = channel(c->maskG, c->shiftG, c->widthG);
-  *b = channel(c->maskB, c->shiftB, c->widthB);
-}
-
 // The draw colour with its colour channels multiplied by the given colour's.
 std::uint32_t ModulatedColour(std::uint32_t colour) {
+  // The colour value's red, green and blue as the screen's format gives them.
   int cr = 0, cg = 0, cb = 0;
-  ColourChannels(colour, &cr, &cg, &cb);
+  ColorValueToRGB(static_cast<int>(colour), &cr, &cg, &cb);
   const std::uint32_t d = D3DDrawColor();
   const std::uint32_t r = ((d >> 16) & 0xFF) * static_cast<std::uint32_t>(cr) / 255;
   const std::uint32_t g = ((d >> 8) & 0xFF) * static_cast<std::uint32_t>(cg) / 255;

@@ -204,6 +204,8 @@ int G_D3D_SetRenderTarget(int device, d3d::RenderTarget target) {
 int G_D3D_SetViewport(int device, const d3d::Viewport& viewport) {
   Direct3DDeviceRecord* r = D3DRecord(device);
   if (r == nullptr || r->device == nullptr) return -1;
+  // A device whose target went (a texture target deleted) has nothing to place a viewport on.
+  if (r->device->GetRenderTarget() == d3d::RenderTarget{}) return -1;
   const d3d::Viewport& c = r->viewport;
   if (c.x == viewport.x && c.y == viewport.y && c.width == viewport.width && c.height == viewport.height &&
       r->resendAll == 0)
