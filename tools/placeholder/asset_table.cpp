@@ -245,7 +245,9 @@ std::vector<PlaceholderImage> BuildImages() {
   // left) share their place with the coin icons, which win it: they are drawn in the stages.
   {
     using A = PlaceholderArt;
-    Rects recovery = Run(0, 72, 24, 24, 20, 24);
+    // Recovery items 100..110 and the stage goals from 111 on; the goals past the twelfth cell are never made, and
+    // the bonus strips take that part of the row.
+    Rects recovery = Run(0, 72, 24, 24, 12, 24);
     const PlaceholderRect arts[11] = {
         ArtCell(0, 0, 0, 0, A::kHeart, 0),  ArtCell(0, 0, 0, 0, A::kHeart, 1),  ArtCell(0, 0, 0, 0, A::kHeart, 2),
         ArtCell(0, 0, 0, 0, A::kHeart, 3),  ArtCell(0, 0, 0, 0, A::kPotion, 1), ArtCell(0, 0, 0, 0, A::kPotion, 1),
@@ -327,36 +329,62 @@ std::vector<PlaceholderImage> BuildImages() {
                             Join({Run(0, 0, 57, 108, 4, 57),
                                   Run(282, 0, 108, 108, 3, 108),
                                   Run(606, 0, 57, 108, 2, 57),
-                                  Run(0, 108, 108, 108, 5, 108),
+                                  Art(Run(0, 108, 108, 108, 5, 108), kHero, 10),
                                   {{600, 108, 120, 108}},
-                                  Rows(0, 216, 57, 108, 12, 4)})),
+                                  Rows(0, 216, 120, 108, 6, 2),
+                                  Run(0, 432, 57, 108, 7, 57),
+                                  {{600, 432, 120, 108}},
+                                  Run(0, 540, 120, 108, 6, 120)})),
                       kHero, 0));
-  t.push_back(WithArt(Grid("gsx/cr/galeo3.png", 600, 648, 57, 108, {{480, 216, 120, 108}}), kHero, 0));
+  t.push_back(
+      WithArt(Cells("gsx/cr/galeo3.png", 600, 648,
+                    Join({Rows(0, 0, 57, 108, 10, 2), Run(0, 216, 120, 108, 5, 120), Run(0, 324, 57, 108, 10, 57),
+                          Run(0, 432, 120, 108, 5, 120), Run(0, 540, 57, 108, 10, 57)})),
+              kHero, 0));
   t.push_back(WithArt(Grid("gsx/cr/lisel1.png", 960, 756, 120, 108), kHero, 1));
   t.push_back(WithArt(Cells("gsx/cr/lisel2.png", 960, 756,
                             Join({Run(0, 0, 120, 108, 8, 120),
                                   Run(0, 108, 140, 108, 5, 140),
                                   Run(0, 216, 120, 108, 8, 120),
-                                  Run(0, 324, 108, 108, 8, 108),
-                                  Rows(0, 432, 120, 108, 8, 2),
-                                  Run(0, 648, 120, 108, 4, 120),
-                                  {{560, 648, 140, 108}}})),
+                                  Run(0, 324, 108, 108, 4, 108),
+                                  Run(480, 324, 120, 108, 4, 120),
+                                  Run(0, 432, 57, 108, 5, 57),
+                                  {{600, 432, 120, 108}},
+                                  Run(0, 540, 120, 108, 8, 120),
+                                  Run(0, 648, 140, 108, 5, 140)})),
                       kHero, 1));
-  t.push_back(WithArt(Grid("gsx/cr/lisel3.png", 960, 648, 120, 108), kHero, 1));
-  t.push_back(WithArt(Grid("gsx/cr/lisel4.png", 924, 648, 120, 108, {{804, 108, 120, 108}}), kHero, 1));
+  t.push_back(WithArt(Cells("gsx/cr/lisel3.png", 960, 648,
+                            Join({Run(0, 0, 140, 108, 6, 140),
+                                  {{0, 108, 120, 108}},
+                                  Run(120, 108, 140, 108, 5, 140),
+                                  Rows(0, 216, 120, 108, 8, 4)})),
+                      kHero, 1));
+  t.push_back(
+      WithArt(Cells("gsx/cr/lisel4.png", 924, 648,
+                    Join({Run(0, 0, 140, 108, 4, 140), Run(560, 0, 120, 108, 3, 120), Run(0, 108, 108, 108, 3, 108),
+                          Run(324, 108, 120, 108, 5, 120), Run(0, 216, 140, 108, 6, 140), Run(0, 324, 120, 108, 7, 120),
+                          Run(0, 432, 140, 108, 6, 140), Run(0, 540, 120, 108, 7, 120)})),
+              kHero, 1));
+  // The second hero's sword sheets are drawn over its body cells: the figure again, with the sword in its hand.
   constexpr PlaceholderArt kSword = PlaceholderArt::kSword;
   t.push_back(WithArt(Grid("gsx/cr/katana1.png", 960, 432, 120, 108), kSword));
-  t.push_back(
-      WithArt(Cells("gsx/cr/katana2.png", 720, 756,
-                    Join({Run(0, 0, 120, 108, 6, 120), Run(0, 108, 140, 108, 5, 140), Rows(0, 216, 120, 108, 6, 5)})),
-              kSword));
-  t.push_back(
-      WithArt(Cells("gsx/cr/katana3.png", 960, 540,
-                    Join({Rows(0, 0, 120, 108, 8, 2),
-                          Run(0, 216, 120, 108, 2, 120),
-                          {{240, 216, 140, 108}, {380, 216, 140, 108}, {520, 216, 140, 108}, {660, 216, 139, 108}},
-                          Rows(0, 324, 120, 108, 8, 2)})),
-              kSword));
+  t.push_back(WithArt(Cells("gsx/cr/katana2.png", 720, 756,
+                            Join({Run(0, 0, 120, 108, 6, 120), Run(0, 108, 140, 108, 5, 140),
+                                  Rows(0, 216, 120, 108, 6, 4), Run(0, 648, 140, 108, 5, 140)})),
+                      kSword));
+  t.push_back(WithArt(Cells("gsx/cr/katana3.png", 960, 540,
+                            Join({Run(0, 0, 140, 108, 6, 140),
+                                  {{0, 108, 120, 108}},
+                                  Run(120, 108, 140, 108, 5, 140),
+                                  Run(0, 216, 120, 108, 2, 120),
+                                  {{240, 216, 140, 108},
+                                   {380, 216, 140, 108},
+                                   {520, 216, 140, 108},
+                                   {660, 216, 139, 108},
+                                   {840, 216, 120, 108}},
+                                  Run(0, 324, 120, 108, 8, 120),
+                                  Run(0, 432, 120, 108, 8, 120)})),
+                      kSword));
   constexpr PlaceholderArt kPerson = PlaceholderArt::kPerson;
   t.push_back(WithArt(Grid("gsx/cr/zami.png", 720, 540, 120, 108), kPerson, 4));
   t.push_back(WithArt(Grid("gsx/cr/sofne.png", 171, 108, 57, 108), kPerson, 0));

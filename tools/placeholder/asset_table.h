@@ -23,7 +23,7 @@ enum class PlaceholderStyle { kBox, kLeft, kGlow, kFrame, kText, kMesh };
 // palette are the hazards.
 enum class PlaceholderArt {
   kNone,
-  kHero,    // param: 0 the first hero (blue tunic, mace), 1 the second (teal cloak, gold hair)
+  kHero,    // param: 0 the first hero (blue tunic, mace), 1 the second (teal cloak, gold hair), 10 the first going down
   kSword,   // the second hero's sword, drawn over its body
   kPerson,  // a robed figure of the story; param picks the robe's colour
   kEnemy,   // param: the enemy kind

@@ -238,7 +238,29 @@ double Stride(int index) {
   return kStride[((index % 4) + 4) % 4];
 }
 
+// The first hero going down (its death cells, which stand its middle 78 pixels into the cell): knees bent, the body
+// leaning back across the cell, the head low at the right.
+void DrawHeroDown(Canvas& k) {
+  const double W = k.W(), H = k.H();
+  const double s = H / 108.0;
+  const Rgb skin = {250, 208, 164}, tunic = {40, 124, 244}, trousers = {40, 48, 112}, hair = {124, 70, 28},
+            boots = {110, 62, 30};
+  k.Line(W * 0.18, H * 0.93, W * 0.32, H * 0.7, 8 * s, trousers);
+  k.Line(W * 0.32, H * 0.7, W * 0.42, H * 0.9, 8 * s, trousers);
+  k.Ellipse(W * 0.16, H * 0.95, 6 * s, 4 * s, boots);
+  k.Polygon({{W * 0.3, H * 0.28}, {W * 0.78, H * 0.3}, {W * 0.8, H * 0.62}, {W * 0.36, H * 0.72}}, tunic);
+  k.Line(W * 0.7, H * 0.35, W * 0.86, H * 0.62, 6 * s, tunic);
+  k.Ellipse(W * 0.86, H * 0.24, 12 * s, 10 * s, hair);
+  k.Ellipse(W * 0.86, H * 0.3, 9.5 * s, 9 * s, skin);
+  k.Line(W * 0.82, H * 0.29, W * 0.9, H * 0.29, 1.5 * s, {24, 20, 28});
+  k.Outline(1, {16, 24, 64});
+}
+
 void DrawHero(Canvas& k, int hero, int index) {
+  if (hero >= 10) {
+    DrawHeroDown(k);
+    return;
+  }
   const double W = k.W(), H = k.H();
   const double s = std::min(H / 108.0, W / 57.0 * 1.2);
   // Wide strike cells stand the hero near their left; the others in their middle.
@@ -256,8 +278,11 @@ void DrawHero(Canvas& k, int hero, int index) {
     k.Ellipse(X(-4) - stride, Y(100), 6 * s, 4 * s, boots);
     k.Ellipse(X(6) + stride, Y(100), 6 * s, 4 * s, boots);
     k.Line(X(-9), Y(38), X(-13), Y(62), 6 * s, tunic_dark);
-    k.Polygon({{X(-12), Y(32)}, {X(12), Y(32)}, {X(13.5), Y(74)}, {X(-13.5), Y(74)}}, tunic);
-    k.Rect(X(-13), Y(62), X(13), Y(66), scarf);
+    // The body fills the middle third of the cell's width however wide the cell (the wide and square cells of the
+    // strikes, dashes and falls stand the hero in their middle too).
+    const double half = std::max(12 * s, W * 0.175);
+    k.Polygon({{cx - half, Y(32)}, {cx + half, Y(32)}, {cx + half * 1.1, Y(74)}, {cx - half * 1.1, Y(74)}}, tunic);
+    k.Rect(cx - half * 1.08, Y(62), cx + half * 1.08, Y(66), scarf);
     k.Line(X(8), Y(38), X(18), Y(54), 6 * s, tunic_dark);
     k.Line(X(18), Y(57), X(20), Y(32), 3 * s, wood);
     k.Star(X(20), Y(28), 8 * s, 5 * s, 6, -90, metal);
@@ -274,8 +299,9 @@ void DrawHero(Canvas& k, int hero, int index) {
     k.Line(X(6), Y(84), X(6) + stride, Y(99), 7 * s, legs);
     k.Ellipse(X(-5) - stride, Y(101), 6 * s, 4 * s, boots);
     k.Ellipse(X(7) + stride, Y(101), 6 * s, 4 * s, boots);
-    k.Polygon({{X(-21), Y(30)}, {X(21), Y(30)}, {X(28), Y(88)}, {X(-28), Y(88)}}, cloak);
-    k.Rect(X(-28), Y(83), X(28), Y(88), hair);
+    const double half = std::max(21 * s, W * 0.175);
+    k.Polygon({{cx - half, Y(30)}, {cx + half, Y(30)}, {cx + half + 7 * s, Y(88)}, {cx - half - 7 * s, Y(88)}}, cloak);
+    k.Rect(cx - half - 7 * s, Y(83), cx + half + 7 * s, Y(88), hair);
     k.Line(X(0), Y(34), X(0), Y(82), 2 * s, cloak_dark);
     k.Rect(X(-10), Y(29), X(10), Y(34), collar);
     k.Line(X(12), Y(38), X(20), Y(54), 6 * s, cloak_dark);
@@ -288,7 +314,8 @@ void DrawHero(Canvas& k, int hero, int index) {
   k.Outline(s >= 1.5 ? 2 : 1, {16, 24, 64});
 }
 
-void DrawSword(Canvas& k) {
+void DrawSword(Canvas& k, int index) {
+  DrawHero(k, 1, index);
   const double W = k.W(), H = k.H();
   const double s = H / 108.0;
   const double cx = W > 130 ? W * 0.3 : W / 2;
@@ -805,7 +832,7 @@ void DrawPlaceholderArt(PlaceholderRaster& raster, const PlaceholderRect& cell, 
   switch (cell.art) {
     case PlaceholderArt::kNone: return;
     case PlaceholderArt::kHero: DrawHero(k, cell.param, index); return;
-    case PlaceholderArt::kSword: DrawSword(k); return;
+    case PlaceholderArt::kSword: DrawSword(k, index); return;
     case PlaceholderArt::kPerson: DrawPerson(k, cell.param, index); return;
     case PlaceholderArt::kEnemy: DrawEnemy(k, cell, cell.param, index); return;
     case PlaceholderArt::kShot: DrawShot(k); return;
