@@ -230,9 +230,12 @@ std::vector<PlaceholderImage> BuildImages() {
                   Label({{120, 460, 64, 64}, {184, 460, 76, 46}}, {}, kFrame)})));
   t.push_back(Cells("gsx/system/menu_02.png", 640, 480,
                     {{0, 147, 270, 333}, {280, 160, 360, 320}, {0, 55, 640, 71}, {0, 0, 640, 50}}));
-  t.push_back(
-      Cells("gsx/system/menu_03.png", 423, 248,
-            {{0, 0, 208, 208}, {208, 0, 208, 208}, Text(0, 215, 112, 33, "Castle"), Text(118, 215, 305, 33, "Town")}));
+  // The town map's label is drawn at x 370, so only its first 270 pixels are on the screen: the word alone, no box.
+  t.push_back(Cells("gsx/system/menu_03.png", 423, 248,
+                    {{0, 0, 208, 208},
+                     {208, 0, 208, 208},
+                     Text(0, 215, 112, 33, "Castle"),
+                     Text(118, 215, 305, 33, "Town", PlaceholderStyle::kText)}));
   t.push_back(Cells("gsx/system/menu_04.png", 630, 480,
                     Join({Label(Run(0, 0, 210, 120, 3, 210), {"Stage 1", "Stage 2", "Stage 3"}),
                           Label(Run(0, 120, 210, 120, 3, 210), {"Stage 4", "Stage 5", "Stage 6 (Lisel)"}),
