@@ -287,6 +287,8 @@ void clear_resource_handles() {
 }
 
 void load_common_images() {
+  // The start-up loads begin a run: its files are named afresh.
+  named.clear();
   loading_pic = load_picture("gsx/system/loading01.jpg");
   for (int i = 0; i < portrait_sheet_count; ++i) portrait_sheets[i] = load_picture(portrait_sheet_paths[i]);
   if (portrait_sheets[0] == -1) assets_ok = 0;
