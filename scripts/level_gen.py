@@ -12,8 +12,10 @@ Last, RESHAPE moves single pieces of an area so that the stage items of the plac
 places, rest in the open with a way leading to them.
 The counts of every type, cell, layer and pool come from the design rows in tests/game_stage/level_data_test.cpp,
 so the files always match what the validator expects. The text files are what the build compiles; this script is
-only a way to rewrite them. Run: scripts/level_gen.py [STAGE_AREA...]
-The areas in HAND_WRITTEN are designed by hand: this script never rewrites them.
+only a way to rewrite them. Run: scripts/level_gen.py [--out DIR]   (DIR: write the areas there instead)
+The areas in HAND_WRITTEN are designed by hand: this script never rewrites them. Stage 1, stage 9 area 3 and those
+areas are all hand-made; the script writes the others (stage 7 area 1, the arena of stages 7 and 8). The
+level_tools test runs it into a scratch folder and fails when what it writes differs from the committed files.
 """
 import math
 import os
@@ -749,10 +751,10 @@ def mirror_pass(areas, gimmick_total, a_total, c_total, seed=7):
             raise SystemExit(f"mirrors of {kind}: {done} of {total}")
 
 
-def write(a, exit_x):
+def write(a, exit_x, folder):
     preamble = PREAMBLE.get(a.key, [])
     key = a.key
-    path = os.path.join(LEVELS, f"stage{key[0]}_area{key[1]}.txt")
+    path = os.path.join(folder, f"stage{key[0]}_area{key[1]}.txt")
     out = [f"# Stage {key[0]}, area {key[1]}: {TITLES.get(key, '')}",
            f"stage {key[0]}", f"area {key[1]}", f"size {a.columns} {a.row['rows']}"]
     if exit_x >= 0:
@@ -776,10 +778,17 @@ def write(a, exit_x):
 
 
 # Areas designed by hand (like the whole of stage 1): left as they are, their mirrored entries counted as stage 1's.
-HAND_WRITTEN = [(2, 1), (2, 2), (3, 1), (3, 2), (4, 1), (4, 2), (5, 1), (5, 2), (6, 1)]
+HAND_WRITTEN = [(2, 1), (2, 2), (3, 1), (3, 2), (4, 1), (4, 2), (5, 1), (5, 2), (6, 1), (6, 2)]
 
 
 def main():
+    folder = LEVELS
+    args = sys.argv[1:]
+    if args[:1] == ["--out"] and len(args) == 2:
+        folder = args[1]
+        os.makedirs(folder, exist_ok=True)
+    elif args:
+        sys.exit("usage: scripts/level_gen.py [--out DIR]")
     rows = design_rows()
     keys = [key for key in [(2, 1), (2, 2), (3, 1), (3, 2), (4, 1), (4, 2), (5, 1), (5, 2), (6, 1), (6, 2), (7, 1)]
             if key not in HAND_WRITTEN]
@@ -793,7 +802,7 @@ def main():
                 for k in ("gimmick", "scenery_a", "scenery_c")}
     mirror_pass(areas, 657 - mirrored["gimmick"], 29 - mirrored["scenery_a"], 26 - mirrored["scenery_c"])
     for a in areas:
-        write(a, a.row["exit"])
+        write(a, a.row["exit"], folder)
         print(f"stage {a.stage} area {a.area}: {len(a.entries)} entries")
 
 

@@ -15,7 +15,7 @@ while getopts "j:b:" opt; do
   esac
 done
 shift $((OPTIND - 1))
-cmake -S . -B build/release -G Ninja -DENGINE_WERROR=ON > /dev/null
+[[ -f build/release/build.ninja ]] || cmake -S . -B build/release -G Ninja -DENGINE_WERROR=ON > /dev/null
 cmake --build build/release -j4 --target passability > /dev/null
 tool=build/release/tools/passability
 if [[ $# -gt 0 ]]; then

@@ -2,8 +2,8 @@
 // the area side by side in its column and row as the area is built at its start, with the screen grid, each
 // screen's column and row, and over it, labelled so that the area reads without the game: the tops of everything
 // the hero stands on, each moving or breaking gimmick by type, doors and the switches that open them by id,
-// ladders, water, hazards, the enemies and pickups the hero's placement list puts down, the hero's start and the
-// exit line. A legend band above the map names the colours.
+// ladders, water, hazards, the enemies the hero's placement list puts down and its pickups where they come to rest,
+// the hero's start and the exit line. A legend band above the map names the colours.
 //
 //   level_map [-r RESOURCE_DIR] [-h HERO] STAGE AREA OUTPUT.png
 //
@@ -254,6 +254,8 @@ void draw_legend(int stage_id, int area_id, int hero_id) {
 }
 
 // One screen of the area: the back layers, the gimmicks, the ladders and the front layers, with no hero near.
+constexpr int pickup_settle_updates = 120;
+
 void draw_screen(int column, int row, int start_x, int start_y, const LevelDataSet& set) {
   clear_object_pools();
   build_stage();
@@ -263,6 +265,9 @@ void draw_screen(int column, int row, int start_x, int start_y, const LevelDataS
   my = -100000;
   hurt = 1;
   SelectDrawTarget(-2);
+  // The pickups fall from where the level puts them: two seconds of their own updates (the hero far away, so none
+  // is collected) bring them to where they come to rest, which is where the map marks them.
+  for (int k = 0; k < pickup_settle_updates; ++k) update_pickups();
   DrawRectangle(0, 0, 640, 480, MakeColorValue(24, 24, 32), 1);
   update_scenery_c(2);
   update_scenery_b(2);

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "engine/core/public_api.h"
 #include "game/common/player_globals.h"
@@ -181,10 +184,39 @@ const SoundLoad sound_loads[107] = {{se_main_shot, "ssez/my/shot.wav"},
 
 namespace {
 
+// Files that failed to load in the current load call, and those already named on stderr.
+std::vector<std::string> unloaded;
+std::set<std::string> named;
+
+int load_picture(const char* path) {
+  const int handle = LoadGraphicFile(path);
+  if (handle == -1) unloaded.emplace_back(path);
+  return handle;
+}
+int load_sound(const char* path) {
+  const int handle = LoadSoundFile(path, 3, -1);
+  if (handle == -1) unloaded.emplace_back(path);
+  return handle;
+}
+
+// Names on stderr, once a run each, the files the load call could not load, so that a missing picture or sound is
+// not only a blank on the screen or a silence. The start-up loads leave them unnamed when the assets-ok flag is clear:
+// the resources-missing screen comes up then, and its own line names the folder.
+void name_unloaded(bool at_start_up) {
+  if (!at_start_up || assets_ok != 0) {
+    for (const std::string& path : unloaded) {
+      if (named.insert(path).second) {
+        std::fprintf(stderr, "selvarinthaxis: cannot load %s; going on without it\n", path.c_str());
+      }
+    }
+  }
+  unloaded.clear();
+}
+
 // Loads into a slot, freeing what the slot held before.
 void reload(int& slot, const char* path) {
   if (slot != -1) DeleteGraphic(slot, 0);
-  slot = LoadGraphicFile(path);
+  slot = load_picture(path);
 }
 
 // Enemy sheet of a slot: "gsx/ey/eNN.png", with "_2" for the second hero's own sheet of slots 5, 7, 12 and 14.
@@ -261,26 +293,30 @@ void clear_resource_handles() {
 }
 
 void load_common_images() {
-  loading_pic = LoadGraphicFile("gsx/system/loading01.jpg");
-  for (int i = 0; i < portrait_sheet_count; ++i) portrait_sheets[i] = LoadGraphicFile(portrait_sheet_paths[i]);
+  // The start-up loads begin a run: its files are named afresh.
+  named.clear();
+  loading_pic = load_picture("gsx/system/loading01.jpg");
+  for (int i = 0; i < portrait_sheet_count; ++i) portrait_sheets[i] = load_picture(portrait_sheet_paths[i]);
   if (portrait_sheets[0] == -1) assets_ok = 0;
-  item_icons = LoadGraphicFile("gsx/system/item_01.png");
-  for (int i = 0; i < field_image_count; ++i) field_images[i] = LoadGraphicFile(field_image_paths[i]);
+  item_icons = load_picture("gsx/system/item_01.png");
+  for (int i = 0; i < field_image_count; ++i) field_images[i] = load_picture(field_image_paths[i]);
   if (field_images[field_key_index] == -1) assets_ok = 0;
-  for (int i = 0; i < effect_sheet_count; ++i) effect_sheets[i] = LoadGraphicFile(effect_sheet_paths[i]);
-  for (int i = 0; i < projectile_sheet_count; ++i) projectile_sheets[i] = LoadGraphicFile(projectile_sheet_paths[i]);
-  for (int i = 0; i < menu_pic_count; ++i) menu_pics[i] = LoadGraphicFile(menu_pic_paths[i]);
+  for (int i = 0; i < effect_sheet_count; ++i) effect_sheets[i] = load_picture(effect_sheet_paths[i]);
+  for (int i = 0; i < projectile_sheet_count; ++i) projectile_sheets[i] = load_picture(projectile_sheet_paths[i]);
+  for (int i = 0; i < menu_pic_count; ++i) menu_pics[i] = load_picture(menu_pic_paths[i]);
   for (int i = 0; i < gallery_pic_count; ++i) {
     char path[24];
     std::snprintf(path, sizeof path, "gsx/smg/%02d.png", i);
-    gallery_pics[i] = LoadGraphicFile(path);
+    gallery_pics[i] = load_picture(path);
   }
   if (gallery_pics[0] == -1) assets_ok = 0;
+  name_unloaded(true);
 }
 
 void load_sound_effects() {
-  for (const SoundLoad& load : sound_loads) sound_table[load.slot] = LoadSoundFile(load.path, 3, -1);
+  for (const SoundLoad& load : sound_loads) sound_table[load.slot] = load_sound(load.path);
   if (sound_table[se_main_shot] == -1) assets_ok = 0;
+  name_unloaded(true);
   for (int kind = 0; kind < enemy_death_sound_count; ++kind) {
     const int slot = enemy_death_sound_slots[kind];
     enemy_death_sounds[kind] = slot < 0 ? -1 : sound_table[slot];
@@ -292,8 +328,8 @@ void load_enemy_images() {
     DeleteGraphic(slot, 0);
     slot = -1;  // a stale handle could come to name a newer graphic
   }
-  enemy_images[37] = LoadGraphicFile("gsx/ey/coin1.png");
-  enemy_images[36] = LoadGraphicFile("gsx/ey/switch.png");
+  enemy_images[37] = load_picture("gsx/ey/coin1.png");
+  enemy_images[36] = load_picture("gsx/ey/switch.png");
   for (int kind : {40, 2, 17}) load_enemy_sheet(kind);
   if (stage >= 1 && stage <= 9) {
     const StageSheets& sheets = stage_sheets[stage - 1];
@@ -305,6 +341,7 @@ void load_enemy_images() {
     }
   }
   if (enemy_images[37] == -1) assets_ok = 0;
+  name_unloaded(false);
 }
 
 void load_stage_images(int set) {
@@ -343,6 +380,7 @@ void load_stage_images(int set) {
     case 7: reload(background_slots[1 + 2], "gsx/system/teien.png"); break;
     default: break;
   }
+  name_unloaded(false);
 }
 
 void load_hero_images() {
@@ -363,4 +401,5 @@ void load_hero_images() {
     reload(hero_stand, "gsx/system/stand_01.png");
   }
   reload(hero_menu_back, hero == 1 ? "gsx/system/menu_back2.png" : "gsx/system/menu_back.png");
+  name_unloaded(false);
 }

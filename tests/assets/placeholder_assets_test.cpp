@@ -18,6 +18,7 @@
 #include "engine/graphics/image/image_decode.h"
 #include "tools/placeholder/asset_table.h"
 #include "tools/placeholder/asset_writers.h"
+#include "tools/placeholder/figures.h"
 
 namespace fs = std::filesystem;
 
@@ -140,8 +141,9 @@ TEST_F(PlaceholderTreeTest, WritesExactlyTheFilesOfTheTable) {
 }
 
 // Every image decodes through the engine's decoder table at its listed size; every cell shows its border all round
-// (text-only cells excepted) and, unless it is a highlight, a frame over other cells or a darkening mesh, a fill that
-// is not a key colour; on sheets, pixels outside all cells show the key colour. Backdrops have no cells to check.
+// (text-only cells and cells with art excepted) and, unless it is a highlight, a frame over other cells or a
+// darkening mesh, a fill that is not a key colour; on sheets, pixels outside all cells show the key colour. Backdrops
+// have no cells to check.
 TEST_F(PlaceholderTreeTest, ImagesDecodeAtTheirSizeWithOutlinedCells) {
   for (const PlaceholderImage& entry : PlaceholderImages()) {
     SCOPED_TRACE(entry.path);
@@ -167,7 +169,7 @@ TEST_F(PlaceholderTreeTest, ImagesDecodeAtTheirSizeWithOutlinedCells) {
     int badBorders = 0;
     int keyFills = 0;
     for (const PlaceholderRect& c : cells) {
-      if (c.style == PlaceholderStyle::kText) continue;
+      if (c.style == PlaceholderStyle::kText || c.art != PlaceholderArt::kNone) continue;
       const int xs[] = {c.x, c.x + c.w / 2, c.x + c.w - 1};
       const int ys[] = {c.y, c.y + c.h / 2, c.y + c.h - 1};
       for (int x : xs) {
@@ -193,7 +195,7 @@ TEST_F(PlaceholderTreeTest, ImagesDecodeAtTheirSizeWithOutlinedCells) {
       for (int x = 0; x < entry.width && !checked; x += 3) {
         bool covered = false;
         for (const PlaceholderRect& c : cells) {
-          covered = covered || (x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h);
+          covered = covered || (x >= c.x - 2 && x < c.x + c.w + 2 && y >= c.y - 2 && y < c.y + c.h + 2);
         }
         if (!covered) {
           EXPECT_EQ(rgb(x, y), key) << "at " << x << "," << y;
@@ -231,7 +233,7 @@ TEST(PlaceholderDrawTest, TextCellsAndSpriteCellsCarryLabels) {
       {"gsx/system/menu_06.png", {864, 171, 75, 31}},       // "No"
       {"gsx/system/menu_01.png", {12 * 5, 460, 12, 20}},    // money digit 5
       {"gsx/system/shop.png", {380, 130, 150, 40}},         // "Money"
-      {"gsx/cr/galeo1.png", {57, 0, 57, 108}},              // sprite cell 1
+      {"gsx/system/menu_03.png", {118, 215, 305, 33}},      // "Town", the map's label
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -243,13 +245,110 @@ TEST(PlaceholderDrawTest, TextCellsAndSpriteCellsCarryLabels) {
     const PlaceholderRaster r = DrawPlaceholderImage(images[static_cast<size_t>(index)], index);
     EXPECT_GE(textPixels(r, c.cell), 8) << c.cell.x << "," << c.cell.y;
   }
-  // Two cells of one sprite sheet differ by their numbers, not only by colour: their white pixels differ.
-  int galeo = -1;
+}
+
+// The sprite cells' art, drawn as the generator draws it, cell by cell.
+struct ArtCell {
+  std::string path;
+  PlaceholderRect cell;
+  const PlaceholderRaster* raster;
+};
+std::vector<ArtCell> EveryArtCell(std::vector<PlaceholderRaster>& rasters) {
+  const std::vector<PlaceholderImage>& images = PlaceholderImages();
+  rasters.clear();
+  rasters.reserve(images.size());
+  std::vector<ArtCell> out;
   for (size_t i = 0; i < images.size(); ++i) {
-    if (std::string(images[i].path) == "gsx/cr/galeo1.png") galeo = static_cast<int>(i);
+    const std::vector<PlaceholderRect> cells = PlaceholderCells(images[i]);
+    bool any = false;
+    for (const PlaceholderRect& c : cells) any = any || c.art != PlaceholderArt::kNone;
+    if (!any) continue;
+    rasters.push_back(DrawPlaceholderImage(images[i], static_cast<int>(i)));
+    for (const PlaceholderRect& c : cells) {
+      if (c.art != PlaceholderArt::kNone) out.push_back({images[i].path, c, &rasters.back()});
+    }
   }
-  const PlaceholderRaster r = DrawPlaceholderImage(images[static_cast<size_t>(galeo)], galeo);
-  EXPECT_NE(textPixels(r, {0, 0, 57, 108}), textPixels(r, {57 * 7, 0, 57, 108}));
+  return out;
+}
+std::array<int, 3> Pixel(const PlaceholderRaster& r, int x, int y) {
+  const std::uint8_t* p = r.rgb.data() + (static_cast<size_t>(y) * r.width + x) * 3;
+  return {p[0], p[1], p[2]};
+}
+bool IsKey(const std::array<int, 3>& p) { return p[0] == 0 && p[1] == 0 && p[2] == 0; }
+
+// Figures, shapes and icons stand on the key colour: every art cell shows something, and something of the key
+// colour around or through it, never a box. The heroes' attacks and skills, the lights and the places screen's ring
+// leave at least half their cell see-through, so that none of them hides the hero or an entry under it.
+TEST(PlaceholderArtTest, ArtStandsOnTheKeyColourAndEffectsLeaveTheirCellOpen) {
+  std::vector<PlaceholderRaster> rasters;
+  const std::vector<ArtCell> cells = EveryArtCell(rasters);
+  ASSERT_GT(cells.size(), 500u);
+  for (const ArtCell& a : cells) {
+    const PlaceholderRect& c = a.cell;
+    int painted = 0, key = 0;
+    for (int y = c.y; y < c.y + c.h; ++y) {
+      for (int x = c.x; x < c.x + c.w; ++x) (IsKey(Pixel(*a.raster, x, y)) ? key : painted) += 1;
+    }
+    SCOPED_TRACE(a.path + " cell " + std::to_string(c.x) + "," + std::to_string(c.y));
+    EXPECT_GT(painted, 0);
+    EXPECT_GT(key, 0);
+    const bool open_effect = c.art == PlaceholderArt::kSlash || c.art == PlaceholderArt::kRing ||
+                             c.art == PlaceholderArt::kBurst || c.art == PlaceholderArt::kSpark ||
+                             c.art == PlaceholderArt::kBeam || c.art == PlaceholderArt::kStreak;
+    if (open_effect && (c.param == kHeroPalette || c.param == kLightPalette)) {
+      EXPECT_GE(key * 2, c.w * c.h) << "an effect that covers most of its cell";
+    }
+  }
+}
+
+// An enemy may be drawn facing either way (the game mirrors its cell): the badge with its kind number reads the same
+// both ways, pixel for pixel, and holds the number's digits (bright pixels on its dark plate).
+TEST(PlaceholderArtTest, EnemyBadgesReadTheSameMirrored) {
+  std::vector<PlaceholderRaster> rasters;
+  int badges = 0;
+  for (const ArtCell& a : EveryArtCell(rasters)) {
+    if (a.cell.art != PlaceholderArt::kEnemy) continue;
+    const PlaceholderRect b = PlaceholderEnemyBadge(a.cell);
+    if (b.w == 0) continue;
+    ++badges;
+    SCOPED_TRACE(a.path + " cell " + std::to_string(a.cell.x) + "," + std::to_string(a.cell.y));
+    int asymmetric = 0, bright = 0;
+    for (int y = b.y; y < b.y + b.h; ++y) {
+      for (int x = b.x; x < b.x + b.w; ++x) {
+        asymmetric += Pixel(*a.raster, x, y) != Pixel(*a.raster, b.x + b.w - 1 - (x - b.x), y);
+        const std::array<int, 3> p = Pixel(*a.raster, x, y);
+        bright += p[0] > 200 && p[1] > 200 && p[2] < 160;
+      }
+    }
+    EXPECT_EQ(asymmetric, 0);
+    EXPECT_GT(bright, 2 * (b.w + b.h)) << "no digits beside the plate's yellow rim";
+  }
+  EXPECT_GT(badges, 300);
+}
+
+// Hazards (missiles, spikes, falling spikes and the warning palette's shapes) are largely yellow and orange.
+TEST(PlaceholderArtTest, HazardsWearTheWarningColours) {
+  std::vector<PlaceholderRaster> rasters;
+  int hazards = 0;
+  for (const ArtCell& a : EveryArtCell(rasters)) {
+    const PlaceholderRect& c = a.cell;
+    const bool shape = c.art >= PlaceholderArt::kRing && c.art <= PlaceholderArt::kBomb;
+    const bool hazard = c.art == PlaceholderArt::kShot || c.art == PlaceholderArt::kSpikes ||
+                        c.art == PlaceholderArt::kSpike || (shape && c.param == kWarningPalette);
+    if (!hazard) continue;
+    ++hazards;
+    int painted = 0, warm = 0;
+    for (int y = c.y; y < c.y + c.h; ++y) {
+      for (int x = c.x; x < c.x + c.w; ++x) {
+        const std::array<int, 3> p = Pixel(*a.raster, x, y);
+        if (IsKey(p)) continue;
+        ++painted;
+        warm += p[0] >= 120 && p[1] >= 50 && p[2] <= 60 && p[0] >= p[1];
+      }
+    }
+    EXPECT_GE(warm * 5, painted * 2) << a.path << " cell " << c.x << "," << c.y;
+  }
+  EXPECT_GT(hazards, 30);
 }
 
 // Each WAV is a consistent RIFF file of 16-bit mono PCM, as long as listed, holding a tone of its own pitch.

@@ -62,6 +62,35 @@ TEST_F(GameFlow, AnyMissingKeyResourceLeadsToTheResourcesMissingScreen) {
   }
 }
 
+// A missing file other than the key ones is named on stderr, once a run, at start-up and by the later loaders; while
+// the resources-missing screen comes up, its own line says it and the start-up loads name nothing.
+TEST_F(GameFlow, MissingFilesAreNamedOnStderrOnce) {
+  auto said = [](const std::string& log, const std::string& path) {
+    const std::string line = "cannot load " + path + ";";
+    std::size_t count = 0;
+    for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++count;
+    return count;
+  };
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(StartUpMode(), mode_resources_missing);
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said(log, "gsx/system/title.png"), 0u) << log;
+
+  WriteKeyResources();
+  clear_resource_handles();
+  testing::internal::CaptureStderr();
+  StartUpMode();
+  stage = 1;
+  hero = 0;
+  load_enemy_images();
+  load_enemy_images();
+  log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said(log, "gsx/system/title.png"), 1u) << log;
+  EXPECT_EQ(said(log, "ssez/my/jump1.wav"), 1u) << log;
+  EXPECT_EQ(said(log, "gsx/ey/e05.png"), 1u) << log;
+  EXPECT_EQ(said(log, "gsx/cr/zami.png"), 0u) << log;
+}
+
 TEST_F(GameFlow, AllSoundsLoadIntoTheirSlots) {
   // Every sound file the loader asks for, but one.
   const std::vector<unsigned char> wav = game_test::TinyWav();

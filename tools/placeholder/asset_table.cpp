@@ -49,6 +49,28 @@ Rects Numbered(Rects rects, const char* prefix, int first, PlaceholderStyle styl
   return rects;
 }
 
+// `rows` rows of `count` rectangles w x h from (x, y), row after row.
+Rects Rows(int x, int y, int w, int h, int count, int rows) {
+  Rects out;
+  for (int r = 0; r < rows; ++r) {
+    const Rects row = Run(x, y + r * h, w, h, count, w);
+    out.insert(out.end(), row.begin(), row.end());
+  }
+  return out;
+}
+
+// The rectangles with the given art.
+Rects Art(Rects rects, PlaceholderArt art, int param = 0) {
+  for (PlaceholderRect& r : rects) {
+    r.art = art;
+    r.param = param;
+  }
+  return rects;
+}
+PlaceholderRect ArtCell(int x, int y, int w, int h, PlaceholderArt art, int param = 0) {
+  return {x, y, w, h, nullptr, PlaceholderStyle::kBox, art, param};
+}
+
 Rects Join(std::initializer_list<Rects> parts) {
   Rects out;
   for (const Rects& p : parts) out.insert(out.end(), p.begin(), p.end());
@@ -63,6 +85,13 @@ PlaceholderImage Cells(const char* path, int w, int h, Rects rects) { return {pa
 // A full-screen picture: the screen pattern with the file's name, and the listed cells (texts the screen shows).
 PlaceholderImage Screen(const char* path, Rects rects = {}) {
   return {path, 640, 480, kBlack, 0, 0, std::move(rects), PlaceholderLook::kScreen};
+}
+
+// The image with `art` on every cell that names none.
+PlaceholderImage WithArt(PlaceholderImage image, PlaceholderArt art, int param = 0) {
+  image.art = art;
+  image.param = param;
+  return image;
 }
 
 // Full-screen pictures, one cell each.
@@ -201,11 +230,12 @@ std::vector<PlaceholderImage> BuildImages() {
                   Label({{120, 460, 64, 64}, {184, 460, 76, 46}}, {}, kFrame)})));
   t.push_back(Cells("gsx/system/menu_02.png", 640, 480,
                     {{0, 147, 270, 333}, {280, 160, 360, 320}, {0, 55, 640, 71}, {0, 0, 640, 50}}));
+  // The town map's label is drawn at x 370, so only its first 270 pixels are on the screen: the word alone, no box.
   t.push_back(Cells("gsx/system/menu_03.png", 423, 248,
                     {{0, 0, 208, 208},
                      {208, 0, 208, 208},
                      Text(0, 215, 112, 33, "Castle"),
-                     Text(118, 215, 305, 33, "Choose a stage")}));
+                     Text(118, 215, 305, 33, "Town", PlaceholderStyle::kText)}));
   t.push_back(Cells("gsx/system/menu_04.png", 630, 480,
                     Join({Label(Run(0, 0, 210, 120, 3, 210), {"Stage 1", "Stage 2", "Stage 3"}),
                           Label(Run(0, 120, 210, 120, 3, 210), {"Stage 4", "Stage 5", "Stage 6 (Lisel)"}),
@@ -213,22 +243,47 @@ std::vector<PlaceholderImage> BuildImages() {
                           Label(Run(0, 360, 210, 120, 3, 210), {"Cathedral", "", "Shop"})})));
   t.push_back(Cells("gsx/system/menu_05.png", 640, 680,
                     {{0, 0, 566, 83}, {0, 0, 364, 214}, {0, 220, 445, 100}, {0, 600, 350, 77}}));
-  t.push_back(Cells("gsx/system/item_01.png", 640, 400,
-                    Join({Numbered(Run(0, 0, 24, 24, 6, 24), "", 1),
-                          {{0, 0, 13, 13},
-                           {14, 0, 13, 14},
-                           {29, 0, 15, 14},
-                           {46, 0, 13, 15},
-                           {60, 0, 13, 17},
-                           {74, 0, 18, 16},
-                           {58, 181, 34, 31},
-                           {104, 185, 20, 26},
-                           {135, 188, 22, 22},
-                           {0, 270, 24, 96}},
-                          Run(0, 72, 24, 24, 20, 24),
-                          Numbered(Run(0, 96, 24, 24, 10, 24), "", 1),
-                          Numbered(Run(0, 120, 24, 24, 10, 24), "", 1),
-                          Numbered(Run(290, 0, 350, 40, 9, 0, 40), "Bonus ", 1)})));
+  // The item sheet: the pickups' icons (coins, recovery items, stage goals, gems, skill orbs, collectibles and
+  // equipment), the hero's floating object and the bonus strips. The game menu's stage marks (24 x 24 from the top
+  // left) share their place with the coin icons, which win it: they are drawn in the stages.
+  {
+    using A = PlaceholderArt;
+    // Recovery items 100..110 and the stage goals from 111 on; the goals past the twelfth cell are never made, and
+    // the bonus strips take that part of the row.
+    Rects recovery = Run(0, 72, 24, 24, 12, 24);
+    const PlaceholderRect arts[11] = {
+        ArtCell(0, 0, 0, 0, A::kHeart, 0),  ArtCell(0, 0, 0, 0, A::kHeart, 1),  ArtCell(0, 0, 0, 0, A::kHeart, 2),
+        ArtCell(0, 0, 0, 0, A::kHeart, 3),  ArtCell(0, 0, 0, 0, A::kPotion, 1), ArtCell(0, 0, 0, 0, A::kPotion, 1),
+        ArtCell(0, 0, 0, 0, A::kPotion, 1), ArtCell(0, 0, 0, 0, A::kStar, 2),   ArtCell(0, 0, 0, 0, A::kPotion, 2),
+        ArtCell(0, 0, 0, 0, A::kHeart, 4),  ArtCell(0, 0, 0, 0, A::kPotion, 3)};
+    for (std::size_t k = 0; k < recovery.size(); ++k) {
+      recovery[k].art = k < 11 ? arts[k].art : A::kStar;
+      recovery[k].param = k < 11 ? arts[k].param : 0;
+    }
+    Rects gems = Run(0, 96, 24, 24, 10, 24), orbs = Run(0, 120, 24, 24, 10, 24);
+    for (std::size_t k = 0; k < gems.size(); ++k) {
+      gems[k] = ArtCell(gems[k].x, 96, 24, 24, A::kGem, static_cast<int>(k));
+      orbs[k] = ArtCell(orbs[k].x, 120, 24, 24, A::kOrb, static_cast<int>(k));
+    }
+    t.push_back(Cells("gsx/system/item_01.png", 640, 400,
+                      Join({Label(Run(0, 0, 24, 24, 6, 24), {"", "", "", "", "", ""}, PlaceholderStyle::kText),
+                            {ArtCell(0, 0, 13, 13, A::kCoin, 0),
+                             ArtCell(14, 0, 13, 14, A::kCoin, 0),
+                             ArtCell(29, 0, 15, 14, A::kCoin, 1),
+                             ArtCell(46, 0, 13, 15, A::kCoin, 1),
+                             ArtCell(60, 0, 13, 17, A::kBag),
+                             ArtCell(74, 0, 18, 16, A::kBag),
+                             ArtCell(0, 174, 23, 62, A::kCrystal, 4),
+                             ArtCell(23, 174, 23, 62, A::kCrystal, 0),
+                             ArtCell(58, 181, 34, 31, A::kShield, 7),
+                             ArtCell(104, 185, 20, 26, A::kShield, 1),
+                             ArtCell(135, 188, 22, 22, A::kShield, 3),
+                             {0, 270, 24, 96}},
+                            recovery,
+                            gems,
+                            orbs,
+                            Numbered(Run(290, 0, 350, 40, 9, 0, 40), "Bonus ", 1)})));
+  }
   t.push_back(Cells("gsx/system/acce.png", 512, 480,
                     Join({Numbered(Run(0, 0, 48, 48, 5, 48), "A", 1),
                           {Text(384, 0, 48, 48, "Back")},
@@ -265,28 +320,80 @@ std::vector<PlaceholderImage> BuildImages() {
                            Text(14, 557, 200, 254, "Last picture")},
                           Numbered(Run(17, 113, 300, 16, 18, 0, 16), "Ending text line ", 1)})));
 
-  // Characters.
+  // Characters: the heroes' figures in every cell (narrow cells of the first hero, wide, lunging and square ones of
+  // the second and of both heroes' dashes and falls), the second hero's sword on sheets of its own, the people of
+  // the story. Rows whose cells differ in width are listed row by row.
+  constexpr PlaceholderArt kHero = PlaceholderArt::kHero;
   t.push_back(Cells("gsx/cr/common.png", 700, 454,
-                    Join({Run(0, 130, 57, 108, 3, 57), Run(0, 238, 120, 108, 3, 120), Run(0, 346, 120, 108, 3, 120),
-                          Run(0, 0, 100, 130, 7, 100)})));
-  t.push_back(Grid("gsx/cr/galeo1.png", 627, 648, 57, 108));
+                    Join({Art(Run(0, 130, 57, 108, 3, 57), kHero, 0), Art(Run(0, 238, 120, 108, 3, 120), kHero, 1),
+                          Art(Run(0, 346, 120, 108, 3, 120), kHero, 1), Art(Run(0, 0, 100, 130, 7, 100), kHero, 0)})));
+  t.push_back(WithArt(Grid("gsx/cr/galeo1.png", 627, 648, 57, 108), kHero, 0));
+  t.push_back(WithArt(Cells("gsx/cr/galeo2.png", 720, 648,
+                            Join({Run(0, 0, 57, 108, 4, 57),
+                                  Run(282, 0, 108, 108, 3, 108),
+                                  Run(606, 0, 57, 108, 2, 57),
+                                  Art(Run(0, 108, 108, 108, 5, 108), kHero, 10),
+                                  {{600, 108, 120, 108}},
+                                  Rows(0, 216, 120, 108, 6, 2),
+                                  Run(0, 432, 57, 108, 7, 57),
+                                  {{600, 432, 120, 108}},
+                                  Run(0, 540, 120, 108, 6, 120)})),
+                      kHero, 0));
   t.push_back(
-      Grid("gsx/cr/galeo2.png", 720, 648, 57, 108, {{606, 0, 57, 108}, {663, 0, 57, 108}, {600, 108, 120, 108}}));
-  t.push_back(Grid("gsx/cr/galeo3.png", 600, 648, 57, 108, {{480, 216, 120, 108}}));
-  t.push_back(Grid("gsx/cr/lisel1.png", 960, 756, 120, 108));
+      WithArt(Cells("gsx/cr/galeo3.png", 600, 648,
+                    Join({Rows(0, 0, 57, 108, 10, 2), Run(0, 216, 120, 108, 5, 120), Run(0, 324, 57, 108, 10, 57),
+                          Run(0, 432, 120, 108, 5, 120), Run(0, 540, 57, 108, 10, 57)})),
+              kHero, 0));
+  t.push_back(WithArt(Grid("gsx/cr/lisel1.png", 960, 756, 120, 108), kHero, 1));
+  t.push_back(WithArt(Cells("gsx/cr/lisel2.png", 960, 756,
+                            Join({Run(0, 0, 120, 108, 8, 120),
+                                  Run(0, 108, 140, 108, 5, 140),
+                                  Run(0, 216, 120, 108, 8, 120),
+                                  Run(0, 324, 108, 108, 4, 108),
+                                  Run(480, 324, 120, 108, 4, 120),
+                                  Run(0, 432, 57, 108, 5, 57),
+                                  {{600, 432, 120, 108}},
+                                  Run(0, 540, 120, 108, 8, 120),
+                                  Run(0, 648, 140, 108, 5, 140)})),
+                      kHero, 1));
+  t.push_back(WithArt(Cells("gsx/cr/lisel3.png", 960, 648,
+                            Join({Run(0, 0, 140, 108, 6, 140),
+                                  {{0, 108, 120, 108}},
+                                  Run(120, 108, 140, 108, 5, 140),
+                                  Rows(0, 216, 120, 108, 8, 4)})),
+                      kHero, 1));
   t.push_back(
-      Grid("gsx/cr/lisel2.png", 960, 756, 120, 108, Join({{{560, 648, 140, 108}}, Run(0, 108, 140, 108, 5, 140)})));
-  t.push_back(Grid("gsx/cr/lisel3.png", 960, 648, 120, 108));
-  t.push_back(Grid("gsx/cr/lisel4.png", 924, 648, 120, 108, {{804, 108, 120, 108}}));
-  t.push_back(Grid("gsx/cr/katana1.png", 960, 432, 120, 108));
-  t.push_back(Grid("gsx/cr/katana2.png", 720, 756, 120, 108, Run(0, 108, 140, 108, 5, 140)));
-  t.push_back(Grid("gsx/cr/katana3.png", 960, 540, 120, 108,
-                   {{240, 216, 140, 108}, {380, 216, 140, 108}, {520, 216, 140, 108}, {660, 216, 139, 108}}));
-  t.push_back(Grid("gsx/cr/zami.png", 720, 540, 120, 108));
-  t.push_back(Grid("gsx/cr/sofne.png", 171, 108, 57, 108));
-  t.push_back(Grid("gsx/cr/nuvet.png", 171, 216, 57, 108));
-  t.push_back(Grid("gsx/cr/shinpu.png", 171, 108, 57, 108));
-  t.push_back(Grid("gsx/cr/shop2.png", 399, 108, 57, 108));
+      WithArt(Cells("gsx/cr/lisel4.png", 924, 648,
+                    Join({Run(0, 0, 140, 108, 4, 140), Run(560, 0, 120, 108, 3, 120), Run(0, 108, 108, 108, 3, 108),
+                          Run(324, 108, 120, 108, 5, 120), Run(0, 216, 140, 108, 6, 140), Run(0, 324, 120, 108, 7, 120),
+                          Run(0, 432, 140, 108, 6, 140), Run(0, 540, 120, 108, 7, 120)})),
+              kHero, 1));
+  // The second hero's sword sheets are drawn over its body cells: the figure again, with the sword in its hand.
+  constexpr PlaceholderArt kSword = PlaceholderArt::kSword;
+  t.push_back(WithArt(Grid("gsx/cr/katana1.png", 960, 432, 120, 108), kSword));
+  t.push_back(WithArt(Cells("gsx/cr/katana2.png", 720, 756,
+                            Join({Run(0, 0, 120, 108, 6, 120), Run(0, 108, 140, 108, 5, 140),
+                                  Rows(0, 216, 120, 108, 6, 4), Run(0, 648, 140, 108, 5, 140)})),
+                      kSword));
+  t.push_back(WithArt(Cells("gsx/cr/katana3.png", 960, 540,
+                            Join({Run(0, 0, 140, 108, 6, 140),
+                                  {{0, 108, 120, 108}},
+                                  Run(120, 108, 140, 108, 5, 140),
+                                  Run(0, 216, 120, 108, 2, 120),
+                                  {{240, 216, 140, 108},
+                                   {380, 216, 140, 108},
+                                   {520, 216, 140, 108},
+                                   {660, 216, 139, 108},
+                                   {840, 216, 120, 108}},
+                                  Run(0, 324, 120, 108, 8, 120),
+                                  Run(0, 432, 120, 108, 8, 120)})),
+                      kSword));
+  constexpr PlaceholderArt kPerson = PlaceholderArt::kPerson;
+  t.push_back(WithArt(Grid("gsx/cr/zami.png", 720, 540, 120, 108), kPerson, 4));
+  t.push_back(WithArt(Grid("gsx/cr/sofne.png", 171, 108, 57, 108), kPerson, 0));
+  t.push_back(WithArt(Grid("gsx/cr/nuvet.png", 171, 216, 57, 108), kPerson, 3));
+  t.push_back(WithArt(Grid("gsx/cr/shinpu.png", 171, 108, 57, 108), kPerson, 2));
+  t.push_back(WithArt(Grid("gsx/cr/shop2.png", 399, 108, 57, 108), kPerson, 1));
 
   // Stage tile sheets (magenta key) and field sheets.
   for (const char* p : {"gsx/fld/01.png", "gsx/fld/02.png", "gsx/fld/03.png", "gsx/fld/04.png", "gsx/fld/04_2.png",
@@ -295,7 +402,7 @@ std::vector<PlaceholderImage> BuildImages() {
   }
   t.push_back(Cells("gsx/fld/s_01.png", 640, 480,
                     Join({{{469, 0, 89, 294},
-                           {205, 256, 110, 80},
+                           ArtCell(205, 256, 110, 80, PlaceholderArt::kSpikes),
                            {0, 0, 12, 98},
                            {0, 105, 13, 20},
                            {0, 196, 15, 32},
@@ -382,167 +489,213 @@ std::vector<PlaceholderImage> BuildImages() {
   t.push_back(Whole("gsx/st/06/w03.png", 160, 480));
   AddLayers(t, {"gsx/st/06/w02.png", "gsx/st/06/w04.png", "gsx/st/06/w05.png"});
 
-  // Effects.
-  t.push_back(Grid("gsx/ef/ex01.png", 640, 128, 64, 64));
-  t.push_back(Cells("gsx/ef/all_01.png", 800, 512,
-                    Join({Run(0, 0, 16, 15, 6, 16),
-                          {{0, 17, 35, 95},
-                           {35, 17, 54, 95},
-                           {89, 17, 71, 95},
-                           {160, 17, 71, 95},
-                           {231, 17, 71, 95},
-                           {302, 17, 71, 95},
-                           {0, 119, 66, 36},
-                           {0, 216, 74, 20},
-                           {100, 119, 32, 23},
-                           {132, 119, 32, 23},
-                           {638, 449, 40, 28},
-                           {683, 455, 33, 21},
-                           {719, 447, 28, 30},
-                           {755, 455, 42, 20}},
-                          Run(415, 450, 45, 30, 5, 45)})));
-  t.push_back(Cells("gsx/ef/all_02.png", 720, 221, Run(0, 131, 90, 90, 8, 90)));
-  t.push_back(Grid("gsx/ef/EXPL3_3.png", 520, 208, 104, 104));
-  t.push_back(Cells("gsx/ef/tr_all_01.png", 640, 480,
-                    Join({{{579, 44, 61, 60},
-                           {579, 108, 61, 60},
-                           {526, 48, 54, 54},
-                           {607, 0, 33, 33},
-                           {0, 0, 215, 230},
-                           {220, 0, 32, 32}},
-                          Run(260, 0, 26, 28, 3, 26)})));
-  t.push_back(Cells("gsx/ef/tr_all_02.png", 640, 480,
-                    Join({{{0, 0, 130, 110}, {0, 240, 250, 200}}, Run(0, 110, 160, 130, 4, 160)})));
-  t.push_back(Cells("gsx/ef/tr_all_03.png", 640, 512,
-                    {{204, 154, 216, 50},
-                     {204, 97, 216, 57},
-                     {210, 20, 247, 47},
-                     {429, 281, 211, 200},
-                     {0, 220, 150, 138},
-                     {150, 220, 158, 126},
-                     {16, 433, 13, 31}}));
+  // Effects: shapes on the key colour, never boxes, so that no effect hides what it is drawn over. The heroes'
+  // attacks and skills are cyan and white (slashes, rings, bursts, streaks), fire orange, light warm white; the
+  // cells the hazards cut are yellow and orange with a dark edge.
+  using A = PlaceholderArt;
+  t.push_back(WithArt(Grid("gsx/ef/ex01.png", 640, 128, 64, 64), A::kBurst, kFirePalette));
+  t.push_back(Cells(
+      "gsx/ef/all_01.png", 800, 512,
+      Join({Art(Run(0, 0, 16, 15, 6, 16), A::kSpark, kLightPalette),
+            Art({{0, 17, 35, 95},
+                 {35, 17, 54, 95},
+                 {89, 17, 71, 95},
+                 {160, 17, 71, 95},
+                 {231, 17, 71, 95},
+                 {302, 17, 71, 95}},
+                A::kSlash, kHeroPalette),
+            {ArtCell(0, 119, 66, 36, A::kStreak, kHeroPalette), ArtCell(0, 216, 74, 20, A::kStreak, kHeroPalette),
+             ArtCell(100, 119, 32, 23, A::kBolt, kLightPalette), ArtCell(132, 119, 32, 23, A::kBolt, kLightPalette),
+             ArtCell(638, 449, 40, 28, A::kStar, 0), ArtCell(683, 455, 33, 21, A::kStar, 3),
+             ArtCell(719, 447, 28, 30, A::kSpark, kLightPalette), ArtCell(755, 455, 42, 20, A::kSpark, kLightPalette),
+             ArtCell(0, 307, 80, 60, A::kPuff, kDustPalette), ArtCell(49, 462, 20, 20, A::kShot)},
+            Art(Run(415, 450, 45, 30, 5, 45), A::kRock, kDustPalette),
+            // The fire wave and the fireball of the hazards.
+            Art(Run(500, 0, 100, 170, 3, 100), A::kFlame, kWarningPalette),
+            Art(Run(91, 259, 102, 68, 3, 0, 68), A::kShot)})));
+  t.push_back(Cells("gsx/ef/all_02.png", 720, 221,
+                    Join({Art(Run(0, 131, 90, 90, 8, 90), A::kBurst, kLightPalette),
+                          Art(Run(0, 0, 133, 128, 5, 133), A::kBurst, kWarningPalette)})));
+  t.push_back(WithArt(Grid("gsx/ef/EXPL3_3.png", 520, 208, 104, 104), A::kBurst, kFirePalette));
+  t.push_back(
+      Cells("gsx/ef/tr_all_01.png", 640, 480,
+            Join({Art({{579, 44, 61, 60}, {579, 108, 61, 60}, {526, 48, 54, 54}}, A::kGlow, kLightPalette),
+                  {ArtCell(607, 0, 33, 33, A::kRing, kWaterPalette), ArtCell(0, 0, 215, 230, A::kSlash, kHeroPalette),
+                   ArtCell(220, 0, 32, 32, A::kSpark, kLightPalette)},
+                  Art(Run(260, 0, 26, 28, 3, 26), A::kBomb),
+                  Art({{165, 221, 261, 250}, {439, 196, 174, 284}}, A::kGlow, kWarningPalette)})));
+  t.push_back(Cells(
+      "gsx/ef/tr_all_02.png", 640, 480,
+      Join({{ArtCell(0, 0, 130, 110, A::kGlow, kHealPalette), ArtCell(0, 240, 250, 200, A::kBurst, kLightPalette)},
+            Art(Run(0, 110, 160, 130, 4, 160), A::kBurst, kLightPalette)})));
+  t.push_back(Cells(
+      "gsx/ef/tr_all_03.png", 640, 512,
+      Join({Art({{204, 154, 216, 50}, {204, 97, 216, 57}, {210, 20, 247, 47}}, A::kStreak, kHeroPalette),
+            Art({{429, 281, 211, 200}, {0, 220, 150, 138}, {150, 220, 158, 126}}, A::kSlash, kHeroPalette),
+            {ArtCell(16, 433, 13, 31, A::kFlame, kFirePalette), ArtCell(0, 0, 192, 192, A::kBurst, kLightPalette)}})));
+  // The marker's top-left quarter is cut alone too (12 x 12); it shows that part of the marker.
   t.push_back(Cells("gsx/ef/tr_all_04.png", 801, 900,
-                    Join({{{7, 596, 25, 25},
-                           {7, 596, 12, 12},
-                           {0, 455, 54, 133},
-                           {54, 455, 50, 133},
-                           {0, 710, 58, 58},
-                           {450, 752, 141, 142},
-                           {628, 731, 173, 150},
-                           {500, 606, 86, 144},
-                           {367, 13, 310, 317}},
-                          Run(137, 484, 53, 104, 3, 64),
-                          Run(0, 780, 110, 120, 4, 110)})));
-  t.push_back(Cells("gsx/ef/tr_all_05.png", 600, 640,
-                    Join({Run(0, 0, 120, 108, 4, 120),
-                          Run(0, 108, 200, 200, 3, 200),
-                          Run(0, 308, 200, 200, 2, 200),
-                          {{400, 308, 200, 100}},
-                          Run(0, 520, 120, 120, 3, 120)})));
-  t.push_back(Whole("gsx/ef/tr_all_06.png", 1300, 588));
-  t.push_back(Cells("gsx/ef/tr_all_07.png", 1256, 768,
-                    {{8, 567, 19, 109},
-                     {877, 28, 84, 45},
-                     {989, 30, 252, 27},
-                     {938, 76, 174, 86},
-                     {1145, 88, 111, 48},
-                     {1042, 181, 196, 31}}));
-  t.push_back(Cells("gsx/ef/ch_01.png", 84, 469, {{10, 395, 74, 74}}));
-  t.push_back(Grid("gsx/ef/charge_01.png", 744, 372, 186, 186));
-  t.push_back(Whole("gsx/ef/shot1.png", 32, 20));
-  t.push_back(Whole("gsx/ef/shot2.png", 32, 20));
-  t.push_back(Whole("gsx/ef/spark1.png", 32, 32));
-  t.push_back(Whole("gsx/ef/spark2.png", 32, 32));
-  t.push_back(Whole("gsx/ef/spark3.png", 32, 32));
-  t.push_back(Grid("gsx/ef/aura.png", 600, 120, 120, 120));
-  t.push_back(Cells("gsx/ef/strike.png", 798, 351, Run(0, 113, 114, 238, 7, 114)));
+                    Join({{ArtCell(7, 596, 25, 25, A::kSpark, kLightPalette),
+                           {7, 596, 12, 12, "", PlaceholderStyle::kText},
+                           ArtCell(0, 455, 54, 133, A::kBeam, kHeroPalette),
+                           ArtCell(54, 455, 50, 133, A::kBeam, kHeroPalette),
+                           ArtCell(0, 710, 58, 58, A::kSpark, kHeroPalette),
+                           ArtCell(450, 752, 141, 142, A::kSlash, kHeroPalette),
+                           ArtCell(628, 731, 173, 150, A::kSlash, kHeroPalette),
+                           ArtCell(500, 606, 86, 144, A::kSlash, kHeroPalette),
+                           ArtCell(367, 13, 310, 317, A::kGlow, kLightPalette)},
+                          Art(Run(137, 484, 53, 104, 3, 64), A::kBeam, kHeroPalette),
+                          Art(Run(0, 780, 110, 120, 4, 110), A::kPuff, kDustPalette),
+                          // A boss's trail.
+                          Art(Run(0, 0, 250, 150, 2, 0, 150), A::kStreak, kDangerPalette)})));
+  t.push_back(
+      Cells("gsx/ef/tr_all_05.png", 640, 640,
+            Join({Art(Run(0, 0, 120, 108, 4, 120), A::kGlow, kLightPalette),
+                  Art(Run(0, 108, 200, 200, 3, 200), A::kRing, kLightPalette),
+                  Art(Run(0, 308, 200, 200, 2, 200), A::kBurst, kLightPalette),
+                  {ArtCell(400, 308, 200, 100, A::kStreak, kLightPalette)},
+                  Art(Run(0, 520, 120, 120, 3, 120), A::kBurst, kLightPalette),
+                  {ArtCell(347, 498, 130, 100, A::kShot), ArtCell(497, 457, 143, 183, A::kFlame, kWarningPalette)}})));
+  // A hazard's beam: three strips and two muzzle glows.
+  t.push_back(Cells("gsx/ef/tr_all_06.png", 1300, 588,
+                    Join({Art(Run(0, 0, 1300, 150, 3, 0, 150), A::kStreak, kWarningPalette),
+                          Art({{1, 458, 130, 130}, {138, 458, 130, 130}}, A::kGlow, kWarningPalette)})));
+  // The great pillar's strips (hazards), the light pillar's (decoration), a rising streak and wall lights.
+  t.push_back(Cells(
+      "gsx/ef/tr_all_07.png", 1256, 768,
+      Join({Art({{0, 0, 186, 480}, {189, 0, 187, 484}}, A::kBeam, kWarningPalette),
+            Art({{386, 0, 126, 480}, {512, 0, 127, 484}, {8, 567, 19, 109}}, A::kBeam, kLightPalette),
+            Art({{877, 28, 84, 45}, {989, 30, 252, 27}, {938, 76, 174, 86}, {1145, 88, 111, 48}, {1042, 181, 196, 31}},
+                A::kGlow, kLightPalette)})));
+  t.push_back(Cells("gsx/ef/ch_01.png", 84, 469, {ArtCell(10, 395, 74, 74, A::kRing, kLightPalette)}));
+  t.push_back(WithArt(Grid("gsx/ef/charge_01.png", 744, 372, 186, 186), A::kRing, kHeroPalette));
+  t.push_back(WithArt(Whole("gsx/ef/shot1.png", 32, 20), A::kBolt, kHeroPalette));
+  t.push_back(WithArt(Whole("gsx/ef/shot2.png", 32, 20), A::kBolt, kHeroPalette));
+  t.push_back(WithArt(Whole("gsx/ef/spark1.png", 32, 32), A::kSpark, kLightPalette));
+  t.push_back(WithArt(Whole("gsx/ef/spark2.png", 32, 32), A::kBurst, kLightPalette));
+  t.push_back(WithArt(Whole("gsx/ef/spark3.png", 32, 32), A::kRing, kLightPalette));
+  t.push_back(WithArt(Grid("gsx/ef/aura.png", 600, 120, 120, 120), A::kRing, kFirePalette));
+  t.push_back(WithArt(Cells("gsx/ef/strike.png", 798, 351, Run(0, 113, 114, 238, 7, 114)), A::kBeam, kHeroPalette));
 
   // Skill projectiles.
-  t.push_back(Grid("gsx/ep/gr.png", 656, 112, 82, 112));  // the first skill sheet: skill 3's sweep
-  t.push_back(Grid("gsx/ep/bk.png", 640, 768, 128, 128));
-  t.push_back(Whole("gsx/ep/ds.png", 64, 64));
-  t.push_back(Grid("gsx/ep/km.bmp", 640, 512, 128, 128));
-  t.push_back(Grid("gsx/ep/clt_01.png", 640, 640, 160, 160));
-  t.push_back(Grid("gsx/ep/oni.png", 540, 108, 54, 54));
-  t.push_back(Grid("gsx/ep/blood01.png", 700, 160, 100, 160));
+  t.push_back(WithArt(Grid("gsx/ep/gr.png", 656, 112, 82, 112), A::kSlash, kHeroPalette));  // skill 3's sweep
+  t.push_back(WithArt(Grid("gsx/ep/bk.png", 640, 768, 128, 128), A::kRing, kHeroPalette));
+  t.push_back(WithArt(Whole("gsx/ep/ds.png", 64, 64), A::kPuff, kDustPalette));
+  t.push_back(WithArt(Grid("gsx/ep/km.bmp", 640, 512, 128, 128), A::kBurst, kLightPalette));
+  t.push_back(WithArt(Grid("gsx/ep/clt_01.png", 640, 640, 160, 160), A::kBurst, kHeroPalette));
+  t.push_back(WithArt(Grid("gsx/ep/oni.png", 540, 108, 54, 54), A::kFlame, kFirePalette));
+  t.push_back(WithArt(Grid("gsx/ep/blood01.png", 700, 160, 100, 160), A::kDrops, kBloodPalette));
 
-  // Gallery pictures (rings, motes and break-ups drawn whole or stretched).
+  // Gallery pictures, drawn whole, stretched or turning: rings, a mote, and the hazards' orbs, blades and rocks.
   const struct {
     const char* path;
     int w, h;
-  } gallery[] = {{"gsx/smg/00.png", 192, 192}, {"gsx/smg/01.png", 64, 64},  {"gsx/smg/02.png", 64, 64},
-                 {"gsx/smg/03.png", 32, 32},   {"gsx/smg/04.png", 64, 64},  {"gsx/smg/05.png", 92, 92},
-                 {"gsx/smg/06.png", 96, 96},   {"gsx/smg/07.png", 100, 70}, {"gsx/smg/08.png", 152, 152},
-                 {"gsx/smg/09.png", 36, 36},   {"gsx/smg/10.png", 36, 36},  {"gsx/smg/11.png", 96, 80},
-                 {"gsx/smg/12.png", 192, 192}};
-  for (const auto& g : gallery) t.push_back(Whole(g.path, g.w, g.h));
+    PlaceholderArt art;
+    int palette;
+  } gallery[] = {{"gsx/smg/00.png", 192, 192, A::kRing, kHeroPalette},
+                 {"gsx/smg/01.png", 64, 64, A::kBurst, kWarningPalette},
+                 {"gsx/smg/02.png", 64, 64, A::kBurst, kWarningPalette},
+                 {"gsx/smg/03.png", 32, 32, A::kGlow, kLightPalette},
+                 {"gsx/smg/04.png", 64, 64, A::kShot, 0},
+                 {"gsx/smg/05.png", 92, 92, A::kRing, kWarningPalette},
+                 {"gsx/smg/06.png", 96, 96, A::kGlow, kWarningPalette},
+                 {"gsx/smg/07.png", 100, 70, A::kRock, kWarningPalette},
+                 {"gsx/smg/08.png", 152, 152, A::kRing, kHeroPalette},
+                 {"gsx/smg/09.png", 36, 36, A::kRock, kWarningPalette},
+                 {"gsx/smg/10.png", 36, 36, A::kRock, kWarningPalette},
+                 {"gsx/smg/11.png", 96, 80, A::kRock, kWarningPalette},
+                 {"gsx/smg/12.png", 192, 192, A::kRing, kWarningPalette}};
+  for (const auto& g : gallery) t.push_back(WithArt(Whole(g.path, g.w, g.h), g.art, g.palette));
 
-  // Enemy sheets: gsx/ey/eNN.png per enemy slot, eNN_2.png for hero 1 where the slot has a sheet per hero.
-  t.push_back(Whole("gsx/ey/coin1.png", 64, 72));
-  t.push_back(Whole("gsx/ey/switch.png", 260, 60));
-  t.push_back(Whole("gsx/ey/ta.png", 48, 72));
-  t.push_back(Cells("gsx/ey/e02.png", 90, 60, Run(0, 30, 30, 30, 2, 30)));
-  t.push_back(Whole("gsx/ey/e03.png", 400, 201));
-  t.push_back(Whole("gsx/ey/e04.png", 720, 900));
-  t.push_back(Whole("gsx/ey/e05.png", 350, 280));
-  t.push_back(Whole("gsx/ey/e05_2.png", 350, 280));
-  t.push_back(Whole("gsx/ey/e06.png", 560, 560));
-  t.push_back(Whole("gsx/ey/e07.png", 420, 140));
-  t.push_back(Whole("gsx/ey/e07_2.png", 420, 140));
-  t.push_back(Whole("gsx/ey/e08.png", 220, 160));
-  t.push_back(Whole("gsx/ey/e09.png", 700, 450));
-  t.push_back(Whole("gsx/ey/e10.png", 510, 85));
-  t.push_back(Whole("gsx/ey/e11.png", 360, 50));
-  t.push_back(Whole("gsx/ey/e12.png", 600, 480));
-  t.push_back(Whole("gsx/ey/e12_2.png", 600, 480));
-  t.push_back(Cells("gsx/ey/e13.png", 780, 490,
-                    Join({Run(0, 0, 130, 150, 3, 130),
-                          Run(0, 150, 130, 150, 4, 130),
-                          {{650, 150, 130, 150}},
-                          Run(0, 300, 130, 150, 6, 130),
-                          Run(320, 450, 40, 40, 4, 40)})));
-  t.push_back(Cells("gsx/ey/e14.png", 600, 450, Run(379, 4, 50, 39, 4, 0, 39)));
-  t.push_back(Cells("gsx/ey/e14_2.png", 600, 450, Run(379, 4, 50, 39, 4, 0, 39)));
-  t.push_back(Cells("gsx/ey/e15.png", 600, 600,
-                    Join({Run(0, 0, 120, 150, 5, 120),
-                          Run(0, 150, 120, 150, 3, 120),
-                          {{365, 214, 90, 43}},
-                          {{364, 162, 126, 15}},
-                          Run(364, 162, 70, 16, 3, 70),
-                          Run(0, 300, 120, 150, 5, 120),
-                          Run(0, 450, 120, 150, 5, 120)})));
-  // The large enemies and bosses: a grid of the frame size their drawing cuts, so every frame shows its number.
-  t.push_back(Grid("gsx/ey/e16.png", 960, 750, 120, 150));
-  t.push_back(Whole("gsx/ey/e17.png", 300, 50));
-  t.push_back(Grid("gsx/ey/e18.png", 1000, 800, 200, 200));
-  t.push_back(Grid("gsx/ey/e19.png", 1020, 850, 170, 170));
-  t.push_back(Grid("gsx/ey/e20.png", 900, 750, 120, 120));
-  t.push_back(Whole("gsx/ey/e21.png", 520, 174));
-  t.push_back(Whole("gsx/ey/e22.png", 420, 160));
-  t.push_back(Grid("gsx/ey/e23.png", 720, 360, 120, 120));
-  t.push_back(Cells("gsx/ey/e24.png", 600, 400,
-                    Join({Run(0, 0, 100, 80, 6, 100), Run(100, 80, 100, 80, 2, 100), Run(0, 320, 100, 80, 3, 100),
-                          Run(400, 320, 100, 80, 2, 100)})));
-  t.push_back(Whole("gsx/ey/e25.png", 300, 120));
-  t.push_back(Grid("gsx/ey/e26.png", 640, 660, 80, 120));
+  // Enemy sheets: gsx/ey/eNN.png per enemy slot, eNN_2.png for hero 1 where the slot has a sheet per hero; every
+  // frame a figure with the kind's number, the missiles the kinds throw as hazards. Sheets are laid out in the
+  // frame sizes each kind cuts, row by row.
+  constexpr PlaceholderArt kEnemy = PlaceholderArt::kEnemy;
+  auto enemy = [&t](const char* path, int w, int h, int kind, Rects rects) {
+    t.push_back(WithArt(Cells(path, w, h, std::move(rects)), kEnemy, kind));
+  };
+  auto enemy_grid = [&t](const char* path, int w, int h, int kind, int gw, int gh, Rects extra = {}) {
+    t.push_back(WithArt(Grid(path, w, h, gw, gh, std::move(extra)), kEnemy, kind));
+  };
+  t.push_back(Cells(
+      "gsx/ey/coin1.png", 64, 72,
+      {ArtCell(0, 0, 24, 30, A::kCoin, 0), ArtCell(24, 0, 24, 30, A::kCoin, 1), ArtCell(1, 32, 52, 40, A::kBag)}));
+  {
+    Rects chest = Run(0, 0, 52, 60, 5, 52);
+    for (std::size_t i = 0; i < chest.size(); ++i)
+      chest[i] = ArtCell(chest[i].x, 0, 52, 60, A::kChest, static_cast<int>(i));
+    t.push_back(Cells("gsx/ey/switch.png", 260, 60, chest));
+  }
+  t.push_back(Cells("gsx/ey/ta.png", 48, 72, {ArtCell(10, 12, 36, 58, A::kSpike)}));  // the falling spike
+  enemy_grid("gsx/ey/e02.png", 90, 60, 2, 30, 30);
+  enemy("gsx/ey/e03.png", 400, 201, 3,
+        Join({Rows(0, 0, 100, 67, 4, 2),
+              Run(0, 134, 100, 67, 2, 100),
+              {ArtCell(205, 137, 19, 20, A::kShot), ArtCell(229, 135, 30, 25, A::kShot)}}));
+  enemy_grid("gsx/ey/e04.png", 720, 900, 4, 120, 180);
+  enemy_grid("gsx/ey/e05.png", 350, 280, 5, 70, 70);
+  enemy_grid("gsx/ey/e05_2.png", 350, 280, 5, 70, 70);
+  enemy_grid("gsx/ey/e06.png", 560, 560, 6, 140, 140);
+  enemy_grid("gsx/ey/e07.png", 420, 140, 7, 70, 70);
+  enemy_grid("gsx/ey/e07_2.png", 420, 140, 7, 70, 70);
+  enemy("gsx/ey/e08.png", 220, 160, 8,
+        Join({Rows(0, 0, 60, 80, 3, 2), {ArtCell(180, 80, 40, 40, A::kShot), ArtCell(180, 120, 40, 40, A::kShot)}}));
+  enemy("gsx/ey/e09.png", 700, 450, 9,
+        Join({Rows(0, 0, 100, 150, 7, 2),
+              Run(0, 300, 100, 150, 3, 100),
+              {ArtCell(416, 352, 34, 34, A::kShot), ArtCell(517, 350, 34, 36, A::kShot)}}));
+  enemy_grid("gsx/ey/e10.png", 510, 85, 10, 85, 85);
+  enemy_grid("gsx/ey/e11.png", 360, 50, 11, 60, 50);
+  enemy_grid("gsx/ey/e12.png", 600, 480, 12, 120, 120);
+  enemy_grid("gsx/ey/e12_2.png", 600, 480, 12, 120, 120);
+  enemy("gsx/ey/e13.png", 780, 490, 13,
+        Join({Run(0, 0, 130, 150, 3, 130),
+              Run(0, 150, 130, 150, 4, 130),
+              {{650, 150, 130, 150}},
+              Run(0, 300, 130, 150, 6, 130),
+              Art(Run(0, 450, 40, 40, 12, 40), A::kShot)}));
+  for (const char* p : {"gsx/ey/e14.png", "gsx/ey/e14_2.png"}) {
+    enemy(p, 600, 450, 14,
+          Join({Run(0, 0, 120, 150, 3, 120), Rows(0, 150, 120, 150, 5, 2), Art(Run(379, 4, 50, 39, 3, 0, 39), A::kShot),
+                Art(Run(440, 0, 40, 40, 2, 0, 40), A::kShot)}));
+  }
+  // Kind 15's arm (90 x 43) reaches out of its body; the bolt it fires (126 x 15) is a hazard.
+  enemy("gsx/ey/e15.png", 600, 600, 15,
+        Join({Run(0, 0, 120, 150, 5, 120),
+              Run(0, 150, 120, 150, 3, 120),
+              {ArtCell(365, 214, 90, 43, A::kStreak, kDangerPalette), ArtCell(364, 162, 126, 15, A::kShot)},
+              Rows(0, 300, 120, 150, 5, 2)}));
+  enemy("gsx/ey/e16.png", 960, 750, 16,
+        Join({Rows(0, 0, 120, 150, 8, 2), Rows(0, 300, 180, 150, 5, 2), Run(0, 600, 120, 150, 8, 120)}));
+  enemy_grid("gsx/ey/e17.png", 300, 50, 17, 50, 50);
+  enemy_grid("gsx/ey/e18.png", 1000, 800, 18, 200, 200);
+  enemy_grid("gsx/ey/e19.png", 1020, 850, 19, 170, 170);
+  enemy("gsx/ey/e20.png", 900, 750, 20,
+        Join({Rows(0, 0, 100, 150, 9, 2), Run(0, 300, 180, 150, 5, 180), Rows(0, 450, 100, 150, 9, 2)}));
+  enemy_grid("gsx/ey/e21.png", 520, 174, 21, 130, 58);
+  enemy_grid("gsx/ey/e22.png", 420, 160, 22, 60, 80);
+  enemy_grid("gsx/ey/e23.png", 720, 360, 23, 120, 120);
+  enemy("gsx/ey/e24.png", 600, 400, 24,
+        Join({Run(0, 0, 100, 80, 6, 100), Run(100, 80, 100, 80, 2, 100), Run(0, 320, 100, 80, 3, 100),
+              Run(400, 320, 100, 80, 2, 100), Art(Rows(0, 160, 40, 40, 6, 2), A::kShot)}));
+  enemy_grid("gsx/ey/e25.png", 300, 120, 25, 60, 60);
+  enemy_grid("gsx/ey/e26.png", 640, 660, 26, 80, 120);
   // The story scene's brawler draws every 150-pixel frame of its sheet (walk, thrust, pull, charge, leap, defeat);
   // the bolts it throws sit in the top right frame.
-  t.push_back(Grid("gsx/ey/e27.png", 919, 750, 150, 150, {{842, 0, 60, 20}, {857, 23, 60, 15}, {859, 46, 60, 23}}));
-  t.push_back(Cells("gsx/ey/e28.png", 910, 420,
-                    Join({Run(0, 0, 150, 210, 5, 150),
-                          Run(0, 210, 150, 210, 6, 150),
-                          {{840, 0, 30, 12}},
-                          Run(846, 16, 29, 13, 2, 29)})));
-  t.push_back(Cells("gsx/ey/e29.png", 360, 120, Run(120, 60, 60, 60, 3, 60)));
-  t.push_back(Cells("gsx/ey/e30.png", 420, 50, Join({Run(0, 0, 60, 50, 4, 60), Run(300, 0, 60, 50, 2, 60)})));
-  t.push_back(
-      Cells("gsx/ey/e31.png", 1584, 2637,
-            Join({Run(0, 0, 198, 293, 8, 198), Run(0, 293, 198, 293, 8, 198), Run(0, 586, 350, 293, 4, 350),
-                  Run(0, 1172, 350, 293, 4, 350), Run(0, 1465, 350, 293, 4, 350), Run(0, 1758, 350, 293, 4, 350),
-                  Run(0, 2051, 350, 293, 4, 350), Run(0, 2344, 350, 293, 4, 350)})));
-  t.push_back(Whole("gsx/ey/e32.png", 420, 130));
-  t.push_back(Grid("gsx/ey/e33.png", 1400, 1360, 350, 272));
-  t.push_back(Grid("gsx/ey/e41.png", 1750, 1088, 350, 272));
+  enemy_grid("gsx/ey/e27.png", 919, 750, 27, 150, 150,
+             Art({{842, 0, 60, 20}, {857, 23, 60, 15}, {859, 46, 60, 23}}, A::kShot));
+  enemy("gsx/ey/e28.png", 910, 420, 28,
+        Join({Run(0, 0, 150, 210, 5, 150), Run(0, 210, 150, 210, 6, 150),
+              Art({{840, 0, 30, 12}, {871, 0, 29, 12}}, A::kShot), Art(Run(846, 16, 29, 13, 2, 29), A::kShot)}));
+  enemy_grid("gsx/ey/e29.png", 360, 120, 29, 60, 60);
+  enemy_grid("gsx/ey/e30.png", 420, 50, 30, 60, 50);
+  enemy("gsx/ey/e31.png", 1584, 2637, 31,
+        Join({Run(0, 0, 198, 293, 8, 198), Run(0, 293, 198, 293, 8, 198), Run(0, 586, 350, 293, 4, 350),
+              Run(0, 1172, 350, 293, 4, 350), Run(0, 1465, 350, 293, 4, 350), Run(0, 1758, 350, 293, 4, 350),
+              Run(0, 2051, 350, 293, 4, 350), Run(0, 2344, 350, 293, 4, 350)}));
+  enemy_grid("gsx/ey/e32.png", 420, 130, 32, 60, 60);
+  enemy_grid("gsx/ey/e33.png", 1400, 1360, 33, 350, 272);
+  enemy_grid("gsx/ey/e41.png", 1750, 1088, 41, 350, 272);
   // Looks by folder: stage backgrounds, wall layers, tile sheets.
   for (PlaceholderImage& image : t) {
     const std::string path = image.path;
@@ -626,5 +779,10 @@ std::vector<PlaceholderRect> PlaceholderCells(const PlaceholderImage& image) {
   }
   cells.insert(cells.end(), image.rects.begin(), image.rects.end());
   if (cells.empty()) cells.push_back({0, 0, image.width, image.height});
+  for (PlaceholderRect& c : cells) {
+    if (c.art != PlaceholderArt::kNone || c.text != nullptr || c.style != PlaceholderStyle::kBox) continue;
+    c.art = image.art;
+    if (image.art != PlaceholderArt::kNone) c.param = image.param;
+  }
   return cells;
 }

@@ -14,6 +14,7 @@
 #include <numbers>
 #include <system_error>
 
+#include "tools/placeholder/figures.h"
 #include "tools/placeholder/placeholder_text.h"
 
 namespace {
@@ -85,13 +86,14 @@ bool EndsWithJpeg(const char* path) {
   return p.size() >= 4 && p.compare(p.size() - 4, 4, ".jpg") == 0;
 }
 
-// Characters, enemies and effects: their cells get a facing mark.
-bool IsSpriteSheet(const char* path) {
-  const std::string p = path;
-  for (const char* folder : {"gsx/cr/", "gsx/ey/", "gsx/ef/", "gsx/ep/"}) {
-    if (p.rfind(folder, 0) == 0) return true;
-  }
-  return false;
+// The field sheets (scenery, doors, lamps, water): part of the stage's walls and floors, so their labels stay small.
+bool IsFieldSheet(const char* path) { return std::string(path).rfind("gsx/fld/", 0) == 0; }
+
+// Labels of walls, floors and backdrops: small and grey, in the corner, quieter than anything that moves.
+constexpr std::uint8_t kQuietText[3] = {200, 200, 200};
+void DrawQuietLabel(PlaceholderRaster& r, const PlaceholderRect& cell, const std::string& text) {
+  DrawPlaceholderText(r, {cell.x + 1, cell.y + 1, std::min(cell.w - 2, 90), std::min(cell.h - 2, 16)}, text, kQuietText,
+                      PlaceholderTextAlign::kLeft, 9);
 }
 
 // Menu sheets: gsx/system/ but the portraits (stand_NN).
@@ -141,7 +143,7 @@ void DrawBackdrop(PlaceholderRaster& r, const std::uint8_t base[3], bool sky, co
       Fill(r, {x, top, 1, 3}, ridge);
     }
   }
-  DrawPlaceholderText(r, {4, 4, 200, 28}, stem, kPlaceholderText, PlaceholderTextAlign::kLeft, 20);
+  DrawQuietLabel(r, {2, 2, 200, 20}, stem);
 }
 
 // Bricks 40 x 20 with mortar lines, every other row shifted by half a brick, each brick lit at its top.
@@ -294,19 +296,6 @@ void DrawTile(PlaceholderRaster& r, const PlaceholderRect& cell, std::size_t ind
   }
 }
 
-// A right-pointing triangle in the cell's lower part: the way the cell faces as stored (mirrored draws point left).
-void DrawFacingMark(PlaceholderRaster& r, const PlaceholderRect& cell) {
-  const int size = std::min(cell.w / 3, cell.h / 4);
-  if (size < 4) return;
-  const int cx = cell.x + cell.w / 2, bottom = cell.y + cell.h - 4;
-  const std::uint8_t mark[3] = {250, 250, 120}, edge[3] = {40, 40, 40};
-  for (int dy = -size / 2; dy <= size / 2; ++dy) {
-    const int reach = size - 2 * std::abs(dy);
-    const int y = bottom - size / 2 + dy;
-    for (int dx = -1; dx <= reach; ++dx) SetPixel(r, cx - size / 2 + dx, y, dx < 0 || dx == reach ? edge : mark);
-  }
-}
-
 void PngWrite(png_structp png, png_bytep data, png_size_t length) {
   auto* out = static_cast<PlaceholderBytes*>(png_get_io_ptr(png));
   out->insert(out->end(), data, data + length);
@@ -388,8 +377,7 @@ PlaceholderRaster DrawPlaceholderImage(const PlaceholderImage& image, int fileIn
     case PlaceholderLook::kBackdrop: DrawBackdrop(r, base, EndsWithJpeg(image.path), stem); return r;
     case PlaceholderLook::kWall:
       for (const PlaceholderRect& cell : cells) DrawBricks(r, cell, base);
-      DrawPlaceholderText(r, {0, 0, r.width, std::min(r.height, 60)}, stem, kPlaceholderText,
-                          PlaceholderTextAlign::kLeft, 20);
+      DrawQuietLabel(r, {2, 2, r.width, 20}, stem);
       for (const PlaceholderRect& cell : cells) Outline(r, cell);
       return r;
     case PlaceholderLook::kTiles:
@@ -398,9 +386,10 @@ PlaceholderRaster DrawPlaceholderImage(const PlaceholderImage& image, int fileIn
     case PlaceholderLook::kSheet: break;
   }
 
+  auto art = [&](size_t i) { return cells[i].art != PlaceholderArt::kNone; };
   if (image.look != PlaceholderLook::kTiles) {
     for (size_t i = 0; i < cells.size(); ++i) {
-      if (cells[i].style != PlaceholderStyle::kBox && cells[i].style != PlaceholderStyle::kLeft) continue;
+      if (art(i) || (cells[i].style != PlaceholderStyle::kBox && cells[i].style != PlaceholderStyle::kLeft)) continue;
       std::uint8_t colour[3];
       CellColour(fileIndex, static_cast<int>(i), colour);
       Fill(r, cells[i], colour);
@@ -418,12 +407,11 @@ PlaceholderRaster DrawPlaceholderImage(const PlaceholderImage& image, int fileIn
     for (int y = cell.y; y < cell.y + cell.h; ++y)
       for (int x = cell.x + (y & 1); x < cell.x + cell.w; x += 2) SetPixel(r, x, y, dark);
   }
-  // Texts after every fill, so cells drawn over larger ones keep their words; outlines last.
-  const bool sprites = IsSpriteSheet(image.path);
+  // Texts after every fill, so cells drawn over larger ones keep their words; outlines, then the art, last.
   const bool numbered = cells.size() > 1;
   for (size_t i = 0; i < cells.size(); ++i) {
     const PlaceholderRect& cell = cells[i];
-    if (cell.style == PlaceholderStyle::kFrame || cell.style == PlaceholderStyle::kMesh) continue;
+    if (art(i) || cell.style == PlaceholderStyle::kFrame || cell.style == PlaceholderStyle::kMesh) continue;
     if (cell.text != nullptr) {
       if (cell.text[0] == '\0') continue;
       const bool glow = cell.style == PlaceholderStyle::kGlow;
@@ -434,7 +422,7 @@ PlaceholderRaster DrawPlaceholderImage(const PlaceholderImage& image, int fileIn
       continue;
     }
     if (image.look == PlaceholderLook::kTiles) {
-      DrawPlaceholderText(r, cell, std::to_string(i), kPlaceholderText, PlaceholderTextAlign::kCentre, 14);
+      DrawQuietLabel(r, {cell.x + 3, cell.y + 3, 24, 14}, std::to_string(i));
       continue;
     }
     // Menu panels and frames carry no label (the screens write over them); a cell that holds smaller cells is a
@@ -447,21 +435,37 @@ PlaceholderRaster DrawPlaceholderImage(const PlaceholderImage& image, int fileIn
                    o.y + o.h <= cell.y + cell.h && (o.w < cell.w || o.h < cell.h);
     }
     if (holdsCells) continue;
-    if (sprites) DrawFacingMark(r, cell);
     const std::string label = numbered ? stem + "\n" + std::to_string(i) : stem;
+    if (IsFieldSheet(image.path)) {
+      DrawQuietLabel(r, cell, numbered ? stem + " " + std::to_string(i) : stem);
+      continue;
+    }
     // Large frames (bosses, giants) get a larger label, so it still reads where smaller sprites cover part of it.
     const int size = std::clamp(std::min(cell.w, cell.h) / 8, 16, 40);
     if (!DrawPlaceholderText(r, cell, label, kPlaceholderText, PlaceholderTextAlign::kCentre, size) && numbered) {
       DrawPlaceholderText(r, cell, std::to_string(i), kPlaceholderText, PlaceholderTextAlign::kCentre, size);
     }
   }
-  for (const PlaceholderRect& cell : cells) {
-    if (cell.style == PlaceholderStyle::kText) continue;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const PlaceholderRect& cell = cells[i];
+    if (art(i) || cell.style == PlaceholderStyle::kText) continue;
     Outline(r, cell);
     if (cell.style == PlaceholderStyle::kFrame) {
       Outline(r, {cell.x + 1, cell.y + 1, cell.w - 2, cell.h - 2});
       Outline(r, {cell.x + 2, cell.y + 2, cell.w - 4, cell.h - 4});
     }
+  }
+  // Art cells in a row of equal cells are frames of one motion: each knows its place in the row.
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (!art(i)) continue;
+    auto same = [&](size_t k) {
+      return art(k) && cells[k].art == cells[i].art && cells[k].y == cells[i].y && cells[k].w == cells[i].w &&
+             cells[k].h == cells[i].h;
+    };
+    size_t first = i, last = i;
+    while (first > 0 && same(first - 1)) --first;
+    while (last + 1 < cells.size() && same(last + 1)) ++last;
+    DrawPlaceholderArt(r, cells[i], static_cast<int>(i - first), static_cast<int>(last - first + 1));
   }
   return r;
 }

@@ -29,8 +29,9 @@ inline constexpr int kPlaceholderMp3Rate = 44100;
 
 // Draws an image: the look's background (key colour, screen pattern, sky or hills, bricks, stone blocks), each box
 // cell filled with its own colour (fileIndex varies the colours from file to file), the cells' texts (or sheet name
-// and cell number, with a facing mark on sprite sheets), then every cell outlined with a 1-pixel border (3 pixels
-// for cursor frames). Backdrops have no cells drawn.
+// and cell number; small grey labels on walls, floors, backdrops and field sheets), every box cell outlined with a
+// 1-pixel border (3 pixels for cursor frames), and last the cells with art (figures, icons, shapes on the key colour,
+// no border). Backdrops have no cells drawn.
 PlaceholderRaster DrawPlaceholderImage(const PlaceholderImage& image, int fileIndex);
 
 // Encoders; an empty result means the encoder failed.
