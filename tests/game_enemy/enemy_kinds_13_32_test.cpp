@@ -307,14 +307,15 @@ TEST_F(Enemies, Kind31RoarsOnTheThirdWrapOfItsCycleEvery150Frames) {
   }
 }
 
-TEST_F(Enemies, ParkedWalkersStayWhereTheyWereParked) {
-  // Parked (or, for the boss, freed) in mid-air with nothing below: neither drawn nor tested, they do not fall.
+TEST_F(Enemies, ParkedWalkersStayWhereTheyWereParkedUnlessTheirTailSendsThemHome) {
+  // Parked (or, for the boss, freed) in mid-air with nothing below. Kinds 15, 19 and 20, which are never sent home
+  // while parked, stay where they are (under gravity they would fall until y overflows).
   struct Case {
     int kind;
     int state;
   };
-  for (const Case& c : {Case{15, enemy_defeated}, Case{16, enemy_defeated}, Case{18, enemy_defeated},
-                        Case{19, enemy_defeated}, Case{20, enemy_defeated}, Case{33, enemy_free}}) {
+  for (const Case& c : {Case{15, enemy_defeated}, Case{19, enemy_defeated}, Case{20, enemy_defeated},
+                        Case{33, enemy_free}}) {
     free_all_enemies();
     const int i = Spawn(c.kind, 1, 300, 100);
     PlayerAt(300, 100);
@@ -322,6 +323,20 @@ TEST_F(Enemies, ParkedWalkersStayWhereTheyWereParked) {
     EnemyFrames(50);
     EXPECT_EQ(enemy_pool[i].y, 100) << c.kind;
     EXPECT_EQ(enemy_pool[i].fall, 0) << c.kind;
+  }
+  // Kinds 16 and 18 run their tail in every state: the parked record falls 0, 1, 2, ... pixels a frame, and once it
+  // is more than 600 pixels below the player it is sent home, still parked, and falls again.
+  for (int kind : {16, 18}) {
+    free_all_enemies();
+    const int i = Spawn(kind, 1, 300, 100);
+    PlayerAt(300, 100);
+    enemy_pool[i].state = enemy_defeated;
+    EnemyFrames(35);
+    EXPECT_EQ(enemy_pool[i].y, 100 + 35 * 34 / 2) << kind << ": 595 below, not yet beyond 600";
+    EnemyFrames(1);
+    EXPECT_EQ(enemy_pool[i].y, 100) << kind << ": 630 below: home";
+    EXPECT_EQ(enemy_pool[i].fall, 0) << kind;
+    EXPECT_EQ(enemy_pool[i].state, enemy_defeated) << kind;
   }
 }
 
