@@ -314,8 +314,8 @@ TEST_F(Enemies, ParkedWalkersStayWhereTheyWereParkedUnlessTheirTailSendsThemHome
     int kind;
     int state;
   };
-  for (const Case& c : {Case{15, enemy_defeated}, Case{19, enemy_defeated}, Case{20, enemy_defeated},
-                        Case{33, enemy_free}}) {
+  for (const Case& c :
+       {Case{15, enemy_defeated}, Case{19, enemy_defeated}, Case{20, enemy_defeated}, Case{33, enemy_free}}) {
     free_all_enemies();
     const int i = Spawn(c.kind, 1, 300, 100);
     PlayerAt(300, 100);
