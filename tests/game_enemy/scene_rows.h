@@ -425,6 +425,8 @@ struct HazardScene {
   int moved_x = any, moved_y = any;
   int freed = any;                       // the frame on which its record is freed (0: still taken at the end)
   int hurts_from = any, hurts_to = any;  // the first and last frame on which it hurt the player (0: never)
+  HazardField field = nullptr;           // and this field's value at the end
+  int value = any;
 };
 
 inline void RunRow(const HazardScene& s) {
@@ -467,6 +469,9 @@ inline void RunRow(const HazardScene& s) {
     if (first_hurt != 0) {
       EXPECT_EQ(hurt_frames, last_hurt - first_hurt + 1) << "hurts on every frame between";
     }
+  }
+  if (s.field != nullptr) {
+    EXPECT_EQ(s.field(h), s.value);
   }
 }
 
