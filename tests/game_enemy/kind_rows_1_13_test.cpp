@@ -450,6 +450,8 @@ const std::vector<KindSight> kSights = {
     {"kind 13 goes home", 13, 1, [](EnemyRecord&) {}, Beyond(0, 800), Beyond(0, 600), State},
     {"kind 13 goes home dying", 13, 1, [](EnemyRecord& e) { e.state = enemy_dying; }, Beyond(0, 800), Beyond(0, 600),
      State},
+    {"kind 13 goes home freed", 13, 1, [](EnemyRecord& e) { e.state = enemy_free; }, Beyond(0, 800), Beyond(0, 600),
+     State},
     {"kind 13 goes home defeated", 13, 1,
      [](EnemyRecord& e) {
        e.state = enemy_defeated;
