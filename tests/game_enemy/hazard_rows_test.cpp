@@ -155,6 +155,12 @@ const std::vector<HazardScene> kScenes = {
     {"kind 1 lands", 1, 1, 1, [](HazardRecord& h) { Solid(h.x + 20, h.x + 60, h.y, h.y + 40); }, 1,
      {{1, hazard, 2, 1, -30, -30, 1}}, any, any, 0},
     {"kind 1 hits", 1, 0, 1, PlayerInBox, 1, {}, any, any, 0, 1, 1},
+    {"kind 1 lies on the ground", 1, 0, 1,
+     [](HazardRecord& h) {
+       h.state = hazard_breaking;
+       Solid(h.x, h.x + 40, h.y + 15, h.y + 40);
+     },
+     4, {}, 0, 0, 0},
     {"kind 1 lies and fades", 1, 0, 1, [](HazardRecord& h) { h.state = hazard_breaking; }, 127, {}, any, any, 127},
     // Kind 2 fades by 2: freed below 2.
     {"kind 2 fades", 2, 0, 1, Nothing, 127, {}, 0, 0, 127},

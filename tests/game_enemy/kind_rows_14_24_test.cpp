@@ -173,6 +173,20 @@ const std::vector<KindScene> kScenes = {
        PlayerAt(e, -100, 0);
      },
      59, {{21, hazard, 19, 1, 25, -75, 1}}, 0, 0, enemy_active, 2},
+    {"kind 23 strikes, then rests two cycles", 23, 1,
+     [](EnemyRecord& e) {
+       Floor(e, 89);
+       e.mode = 2;
+       PlayerAt(e, -600, 0);
+     },
+     140, {{21, hazard, 19, 0, -50, -75, 1}}, 0, 0, enemy_active, 0},
+    {"kind 23 strikes, then rests two cycles, not 139 frames", 23, 1,
+     [](EnemyRecord& e) {
+       Floor(e, 89);
+       e.mode = 2;
+       PlayerAt(e, -600, 0);
+     },
+     139, {{21, hazard, 19, 0, -50, -75, 1}}, 0, 0, enemy_active, 3},
     {"kind 23 rests two cycles", 23, 1,
      [](EnemyRecord& e) {
        Floor(e, 89);
@@ -386,6 +400,17 @@ const std::vector<KindScene> kScenes = {
     {"kind 24 flyer bursts", 24, 2, [](EnemyRecord& e) { e.state = enemy_dying; }, 1,
      {{1, group, 5, 0, 0, 0, 0, at_end}}, 0, 0, enemy_defeated},
     {"kind 24 caster splits, sliding 16 frames", 24, 1, [](EnemyRecord& e) { e.state = enemy_dying; }, 20, {}, -32},
+    // Then each half moves on every other frame (counter 0): fall + 1, y + fall; the first half's fall back to 0
+    // while its flyer wall box meets a solid gimmick, so on a floor it sinks a pixel every other frame.
+    {"kind 24's half on a floor", 24, 1,
+     [](EnemyRecord& e) {
+       e.state = enemy_dying;
+       e.timer = 16;
+       e.vx = e.x + 500;
+       e.vy = e.y;
+       Solid(e.x + 40, e.x + 70, e.y + 90, e.y + 130);
+     },
+     4, {}, 0, 2},
     // Kind 21 crawling: 3 a frame (param 1), or surges of 129 pixels in 39 frames.
     {"kind 21 crawls", 21, 1,
      [](EnemyRecord& e) {
@@ -408,6 +433,14 @@ const std::vector<KindScene> kScenes = {
        PlayerAt(e, -100, 0);
      },
      69, {{40, hazard, 15, 1, 0, 20, 1}}, 0, 0, enemy_active, 2},
+    // Rising: up by jump_power (20) less its fall (one more on every second frame) until fall reaches 20, then the
+    // hang, spitting 40 frames into it.
+    {"kind 22 rises and spits", 22, 2,
+     [](EnemyRecord& e) {
+       e.mode = 1;
+       PlayerAt(e, -100, 0);
+     },
+     80, {{80, hazard, 15, 0, 0, 20, 1}}, 0, -20 * 40 + 2 * (19 * 20 / 2), enemy_active, 2},
     {"kind 22 rises every 100 frames", 22, 2, [](EnemyRecord& e) { PlayerAt(e, -100, 0); }, 100, {}, 0, 0,
      enemy_active, 1},
     {"kind 22 rises every 100 frames, not 99", 22, 2, [](EnemyRecord& e) { PlayerAt(e, -100, 0); }, 99, {}, 0, 0,
@@ -576,6 +609,19 @@ TEST_F(Enemies, Kinds14To24DoWhatTheirRowsSay) {
 
 TEST_F(Enemies, Kinds14To24SeeAndLeaveAtTheirWindowsEdges) {
   for (const KindSight& s : kSights) RunRow(s);
+}
+
+// Kind 18's scene walk: after more than 250 pixels it raises the scene step and stands at GetRandomUpTo(30).
+TEST_F(Enemies, Kind18StandsAtARandomPhaseAfterItsSceneWalk) {
+  RunRow(KindRoll{"kind 18 ends its scene walk", 18, 1,
+                  [](EnemyRecord& e) {
+                    Floor(e, 175);
+                    PlayerState = player_story_scene;
+                    scene_state.step = 4;
+                    e.vx = 250;
+                    scene::PlayerAt(e, -100, 0);
+                  },
+                  30, [](int r) { return r; }, [](const EnemyRecord& e) { return e.timer; }});
 }
 
 TEST_F(Enemies, Kinds14To24MeetGimmicksWithTheirBoxes) {

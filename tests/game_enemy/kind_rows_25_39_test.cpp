@@ -467,6 +467,83 @@ const std::vector<KindSight> kSights = {
     {"boss 33 swings", 33, 1, [](EnemyRecord& e) { e.mode = 2; }, Between(55 - 2, 295 - 2, 30), Level()},
 };
 
+// The rolls: the Part's GetRandomUpTo(n) and what each outcome leads to.
+const std::vector<KindRoll> kRolls = {
+    // Kind 28 at a full count: GetRandomUpTo(16), mode 1 for 0..2, 2 for 3..6, 3 for 7..9, 4 for 10..16.
+    {"kind 28 picks its volley", 28, 1,
+     [](EnemyRecord& e) {
+       e.flag = 49;
+       PlayerAt(e, -100, 0);
+     },
+     16, [](int r) { return r <= 2   ? 1
+                            : r <= 6 ? 2
+                            : r <= 9 ? 3
+                                     : 4; }, Mode},
+    // Boss 26 choosing: GetRandomUpTo(12), mode 2 for 0..1, 3 for 2..3, 4 for 4..5, 5 for 6..7, 6 for 8..10, 7 for
+    // 11..12; its volley GetRandomUpTo(10), step 1 for 0..3 else 2; its summon GetRandomUpTo(10), step 1 for 0..4
+    // else 2; its wander GetRandomUpTo(150) + 50 frames.
+    {"boss 26 chooses", 26, 0,
+     [](EnemyRecord& e) {
+       e.mode = 1;
+       PlayerAt(e, -100, 0);
+     },
+     12, [](int r) { return r <= 1    ? 2
+                            : r <= 3  ? 3
+                            : r <= 5  ? 4
+                            : r <= 7  ? 5
+                            : r <= 10 ? 6
+                                      : 7; }, Mode},
+    {"boss 26 picks its volley", 26, 0,
+     [](EnemyRecord& e) {
+       e.mode = 3;
+       PlayerAt(e, -100, 0);
+     },
+     10, [](int r) { return r <= 3 ? 1 : 2; }, Step},
+    {"boss 26 rises or dances", 26, 0,
+     [](EnemyRecord& e) {
+       e.mode = 4;
+       PlayerAt(e, -100, 0);
+     },
+     10, [](int r) { return r <= 4 ? 1 : 2; }, Step},
+    {"boss 26 wanders 50 to 200 frames", 26, 0,
+     [](EnemyRecord& e) {
+       e.mode = 7;
+       PlayerAt(e, -100, 0);
+     },
+     150, [](int r) { return r + 50; }, [](const EnemyRecord& e) { return e.counter; }},
+    // Boss 33 after 100 idle steps: GetRandomUpTo(10), mode 2 for 0..2, 5 for 3..4, 6 for 5..7, 7 for 8..10; its
+    // volley variant GetRandomUpTo(10).
+    {"boss 33 chooses", 33, 1,
+     [](EnemyRecord& e) {
+       e.mode = 1;
+       e.step = 99;
+       PlayerAt(e, -100, 0);
+     },
+     10, [](int r) { return r <= 2   ? 2
+                            : r <= 4 ? 5
+                            : r <= 7 ? 6
+                                     : 7; }, Mode},
+    {"boss 33 picks its volley", 33, 1,
+     [](EnemyRecord& e) {
+       e.mode = 7;
+       PlayerAt(e, -100, 0);
+     },
+     10, [](int r) { return r; }, Step},
+    // Boss 27: GetRandomUpTo(100), mode 2 for 0..4, 3 for 5..24, 4 for 25..39, 5 for 40..59, 6 for 60..79, 7 for
+    // 80..100.
+    {"boss 27 chooses", 27, 0,
+     [](EnemyRecord& e) {
+       e.mode = 1;
+       PlayerAt(e, -100, 0);
+     },
+     100, [](int r) { return r <= 4    ? 2
+                             : r <= 24 ? 3
+                             : r <= 39 ? 4
+                             : r <= 59 ? 5
+                             : r <= 79 ? 6
+                                       : 7; }, Mode},
+};
+
 const std::vector<KindBox> kBoxes = {
     {"kind 25 wall", 25, 1, [](EnemyRecord& e) { PlayerAt(e, -600, 0); }, XY(35, 73, 40, 42), Facing},
     {"kind 25 ground", 25, 1, [](EnemyRecord& e) { PlayerAt(e, -600, 0); }, XY(46, 63, 60, 63), Fall},
@@ -503,6 +580,10 @@ TEST_F(Enemies, Kinds25To39DoWhatTheirRowsSay) {
 
 TEST_F(Enemies, Kinds25To39SeeAndLeaveAtTheirWindowsEdges) {
   for (const KindSight& s : kSights) RunRow(s);
+}
+
+TEST_F(Enemies, Kinds28To33ChooseByTheirRolls) {
+  for (const KindRoll& s : kRolls) RunRow(s);
 }
 
 TEST_F(Enemies, Kinds25To39MeetGimmicksWithTheirBoxes) {

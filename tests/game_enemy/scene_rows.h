@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/public_api.h"
 #include "engine/core/random.h"
 #include "game/enemy/enemy_frame.h"
 #include "game/enemy/enemy_pool.h"
@@ -395,6 +396,30 @@ inline void RunRow(const KindBox& s) {
         EXPECT_EQ(s.field(r), plain) << edges[k] << " edge, a slab touching it";
       }
     }
+  }
+}
+
+// A roll: on the frame the record draws GetRandomUpTo(n) first, and `field` then holds what the row's table gives
+// for that roll. Run for many seeds, the roll predicted by drawing it once from the same seed.
+struct KindRoll {
+  const char* what;
+  int kind, param;
+  EnemySetup setup;
+  int n;
+  int (*expected)(int roll);
+  EnemyField field;
+};
+
+inline void RunRow(const KindRoll& s) {
+  SCOPED_TRACE(s.what);
+  for (std::uint32_t seed = 1; seed <= 80; ++seed) {
+    EnemyRecord& e = SpawnEnemy(s.kind, s.param);
+    s.setup(e);
+    SeedRandom(seed);
+    const int roll = GetRandomUpTo(s.n);
+    SeedRandom(seed);
+    update_enemies();
+    EXPECT_EQ(s.field(e), s.expected(roll)) << "roll " << roll;
   }
 }
 
