@@ -244,7 +244,8 @@ void armoured_walker(int i, EnemyRecord& e) {
     }
     if (++e.timer >= k13.dying_frames) e.state = enemy_defeated;
   }
-  if (e.state != enemy_free && (dist_x(e) > park_near_x || dist_y(e) > park_near_y)) {
+  // In every state (dying, defeated, even freed): far from the hero it goes home with full HP.
+  if (dist_x(e) > park_near_x || dist_y(e) > park_near_y) {
     e.state = enemy_defeated;
     reset_enemy(i);
   }

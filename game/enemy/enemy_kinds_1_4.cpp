@@ -129,7 +129,7 @@ void flyer(int i, EnemyRecord& e) {
     if (e.counter == 1) {
       ++e.step;
       if (e.step == drop_gap || e.step == 2 * drop_gap || e.step == 3 * drop_gap) {
-        spawn_hazard(hazard_drop, e.facing, e.x + 20, e.y + 20, 1);
+        spawn_hazard(hazard_drop, e.facing, e.x, e.y + 20, 1);
       }
       if (e.step >= pass) e.step = e.counter = 0;
     }

@@ -33,13 +33,14 @@ bool wall_ahead(const EnemyRecord& e) {
   return box_obstacle(e, b.left - wider, b.top + shorter, b.right + wider, b.bottom - shorter) >= 0;
 }
 
-// Walks `speed` pixels a frame, turning to the player after every `span` pixels and at walls.
-void patrol_toward_player(EnemyRecord& e, int speed, int span, int face_offset) {
+// Walks `speed` pixels a frame, turning to the player after every `span` pixels (with the kind's own facing test:
+// facing 0 when mx + hero_dx < x - g_x + face_offset) and at walls.
+void patrol_toward_player(EnemyRecord& e, int speed, int span, int hero_dx, int face_offset) {
   e.x += speed * dir(e);
   e.vx += speed;
   if (e.vx > span) {
     e.vx = 0;
-    e.facing = mx + 35 < ex(e) + face_offset ? 0 : 1;
+    e.facing = mx + hero_dx < ex(e) + face_offset ? 0 : 1;
   }
   if (wall_ahead(e)) e.facing ^= 1;
 }
@@ -273,10 +274,10 @@ void k31_active(EnemyRecord& e) {
       }
       break;
     case great_walker_walking: {
-      constexpr int turn_after = 100, face_offset = 70;
+      constexpr int turn_after = 100, hero_dx = 0, face_offset = 70;
       draw(e, k31.cell, k31.cell.w * (e.timer / k31.frames), k31.cell.h, e.facing);
       if (++e.timer >= walker.walk_cycle) e.timer = 0;
-      patrol_toward_player(e, 2, turn_after, face_offset);
+      patrol_toward_player(e, 2, turn_after, hero_dx, face_offset);
       if (in_window(e, -60, 260)) {
         e.mode = great_walker_swinging;
         e.timer = 0;
@@ -329,7 +330,7 @@ void k31_dying(EnemyRecord& e) {
 constexpr CellSize k32_cell{60, 60};
 
 void k32_active(int i, EnemyRecord& e) {
-  constexpr int frames = 10, turn_after = 150, face_offset = 30;
+  constexpr int frames = 10, turn_after = 150, hero_dx = 35, face_offset = 30;
   cycle4(e, k32_cell, frames, e.timer);
   if (e.mode == 0) {
     if (e.param != 1 && in_window(e, -420, 510)) {
@@ -340,7 +341,7 @@ void k32_active(int i, EnemyRecord& e) {
       spawn_hazard(hazard_escort, e.facing, e.x + 70, e.y, i);
     }
   } else {
-    patrol_toward_player(e, 2, turn_after, face_offset);
+    patrol_toward_player(e, 2, turn_after, hero_dx, face_offset);
   }
 }
 

@@ -61,7 +61,7 @@ void leaper(int i, EnemyRecord& e) {
         else draw(e, k7.cell, w, 0, e.facing);
       }
       ++e.timer;
-      ++e.fall;
+      if (e.counter == 0) ++e.fall;  // gravity pulls only in the short cycle
       if (e.counter == 0 && e.timer >= k7.short_cycle) {
         e.timer = 0;
         e.counter = 1;

@@ -154,7 +154,9 @@ void k20_dying(EnemyRecord& e) {
   const int t = e.timer;
   if (t == 0) spawn_hazard(hazard_bouncing_debris, facing_left == 1 ? 0 : 1, e.x + 25, e.y + 10, 1);
   if (t <= 72) {
-    draw(e, k20.cell, k20_walk_x(t), 3 * k20.cell.h, e.facing);
+    // The walk's cells stretched over 0..64 (the last band 57..64), then cell 800.
+    draw(e, k20.cell, cell_by(t, {8, 16, 24, 32, 40, 48, 56, 64}, {0, 100, 200, 300, 400, 500, 600, 700}, 800),
+         3 * k20.cell.h, e.facing);
   } else {
     draw(e, k20.cell, cell_by(t, {80, 88, 96, 104, 112}, {0, 100, 200, 300, 400}, 500), 600, e.facing);
   }
@@ -450,8 +452,9 @@ void k19_active(int i, EnemyRecord& e) {
 
 void k19_tail(EnemyRecord& e) {
   e.y += e.fall;
+  // The crouch before a leap keeps fall at 0 (also on the frames of a record that died crouching).
+  if (!(e.mode == k19_leaping && e.timer < k19.rise)) ++e.fall;
   const bool leaping = e.state == enemy_active && e.mode == k19_leaping;
-  if (!(leaping && e.timer < k19.rise)) ++e.fall;
   if (dist_x(e) > park_far_x) e.state = enemy_defeated;
   if (body_obstacle(e) < 0) return;
   // A leap leaves the ground during its first 20 frames; a later hit of the leap turns it into the hang at once.
@@ -478,9 +481,9 @@ void swinging_walker(int i, EnemyRecord& e) {
     }
     ++e.timer;
     if (e.alpha < faded) e.state = enemy_defeated;
-  } else {
-    return;  // a parked record stays where it is: no gravity pulls it on while it waits
   }
+  // Gravity in every state: a parked record that falls 600 pixels below the hero is sent home again, so it never
+  // falls without end.
   gravity(e);
   too_far(i, e, park_near_x, park_near_y, true);
   if (body_obstacle(e) >= 0) e.fall = 0;
@@ -531,9 +534,8 @@ void scripted_walker(int i, EnemyRecord& e) {
     k18_active(i, e);
   } else if (e.state == enemy_dying) {
     k18_dying(e);
-  } else {
-    return;  // a parked record stays where it is: no gravity pulls it on while it waits
   }
+  // Gravity in every state, as kind 16.
   gravity(e);
   too_far(i, e, park_near_x, park_near_y, true);
   if (body_obstacle(e) >= 0) e.fall = 0;
@@ -554,7 +556,9 @@ void slammer(int i, EnemyRecord& e) {
     ++e.timer;
     if (e.alpha < faded) e.state = enemy_defeated;
   } else {
-    return;  // a parked record stays where it is: no gravity pulls it on while it waits
+    // A parked record stays where it is: it is never sent home while parked, so one parked over a pit would fall
+    // until its y overflows.
+    return;
   }
   k19_tail(e);
 }

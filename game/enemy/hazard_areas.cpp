@@ -80,8 +80,7 @@ void magic_circle(int i, HazardRecord& h) {
   constexpr int spin = 30, fade = 4, size = 192, blue = 128, circle_picture = 12, last = 60, hurting = 40;
   h.counter_a += spin;
   if (h.counter_a >= full_turn) h.counter_a = 0;
-  h.counter_b -= spin;
-  if (h.counter_b <= -full_turn) h.counter_b = 0;
+  h.counter_b -= spin;  // unwrapped: it reaches -1830 in the circle's 61 frames
   SetBlendMode(blend_add, alpha_opaque - fade * h.anim_frame);
   if (h.anim_frame % 2 == 0) {
     const int t = h.anim_frame;
@@ -101,7 +100,7 @@ void magic_circle(int i, HazardRecord& h) {
 
 void hidden_box(int i, HazardRecord& h) {
   if (h.state != hazard_live) return;
-  outline(h);
+  if (h.type != hazard_hidden_box) outline(h);  // kind 19 shows its box only through the contact test
   int& frames = h.type == hazard_hidden_box ? h.anim_frame : h.anim_counter;
   const int last = h.type == hazard_hidden_box     ? hidden_box_frames
                    : h.type == hazard_hidden_box_2 ? hidden_box_2_frames
@@ -330,7 +329,7 @@ void ending_object(int, HazardRecord& h) {
   const bool sways = h.type == hazard_ending_object || h.type == hazard_ending_object_2;
   if (sways) {
     h.rise_speed += sway_step;
-    if (h.rise_speed >= full_turn) h.rise_speed = 0;
+    if (h.rise_speed > full_turn) h.rise_speed = 0;  // 360 itself is read as 0 by sin_deg
     h.x += enemy_detail::sin_deg(h.rise_speed) / sway_scale - 1;
   }
   int alpha = alpha_opaque - h.y / 2;

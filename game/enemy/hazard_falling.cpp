@@ -150,10 +150,10 @@ void skull(int i, HazardRecord& h) {
   }
   if (++h.anim_frame == leap) play_if_audible(h, enemy_se::drop);
   h.toggle ^= 1;
+  // Freed with a puff after 200 frames; the wall and floor tests of that frame still run.
   if (++h.counter_a > life) {
     burst(h);
     free_record(h);
-    return;
   }
   if (obstacle(h, side_box) >= 0) {
     h.direction = h.direction != 0 ? 0 : 1;

@@ -118,7 +118,10 @@ bool hazard_audible(int x, int y) {
   return dx > -500 && dx < 500 && dy > -400 && dy < 400;
 }
 
+HazardSpawnWatch hazard_spawn_watch;
+
 void spawn_hazard(int type, int direction, int x, int y, int param) {
+  if (hazard_spawn_watch != nullptr) hazard_spawn_watch(type, direction, x, y, param);
   for (HazardRecord& h : hazard_pool) {
     if (h.state != hazard_free) continue;
     h = HazardRecord{};

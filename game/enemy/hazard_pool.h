@@ -52,6 +52,10 @@ const HazardBoxRow& hazard_box_row(int kind);
 // Takes the first free record; plays the kind's sound when the spawn point is near the player. A full pool drops
 // the hazard silently.
 void spawn_hazard(int type, int direction, int x, int y, int param);
+// When set, sees the arguments of every spawn_hazard call first (a full pool included); the tests read what the
+// enemies fire with it. Null in the game.
+using HazardSpawnWatch = void (*)(int type, int direction, int x, int y, int param);
+extern HazardSpawnWatch hazard_spawn_watch;
 // Runs every record's kind once: move, draw, contact.
 void update_hazards();
 // Frees every record (the story scenes, the falling stage and the pool clear before an area is built).

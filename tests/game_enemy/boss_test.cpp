@@ -54,8 +54,8 @@ TEST_F(Enemies, Boss26RainsThreeOrbsOnlyOnceAboveTheTopLine) {
   // 65 frames up 2 pixels to y 610, the next frame starts casting, orbs on its 40th, 80th and 120th frames.
   EXPECT_EQ(FramesUntil([] { return !LiveHazards(5).empty(); }), 106);
   EXPECT_EQ(e.y, 610);
-  EXPECT_EQ(LiveHazards(5)[0]->x, 1240);
-  EXPECT_EQ(LiveHazards(5)[0]->y, 630);
+  EXPECT_EQ(FirstHazard(5).x, 1240);
+  EXPECT_EQ(FirstHazard(5).y, 630);
   EnemyFrames(80);
   EXPECT_EQ(LiveHazards(5).size(), 3u);
   EXPECT_EQ(FramesUntil([] { return enemy_pool[0].mode != 2; }), 40 + 66) << "then sinks 65 frames back to its height";
@@ -89,8 +89,8 @@ TEST_F(Enemies, Boss26StrikeFiresItsBurstBehindItsFacingOnFrame41) {
   e.step = 1;
   e.facing = 1;
   EXPECT_EQ(FramesUntil([] { return !LiveHazards(6).empty(); }), 41);
-  EXPECT_EQ(LiveHazards(6)[0]->direction, 0);
-  EXPECT_EQ(LiveHazards(6)[0]->x, 330);
+  EXPECT_EQ(FirstHazard(6).direction, 0);
+  EXPECT_EQ(FirstHazard(6).x, 330);
   EnemyFrames(94);
   EXPECT_EQ(e.mode, 1) << "135 frames";
 }
@@ -103,8 +103,8 @@ TEST_F(Enemies, Boss26SummonsTheColumnWithItsOwnIndex) {
   e.step = 2;
   e.counter = 1;
   EXPECT_EQ(FramesUntil([] { return !LiveHazards(8).empty(); }), 81);
-  EXPECT_EQ(LiveHazards(8)[0]->param, i);
-  EXPECT_EQ(LiveHazards(8)[0]->x, 215);
+  EXPECT_EQ(FirstHazard(8).param, i);
+  EXPECT_EQ(FirstHazard(8).x, 215);
 }
 
 TEST_F(Enemies, Boss26CollapseHoldsThePlayerAndHandsTheRoomBackAfterTheFade) {
@@ -169,7 +169,7 @@ TEST_F(Enemies, Boss33BeamStartsFarRightWithTwoFlashes) {
     }
     EXPECT_EQ(flashes, (std::set<int>{50, 55}));
     ASSERT_EQ(LiveHazards(38).size(), 1u);
-    EXPECT_EQ(LiveHazards(38)[0]->x, c.beam_x);
+    EXPECT_EQ(FirstHazard(38).x, c.beam_x);
   }
 }
 
@@ -182,8 +182,8 @@ TEST_F(Enemies, Boss33StrikesWhereThePlayerStoodOnTheFirstFrame) {
   EXPECT_EQ(enemy_pool[i].counter2, 420);
   PlayerAt(100, 200);
   EXPECT_EQ(FramesUntil([] { return !LiveHazards(43).empty(); }), 79);
-  EXPECT_EQ(LiveHazards(43)[0]->x, 420);
-  EXPECT_EQ(LiveHazards(43)[0]->param, -500);
+  EXPECT_EQ(FirstHazard(43).x, 420);
+  EXPECT_EQ(FirstHazard(43).param, -500);
   EnemyFrames(201);
   EXPECT_EQ(enemy_pool[i].mode, 1);
 }

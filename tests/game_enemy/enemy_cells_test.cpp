@@ -95,6 +95,22 @@ TEST_F(EnemyCells, Kind28WatchesWithCellsOver0To10And11To20And21To30And31To39) {
   EXPECT_EQ(enemy_pool[i].mode, 0);
 }
 
+// Kind 20's death runs through the walk's cells in row 450 stretched over timers 0..64, cell 800 over 65..72, then
+// row 600.
+TEST_F(EnemyCells, Kind20DiesThroughTheWalkCellsTo64ThenCell800) {
+  UseCellSheet(20, 900, 750, 100, 150);
+  const int i = Spawn(20, 1, 300, 150);
+  enemy_pool[i].state = enemy_dying;
+  PlayerAt(0, 150);                        // near enough not to park it
+  AddSolid(0, 150 + 142, 0, 1000, 0, 50);  // under its box row
+  const std::vector<CellRange> death = {{8, 0, 450},    {16, 100, 450}, {24, 200, 450}, {32, 300, 450}, {40, 400, 450},
+                                        {48, 500, 450}, {56, 600, 450}, {64, 700, 450}, {72, 800, 450}, {80, 0, 600}};
+  for (int t = 0; t <= 80; ++t) {
+    ASSERT_EQ(enemy_pool[i].timer, t);
+    EXPECT_EQ(CellAfterFrame(300 + 50, enemy_pool[i].y + 75), CellOf(death, t)) << "timer " << t;
+  }
+}
+
 // A fading death sets its blend from alpha as it stood before the frame's step: the first translucent frame draws at
 // 255, a plain copy of the cell (one step less would darken every channel and show another cell's colour here).
 TEST_F(EnemyCells, FadingDeathsDrawTheirFirstTranslucentFrameAtFullStrength) {

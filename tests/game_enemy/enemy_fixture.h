@@ -92,6 +92,15 @@ class Enemies : public game_test::GameFlow {
     return gimmick_count++;
   }
 
+  // The first live hazard of a kind; a failure (and an empty record) when there is none.
+  static const HazardRecord& FirstHazard(int kind) {
+    for (const HazardRecord& h : hazard_pool) {
+      if (h.state == hazard_live && h.type == kind) return h;
+    }
+    ADD_FAILURE() << "no live hazard of kind " << kind;
+    static const HazardRecord none{};
+    return none;
+  }
   // The live hazards of a kind, in pool order.
   static std::vector<const HazardRecord*> LiveHazards(int kind) {
     std::vector<const HazardRecord*> found;

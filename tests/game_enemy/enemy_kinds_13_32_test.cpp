@@ -74,7 +74,7 @@ TEST_F(Enemies, Kind13StandingChargesEveryParameterFramesAndFiresAfter130) {
   EXPECT_EQ(enemy_pool[i].mode, 3);
   EXPECT_EQ(enemy_pool[i].facing, 1);
   EXPECT_EQ(FramesUntilHazard(27), 130);
-  EXPECT_EQ(LiveHazards(27)[0]->x, 360);
+  EXPECT_EQ(FirstHazard(27).x, 360);
   EnemyFrames(70);
   EXPECT_EQ(enemy_pool[i].mode, 0) << "200 frames of charging";
   PlayerAt(1200, 150);
@@ -96,7 +96,7 @@ TEST_F(Enemies, Kind13PatrollerNoticesOnItsBeatAndThrowsTheReturningGhost) {
   EXPECT_EQ(enemy_pool[i].mode, 2);
   EXPECT_EQ(enemy_pool[i].x, 401);
   EXPECT_EQ(FramesUntilHazard(26), 40);
-  EXPECT_EQ(LiveHazards(26)[0]->param, i);
+  EXPECT_EQ(FirstHazard(26).param, i);
 }
 
 TEST_F(Enemies, Kind14FiresOncePerShotOnItsTwentyFirstFrameKeepingItsFacing) {
@@ -107,8 +107,8 @@ TEST_F(Enemies, Kind14FiresOncePerShotOnItsTwentyFirstFrameKeepingItsFacing) {
   EXPECT_EQ(enemy_pool[i].facing, 1);
   PlayerAt(100, 150);
   EXPECT_EQ(FramesUntilHazard(9), 21);
-  EXPECT_EQ(LiveHazards(9)[0]->x, 360);
-  EXPECT_EQ(LiveHazards(9)[0]->direction, 1);
+  EXPECT_EQ(FirstHazard(9).x, 360);
+  EXPECT_EQ(FirstHazard(9).direction, 1);
   EnemyFrames(98);
   EXPECT_EQ(enemy_pool[i].mode, 1);
   EXPECT_EQ(enemy_pool[i].facing, 1) << "keeps its facing through the shot";
@@ -127,7 +127,7 @@ TEST_F(Enemies, Kind15FallsFasterEachFrameUntilItStandsAndShootsOnFrame42) {
   EXPECT_GT(y + 134, 300) << "its box meets the floor";
   PlayerAt(200, y);
   EXPECT_EQ(FramesUntilHazard(28), 43);
-  EXPECT_EQ(LiveHazards(28)[0]->x, 265);
+  EXPECT_EQ(FirstHazard(28).x, 265);
 }
 
 TEST_F(Enemies, Kind16WithShortSightAttacksOnTheSpotThenWalks) {
@@ -141,7 +141,7 @@ TEST_F(Enemies, Kind16WithShortSightAttacksOnTheSpotThenWalks) {
   EXPECT_EQ(enemy_pool[i].mode, 2);
   EXPECT_EQ(enemy_pool[i].x, 300) << "no walk before the first attack";
   EXPECT_EQ(FramesUntilHazard(31), 30);
-  EXPECT_EQ(LiveHazards(31)[0]->x, 240);
+  EXPECT_EQ(FirstHazard(31).x, 240);
   EnemyFrames(50);
   EXPECT_EQ(enemy_pool[i].mode, 1);
 }
@@ -190,7 +190,7 @@ TEST_F(Enemies, Kind19LeapsCrouchesRisesHangsAndSlamsWithItsOwnIndex) {
   EXPECT_EQ(ground - top, 153);
   EXPECT_EQ(e.mode, 3);
   EXPECT_EQ(FramesUntilHazard(21), 10);
-  EXPECT_EQ(LiveHazards(21)[0]->param, i);
+  EXPECT_EQ(FirstHazard(21).param, i);
 }
 
 TEST_F(Enemies, Kind21SurgesCover129PixelsIn39Frames) {
@@ -210,7 +210,7 @@ TEST_F(Enemies, Kind22SpitterSpitsOnceFortyFramesIntoItsHang) {
   // 100 hidden frames, 40 rising (the fall reaches the jump power of 20), then 40 into the hang.
   EXPECT_EQ(FramesUntilHazard(15), 180);
   EXPECT_EQ(enemy_pool[i].mode, 2);
-  EXPECT_EQ(LiveHazards(15)[0]->y, enemy_pool[i].y + 20);
+  EXPECT_EQ(FirstHazard(15).y, enemy_pool[i].y + 20);
   EnemyFrames(30);
   EXPECT_EQ(enemy_pool[i].mode, 3);
   EXPECT_EQ(LiveHazards(15).size(), 1u);
@@ -312,14 +312,15 @@ TEST_F(Enemies, Kind31RoarsOnTheThirdWrapOfItsCycleEvery150Frames) {
   }
 }
 
-TEST_F(Enemies, ParkedWalkersStayWhereTheyWereParked) {
-  // Parked (or, for the boss, freed) in mid-air with nothing below: neither drawn nor tested, they do not fall.
+TEST_F(Enemies, ParkedWalkersStayWhereTheyWereParkedUnlessTheirTailSendsThemHome) {
+  // Parked (or, for the boss, freed) in mid-air with nothing below. Kinds 15, 19 and 20, which are never sent home
+  // while parked, stay where they are (under gravity they would fall until y overflows).
   struct Case {
     int kind;
     int state;
   };
-  for (const Case& c : {Case{15, enemy_defeated}, Case{16, enemy_defeated}, Case{18, enemy_defeated},
-                        Case{19, enemy_defeated}, Case{20, enemy_defeated}, Case{33, enemy_free}}) {
+  for (const Case& c :
+       {Case{15, enemy_defeated}, Case{19, enemy_defeated}, Case{20, enemy_defeated}, Case{33, enemy_free}}) {
     free_all_enemies();
     const int i = Spawn(c.kind, 1, 300, 100);
     PlayerAt(300, 100);
@@ -327,6 +328,20 @@ TEST_F(Enemies, ParkedWalkersStayWhereTheyWereParked) {
     EnemyFrames(50);
     EXPECT_EQ(enemy_pool[i].y, 100) << c.kind;
     EXPECT_EQ(enemy_pool[i].fall, 0) << c.kind;
+  }
+  // Kinds 16 and 18 run their tail in every state: the parked record falls 0, 1, 2, ... pixels a frame, and once it
+  // is more than 600 pixels below the player it is sent home, still parked, and falls again.
+  for (int kind : {16, 18}) {
+    free_all_enemies();
+    const int i = Spawn(kind, 1, 300, 100);
+    PlayerAt(300, 100);
+    enemy_pool[i].state = enemy_defeated;
+    EnemyFrames(35);
+    EXPECT_EQ(enemy_pool[i].y, 100 + 35 * 34 / 2) << kind << ": 595 below, not yet beyond 600";
+    EnemyFrames(1);
+    EXPECT_EQ(enemy_pool[i].y, 100) << kind << ": 630 below: home";
+    EXPECT_EQ(enemy_pool[i].fall, 0) << kind;
+    EXPECT_EQ(enemy_pool[i].state, enemy_defeated) << kind;
   }
 }
 

@@ -44,7 +44,7 @@ TEST_F(Enemies, TheFlyerSleepsUntilThePlayerIsNearThenDropsThreeShotsPerPass) {
   EXPECT_EQ(enemy_pool[i].facing, 0) << "the player is to the left";
   EnemyFrames(60);
   EXPECT_EQ(LiveHazards(10).size(), 3u);
-  EXPECT_EQ(LiveHazards(10)[0]->y, 220);
+  EXPECT_EQ(FirstHazard(10).y, 220);
   PlayerAt(2000, 200);
   EnemyFrames(1);
   EXPECT_EQ(enemy_pool[i].state, enemy_defeated) << "more than 640 pixels away";
@@ -75,7 +75,7 @@ TEST_F(Enemies, TheJumperThrowsOnTheSeventiethFrameTowardThePlayer) {
     enemy_pool[i].mode = 3;
     PlayerAt(c.player_x, 200);
     EXPECT_EQ(FramesUntilHazard(1), 71);
-    const HazardRecord& h = *LiveHazards(1)[0];
+    const HazardRecord& h = FirstHazard(1);
     EXPECT_EQ(h.direction, c.direction);
     EXPECT_EQ(h.x, c.hazard_x);
     EnemyFrames(60);
@@ -99,7 +99,7 @@ TEST_F(Enemies, TheHeavyWalkerSwingsOnlyAfterFortyFramesOfWalking) {
   EXPECT_EQ(enemy_pool[i].mode, 2) << "swing on the 41st walking frame";
   EXPECT_EQ(enemy_pool[i].x, 359);
   EXPECT_EQ(FramesUntilHazard(11), 46);
-  EXPECT_EQ(LiveHazards(11)[0]->x, 359 - 140);
+  EXPECT_EQ(FirstHazard(11).x, 359 - 140);
   EnemyFrames(39);
   EXPECT_EQ(enemy_pool[i].mode, 1);
   EXPECT_EQ(enemy_pool[i].counter, 0) << "the cooldown starts over";
@@ -138,8 +138,8 @@ TEST_F(Enemies, TheLargeFloaterShootsEvery140FramesAtAlternatingHeights) {
   const int i = Spawn(6, 1, 400, 200);
   PlayerAt(300, 200);
   EXPECT_EQ(FramesUntilHazard(3), 81);
-  EXPECT_EQ(LiveHazards(3)[0]->y, 220);
-  EXPECT_EQ(LiveHazards(3)[0]->x, 340) << "facing left";
+  EXPECT_EQ(FirstHazard(3).y, 220);
+  EXPECT_EQ(FirstHazard(3).x, 340) << "facing left";
   EnemyFrames(139);
   EXPECT_EQ(LiveHazards(3).size(), 1u);
   EnemyFrames(1);
@@ -195,7 +195,7 @@ TEST_F(Enemies, TheThrowerThrowsAtMostOncePer100FramesAndOnlyInRange) {
   const int i = Spawn(8, 1, 400, 200);
   PlayerAt(330, 200);
   EXPECT_EQ(FramesUntilHazard(14), 100);
-  EXPECT_EQ(LiveHazards(14)[0]->x, 370);
+  EXPECT_EQ(FirstHazard(14).x, 370);
   EnemyFrames(99);
   EXPECT_EQ(LiveHazards(14).size(), 1u);
   EnemyFrames(1);
@@ -213,7 +213,7 @@ TEST_F(Enemies, TheCasterCastsWithArgumentOneAndTheFloatingCasterWithTwo) {
   const int i = Spawn(9, 1, 400, 200);
   PlayerAt(350, 200);
   EXPECT_EQ(FramesUntilHazard(12), 111) << "51 frames standing, 60 casting";
-  EXPECT_EQ(LiveHazards(12)[0]->param, 1);
+  EXPECT_EQ(FirstHazard(12).param, 1);
   EXPECT_EQ(enemy_pool[i].mode, 2);
   EnemyFrames(160);
   EXPECT_EQ(enemy_pool[i].mode, 0);
@@ -226,7 +226,7 @@ TEST_F(Enemies, TheCasterCastsWithArgumentOneAndTheFloatingCasterWithTwo) {
   free_all_hazards();
   const int f = Spawn(9, 2, 400, 200);
   EXPECT_EQ(FramesUntilHazard(12), 201);
-  EXPECT_EQ(LiveHazards(12)[0]->param, 2);
+  EXPECT_EQ(FirstHazard(12).param, 2);
   EXPECT_EQ(enemy_pool[f].mode, 3);
 }
 

@@ -336,8 +336,18 @@ TEST_F(Enemies, EndingObjectsSwayWithinTheTables) {
     hazard_pool[0].rise_speed = start % 360;
     HazardFrames(30);
     ASSERT_GE(hazard_pool[0].rise_speed, 0);
-    ASSERT_LT(hazard_pool[0].rise_speed, 360);
+    ASSERT_LE(hazard_pool[0].rise_speed, 360);
   }
+  // The angle goes back to 0 only above 360: 355, 360, 0 (a cycle of 73 frames).
+  free_all_hazards();
+  spawn_hazard(47, 0, 300, -150, 1);
+  hazard_pool[0].counter_a = 1;
+  hazard_pool[0].rise_speed = 355;
+  HazardFrames(1);
+  EXPECT_EQ(hazard_pool[0].rise_speed, 360);
+  EXPECT_EQ(hazard_pool[0].x, 300 - 1) << "sin 360 is sin 0: no sway beyond the -1 drift";
+  HazardFrames(1);
+  EXPECT_EQ(hazard_pool[0].rise_speed, 0);
 }
 
 }  // namespace
