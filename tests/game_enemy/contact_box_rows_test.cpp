@@ -3,6 +3,10 @@
 // kind's damage, or collects a pickup.
 #include <gtest/gtest.h>
 
+#include "game/common/player_globals.h"
+#include "game/enemy/enemy_contact.h"
+#include "game/enemy/enemy_pool.h"
+#include "game/enemy/hazard_pool.h"
 #include "tests/game_enemy/enemy_fixture.h"
 #include "tests/game_enemy/scene_rows.h"
 

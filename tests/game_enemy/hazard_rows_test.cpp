@@ -7,7 +7,9 @@
 
 #include "engine/core/api_lock.h"
 #include "engine/graphics/screen_buffer.h"
-#include "game/flow/main_loop.h"
+#include "game/common/stage_state.h"
+#include "game/enemy/enemy_pool.h"
+#include "game/enemy/hazard_pool.h"
 #include "tests/game_enemy/enemy_fixture.h"
 #include "tests/game_enemy/scene_rows.h"
 

@@ -2,6 +2,11 @@
 // moves and falls, the edges of its sight windows and leaving limits, and its wall and floor boxes (scene_rows.h).
 #include <gtest/gtest.h>
 
+#include "game/common/hero_facing.h"
+#include "game/common/player_globals.h"
+#include "game/common/scene_state.h"
+#include "game/common/stage_state.h"
+#include "game/enemy/enemy_pool.h"
 #include "tests/game_enemy/enemy_fixture.h"
 #include "tests/game_enemy/scene_rows.h"
 

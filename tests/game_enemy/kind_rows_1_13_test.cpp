@@ -3,6 +3,9 @@
 // from a set state (scene_rows.h); the numbers are the behaviour's own, each row says where they come from.
 #include <gtest/gtest.h>
 
+#include "game/common/stage_state.h"
+#include "game/enemy/enemy_pool.h"
+#include "game/enemy/hazard_pool.h"
 #include "tests/game_enemy/enemy_fixture.h"
 #include "tests/game_enemy/scene_rows.h"
 

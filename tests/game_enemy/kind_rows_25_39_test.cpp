@@ -3,7 +3,7 @@
 // boxes, and the pickups' sparkles (scene_rows.h).
 #include <gtest/gtest.h>
 
-#include "game/flow/game_modes.h"
+#include "game/enemy/enemy_pool.h"
 #include "tests/game_enemy/enemy_fixture.h"
 #include "tests/game_enemy/scene_rows.h"
 

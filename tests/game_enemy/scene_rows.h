@@ -15,16 +15,17 @@
 
 #include "engine/core/public_api.h"
 #include "engine/core/random.h"
+#include "game/common/game_constants.h"
+#include "game/common/hero_facing.h"
+#include "game/common/player_globals.h"
+#include "game/common/scene_state.h"
+#include "game/common/stage_state.h"
 #include "game/enemy/enemy_frame.h"
 #include "game/enemy/enemy_pool.h"
 #include "game/enemy/hazard_pool.h"
-#include "game/flow/dialogue_box.h"
-#include "game/flow/stage_play.h"
 #include "game/player/effects.h"
 #include "game/player/particles.h"
-#include "game/player/player_globals.h"
 #include "game/stage/stage_object.h"
-#include "game/stage/stage_state.h"
 
 namespace scene {
 
