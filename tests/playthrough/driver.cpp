@@ -117,11 +117,14 @@ void Hold(const std::vector<int>& keys) {
 
 Driver* installed = nullptr;
 
-// Per enemy record of the area: the hit points last seen and the frames fought since they last fell.
+// Per enemy record of the area: the hit points last seen and the frames fought since they last fell; for a great
+// walker also the x it was last seen at and the frames it has stood there idling.
 struct Foe {
   bool seen = false;
   int hp = 0;
   int still = 0;
+  int x = 0;
+  int parked = 0;
 };
 Foe foes[enemy_pool_size];
 
@@ -223,6 +226,12 @@ constexpr int kSwingStart = 74;
 constexpr int kSwingFrames = 9;  // from the press to the hit, and a frame to stop
 // The plans head for the walkers from within this many pixels of them.
 constexpr int kWalkerApproach = 2000;
+// A walker walks at the hero once the hero's middle is between its x + kWalkerSightLeft and x + kWalkerSightRight;
+// one that has stood idling for kWalkerWait frames with the hero outside that window never comes, and the hero walks
+// in.
+constexpr int kWalkerSightLeft = -200;
+constexpr int kWalkerSightRight = 400;
+constexpr int kWalkerWait = 60;
 // Height over the walkers' floor from which the hero drops down beside them, and the columns it looks along for it.
 constexpr int kWalkerAbove = 200;
 constexpr int kWalkerHigh = 700;  // the floors above their heads lie no higher than this
@@ -1265,6 +1274,12 @@ std::vector<int> Driver::WalkerKeys(bool* fighting) {
     if (foe.seen) stalled_frames_ = 0;  // a hit is progress
     foe = {true, e.hp, 0};
   }
+  if (e.x != foe.x || (e.mode != great_walker_idling && e.mode != great_walker_roaring)) {
+    foe.x = e.x;
+    foe.parked = 0;
+  } else {
+    ++foe.parked;
+  }
   const int gap = nearest->gap;
   const int toward = right_side ? key_left : key_right, away = right_side ? key_right : key_left;
   const int safe = (right_side ? WaveReach(true) : WaveReach(false)) + 4;
@@ -1345,6 +1360,11 @@ std::vector<int> Driver::WalkerKeys(bool* fighting) {
       return StrikeKeys(ob);
     }
   }
+  // A walker left idling, the hero just outside its window (where a plan or a wave left it): the hero walks in until
+  // it comes, well short of its wave's reach.
+  const int mid = hx + hero_contact.mid_x;
+  const bool unseen = right_side ? mid >= e.x + kWalkerSightRight : mid <= e.x + kWalkerSightLeft;
+  if (foe.parked > kWalkerWait && unseen && gap - walk_speed_normal >= safe) return {toward};
   // Time for a swing: in to the sword's reach, the swing, and back out, before any wave.
   if (pressed(std::max(0, gap - kSwingReach), kSwingFrames + 3)) return back_off;
   if (gap > kSwingStart) return {toward};
