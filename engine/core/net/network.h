@@ -63,6 +63,11 @@ struct NetWorkHandleRecord {
   int check;
   platform::SocketId socket;
   int recvPending;  // bytes still expected of the current incoming frame
+  // The next frame's length word as far as it has arrived: taken out of the socket byte by byte, so that a word split
+  // between two arrivals never waits in the socket (where its few bytes could hold up the peer's next ones). A whole
+  // word is kept here while its frame waits to be refused.
+  std::uint8_t recvLengthWord[4];
+  int recvLengthHave;
   NetWorkReceiveQueue recvQueue;
   RingBuffer sendRing;
   int sendPending;  // bytes still to send of the current outgoing frame
