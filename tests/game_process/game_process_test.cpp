@@ -415,6 +415,33 @@ TEST_F(GameProcessTest, ADamagedSettingsFileGivesTheDefaultWindowAndVolumes) {
   for (int b = 1; b <= 8; ++b) EXPECT_EQ(record[b], b);
 }
 
+// A damaged settings file holding clear level 2: the game repairs it and shows its notice. Killed while the notice
+// waits, once the repaired record has replaced the damaged one, the game leaves a valid file that still holds level 2.
+TEST_F(GameProcessTest, AGameKilledDuringTheSettingsNoticeKeepsItsClearLevel) {
+  std::string damaged(100, '\0');
+  for (int b = 1; b <= 8; ++b) damaged[b] = static_cast<char>(b);
+  damaged[2] = 1;                                                     // two buttons on action 1
+  damaged[9] = 8, damaged[10] = 8, damaged[11] = 8, damaged[12] = 6;  // a marker summing to 30: level 2
+  {
+    std::ofstream out(gameDir_ / "setting.dat", std::ios::binary);
+    out << damaged;
+  }
+  GameProcess game(gameDir_, "", lockDir_);
+  const double until = Now() + 60;
+  while (ReadText(gameDir_ / "setting.dat") == damaged && Now() < until && !game.WaitEnd(0).has_value()) {
+    std::this_thread::yield();
+  }
+  ASSERT_NE(ReadText(gameDir_ / "setting.dat"), damaged) << "not repaired within a minute; " << game.Describe();
+  ASSERT_EQ(kill(game.Pid(), SIGKILL), 0) << game.Describe();
+  ASSERT_TRUE(game.WaitEnd(20).has_value());
+  const std::string record = ReadText(gameDir_ / "setting.dat");
+  ASSERT_EQ(record.size(), 100u);
+  for (int b = 1; b <= 8; ++b) EXPECT_EQ(record[b], b) << "the repaired button map";
+  const int sum = static_cast<unsigned char>(record[9]) + static_cast<unsigned char>(record[10]) +
+                  static_cast<unsigned char>(record[11]) + static_cast<unsigned char>(record[12]);
+  EXPECT_EQ(sum, 30) << "the clear level";
+}
+
 // A second copy in the same session refuses to start with one line; the first runs on.
 TEST_F(GameProcessTest, ASecondCopySaysTheGameIsAlreadyRunning) {
   if (!StartDisplay()) {
