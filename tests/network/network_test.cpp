@@ -282,7 +282,7 @@ TEST_F(NetWorkTest, AnOversizedFrameLengthMarksTheHandleInErrorAndThePumpClosesI
   Peer peer;
   const int handle = AcceptPeer(&peer);
   ASSERT_TRUE(peer.SendAll(std::string("\xff\xff\xff\xff", 4) + "garbage"));
-  ASSERT_TRUE(PumpUntil([&] { return RecordOf(handle) == nullptr || RecordOf(handle)->errorFlag == 1; }, 200));
+  ASSERT_TRUE(PumpUntil([&] { return RecordOf(handle) == nullptr || RecordOf(handle)->errorFlag == 1; }));
   EXPECT_NE(Unstamped().find("受信データを保存するリングバッファのリサイズに失敗しました(データサイズ -1 byte)"),
             std::string::npos);
   ProcessNetWorkMessages(1);
@@ -320,7 +320,7 @@ TEST_F(NetWorkTest, AFrameTheReceiveRingCouldNotCountIsRefused) {
   NetWorkReceiveQueue& queue = RecordOf(handle)->recvQueue;
   queue.stored = INT_MAX - 100;
   peer.SendFrame(std::string(500, 'x'));
-  ASSERT_TRUE(PumpUntil([&] { return RecordOf(handle)->errorFlag == 1 || RecordOf(handle)->recvPending != 0; }, 200));
+  ASSERT_TRUE(PumpUntil([&] { return RecordOf(handle)->errorFlag == 1 || RecordOf(handle)->recvPending != 0; }));
   EXPECT_EQ(RecordOf(handle)->errorFlag, 1);
   EXPECT_EQ(RecordOf(handle)->recvPending, 0);
   EXPECT_NE(Unstamped().find("受信データを保存するリングバッファのリサイズに失敗しました(データサイズ 500 byte)"),
