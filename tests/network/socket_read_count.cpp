@@ -14,13 +14,27 @@
 
 #include "tests/network/socket_read_count.h"
 
-std::int64_t SocketBytesRead(int fd) {
+namespace {
+
+std::int64_t BytesArrived(int fd) {
   tcp_info info{};
   socklen_t size = sizeof info;
-  int unread = 0;
-  if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 || ioctl(fd, SIOCINQ, &unread) != 0) return -1;
+  if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return -1;
   if (size < offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received) return -1;
-  return static_cast<std::int64_t>(info.tcpi_bytes_received) - unread;
+  return static_cast<std::int64_t>(info.tcpi_bytes_received);
+}
+
+}  // namespace
+
+// The two counts are read apart: bytes that arrive in between (the peer may go on sending) would be counted as read
+// or as waiting. They are read again until no byte arrived between them.
+std::int64_t SocketBytesRead(int fd) {
+  for (;;) {
+    const std::int64_t before = BytesArrived(fd);
+    int unread = 0;
+    if (before < 0 || ioctl(fd, SIOCINQ, &unread) != 0) return -1;
+    if (BytesArrived(fd) == before) return before - unread;
+  }
 }
 
 int OtherEndOf(int peerFd) {
