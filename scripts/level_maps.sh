@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out="${1:-build/level_maps}"
-[[ -f build/release/build.ninja ]] || cmake -S . -B build/release -G Ninja -DENGINE_WERROR=ON > /dev/null
+source scripts/build_flags.sh  # build/release as scripts/test.sh configures it
+cmake -S . -B build/release -G Ninja "${common_flags[@]}" "${release_flags[@]}" > /dev/null
 cmake --build build/release -j4 --target level_map make_placeholder_assets > /dev/null
 assets=build/release/assets
 build/release/tools/make_placeholder_assets --force "$assets" > /dev/null

@@ -15,7 +15,8 @@ while getopts "j:b:" opt; do
   esac
 done
 shift $((OPTIND - 1))
-[[ -f build/release/build.ninja ]] || cmake -S . -B build/release -G Ninja -DENGINE_WERROR=ON > /dev/null
+source scripts/build_flags.sh  # build/release as scripts/test.sh configures it
+cmake -S . -B build/release -G Ninja "${common_flags[@]}" "${release_flags[@]}" > /dev/null
 cmake --build build/release -j4 --target passability > /dev/null
 tool=build/release/tools/passability
 if [[ $# -gt 0 ]]; then

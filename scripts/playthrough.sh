@@ -24,7 +24,8 @@ shift $((OPTIND - 1))
 out=$(realpath -m "${1:-build/playthrough}")
 
 scripts/setup.sh
-[[ -f build/release/build.ninja ]] || cmake -S . -B build/release -G Ninja -DENGINE_WERROR=ON > /dev/null
+source scripts/build_flags.sh  # build/release as scripts/test.sh configures it
+[[ -f build/release/build.ninja ]] || cmake -S . -B build/release -G Ninja "${common_flags[@]}" "${release_flags[@]}" > /dev/null
 cmake --build build/release -j 4 --target playthrough_tests
 
 rm -rf "$out"

@@ -12,7 +12,9 @@ if [[ ${ENGINE_BACKEND:-} != headless && -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY
 fi
 
 scripts/setup.sh
-cmake -S . -B build/release -G Ninja > /dev/null
+# Configured as scripts/test.sh configures build/release: the tests' build and the game's share what they compile.
+source scripts/build_flags.sh
+cmake -S . -B build/release -G Ninja "${common_flags[@]}" "${release_flags[@]}" > /dev/null
 cmake --build build/release -j "$(nproc)" --target selvarinthaxis make_placeholder_assets
 # Placeholder art, sound and music; files already there (real assets dropped in) are kept.
 build/release/tools/make_placeholder_assets build/release/assets > /dev/null

@@ -8,7 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-build/screenshots}")
 scripts/setup.sh
-[[ -f build/release/build.ninja ]] || cmake -S . -B build/release -G Ninja -DENGINE_WERROR=ON > /dev/null
+source scripts/build_flags.sh  # build/release as scripts/test.sh configures it
+cmake -S . -B build/release -G Ninja "${common_flags[@]}" "${release_flags[@]}" > /dev/null
 cmake --build build/release -j 4 --target screenshots > /dev/null
 rm -rf "$out"
 mkdir -p "$out"

@@ -1,42 +1,62 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the formatting check, the normal build (warnings as errors), the
 # AddressSanitizer + UndefinedBehaviorSanitizer build, the ThreadSanitizer build of every suite that starts threads,
-# and short fuzz runs.
+# short fuzz runs and one run of each benchmark. Each build has its own directory (build/release, build/asan,
+# build/tsan, build/fuzz); build/release is configured as scripts/run.sh configures it, so neither rebuilds what the
+# other built. CTest runs each GoogleTest suite of an executable in one process (tests/discover_test_groups.cmake).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+source scripts/build_flags.sh
 
 jobs=$(nproc)
 export CTEST_OUTPUT_ON_FAILURE=1
 
-# Every build carries line tables only (-g1): enough for the sanitizers' and a crash's stack traces, and full debug
-# information made each compile about a third slower. Executables link with lld, which links the large test
-# executables several times faster than the default linker.
+# Each step's time is printed as it ends and all of them again at the end ("-- <step>: N s").
+step_names=()
+step_times=()
+step_start=$SECONDS
+step_name=""
+step() {
+  if [[ -n $step_name ]]; then
+    step_names+=("$step_name")
+    step_times+=($((SECONDS - step_start)))
+    echo "-- $step_name: $((SECONDS - step_start)) s"
+  fi
+  step_name=$1
+  step_start=$SECONDS
+  [[ -n $step_name ]] && echo "== $step_name"
+  return 0
+}
+
 configure_and_test() {
   local dir=$1; shift
   local start=$SECONDS
-  cmake -S . -B "$dir" -G Ninja -DENGINE_WERROR=ON -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld "$@"
+  cmake -S . -B "$dir" -G Ninja "${common_flags[@]}" "$@"
   cmake --build "$dir" -j "$jobs"
   echo "-- $dir built in $((SECONDS - start)) s"
 }
-release=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
 
 # The sanitized builds keep their assertions (Debug) but are optimised a little: their suites play thousands of game
 # frames, which at -O0 took most of the run.
 sanitized=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_C_FLAGS_DEBUG=-g1 -O1"
            -DENGINE_BUILD_BENCH=OFF)
 
-echo "== formatting"
+step "set-up"
+scripts/setup.sh
+
+step "formatting"
 scripts/check_format.sh
 
-echo "== build and test"
-configure_and_test build/release "${release[@]}"
+step "release build"
+configure_and_test build/release "${release_flags[@]}"
+step "release tests"
 ctest --test-dir build/release -j "$jobs" --timeout 300
 # Headless runs draw through the 2D path unless asked otherwise: one game suite through the 3D device as well.
 ENGINE_D3D=egl ctest --test-dir build/release -j "$jobs" --timeout 300 -L '^game_shop$'
 
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
+step "AddressSanitizer + UndefinedBehaviorSanitizer build"
 configure_and_test build/asan "${sanitized[@]}" -DENGINE_SANITIZE=address,undefined
+step "AddressSanitizer + UndefinedBehaviorSanitizer tests"
 # The suites that can start Mesa's rasteriser threads through the 3D device run apart, a failed test once more:
 # LeakSanitizer's scan at exit can crash while one of those threads ends ("Tracer caught signal 11" after the test
 # passed). A fault that fails twice still fails the run.
@@ -44,7 +64,7 @@ mesa_suites='^(display|fonts|graphics|graphics_d3d|graphics_d3d_xvfb|graphics_ma
 ctest --test-dir build/asan -j "$jobs" --timeout 600 -LE "$mesa_suites"
 ctest --test-dir build/asan -j "$jobs" --timeout 600 -L "$mesa_suites" --repeat until-pass:2
 
-echo "== ThreadSanitizer (every suite that starts threads)"
+step "ThreadSanitizer build (every suite that starts threads)"
 # Every suite that starts threads, except: assets, core, images, softrender and softrender_geometry (they only
 # compute); sound and sound_sdl (their MIDI tests run FluidSynth's uninstrumented OpenMP threads; sound_threads covers
 # the mixer's and the synthesiser's locking with those suppressed); graphics_d3d, graphics_d3d_xvfb, graphics_movie
@@ -59,14 +79,18 @@ tsan_skipped=(assets core images softrender softrender_geometry sound sound_sdl 
               graphics_movie game_process playthrough passability)
 configure_and_test build/tsan "${sanitized[@]}" -DENGINE_SANITIZE=thread \
   "-DENGINE_SKIP_TEST_SUITES=$(IFS=';'; echo "${tsan_skipped[*]}")"
+step "ThreadSanitizer tests"
 ENGINE_D3D=off ctest --test-dir build/tsan -j "$jobs" --timeout 600 -LE "^($(IFS='|'; echo "${tsan_skipped[*]}"))\$" \
-  -E '^(StageOneRun|HeroWalkRun|AttacksRun|SkillRun|FallRun|StageRun|GameFrames|ScreenWalk|NetWorkFlood)\.|/Device |^Device/'
+  -E '^(StageOneRun|HeroWalkRun|AttacksRun|SkillRun|FallRun|StageRun|GameFrames|ScreenWalk|NetWorkFlood)\.|/Device$|^Device/'
 
-echo "== fuzz targets (short runs)"
+step "fuzz targets (short runs, $jobs at a time)"
 FUZZ_JOBS=$jobs scripts/fuzz.sh 20
 
-echo "== benchmarks build and run once"
+step "benchmarks run once"
 for b in build/release/bench/*_bench; do
   [[ -x $b ]] && "$b" --benchmark_min_time=0.01 > /dev/null
 done
+step ""
+for i in "${!step_names[@]}"; do printf '%6d s  %s\n' "${step_times[$i]}" "${step_names[$i]}"; done
+printf '%6d s  in all\n' "$SECONDS"
 echo "all tests passed"

@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 starts=${1:-200}
 scripts/setup.sh
-cmake -S . -B build/release -G Ninja -DENGINE_WERROR=ON > /dev/null
+source scripts/build_flags.sh  # build/release as scripts/test.sh configures it
+cmake -S . -B build/release -G Ninja "${common_flags[@]}" "${release_flags[@]}" > /dev/null
 cmake --build build/release -j "$(nproc)" > /dev/null
 # The load beside it, in a process group of its own: the renderer's and the game's suites, over and over, on the
 # same two cores.

@@ -57,9 +57,10 @@ bool write_file_atomically(const char* path, const void* bytes, std::size_t size
   temp.insert(temp.end(), suffix, suffix + sizeof suffix);
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  // A replaced file keeps its permissions; a new one gets the usual ones (mkstemp makes it private).
+  // A replaced file keeps its permissions, with read and write for its owner added: what the game writes must read
+  // back. A new one gets the usual ones (mkstemp makes it private).
   struct stat old {};
-  const mode_t mode = ::stat(path, &old) == 0 ? (old.st_mode & 07777) : 0644;
+  const mode_t mode = ::stat(path, &old) == 0 ? ((old.st_mode & 07777) | S_IRUSR | S_IWUSR) : 0644;
   bool ok = ::fchmod(fd, mode) == 0 && write_all(fd, static_cast<const char*>(bytes), size) && ::fsync(fd) == 0;
   int error = ok ? 0 : errno;
   if (::close(fd) != 0 && ok) {

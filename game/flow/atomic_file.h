@@ -8,8 +8,9 @@
 #include <string>
 
 // Writes `size` bytes to a new file with a unique name in the directory of `path`, flushes it to the disk, renames
-// it over `path` and flushes the directory. True once the new contents are in place; false when any step failed, in
-// which case `path` is as it was, the temporary file is gone and errno tells the failure.
+// it over `path` and flushes the directory. The new file keeps the old one's permissions, readable and writable by
+// its owner at least. True once the new contents are in place; false when any step failed, in which case `path` is
+// as it was, the temporary file is gone and errno tells the failure.
 bool write_file_atomically(const char* path, const void* bytes, std::size_t size);
 
 // The path of the game file `name` in the working directory, looked up with letter case ignored as the engine looks

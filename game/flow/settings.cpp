@@ -50,49 +50,58 @@ FileRead read_settings_file(const std::string& path, std::uint8_t* bytes, bool* 
   return result;
 }
 
-// Two records that differ at most in their marker bytes, and those give the same clear level (they are drawn afresh
-// for every write).
-bool same_settings(const std::uint8_t* a, const std::uint8_t* b) {
-  return clear_level_from_marker(a + settings_marker) == clear_level_from_marker(b + settings_marker) &&
-         std::memcmp(a, b, settings_marker) == 0 &&
-         std::memcmp(a + settings_marker + settings_marker_size, b + settings_marker + settings_marker_size,
-                     settings_record_size - settings_marker - settings_marker_size) == 0;
-}
+// Whether a settings file that cannot be written has been said since start-up: it is said once (on stderr and on
+// screen), not again at every later write that meets it.
+bool settings_problem_said = false;
 
-// Writes the record whole, replacing the file in one step, unless the file already holds it: an unchanged record is
-// not written again (the buffer takes the file's marker bytes), so the file is not put at stake at every start. A
-// file that is there but cannot be read is kept (it may hold the player's settings), and a file that cannot be
-// written leaves the game running on its globals; both are said in the log.
-void write_settings_file() {
+enum class SettingsWrite { written, failed, failed_said_before };
+
+// Writes the record whole, replacing the file in one step. A file that is there but cannot be read is kept (it may
+// hold the player's settings), and a file that cannot be written leaves the game running on its globals; either is
+// said once.
+SettingsWrite write_settings_file() {
   const std::string path = game_file_path(settings_file_name);
   std::uint8_t on_disk[settings_record_size];
   bool whole = false;
+  const char* problem = nullptr;
   if (read_settings_file(path, on_disk, &whole) == FileRead::unreadable) {
-    report_file_problem("cannot read (kept as it is, settings not saved)", path.c_str(), errno);
-    return;
+    problem = "cannot read (kept as it is, settings not saved)";
+  } else if (!write_file_atomically(path.c_str(), settings_record, settings_record_size)) {
+    problem = "could not save settings to";
   }
-  if (whole && same_settings(on_disk, settings_record)) {
-    std::memcpy(settings_record + settings_marker, on_disk + settings_marker, settings_marker_size);
-    return;
+  if (problem == nullptr) {
+    settings_problem_said = false;
+    return SettingsWrite::written;
   }
-  if (!write_file_atomically(path.c_str(), settings_record, settings_record_size)) {
-    report_file_problem("could not save settings to", path.c_str(), errno);
-  }
+  if (settings_problem_said) return SettingsWrite::failed_said_before;
+  report_file_problem(problem, path.c_str(), errno);
+  settings_problem_said = true;
+  return SettingsWrite::failed;
 }
 
-void show_settings_notice() {
+constexpr const char* damaged_lines[] = {"環境設定データが破損しています。", "デフォルトの状態にセットしました。"};
+constexpr const char* unsaved_lines[] = {"環境設定データを保存できませんでした。", "設定はゲームの終了まで有効です。"};
+constexpr int notice_lines = 2;
+// The least time the notice of a failed write shows, so that a key still held from the screen before does not
+// close it unseen.
+constexpr int unsaved_notice_ms = 1000;
+
+// Draws the notice's red lines, 30 pixels apart from 50, 50, until A, B, C or X is held (not before `least_ms` have
+// passed) or the game is asked to quit. Text on the engine's default target does not reach the window by itself
+// here: each pass draws on the back screen and presents it, so the notice is seen while it waits.
+void show_notice(const char* const* lines, int count, int least_ms) {
   ChangeDefaultFontSize(12);
   ChangeDefaultFontThickness(2);
   const int red = MakeColorValue(full_level, 0, 0);
-  // Text on the engine's default target does not reach the window by itself here: each pass draws the two lines on
-  // the back screen and presents it, so the notice is seen while it waits.
   SelectDrawTarget(-2);
+  const int start = GetMillisecondCount(0);
   while (ProcessMessage() == 0) {
-    if (IsKeyDown(key_a) || IsKeyDown(key_b) || IsKeyDown(key_c) || IsKeyDown(key_x)) break;
+    const bool held = IsKeyDown(key_a) || IsKeyDown(key_b) || IsKeyDown(key_c) || IsKeyDown(key_x);
+    if (held && GetMillisecondCount(0) - start >= least_ms) break;
     ClearCurrentDrawScreen();
-    DrawTextFormatted(50, 50, red, "%s", "環境設定データが破損しています。");
-    DrawTextFormatted(50, 80, red, "%s", "デフォルトの状態にセットしました。");
+    for (int i = 0; i < count; ++i) DrawTextFormatted(50, 50 + 30 * i, red, "%s", lines[i]);
     PresentBackScreen();
+    if (least_ms > 0) WaitPumpingMessagesEntry(16);
   }
 }
 
@@ -142,9 +151,8 @@ void repair_settings_record() {
     button_map[b] = b;
     settings_record[b] = static_cast<std::uint8_t>(b);
   }
-  std::memset(settings_record + settings_marker, 0, settings_marker_size);
   // A damaged record's volumes and window byte are not trusted: the game goes on windowed at full volume, as after a
-  // missing file, and the record says the same. The clear level read from the marker is kept.
+  // missing file, and the record says the same. The marker bytes, and so the clear level read from them, are kept.
   settings_record[settings_bgm_volume] = settings_record[settings_se_volume] = max_volume;
   settings_record[settings_window] = 1;
   bgm_volume = se_volume = max_volume;
@@ -153,6 +161,7 @@ void repair_settings_record() {
 }
 
 void read_settings() {
+  settings_problem_said = false;
   const std::string path = game_file_path(settings_file_name);
   std::uint8_t bytes[settings_record_size] = {};
   std::size_t length = 0;
@@ -170,9 +179,14 @@ void read_settings() {
   }
   if (take_settings_record(bytes, length) == SettingsCheck::valid) return;
 
+  // The repaired record keeps the damaged one's marker, so a game ended during the notice keeps its clear level.
   repair_settings_record();
-  write_settings_file();
-  show_settings_notice();
+  if (write_settings_file() == SettingsWrite::failed) {
+    const char* const lines[] = {damaged_lines[0], damaged_lines[1], unsaved_lines[0], unsaved_lines[1]};
+    show_notice(lines, 2 * notice_lines, unsaved_notice_ms);
+  } else {
+    show_notice(damaged_lines, notice_lines, 0);
+  }
 }
 
 void save_settings() {
@@ -182,7 +196,7 @@ void save_settings() {
   settings_record[settings_se_volume] = static_cast<std::uint8_t>(se_volume);
   settings_record[settings_window] = window_flag != 0 ? 1 : 0;
   settings_record[settings_graphics] = texture_graphics_flag == 0 ? 1 : 0;
-  write_settings_file();
+  if (write_settings_file() == SettingsWrite::failed) show_notice(unsaved_lines, notice_lines, unsaved_notice_ms);
   WaitPumpingMessagesEntry(500);
 }
 

@@ -38,17 +38,19 @@ enum class SettingsCheck { valid, invalid };
 // the record; an invalid one (short, a button map that is not a permutation of 1..8, a window byte other than 0 or
 // 1) still gives its volumes and clear level. No engine call.
 SettingsCheck take_settings_record(const std::uint8_t* bytes, std::size_t length);
-// Repairs an invalid record and the globals: default button map, graphics option, window mode and full volumes,
-// marker cleared (the clear level read is kept). No engine call.
+// Repairs an invalid record and the globals: default button map, graphics option, window mode and full volumes; the
+// marker bytes and the clear level read from them are kept. No engine call.
 void repair_settings_record();
 // Clear level from the four marker bytes: a sum of 20 is level 1, 30 level 2, anything else 0.
 int clear_level_from_marker(const std::uint8_t* marker);
 
 // Start-up step: reads and checks "setting.dat", sets the defaults and creates it when missing (sets the defaults and
-// keeps the file, saying so in the log, when it is there but cannot be read), repairs and
-// rewrites it and shows the notice (until A, B, C or X is held, or a quit) when it is invalid.
+// keeps the file when it is there but cannot be read), repairs and rewrites it and shows the notice (until A, B, C or
+// X is held, or a quit) when it is invalid.
 void read_settings();
-// Builds the record from the globals, writes "setting.dat" whole, then waits 500 ms pumping messages.
+// Builds the record from the globals (fresh marker bytes), writes "setting.dat" whole, then waits 500 ms pumping
+// messages. A file that cannot be written (or is kept because it cannot be read) is said on stderr and in a notice on
+// screen, once from start-up on; the game goes on with its settings.
 void save_settings();
 // Rewrites action_flags from the pad word through button_map.
 void map_buttons(int pad);

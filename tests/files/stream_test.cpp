@@ -119,7 +119,11 @@ TEST_F(PlainFile, NamedPipeIsRefusedWithoutWaitingForAWriter) {
     handle = OpenPlainFile("PIPE.BIN", 0, 0);
     finished = true;
   });
-  for (int i = 0; i < 200 && !finished; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // A minute for the open to come back; one that waits for a writer never does.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!finished && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   const bool blocked = !finished;
   if (blocked) close(open(pipe.c_str(), O_WRONLY));  // a writer releases the blocked open
   opener.join();

@@ -16,6 +16,30 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
+// The file position of this process's descriptor open on a file named `name`, from /proc; -1 when none is open.
+long long FilePosition(const std::string& name) {
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const fs::path target = fs::read_symlink(entry.path(), error);
+    if (error || target.filename() != name) continue;
+    std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+    std::string key;
+    long long position = -1;
+    if (info >> key >> position && key == "pos:") return position;
+  }
+  return -1;
+}
+
+// Waits up to a minute until a descriptor on `name` stands at `position`.
+bool WaitForFilePosition(const std::string& name, long long position) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (FilePosition(name) != position) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 class ThreadedFile : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -73,8 +97,8 @@ TEST_F(ThreadedFile, ReadAheadServesBufferedBytesUntilASeek) {
   ASSERT_NE(h, 0);
   std::uint8_t buffer[64];
   ASSERT_EQ(PlainFileRead(buffer, 1, 64, h), 64);
-  // Give the thread time to read ahead while idle.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  // The thread reads ahead once idle: wait until its descriptor has moved a whole buffer past the bytes read.
+  ASSERT_TRUE(WaitForFilePosition("stream.bin", 64 + kFileReadAheadSize)) << "no read-ahead within a minute";
   EXPECT_EQ(PlainFileIdleCheck(h), 1);
   Bytes changed = data_;
   for (auto& b : changed) b = static_cast<std::uint8_t>(~b);

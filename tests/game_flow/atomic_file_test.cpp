@@ -1,5 +1,5 @@
-// Whole-file replacement under attack: writers killed at random points, two writers at once, a full disk; and the
-// settings file, which is written only when its record changes.
+// Whole-file replacement under attack: writers killed at random points, two writers at once, a full disk; the mode
+// of a replaced file; and the settings file, written again at every start-up.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -152,16 +153,20 @@ TEST_F(AtomicFile, AFullDiskKeepsTheOldFileAndLeavesNoTemporaryFile) {
   EXPECT_EQ(TempFilesLeft(directory_), 0);
 }
 
-TEST_F(AtomicFile, KeepsTheModeOfTheFileItReplaces) {
+// A replaced file keeps its mode, with read and write for its owner added (what the game writes must read back).
+TEST_F(AtomicFile, KeepsTheModeOfTheFileItReplacesReadableAndWritableByItsOwner) {
   const Bytes b = Version(2);
   ASSERT_TRUE(write_file_atomically(path_.c_str(), b.data(), b.size()));
   struct stat s {};
   ASSERT_EQ(stat(path_.c_str(), &s), 0);
-  EXPECT_EQ(s.st_mode & 0777, 0644u);
-  ASSERT_EQ(chmod(path_.c_str(), 0640), 0);
-  ASSERT_TRUE(write_file_atomically(path_.c_str(), b.data(), b.size()));
-  ASSERT_EQ(stat(path_.c_str(), &s), 0);
-  EXPECT_EQ(s.st_mode & 0777, 0640u);
+  EXPECT_EQ(s.st_mode & 0777, 0644u) << "a new file";
+  const mode_t modes[][2] = {{0640, 0640}, {0604, 0604}, {0000, 0600}, {0444, 0644}, {0200, 0600}, {0070, 0670}};
+  for (const auto& m : modes) {
+    ASSERT_EQ(chmod(path_.c_str(), m[0]), 0);
+    ASSERT_TRUE(write_file_atomically(path_.c_str(), b.data(), b.size()));
+    ASSERT_EQ(stat(path_.c_str(), &s), 0);
+    EXPECT_EQ(s.st_mode & 0777, m[1]) << std::oct << "replacing a file of mode " << m[0];
+  }
   EXPECT_FALSE(write_file_atomically((directory_ + "/missing/record.dat").c_str(), b.data(), b.size()));
 }
 
@@ -170,25 +175,32 @@ ino_t Inode(const char* path) {
   return stat(path, &s) == 0 ? s.st_ino : 0;
 }
 
-TEST_F(GameFlow, SettingsAreWrittenOnlyWhenTheyChange) {
-  clear_level = 1;
-  save_settings();
-  const ino_t first = Inode("setting.dat");
-  const Bytes written = game_test::ReadBytes("setting.dat");
-  ASSERT_EQ(written.size(), 100u);
-  // Start-up reads the file and writes it back from the globals: nothing changed, so the file stays untouched, and
-  // the record in memory keeps the file's marker.
-  read_settings();
-  save_settings();
-  EXPECT_EQ(Inode("setting.dat"), first);
-  EXPECT_EQ(game_test::ReadBytes("setting.dat"), written);
-  EXPECT_EQ(Bytes(settings_record, settings_record + 100), written);
-
-  bgm_volume = 40;
-  save_settings();
-  EXPECT_NE(Inode("setting.dat"), first);
-  EXPECT_EQ(game_test::ReadBytes("setting.dat")[13], 40);
-  EXPECT_EQ(clear_level_from_marker(game_test::ReadBytes("setting.dat").data() + 9), 1);
+// Every start-up writes the settings again, each time with fresh marker bytes that keep the clear level; the bytes
+// the game never sets stay as they are.
+TEST_F(GameFlow, EveryStartUpRewritesTheSettingsWithAFreshMarker) {
+  Bytes record(100, 0);
+  for (int b = 1; b <= 8; ++b) record[b] = static_cast<unsigned char>(b);
+  record[9] = 1, record[10] = 2, record[11] = 3, record[12] = 14;  // level 1
+  record[13] = record[14] = 100;
+  record[15] = 1;
+  record[0] = 0x5A;
+  record[99] = 0xC3;
+  game_test::WriteBytes("setting.dat", record);
+  std::set<Bytes> markers;
+  for (int start = 0; start < 8; ++start) {
+    const ino_t before = Inode("setting.dat");
+    read_settings();
+    save_settings();  // the start-up's write
+    EXPECT_NE(Inode("setting.dat"), before) << "start " << start << ": the file was not written";
+    const Bytes written = game_test::ReadBytes("setting.dat");
+    ASSERT_EQ(written.size(), 100u);
+    EXPECT_EQ(clear_level_from_marker(written.data() + 9), 1);
+    EXPECT_TRUE(std::equal(written.begin(), written.begin() + 9, record.begin()));
+    EXPECT_TRUE(std::equal(written.begin() + 13, written.end(), record.begin() + 13));
+    markers.insert(Bytes(written.begin() + 9, written.begin() + 13));
+  }
+  EXPECT_GT(markers.size(), 1u) << "the marker bytes are drawn afresh";
+  EXPECT_EQ(markers.count(Bytes{1, 2, 3, 14}), 0u) << "the file's own marker bytes were kept";
 }
 
 }  // namespace

@@ -151,6 +151,7 @@ TEST_F(GameFiles, UnreadableSettingsAreKeptAndSaid) {
     Clear();
     c.make("setting.dat");
     bgm_volume = 7;
+    HoldKeys({key_a});  // closes the notice
     testing::internal::CaptureStderr();
     read_settings();
     save_settings();  // as the start-up does once the screen mode is chosen
@@ -216,6 +217,114 @@ TEST_F(GameFiles, FailedSavesAreSaidOnScreenAndInTheLog) {
   EXPECT_EQ(caption_code, save_failed_caption_code);
   EXPECT_NE(log.find("could not save to "), std::string::npos) << log;
   EXPECT_NE(log.find("ssb.dat"), std::string::npos) << log;
+}
+
+// Red pixels in a band of the last presented frame.
+int RedPixels(int y1, int y2) {
+  int n = 0;
+  for (int y = y1; y < y2; ++y) {
+    for (int x = 50; x < 640; ++x) {
+      const std::uint32_t p = platform::headless::FramebufferPixel(x, y);
+      n += (p >> 16) >= 0xC0 && (p & 0xFFFF) < 0x4040;
+    }
+  }
+  return n;
+}
+
+// Settings that cannot be written (a file kept because it cannot be read, a read-only folder, a full disk) are said
+// once from start-up on: one line on stderr and a notice on screen, however many writes meet the problem. A damaged
+// file that cannot be repaired on the disk says both in one notice.
+TEST_F(GameFiles, SettingsThatCannotBeWrittenAreSaidOnceOnScreenAndOnStderr) {
+  prepare_game_files();  // SIGXFSZ ignored, as the game does at start-up
+  WithoutPermissionOverride guard;
+  ASSERT_TRUE(PermissionBitsHold());
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* line;
+    bool damaged;
+  };
+  const Case cases[] = {
+      {"a file without read permission",
+       [] {
+         WriteBytes("setting.dat", Bytes(100, 7));
+         fs::permissions("setting.dat", fs::perms::none);
+       },
+       "cannot read (kept as it is, settings not saved) ", false},
+      {"a read-only folder", [] { fs::permissions(".", fs::perms::owner_read | fs::perms::owner_exec); },
+       "could not save settings to ", false},
+      {"a read-only folder and a damaged file",
+       [] {
+         WriteBytes("setting.dat", Bytes(100, 0));
+         fs::permissions(".", fs::perms::owner_read | fs::perms::owner_exec);
+       },
+       "could not save settings to ", true},
+      {"a full disk", [] {}, "could not save settings to ", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Clear();
+    SelectDrawTarget(-2);
+    ClearCurrentDrawScreen();
+    PresentBackScreen();
+    c.make();
+    HoldKeys({key_a});  // closes the notices
+    testing::internal::CaptureStderr();
+    {
+      FileSizeLimit limit(std::string(c.what) == "a full disk" ? 50 : RLIM_INFINITY);
+      read_settings();
+      save_settings();  // the start-up's second write
+      save_settings();  // and one from the options
+    }
+    fs::permissions(".", fs::perms::owner_all);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_NE(log.find(c.line), std::string::npos) << log;
+    EXPECT_EQ(log.find("selvarinthaxis:", log.find("selvarinthaxis:") + 1), std::string::npos) << "said once: " << log;
+    EXPECT_GT(RedPixels(50, 75), 20) << "the notice's first line";
+    EXPECT_GT(RedPixels(80, 105), 20) << "the notice's second line";
+    EXPECT_EQ(RedPixels(110, 165) > 20, c.damaged) << "the failed write said in the damaged file's notice";
+    EXPECT_EQ(RedPixels(170, 480), 0);
+  }
+  // Once a write succeeds again, a later failure is said again.
+  Clear();
+  HoldKeys({key_a});
+  read_settings();
+  testing::internal::CaptureStderr();
+  {
+    FileSizeLimit limit(50);
+    save_settings();
+  }
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("could not save settings to "), std::string::npos);
+}
+
+// A slot file without any permission: a save into it replaces it with a file its owner can read and write, which
+// the slot list then reads.
+TEST_F(GameFiles, ASaveIntoAFileWithoutPermissionsReadsBack) {
+  WithoutPermissionOverride guard;
+  ASSERT_TRUE(PermissionBitsHold());
+  WriteBytes("sst.dat", Bytes(save_record_size, 0));
+  fs::permissions("sst.dat", fs::perms::none);
+  game_mode = mode_save;
+  hero = 0;
+  accessory = accessory_none;
+  skill_sel_0 = skill_none;
+  Frame(0);
+  Frame(kMain);
+  Frame(0);
+  Frame(pad_left);
+  Frame(0);
+  Frame(kMain);
+  Frame(kMain);
+  EXPECT_NE(caption_code, save_failed_caption_code);
+  const fs::perms perms = fs::status("sst.dat").permissions();
+  EXPECT_EQ(perms & (fs::perms::owner_read | fs::perms::owner_write), fs::perms::owner_read | fs::perms::owner_write);
+  caption_code = 0;
+  game_mode = mode_load;
+  screen_phase = 0;
+  Frame(0);
+  Frame(0);
+  EXPECT_NE(caption_code, save_unreadable_caption_code);
+  EXPECT_EQ(save_headers[0][0], 5) << "the saved game shows in its slot";
 }
 
 TEST_F(GameFiles, AFileSizeLimitFailsTheWriteInsteadOfEndingTheGame) {

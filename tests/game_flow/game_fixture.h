@@ -78,6 +78,7 @@ class GameFlow : public engine_test::HeadlessEngine {
     assets_ok = 1;
     bgm_volume = se_volume = 100;
     for (int b = 0; b <= 8; ++b) button_map[b] = b;
+    for (auto& byte : settings_record) byte = 0;  // as the program starts
     for (auto& flag : action_flags) flag = 0;
     clear_resource_handles();
   }

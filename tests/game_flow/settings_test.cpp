@@ -99,7 +99,8 @@ TEST_F(GameFlow, InvalidRecordsAreRepairedToDefaultsKeepingProgress) {
     EXPECT_EQ(written[13], 100);
     EXPECT_EQ(written[14], 100);
     EXPECT_EQ(written[15], 1);
-    EXPECT_EQ(MarkerSum(written), 0) << "the repaired record is written with the marker cleared";
+    EXPECT_TRUE(std::equal(written.begin() + 9, written.begin() + 13, c.bytes.begin() + 9))
+        << "the repaired record keeps the damaged one's marker";
   }
   EXPECT_EQ(clear_level, 1) << "progress survives a damaged button map";
 }

@@ -3,7 +3,9 @@
 // data each say so in one line on stderr.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/x_window_watch.h"
@@ -58,6 +61,47 @@ std::vector<std::string> Lines(const std::string& text, bool withNoSound) {
   }
   return lines;
 }
+
+// Counts the renames onto `name` in `folder` (how the game replaces its files) from the moment it is made. The moves
+// away from the temporary names are watched too: the kernel merges an unread event into the next when the two are
+// alike, and two renames onto one name would otherwise count once.
+class Replacements {
+ public:
+  Replacements(const fs::path& folder, std::string name) : name_(std::move(name)) {
+    fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd_ >= 0) inotify_add_watch(fd_, folder.c_str(), IN_MOVED_FROM | IN_MOVED_TO);
+  }
+  ~Replacements() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Replacements(const Replacements&) = delete;
+  Replacements& operator=(const Replacements&) = delete;
+
+  // Waits until `count` replacements have been seen; false after `seconds`.
+  bool WaitFor(int count, double seconds) {
+    const double until = Now() + seconds;
+    while (seen_ < count && fd_ >= 0) {
+      alignas(inotify_event) char buffer[4096];
+      ssize_t n;
+      while ((n = read(fd_, buffer, sizeof buffer)) > 0) {
+        for (ssize_t at = 0; at < n;) {
+          const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+          if ((event->mask & IN_MOVED_TO) != 0 && event->len > 0 && name_ == event->name) ++seen_;
+          at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+      }
+      if (seen_ >= count || Now() > until) break;
+      pollfd p{fd_, POLLIN, 0};
+      poll(&p, 1, 50);
+    }
+    return seen_ >= count;
+  }
+
+ private:
+  std::string name_;
+  int fd_ = -1;
+  int seen_ = 0;
+};
 
 // One run of the game: started in `folder` with `display` (empty: none, and ENGINE_BACKEND `headless`, null for
 // unset), SDL's `audioDriver` and `d3d` as ENGINE_D3D (null: the game's own default, the 3D device on a GPU, else
@@ -255,9 +299,11 @@ TEST_F(GameProcessTest, InterruptTerminateAndHangUpEndTheGameAsAWindowCloseDoes)
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
     fs::remove(gameDir_ / "setting.dat");
+    Replacements settingsWrites(gameDir_, "setting.dat");
     GameProcess game(gameDir_, server_->Display(), lockDir_);
     ASSERT_NE(WaitForWindow(game, 60), 0u) << game.Describe() << WindowsOnDisplay();
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));  // past the start-up's settings write
+    // Past the start-up's settings writes: the missing file's and the one after the screen mode is chosen.
+    ASSERT_TRUE(settingsWrites.WaitFor(2, 60)) << game.Describe();
     ASSERT_EQ(kill(game.Pid(), signal), 0);
     const std::optional<int> status = game.WaitEnd(20);
     ASSERT_TRUE(status.has_value()) << "still running";
@@ -277,8 +323,9 @@ TEST_F(GameProcessTest, LosingTheDisplayEndsTheGameWithOneLine) {
     GTEST_SKIP() << "no Xvfb";
   }
   GameProcess game(gameDir_, server_->Display(), lockDir_);
-  ASSERT_NE(WaitForWindow(game, 60), 0u) << game.Describe() << WindowsOnDisplay();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const unsigned long window = WaitForWindow(game, 60);
+  ASSERT_NE(window, 0u) << game.Describe() << WindowsOnDisplay();
+  ASSERT_TRUE(watch_->WaitForPicture(window, 60)) << game.Describe();  // the frames run
   StopDisplay();
   const std::optional<int> status = game.WaitEnd(20);
   ASSERT_TRUE(status.has_value()) << "still running without a display";
@@ -386,23 +433,27 @@ TEST_F(GameProcessTest, ADamagedSettingsFileGivesTheDefaultWindowAndVolumes) {
     std::ofstream damaged(gameDir_ / "setting.dat", std::ios::binary);
     damaged << std::string(100, '\0');
   }
+  Replacements settingsWrites(gameDir_, "setting.dat");
   GameProcess game(gameDir_, server_->Display(), lockDir_);
   const unsigned long window = WaitForWindow(game, 60);
   ASSERT_NE(window, 0u) << game.Describe() << WindowsOnDisplay();
   ASSERT_TRUE(watch_->WaitForPicture(window, 30)) << game.Describe();
-  // A closes the notice.
+  // A closes the notice: it is held until the start-up's settings write that follows the notice and the screen-mode
+  // choice (the repaired record's, before the notice, is the first).
   const std::string prefix = "DISPLAY=" + server_->Display() + " " + *xdotool + " ";
   ASSERT_EQ(std::system((prefix + "windowfocus --sync " + std::to_string(window) + " > /dev/null 2>&1").c_str()), 0);
   ASSERT_EQ(std::system((prefix + "keydown a").c_str()), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  const bool closed = settingsWrites.WaitFor(2, 60);
   ASSERT_EQ(std::system((prefix + "keyup a").c_str()), 0);
-  // Past the screen-mode choice and the start-up's settings write.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  watch_->Pump(0.1);
-  std::optional<XWindowWatch::TopWindow> shown = watch_->WaitForShown(game.Pid(), 5);
+  ASSERT_TRUE(closed) << "the notice did not close; " << game.Describe();
+  std::optional<XWindowWatch::TopWindow> shown = watch_->WaitForShown(game.Pid(), 60);
   ASSERT_TRUE(shown) << game.Describe();
+  // The window as the server has it once the mode change has reached it.
   int width = 0, height = 0;
-  ASSERT_TRUE(watch_->Size(shown->id, &width, &height)) << game.Describe();
+  const double until = Now() + 60;
+  while (watch_->Size(shown->id, &width, &height) && (width != 640 || height != 480) && Now() < until) {
+    watch_->Pump(0.05);
+  }
   EXPECT_EQ(width, 640);
   EXPECT_EQ(height, 480);
   ASSERT_EQ(kill(game.Pid(), SIGTERM), 0);
@@ -413,6 +464,33 @@ TEST_F(GameProcessTest, ADamagedSettingsFileGivesTheDefaultWindowAndVolumes) {
   EXPECT_EQ(static_cast<unsigned char>(record[14]), 100) << "sound volume";
   EXPECT_EQ(record[15], 1) << "window byte";
   for (int b = 1; b <= 8; ++b) EXPECT_EQ(record[b], b);
+}
+
+// A damaged settings file holding clear level 2: the game repairs it and shows its notice. Killed while the notice
+// waits, once the repaired record has replaced the damaged one, the game leaves a valid file that still holds level 2.
+TEST_F(GameProcessTest, AGameKilledDuringTheSettingsNoticeKeepsItsClearLevel) {
+  std::string damaged(100, '\0');
+  for (int b = 1; b <= 8; ++b) damaged[b] = static_cast<char>(b);
+  damaged[2] = 1;                                                     // two buttons on action 1
+  damaged[9] = 8, damaged[10] = 8, damaged[11] = 8, damaged[12] = 6;  // a marker summing to 30: level 2
+  {
+    std::ofstream out(gameDir_ / "setting.dat", std::ios::binary);
+    out << damaged;
+  }
+  GameProcess game(gameDir_, "", lockDir_);
+  const double until = Now() + 60;
+  while (ReadText(gameDir_ / "setting.dat") == damaged && Now() < until && !game.WaitEnd(0).has_value()) {
+    std::this_thread::yield();
+  }
+  ASSERT_NE(ReadText(gameDir_ / "setting.dat"), damaged) << "not repaired within a minute; " << game.Describe();
+  ASSERT_EQ(kill(game.Pid(), SIGKILL), 0) << game.Describe();
+  ASSERT_TRUE(game.WaitEnd(20).has_value());
+  const std::string record = ReadText(gameDir_ / "setting.dat");
+  ASSERT_EQ(record.size(), 100u);
+  for (int b = 1; b <= 8; ++b) EXPECT_EQ(record[b], b) << "the repaired button map";
+  const int sum = static_cast<unsigned char>(record[9]) + static_cast<unsigned char>(record[10]) +
+                  static_cast<unsigned char>(record[11]) + static_cast<unsigned char>(record[12]);
+  EXPECT_EQ(sum, 30) << "the clear level";
 }
 
 // A second copy in the same session refuses to start with one line; the first runs on.
@@ -443,8 +521,10 @@ TEST_F(GameProcessTest, NoSoundDeviceStillLoadsTheGameData) {
     GTEST_SKIP() << "no Xvfb";
   }
   GameProcess game(gameDir_, server_->Display(), lockDir_, "none", nullptr);
-  ASSERT_NE(WaitForWindow(game, 60), 0u) << game.Describe() << WindowsOnDisplay();
-  std::this_thread::sleep_for(std::chrono::milliseconds(4000));  // past the loading of every sound
+  const unsigned long window = WaitForWindow(game, 60);
+  ASSERT_NE(window, 0u) << game.Describe() << WindowsOnDisplay();
+  // The first picture (the logo) follows the loading of every sound effect; a failed load is said before it.
+  ASSERT_TRUE(watch_->WaitForPicture(window, 60)) << game.Describe();
   EXPECT_EQ(game.StderrLines(true), std::vector<std::string>{kNoSoundLine});
   ASSERT_EQ(kill(game.Pid(), SIGTERM), 0);
   ASSERT_TRUE(game.WaitEnd(20).has_value()) << "still running";

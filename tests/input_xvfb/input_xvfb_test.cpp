@@ -25,9 +25,9 @@ namespace {
 using test_support::FindProgram;
 using test_support::XvfbServer;
 
-// Pumps the engine's messages until the condition holds or ten seconds have passed.
+// Pumps the engine's messages until the condition holds or a minute has passed.
 bool PumpUntil(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   while (std::chrono::steady_clock::now() < deadline) {
     if (ProcessMessage() != 0) return false;
     if (condition()) return true;

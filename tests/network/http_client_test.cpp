@@ -37,13 +37,11 @@ class HttpTest : public NetWorkFixture {
   }
 
   // Steps until the job has finished.
-  bool RunToEnd(int index, int rounds = 20000) {
-    return PumpUntil(
-        [&] {
-          UpdateHttpJobs();
-          return g_HttpJobs.jobs[index]->resultCode != -1;
-        },
-        rounds);
+  bool RunToEnd(int index) {
+    return PumpUntil([&] {
+      UpdateHttpJobs();
+      return g_HttpJobs.jobs[index]->resultCode != -1;
+    });
   }
 
   const HttpJob& Job(int index) { return *g_HttpJobs.jobs[index]; }
@@ -244,10 +242,13 @@ TEST_F(HttpTest, AJobAgainstASilentServerTimesOut) {
     if (partly) {
       ASSERT_TRUE(conn_.SendAll("HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nabc"));
     }
-    // Arriving bytes keep it going; then nothing comes for longer than the idle timeout.
-    for (int i = 0; i < 50; ++i) {
-      UpdateHttpJobs();
-      usleep(100);
+    // Arriving bytes keep it going (the job has taken them before the clock moves on); then nothing comes for longer
+    // than the idle timeout.
+    if (partly) {
+      ASSERT_TRUE(PumpUntil([&] {
+        UpdateHttpJobs();
+        return Job(index).received == 3;
+      }));
     }
     ASSERT_EQ(Job(index).resultCode, -1);
     platform::SleepMilliseconds(kHttpIdleTimeoutMs - 1000);
@@ -277,10 +278,10 @@ TEST_F(HttpTest, AServerThatTricklesIsStoppedAtTheJobsDeadline) {
   while (Job(index).resultCode == -1 && platform::MillisecondClock() - start < 2 * kHttpJobDeadlineMs) {
     ASSERT_TRUE(conn_.SendAll("x"));
     ++bytes;
-    for (int i = 0; i < 20 && Job(index).received < bytes; ++i) {
+    ASSERT_TRUE(PumpUntil([&] {
       UpdateHttpJobs();
-      usleep(100);
-    }
+      return Job(index).received == bytes || Job(index).resultCode != -1;
+    }));
     if (Job(index).resultCode != -1) break;
     EXPECT_LT(platform::MillisecondClock() - start, kHttpJobDeadlineMs) << "still running past its deadline";
     platform::SleepMilliseconds(20000);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -70,10 +71,12 @@ class Peer {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
   }
-  // Sends everything (the test keeps what it sends within the socket buffers, or drains the engine meanwhile).
+  // Sends everything (the test keeps what it sends within the socket buffers, or drains the engine meanwhile); false
+  // when the socket fails or has not taken everything within a minute.
   bool SendAll(const std::string& data, const std::function<void()>& meanwhile = {}) {
     size_t done = 0;
-    for (int round = 0; done < data.size() && round < 100000; ++round) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (done < data.size() && std::chrono::steady_clock::now() < deadline) {
       const ssize_t n = ::send(fd_, data.data() + done, data.size() - done, MSG_NOSIGNAL);
       if (n > 0) done += static_cast<size_t>(n);
       if (n < 0 && errno != EAGAIN) return false;
@@ -162,9 +165,11 @@ class NetWorkFixture : public LogFixture {
     LogFixture::TearDown();
   }
 
-  // Runs the per-pass network step until the condition holds (bounded: a fault fails the test, never hangs it).
-  bool PumpUntil(const std::function<bool()>& done, int rounds = 20000) {
-    for (int i = 0; i < rounds; ++i) {
+  // Runs the per-pass network step until the condition holds; false after a minute (a fault fails the test, never
+  // hangs it, and a loaded machine has all the time it needs).
+  bool PumpUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < deadline) {
       ProcessNetWorkMessages(1);
       if (done()) return true;
       usleep(50);

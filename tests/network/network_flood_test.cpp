@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/network/network_fixture.h"
+#include "tests/network/socket_read_count.h"
 
 namespace {
 
@@ -247,6 +248,61 @@ TEST_F(NetWorkFlood, FourHundredMiBNobodyReadsStopAtTheBound) {
   EXPECT_FALSE(flood.failed());
   EXPECT_EQ(read, kTotal);
   Report("400 MiB unread, then read");
+}
+
+// A peer that sends nothing but empty frames (length words of 0) as fast as it can: their words count against each
+// receive step's budget, so every pass ends after a bounded amount of reading however long the peer goes on, and a
+// frame with a payload behind them still arrives.
+TEST_F(NetWorkFlood, EmptyFramesSpendTheReceiveBudgetAndHoldNoCall) {
+  Peer peer;
+  const int handle = AcceptPeer(&peer);
+  constexpr std::uint64_t kWords = std::uint64_t{64} << 20;  // bytes of length words
+  const std::string last = Peer::Frame("after the empty frames");
+  std::atomic<bool> failed{false};
+  fcntl(peer.fd(), F_SETFL, fcntl(peer.fd(), F_GETFL, 0) & ~O_NONBLOCK);
+  timeval limit{60, 0};
+  setsockopt(peer.fd(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  // Joined however the test ends; a shut-down socket ends a send the engine no longer reads.
+  struct Sender {
+    int fd;
+    std::thread thread;
+    ~Sender() {
+      ::shutdown(fd, SHUT_RDWR);
+      thread.join();
+    }
+  } sender{peer.fd(), std::thread([&] {
+             const std::vector<char> words(64 * 1024, 0);
+             for (std::uint64_t at = 0; at < kWords + last.size() && !failed;) {
+               const bool tail = at >= kWords;
+               const char* data = tail ? last.data() + (at - kWords) : words.data() + at % words.size();
+               const std::size_t n = tail ? last.size() - (at - kWords)
+                                          : std::min<std::uint64_t>(words.size() - at % words.size(), kWords - at);
+               const ssize_t s = ::send(peer.fd(), data, n, MSG_NOSIGNAL);
+               if (s <= 0) failed = true;
+               if (s > 0) at += static_cast<std::uint64_t>(s);
+             }
+           })};
+  // Each pass makes one receive step for the handle, which reads at most kNetWorkReceivePerStep bytes from its
+  // socket, as the kernel counts them.
+  const int engineEnd = OtherEndOf(peer.fd());
+  ASSERT_GE(engineEnd, 0);
+  std::int64_t worst = 0;
+  const auto start = Clock::now();
+  while (RecordOf(handle)->recvQueue.stored < 22 && !failed && Clock::now() - start < std::chrono::seconds(600)) {
+    const std::int64_t before = SocketBytesRead(engineEnd);
+    Timed("pass", [] { return ProcessNetWorkMessages(1); });
+    worst = std::max(worst, SocketBytesRead(engineEnd) - before);
+    ASSERT_GE(before, 0);
+    ASSERT_NE(RecordOf(handle), nullptr);
+    ASSERT_EQ(RecordOf(handle)->errorFlag, 0);
+  }
+  ASSERT_FALSE(failed);
+  ASSERT_EQ(RecordOf(handle)->recvQueue.stored, 22) << "the frame behind the empty ones";
+  EXPECT_LE(worst, kNetWorkReceivePerStep) << "bytes one pass read";
+  std::string got(22, '\0');
+  ASSERT_EQ(NetWorkRecv(handle, got.data(), 22), 0);
+  EXPECT_EQ(got, "after the empty frames");
+  Report("64 MiB of empty frames");
 }
 
 }  // namespace

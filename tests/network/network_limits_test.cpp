@@ -110,21 +110,19 @@ TEST_F(NetWorkLimits, TheSendQueueOfAPeerThatNeverReadsIsCapped) {
   EXPECT_NE(Unstamped().find("送信データ 1048576 byte の追加に失敗しました in NewWorkSend"), std::string::npos);
   // Once the peer reads, everything accepted arrives, in frames, with nothing lost.
   std::string got;
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        SendSocket(handle);
-        got += peer.ReadAvailable();
-        std::size_t payload = 0;
-        for (std::size_t at = 0; at + 4 <= got.size();) {
-          std::uint32_t n;
-          std::memcpy(&n, got.data() + at, 4);
-          if (at + 4 + n > got.size()) break;
-          payload += n;
-          at += 4 + n;
-        }
-        return payload == sent.size();
-      },
-      200000));
+  ASSERT_TRUE(PumpUntil([&] {
+    SendSocket(handle);
+    got += peer.ReadAvailable();
+    std::size_t payload = 0;
+    for (std::size_t at = 0; at + 4 <= got.size();) {
+      std::uint32_t n;
+      std::memcpy(&n, got.data() + at, 4);
+      if (at + 4 + n > got.size()) break;
+      payload += n;
+      at += 4 + n;
+    }
+    return payload == sent.size();
+  }));
   std::string payload;
   for (std::size_t at = 0; at < got.size();) {
     std::uint32_t n;
@@ -189,12 +187,10 @@ TEST_F(NetWorkLimits, ClosingWaitsForNoPeerAndStillDeliversWhatWasQueued) {
   EXPECT_LT(platform::MillisecondClock() - start, 100u);
   std::string got;
   bool closed = false;
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        got += reader.ReadAvailable(&closed);
-        return closed;
-      },
-      200000));
+  ASSERT_TRUE(PumpUntil([&] {
+    got += reader.ReadAvailable(&closed);
+    return closed;
+  }));
   EXPECT_TRUE(got == Peer::Frame(big)) << "what was queued arrives whole before the end";
 
   const std::uint32_t endStart = platform::MillisecondClock();

@@ -110,6 +110,22 @@ TEST_F(NetWorkTest, AFramePayloadArrivingInTwoPartsEndsAsOneRunWithoutItsLength)
   EXPECT_EQ(got, "0123456789");
 }
 
+// Frames sent a byte at a time, length words and empty frames included, each byte taken before the next is sent:
+// the payloads come out whole and in order.
+TEST_F(NetWorkTest, FramesArrivingAByteAtATimeComeOutWhole) {
+  Peer peer;
+  const int handle = AcceptPeer(&peer);
+  const std::string stream = Peer::Frame("ab") + Peer::Frame("") + Peer::Frame("") + Peer::Frame("cde");
+  for (const char byte : stream) {
+    ASSERT_TRUE(peer.SendAll(std::string(1, byte)));
+    for (int pass = 0; pass < 3; ++pass) ProcessNetWorkMessages(1);
+  }
+  ASSERT_TRUE(PumpUntil([&] { return GetNetWorkDataLength(handle) == 5; }));
+  std::string got(5, '\0');
+  ASSERT_EQ(NetWorkRecv(handle, got.data(), 5), 0);
+  EXPECT_EQ(got, "abcde");
+}
+
 TEST_F(NetWorkTest, DataLargerThanOneReadArrivesIntactBothWays) {
   Peer peer;
   const int handle = AcceptPeer(&peer);
@@ -266,11 +282,35 @@ TEST_F(NetWorkTest, AnOversizedFrameLengthMarksTheHandleInErrorAndThePumpClosesI
   Peer peer;
   const int handle = AcceptPeer(&peer);
   ASSERT_TRUE(peer.SendAll(std::string("\xff\xff\xff\xff", 4) + "garbage"));
-  ASSERT_TRUE(PumpUntil([&] { return RecordOf(handle) == nullptr || RecordOf(handle)->errorFlag == 1; }, 200));
+  ASSERT_TRUE(PumpUntil([&] { return RecordOf(handle) == nullptr || RecordOf(handle)->errorFlag == 1; }));
   EXPECT_NE(Unstamped().find("受信データを保存するリングバッファのリサイズに失敗しました(データサイズ -1 byte)"),
             std::string::npos);
   ProcessNetWorkMessages(1);
   EXPECT_EQ(g_NetWork.handleCount, 0) << "the per-pass pump closes handles in error";
+}
+
+// The frames that arrived whole before a refused length are the application's to read: the handle goes into error
+// once they have been read, not before.
+TEST_F(NetWorkTest, FramesThatArrivedBeforeARefusedLengthAreReadFirst) {
+  Peer peer;
+  const int handle = AcceptPeer(&peer);
+  const std::uint32_t beyond = kMaxNetWorkFrameLength + 1;
+  ASSERT_TRUE(peer.SendAll(Peer::Frame("first") + Peer::Frame("") + Peer::Frame("second") +
+                           std::string(reinterpret_cast<const char*>(&beyond), 4) + "garbage"));
+  ASSERT_TRUE(PumpUntil([&] { return GetNetWorkDataLength(handle) != 0; }));
+  for (int pass = 0; pass < 5; ++pass) ProcessNetWorkMessages(1);
+  ASSERT_EQ(GetNetWorkDataLength(handle), 11) << "both frames, the handle still good";
+  char got[11];
+  ASSERT_EQ(NetWorkRecv(handle, got, 5), 0);
+  EXPECT_EQ(std::string(got, 5), "first");
+  EXPECT_EQ(RecordOf(handle)->errorFlag, 0) << "a frame still unread";
+  ASSERT_EQ(NetWorkRecv(handle, got, 6), 0);
+  EXPECT_EQ(std::string(got, 6), "second");
+  EXPECT_EQ(RecordOf(handle)->errorFlag, 1) << "refused once everything before it was read";
+  EXPECT_NE(Unstamped().find("受信データを保存するリングバッファのリサイズに失敗しました(データサイズ 67108865 byte)"),
+            std::string::npos);
+  ProcessNetWorkMessages(1);
+  EXPECT_EQ(g_NetWork.handleCount, 0);
 }
 
 TEST_F(NetWorkTest, AFrameTheReceiveRingCouldNotCountIsRefused) {
@@ -280,7 +320,7 @@ TEST_F(NetWorkTest, AFrameTheReceiveRingCouldNotCountIsRefused) {
   NetWorkReceiveQueue& queue = RecordOf(handle)->recvQueue;
   queue.stored = INT_MAX - 100;
   peer.SendFrame(std::string(500, 'x'));
-  ASSERT_TRUE(PumpUntil([&] { return RecordOf(handle)->errorFlag == 1 || RecordOf(handle)->recvPending != 0; }, 200));
+  ASSERT_TRUE(PumpUntil([&] { return RecordOf(handle)->errorFlag == 1 || RecordOf(handle)->recvPending != 0; }));
   EXPECT_EQ(RecordOf(handle)->errorFlag, 1);
   EXPECT_EQ(RecordOf(handle)->recvPending, 0);
   EXPECT_NE(Unstamped().find("受信データを保存するリングバッファのリサイズに失敗しました(データサイズ 500 byte)"),

@@ -125,12 +125,10 @@ TEST_F(NetWorkThreadsTest, AnHttpResponseWrittenInSmallPiecesIsReadWhileItArrive
   const int index = StartHttpJob(kHttpGet, "127.0.0.1", server.port(), "/stream", nullptr, 0, kHttpToMemory,
                                  platform::kInvalidFileHandle, &body);
   ASSERT_GE(index, 0);
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        UpdateHttpJobs();
-        return g_HttpJobs.jobs[index]->resultCode != -1;
-      },
-      200000));
+  ASSERT_TRUE(PumpUntil([&] {
+    UpdateHttpJobs();
+    return g_HttpJobs.jobs[index]->resultCode != -1;
+  }));
   EXPECT_TRUE(requestSeen);
   EXPECT_EQ(g_HttpJobs.jobs[index]->resultCode, 0);
   ASSERT_NE(body, nullptr);
@@ -152,12 +150,10 @@ TEST_F(NetWorkThreadsTest, AServerThreadThatResetsTheConnectionMidResponseFailsT
   const int index = StartHttpJob(kHttpGet, "127.0.0.1", server.port(), "/", nullptr, 0, kHttpToMemory,
                                  platform::kInvalidFileHandle, &body);
   ASSERT_GE(index, 0);
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        UpdateHttpJobs();
-        return g_HttpJobs.jobs[index]->resultCode != -1;
-      },
-      200000));
+  ASSERT_TRUE(PumpUntil([&] {
+    UpdateHttpJobs();
+    return g_HttpJobs.jobs[index]->resultCode != -1;
+  }));
   EXPECT_EQ(g_HttpJobs.jobs[index]->resultCode, 2);
   EXPECT_EQ(g_HttpJobs.jobs[index]->resultDetail, 3);
   EXPECT_EQ(body, nullptr);

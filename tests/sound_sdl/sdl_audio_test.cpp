@@ -37,14 +37,19 @@ TEST(SdlAudio, TheMixReachesTheDevice) {
   buffer->Unlock(p1, n1, p2, n2);
   buffer->SetVolume(-600);
   ASSERT_EQ(buffer->Play(platform::kDsbPlayLooping), platform::kDsOk);
-  // The device pulls in real time; the cursor moves on its own.
+  // The device pulls in real time; the cursor moves on its own, and the driver's file grows (waited for up to a
+  // minute each).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   std::uint32_t cursor = 0;
-  for (int i = 0; i < 100 && cursor == 0; ++i) {
+  while (cursor == 0 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     buffer->GetCurrentPosition(&cursor, nullptr);
   }
   EXPECT_GT(cursor, 0u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::error_code error;
+  while (std::filesystem::file_size(path, error) < 16384 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   buffer->Release();
   device->Release();
   platform::RequestAudioOutput(platform::AudioOutputKind::Automatic);

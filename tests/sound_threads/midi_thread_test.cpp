@@ -30,8 +30,9 @@ TEST_F(MidiThread, TheSynthesiserRendersAndNotifiesWhileTheApiLockIsHeld) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // past the song's end
     ApiUnlock();
     const long before = output->Loud();
-    // Up to 5 s for the replay: a loaded machine can hold the synthesiser's thread off for a while.
-    for (int i = 0; i < 500 && output->Loud() <= before; ++i) {
+    // Up to a minute for the replay: a loaded machine can hold the synthesiser's thread off for a while.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (output->Loud() <= before && std::chrono::steady_clock::now() < deadline) {
       ProcessMessage();
       SetMusicVolume(100 + round);
       std::this_thread::sleep_for(std::chrono::milliseconds(10));

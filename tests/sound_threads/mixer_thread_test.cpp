@@ -32,6 +32,12 @@ TEST_F(MixerThread, PullingTheMixWhileTheEngineWorks) {
     if (i % 2 == 0) StopSoundHandle(h);
     SetMusicVolume(200);
   }
+  // The output thread has pulled sound while the music plays (waited for up to a minute).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (output->Loud() == 0 && std::chrono::steady_clock::now() < deadline) {
+    ProcessMessage();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   StopMusicFile();
   EXPECT_GT(output->Loud(), 0);
   output.reset();

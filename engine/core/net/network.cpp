@@ -240,8 +240,57 @@ int ReceivePendingFrame(NetWorkHandleRecord* r, int budget) {
   return got;
 }
 
-// One receive step: frames are taken from the socket until it holds no more, kNetWorkReceivePerStep bytes have
-// arrived or the unread-data bound is reached.
+// Bytes a receive step peeks at once while it looks for the next frame's length word. Every network call runs on
+// the engine's thread under the API lock, and the receive step does not run inside itself, so one buffer serves
+// every handle.
+constexpr int kLengthWordPeek = 16 * 1024;
+std::uint8_t g_lengthWords[kLengthWordPeek];
+
+enum class FrameStart {
+  started,  // a frame with a payload is pending (recvPending)
+  empty,    // only empty frames were taken; more may follow
+  stop,     // the socket holds no more, or the step's budget is spent
+  held,     // a refused length waits until the application has read what arrived before it
+  refused,  // a refused length: the handle is in error
+};
+
+// Completes the next frame's length word, taking the empty frames (length 0) before it in one read, so that a peer
+// sending nothing else spends the step's budget with its length words. At most `budget` bytes are read; *taken tells
+// how many.
+FrameStart TakeFrameStart(NetWorkHandleRecord* r, int budget, int* taken, int* result) {
+  *taken = 0;
+  if (r->recvLengthHave < 4) {
+    const int want = budget < kLengthWordPeek ? budget : kLengthWordPeek;
+    if (want <= 0) return FrameStart::stop;
+    const int peeked = platform::ReceiveFromSocket(r->socket, g_lengthWords, want, true);
+    if (peeked <= 0) return FrameStart::stop;
+    int used = 0;
+    while (used < peeked) {
+      r->recvLengthWord[r->recvLengthHave++] = g_lengthWords[used++];
+      if (r->recvLengthHave < 4) continue;
+      if (ReadLengthWord(r->recvLengthWord) != 0) break;
+      r->recvLengthHave = 0;
+    }
+    platform::ReceiveFromSocket(r->socket, g_lengthWords, used, false);
+    *taken = used;
+    if (r->recvLengthHave < 4) return peeked == want ? FrameStart::empty : FrameStart::stop;
+  }
+  const std::uint32_t length = ReadLengthWord(r->recvLengthWord);
+  // A length beyond the cap is refused as a ring that cannot grow, once the application has read the frames that
+  // arrived whole before it. One the ring's size could not count beside what it holds is refused at once.
+  const bool beyondCap = length > static_cast<std::uint32_t>(kMaxNetWorkFrameLength);
+  if (beyondCap && r->recvQueue.stored > 0) return FrameStart::held;
+  r->recvLengthHave = 0;
+  if (beyondCap || static_cast<int>(length) > INT_MAX - 1000 - r->recvQueue.stored) {
+    *result = FailReceiveRing(r, length);
+    return FrameStart::refused;
+  }
+  r->recvPending = static_cast<int>(length);
+  return FrameStart::started;
+}
+
+// One receive step: frames are taken from the socket until it holds no more, kNetWorkReceivePerStep bytes (length
+// words included) have been read or the unread-data bound is reached.
 int RecvSocketRecord(NetWorkHandleRecord* r) {
   if (r->useRingBuffers == 0) return 0;
   if (g_NetWork.recvRunning != 0) return -1;
@@ -251,18 +300,14 @@ int RecvSocketRecord(NetWorkHandleRecord* r) {
   ProcessNetWorkMessages(0);
   while (budget > 0) {
     if (r->recvPending == 0) {
-      std::uint8_t word[4];
-      if (platform::ReceiveFromSocket(r->socket, word, 4, true) < 4) break;
-      platform::ReceiveFromSocket(r->socket, word, 4, false);
-      const std::uint32_t length = ReadLengthWord(word);
-      // A length beyond the cap, or one the ring's size could not count beside what it holds, is refused as a ring
-      // that cannot grow.
-      if (length > static_cast<std::uint32_t>(kMaxNetWorkFrameLength) ||
-          static_cast<int>(length) > INT_MAX - 1000 - r->recvQueue.stored) {
-        result = FailReceiveRing(r, length);
-        break;
+      int taken = 0;
+      const FrameStart start = TakeFrameStart(r, budget, &taken, &result);
+      budget -= taken;
+      if (start == FrameStart::empty) {
+        if (ProcessNetWorkMessages(0) != 0) break;
+        continue;
       }
-      r->recvPending = static_cast<int>(length);
+      if (start != FrameStart::started) break;
     }
     if (r->recvQueue.stored >= kMaxNetWorkReceiveQueue) break;  // the application reads first
     const int pending = r->recvPending;

@@ -19,7 +19,8 @@
 inline constexpr int kNetWorkHandleType = 0x48000000;
 inline constexpr int kMaxNetWorkHandles = 4097;
 inline constexpr std::uint32_t kSocketMessage = 0x505;
-// A received frame longer than this is refused like one the receive queue cannot hold.
+// A received frame longer than this is refused like one the receive queue cannot hold, once the application has read
+// the frames that arrived before it (the handle is then in error and its queue goes with it).
 inline constexpr int kMaxNetWorkFrameLength = 64 * 1024 * 1024;
 // The receive queue keeps its bytes in blocks of this size, taken as bytes arrive and given back as they are read,
 // so it grows without ever moving what it holds.
@@ -35,8 +36,8 @@ inline constexpr int kNetWorkSpareChunks = 64;
 // plus kNetWorkReceiveChunk bytes (the first block may be partly read), its send ring is never larger than
 // kMaxNetWorkSendQueue plus 1000 bytes.
 inline constexpr int kMaxNetWorkReceiveQueue = kMaxNetWorkFrameLength;
-// Bytes one receive step takes from a socket at most (a public call makes at most three such steps per handle), so
-// a peer that keeps sending cannot hold an engine call.
+// Bytes one receive step reads from a socket at most, length words included (a public call makes at most three such
+// steps per handle), so a peer that keeps sending, even nothing but empty frames, cannot hold an engine call.
 inline constexpr int kNetWorkReceivePerStep = 1024 * 1024;
 // Bytes a handle's send queue may hold; a send that would take it beyond fails, so a peer that never reads cannot
 // make the engine hold more than this per handle.
@@ -63,6 +64,11 @@ struct NetWorkHandleRecord {
   int check;
   platform::SocketId socket;
   int recvPending;  // bytes still expected of the current incoming frame
+  // The next frame's length word as far as it has arrived: taken out of the socket byte by byte, so that a word split
+  // between two arrivals never waits in the socket (where its few bytes could hold up the peer's next ones). A whole
+  // word is kept here while its frame waits to be refused.
+  std::uint8_t recvLengthWord[4];
+  int recvLengthHave;
   NetWorkReceiveQueue recvQueue;
   RingBuffer sendRing;
   int sendPending;  // bytes still to send of the current outgoing frame

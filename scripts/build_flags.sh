@@ -1,0 +1,9 @@
+# The configure flags of the builds, sourced by scripts/test.sh and scripts/run.sh: build/release is configured the
+# same way by both, so that neither compiles again what the other built.
+#
+# Every build warns as error, links with lld (several times faster than the default linker on the large test
+# executables) and carries line tables only (-g1): enough for the sanitizers' and a crash's stack traces, and full
+# debug information made each compile about a third slower.
+# shellcheck shell=bash
+common_flags=(-DENGINE_WERROR=ON -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld)
+release_flags=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
