@@ -121,6 +121,19 @@ class GameFiles : public game_test::PlayerTest {
     screen_phase = 0;
     key_latch = 0;
   }
+  // On the save screen: the first hero, plainly equipped, saved into the first slot (its question answered Yes).
+  void SaveFirstHeroIntoFirstSlot() {
+    hero = 0;
+    accessory = accessory_none;
+    skill_sel_0 = skill_none;
+    Frame(0);
+    Frame(kMain);
+    Frame(0);
+    Frame(pad_left);
+    Frame(0);
+    Frame(kMain);
+    Frame(kMain);
+  }
 };
 
 TEST_F(GameFiles, AnUnreadableSlotIsKeptAndSaid) {
@@ -305,16 +318,7 @@ TEST_F(GameFiles, ASaveIntoAFileWithoutPermissionsReadsBack) {
   WriteBytes("sst.dat", Bytes(save_record_size, 0));
   fs::permissions("sst.dat", fs::perms::none);
   game_mode = mode_save;
-  hero = 0;
-  accessory = accessory_none;
-  skill_sel_0 = skill_none;
-  Frame(0);
-  Frame(kMain);
-  Frame(0);
-  Frame(pad_left);
-  Frame(0);
-  Frame(kMain);
-  Frame(kMain);
+  SaveFirstHeroIntoFirstSlot();
   EXPECT_NE(caption_code, save_failed_caption_code);
   const fs::perms perms = fs::status("sst.dat").permissions();
   EXPECT_EQ(perms & (fs::perms::owner_read | fs::perms::owner_write), fs::perms::owner_read | fs::perms::owner_write);
@@ -425,16 +429,7 @@ TEST_F(GameFiles, SavesAndSettingsAreFoundWhateverTheirLetterCase) {
   // Saving into the slot replaces SST.DAT itself.
   game_mode = mode_save;
   screen_phase = 0;
-  hero = 0;
-  accessory = accessory_none;
-  skill_sel_0 = skill_none;
-  Frame(0);
-  Frame(kMain);
-  Frame(0);
-  Frame(pad_left);
-  Frame(0);
-  Frame(kMain);
-  Frame(kMain);
+  SaveFirstHeroIntoFirstSlot();
   ASSERT_EQ(ReadBytes("SST.DAT").size(), 500u);
   EXPECT_EQ(ReadBytes("SST.DAT")[0], 5);
   EXPECT_FALSE(fs::exists("sst.dat") && !fs::equivalent("sst.dat", "SST.DAT"));
