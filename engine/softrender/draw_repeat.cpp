@@ -164,8 +164,10 @@ bool DrawHoldable(int handle) {
   if (g == nullptr || g->Flags.Texture != 0 || g->Movie != -1 || g->TileCount < 1) return false;
   const Surface2D* tile = GetSurface2D(g->Tiles[0]);
   const SurfaceData* data = tile != nullptr ? GetSurfaceData(tile->SurfaceDataHandle) : nullptr;
-  // A tile held as a display surface is drawn by a hardware copy or read through a shared work surface.
-  return data != nullptr && data->Surface == nullptr;
+  // A tile held as a display surface in system memory is read where it lies (its pixels stay put until the run is
+  // applied: every call that could change them applies it first); one in display memory is read through a shared
+  // work surface, which the next draw overwrites.
+  return data != nullptr && (data->Surface == nullptr || data->Flags.SystemMemory == 1);
 }
 
 bool HoldTransfer(const MEMIMG* dest, const MEMIMG* src, const BlendSpan& span, const HeldRows& rows,

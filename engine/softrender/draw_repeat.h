@@ -57,9 +57,10 @@ bool HoldTransfer(const MEMIMG* dest, const MEMIMG* src, const BlendSpan& span, 
 // Applies the held run and closes it; every other public call does this first.
 void ApplyHeldDraws();
 
-// Whether a 2D draw of the graphic under the current draw state may be held: a software image of its own (no
-// texture, movie or display surface) drawn straight into the draw target's pixels (no mask, blend graphic, front
-// screen, work surface or colour conversion, and no wait for the window to become active).
+// Whether a 2D draw of the graphic under the current draw state may be held: pixels of its own in memory (a memory
+// image or a display surface in system memory; no texture or movie) drawn straight into the draw target's pixels (no
+// mask, blend graphic, front screen, work surface or colour conversion, and no wait for the window to become
+// active). A draw that turns out to be a copy between surfaces applies the run and copies at once.
 bool DrawHoldable(int handle);
 
 // Runs a public draw call's worker under the API lock (held by the caller), holding its transfers when it may.

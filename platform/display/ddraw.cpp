@@ -6,6 +6,10 @@
 #include <mutex>
 #include <new>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "platform/base/clock.h"
 #include "platform/base/pixel_fill.h"
 #include "platform/display/headless_display.h"
@@ -86,6 +90,129 @@ void ScaleRows(const std::uint8_t* from, int fromPitch, int sw, int sh, std::uin
   }
 }
 
+// A keyed copy of equal sizes: `rows` rows of n pixels of `Bytes` bytes from `from` onto `to`, except the pixels whose
+// value under keyMask equals key. Blocks of 16 (or 32) bytes are left alone where every pixel is the key, stored
+// whole where none is, and merged with the destination otherwise; the pixels past the last block one by one.
+template <int Bytes>
+[[gnu::always_inline]] inline void KeyedTail(std::uint8_t* to, const std::uint8_t* from, int i, int n,
+                                             std::uint32_t keyMask, std::uint32_t key) {
+  for (; i < n; ++i) {
+    const std::uint32_t v = LoadPixel(from + i * Bytes, Bytes);
+    if ((v & keyMask) != key) StorePixel(to + i * Bytes, Bytes, v);
+  }
+}
+
+template <int Bytes>
+void KeyedRowsScalar(std::uint8_t* to, std::ptrdiff_t toPitch, const std::uint8_t* from, std::ptrdiff_t fromPitch,
+                     int n, int rows, std::uint32_t keyMask, std::uint32_t key) {
+  for (int y = 0; y < rows; ++y, to += toPitch, from += fromPitch) KeyedTail<Bytes>(to, from, 0, n, keyMask, key);
+}
+
+#if defined(__x86_64__)
+template <int Bytes>
+void KeyedRowsSse2(std::uint8_t* to, std::ptrdiff_t toPitch, const std::uint8_t* from, std::ptrdiff_t fromPitch, int n,
+                   int rows, std::uint32_t keyMask, std::uint32_t key) {
+  __m128i mask, k;
+  if constexpr (Bytes == 4) {
+    mask = _mm_set1_epi32(static_cast<int>(keyMask));
+    k = _mm_set1_epi32(static_cast<int>(key));
+  } else if constexpr (Bytes == 2) {
+    mask = _mm_set1_epi16(static_cast<short>(keyMask));
+    k = _mm_set1_epi16(static_cast<short>(key));
+  } else {
+    mask = _mm_set1_epi8(static_cast<char>(keyMask));
+    k = _mm_set1_epi8(static_cast<char>(key));
+  }
+  constexpr int kPer = 16 / Bytes;
+  for (int y = 0; y < rows; ++y, to += toPitch, from += fromPitch) {
+    int i = 0;
+    for (; i + kPer <= n; i += kPer) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i * Bytes));
+      const __m128i m = _mm_and_si128(v, mask);
+      __m128i keep;
+      if constexpr (Bytes == 4) keep = _mm_cmpeq_epi32(m, k);
+      else if constexpr (Bytes == 2) keep = _mm_cmpeq_epi16(m, k);
+      else keep = _mm_cmpeq_epi8(m, k);
+      const int kept = _mm_movemask_epi8(keep);
+      if (kept == 0xFFFF) continue;
+      __m128i out = v;
+      if (kept != 0) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i * Bytes));
+        out = _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, v));
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i * Bytes), out);
+    }
+    KeyedTail<Bytes>(to, from, i, n, keyMask, key);
+  }
+}
+
+// The same, 32 bytes at a time. Everything it runs is compiled for AVX2 here (no call into code of the older
+// encoding while the upper register halves are in use).
+template <int Bytes>
+__attribute__((target("avx2"))) void KeyedRowsAvx2(std::uint8_t* to, std::ptrdiff_t toPitch, const std::uint8_t* from,
+                                                   std::ptrdiff_t fromPitch, int n, int rows, std::uint32_t keyMask,
+                                                   std::uint32_t key) {
+  __m256i mask, k;
+  if constexpr (Bytes == 4) {
+    mask = _mm256_set1_epi32(static_cast<int>(keyMask));
+    k = _mm256_set1_epi32(static_cast<int>(key));
+  } else if constexpr (Bytes == 2) {
+    mask = _mm256_set1_epi16(static_cast<short>(keyMask));
+    k = _mm256_set1_epi16(static_cast<short>(key));
+  } else {
+    mask = _mm256_set1_epi8(static_cast<char>(keyMask));
+    k = _mm256_set1_epi8(static_cast<char>(key));
+  }
+  constexpr int kPer = 32 / Bytes;
+  for (int y = 0; y < rows; ++y, to += toPitch, from += fromPitch) {
+    int i = 0;
+    for (; i + kPer <= n; i += kPer) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i * Bytes));
+      const __m256i m = _mm256_and_si256(v, mask);
+      __m256i keep;
+      if constexpr (Bytes == 4) keep = _mm256_cmpeq_epi32(m, k);
+      else if constexpr (Bytes == 2) keep = _mm256_cmpeq_epi16(m, k);
+      else keep = _mm256_cmpeq_epi8(m, k);
+      const int kept = _mm256_movemask_epi8(keep);
+      if (kept == -1) continue;
+      __m256i out = v;
+      if (kept != 0)
+        out = _mm256_blendv_epi8(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + i * Bytes)), keep);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i * Bytes), out);
+    }
+    for (; i < n; ++i) {
+      std::uint32_t v = 0;
+      std::memcpy(&v, from + i * Bytes, Bytes);
+      if ((v & keyMask) != key) std::memcpy(to + i * Bytes, &v, Bytes);
+    }
+  }
+  _mm256_zeroupper();
+}
+#endif
+
+using KeyedRowsFn = void (*)(std::uint8_t*, std::ptrdiff_t, const std::uint8_t*, std::ptrdiff_t, int, int,
+                             std::uint32_t, std::uint32_t);
+
+// The keyed copy for pixels of `bytes` bytes (1, 2 or 4), the widest the processor runs; null for other sizes.
+KeyedRowsFn KeyedRows(int bytes) {
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+  switch (bytes) {
+    case 4: return avx2 ? KeyedRowsAvx2<4> : KeyedRowsSse2<4>;
+    case 2: return avx2 ? KeyedRowsAvx2<2> : KeyedRowsSse2<2>;
+    case 1: return avx2 ? KeyedRowsAvx2<1> : KeyedRowsSse2<1>;
+    default: return nullptr;
+  }
+#else
+  switch (bytes) {
+    case 4: return KeyedRowsScalar<4>;
+    case 2: return KeyedRowsScalar<2>;
+    case 1: return KeyedRowsScalar<1>;
+    default: return nullptr;
+  }
+#endif
+}
+
 }  // namespace
 
 PixelFormat RgbFormat(int bits) {
@@ -156,6 +283,19 @@ void Surface::CopyRect(const std::uint8_t* from, int fromPitch, const Rect& src,
           static_cast<std::size_t>(n) * static_cast<std::size_t>(bytes));
     }
     return;
+  }
+  // A keyed copy of equal sizes from other pixels than these: row by row, many pixels at a time. (A surface copied
+  // onto itself keeps the pixel-by-pixel order below, which overlapping rectangles depend on.)
+  const std::uint32_t pixelBits = bytes >= 4 ? 0xFFFFFFFFu : (1u << (8 * bytes)) - 1u;
+  if (dw == sw && dh == sh && from != pixels_.data() && (key & ~pixelBits) == 0) {
+    if (const KeyedRowsFn copy = KeyedRows(bytes); copy != nullptr) {
+      copy(pixels_.data() + static_cast<std::ptrdiff_t>(d.top) * pitch_ + static_cast<std::ptrdiff_t>(d.left) * bytes,
+           pitch_,
+           from + static_cast<std::ptrdiff_t>(src.top + (d.top - dest.top)) * fromPitch +
+               static_cast<std::ptrdiff_t>(src.left + (d.left - dest.left)) * bytes,
+           fromPitch, n, d.bottom - d.top, keyMask, key);
+      return;
+    }
   }
   // Source byte offset of each destination column, worked out once.
   std::vector<std::ptrdiff_t> columns(static_cast<std::size_t>(n));

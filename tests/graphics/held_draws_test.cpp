@@ -1,7 +1,9 @@
 // Held draws: a run of graphic draws with only draw-state changes between them is applied later, band by band. The
 // screen must come out exactly as when every draw is applied at once (a flushing call after each), in both screen
-// models and both pixel formats, over every blend mode next to each other, clipped at the target's edges, from
-// sources with a colour key and with alpha, mirrored, stretched and repeated, with a flush in the middle of a run.
+// models and both pixel formats (on the hardware model with the tiles held as display surfaces, whose plain draws are
+// copies between surfaces made at once, and as memory images), over every blend mode next to each other, clipped at
+// the target's edges, from sources with a colour key and with alpha, mirrored, stretched and repeated, with a flush
+// in the middle of a run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,6 +46,7 @@ Bytes Png(int w, int h, bool alpha, const std::function<std::uint32_t(int, int)>
 struct Model {
   bool software;  // the software screen model (else draws lock the target surface)
   int bits;
+  bool memoryImages = false;  // the graphics asked for in system memory: memory images (else display surfaces)
 };
 
 class HeldDraws : public engine_test::HeadlessEngine, public ::testing::WithParamInterface<Model> {
@@ -76,6 +79,9 @@ class HeldDraws : public engine_test::HeadlessEngine, public ::testing::WithPara
                        static_cast<std::uint32_t>((y * 29 + 7) & 0xFF) << 8 | 0xF1u;
               }));
     ASSERT_EQ(SetTransparentColor(255, 0, 255), 0);
+    if (GetParam().memoryImages) {
+      ASSERT_EQ(SetUseVideoMemoryFlag(0), 0);
+    }
     bg_ = LoadGraphicFile("bg.png");
     keyed_ = LoadGraphicFile("keyed.png");
     alpha_ = LoadGraphicFile("alpha.png");
@@ -202,17 +208,26 @@ TEST_P(HeldDraws, OnlyDrawsAndStateCallsKeepTheRunOpen) {
   ASSERT_EQ(ClearCurrentDrawScreen(), 0);
   EXPECT_EQ(g_ApiPendingWork, nullptr);
   // A draw of another kind applies the run before it draws.
+  ASSERT_EQ(SetBlendMode(2, 60), 0);
   ASSERT_EQ(DrawGraphAt(100, 100, keyed_, 1), 0);
   ASSERT_NE(g_ApiPendingWork, nullptr);
   ASSERT_EQ(DrawGraphRotated(100, 100, 1.0, 0.5, keyed_, 1, 0), 0);
   EXPECT_EQ(g_ApiPendingWork, nullptr);
+  // So does a plain draw of a tile held as a display surface: a copy between surfaces, made at once.
+  ASSERT_EQ(DrawGraphAt(100, 100, keyed_, 1), 0);
+  ASSERT_NE(g_ApiPendingWork, nullptr);
+  ASSERT_EQ(SetBlendMode(0, 0), 0);
+  ASSERT_EQ(DrawGraphAt(120, 100, keyed_, 1), 0);
+  EXPECT_EQ(g_ApiPendingWork == nullptr, !GetParam().software && !GetParam().memoryImages);
+  ASSERT_EQ(ClearCurrentDrawScreen(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(ModelsAndFormats, HeldDraws,
-                         ::testing::Values(Model{true, 32}, Model{true, 16}, Model{false, 32}, Model{false, 16}),
+                         ::testing::Values(Model{true, 32}, Model{true, 16}, Model{false, 32}, Model{false, 16},
+                                           Model{false, 32, true}, Model{false, 16, true}),
                          [](const ::testing::TestParamInfo<Model>& model) {
                            return std::string(model.param.software ? "Software" : "Locked") +
-                                  std::to_string(model.param.bits);
+                                  std::to_string(model.param.bits) + (model.param.memoryImages ? "MemoryImages" : "");
                          });
 
 }  // namespace
