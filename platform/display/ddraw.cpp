@@ -26,6 +26,7 @@ PresentHook g_hook;
 std::function<void(Surface*, Access, std::uint32_t)> g_beforeRead;  // the 3D device's read-back
 std::function<std::shared_ptr<HeldPicture>(Surface*, const Rect&, bool)> g_hold;
 std::function<void(Surface* const*, int)> g_flip;  // the 3D device moves its GPU copies along a flip chain
+std::function<void(const Surface*, const Rect&, std::uint32_t)> g_lockObserver;  // tests
 std::function<bool(int, int, int, int)> g_modeFilter;
 bool g_createFails = false;
 bool g_overlays = false;
@@ -388,6 +389,7 @@ Result Surface::Lock(const Rect* rect, std::uint32_t flags, std::uint8_t** pixel
   *pixels = pixels_.data() + static_cast<std::ptrdiff_t>(r.top) * pitch_ +
             static_cast<std::ptrdiff_t>(r.left) * BytesOf(format_);
   *pitch = pitch_;
+  if (g_lockObserver) g_lockObserver(this, r, flags);
   return kOk;
 }
 
@@ -939,6 +941,9 @@ void SetSixteenBitFormat(const PixelFormat* format) { g_format16 = format != nul
 void SetCreateFails(bool fails) { g_createFails = fails; }
 void SetOverlaySupport(bool supported) { g_overlays = supported; }
 void SetDisplayMemory(bool on) { g_displayMemory = on; }
+void SetLockObserver(std::function<void(const Surface*, const Rect&, std::uint32_t)> observer) {
+  g_lockObserver = std::move(observer);
+}
 std::uint64_t VerticalBlankWaits() { return g_vblankWaits.load(); }
 std::uint64_t PresentedFrames() { return g_presented.load(); }
 

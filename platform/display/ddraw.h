@@ -361,6 +361,8 @@ void SetOverlaySupport(bool supported);
 void SetDisplayMemory(bool on);
 // The layout of 16-bit display modes and desktops: null is R5G6B5 (the default); tests set X1R5G5B5 or others.
 void SetSixteenBitFormat(const PixelFormat* format);
+// Called at every Lock that succeeds, with the surface, the rectangle locked and the lock flags. Null: none.
+void SetLockObserver(std::function<void(const Surface*, const Rect&, std::uint32_t flags)> observer);
 // Counts of WaitForVerticalBlank calls and presented frames since the process started.
 std::uint64_t VerticalBlankWaits();
 std::uint64_t PresentedFrames();
