@@ -684,6 +684,9 @@ std::uint32_t ScreenColourToDrawFormat(std::uint32_t value) {
 
 int LockWentThroughWorkSurface() { return g_lock.destLocked == 1 && g_lock.throughWork == 1 ? 1 : 0; }
 int LockSourceWentThroughWorkSurface2() { return g_lock.sourceThroughWork2; }
+dd::Surface* LockedDestinationSurface() {
+  return g_lock.destLocked == 1 && g_lock.throughWork == 0 && g_lock.converted == 0 ? g_lock.destSurface : nullptr;
+}
 
 int UnlockDrawScreenBuffer() {
   if (IsSoftwareScreenModel()) return 0;

@@ -508,11 +508,16 @@ int DrawSurface2D(int x, int y, int tileHandle, int transparent) {
   const RECT src{dest.left - x, dest.top - y, dest.right - x, dest.bottom - y};
   if (LockDrawScreenBuffer(tile, 1, &src, &dest, 0, nullptr, nullptr) < 0) return -1;
   if (g_LockBlt.chosen == 1) {
-    // A hardware copy between surfaces: the tile's colour key makes it transparent. Draws held back land first.
-    ApplyHeldDraws();
-    g_LockBlt.dest->BltFast(g_LockBlt.destRect.left, g_LockBlt.destRect.top, g_LockBlt.source, &g_LockBlt.sourceRect,
-                            transparent == 1 ? platform::dd::kBltFastSrcColorKey : 0);
+    // A hardware copy between surfaces: the tile's colour key makes it transparent. In a held draw it joins the run;
+    // otherwise the draws held back land first.
     g_LockBlt.chosen = 0;
+    const std::uint32_t flags = transparent == 1 ? platform::dd::kBltFastSrcColorKey : 0;
+    if (!HoldSurfaceCopy(g_LockBlt.dest, g_LockBlt.destRect.left, g_LockBlt.destRect.top, g_LockBlt.source,
+                         g_LockBlt.sourceRect, flags, dest.top)) {
+      ApplyHeldDraws();
+      g_LockBlt.dest->BltFast(g_LockBlt.destRect.left, g_LockBlt.destRect.top, g_LockBlt.source, &g_LockBlt.sourceRect,
+                              flags);
+    }
     return 0;
   }
   if (LockWorkMemImg == nullptr || LockSourceMemImg == nullptr) {

@@ -92,8 +92,8 @@ void ScaleRows(const std::uint8_t* from, int fromPitch, int sw, int sh, std::uin
 }
 
 // A keyed copy of equal sizes: `rows` rows of n pixels of `Bytes` bytes from `from` onto `to`, except the pixels whose
-// value under keyMask equals key. Blocks of 16 (or 32) bytes are left alone where every pixel is the key, stored
-// whole where none is, and merged with the destination otherwise; the pixels past the last block one by one.
+// value under keyMask equals key. Blocks of 16 (or 32) bytes are merged with the destination lane by lane; the pixels
+// past the last block one by one.
 template <int Bytes>
 [[gnu::always_inline]] inline void KeyedTail(std::uint8_t* to, const std::uint8_t* from, int i, int n,
                                              std::uint32_t keyMask, std::uint32_t key) {
@@ -134,22 +134,18 @@ void KeyedRowsSse2(std::uint8_t* to, std::ptrdiff_t toPitch, const std::uint8_t*
       if constexpr (Bytes == 4) keep = _mm_cmpeq_epi32(m, k);
       else if constexpr (Bytes == 2) keep = _mm_cmpeq_epi16(m, k);
       else keep = _mm_cmpeq_epi8(m, k);
-      const int kept = _mm_movemask_epi8(keep);
-      if (kept == 0xFFFF) continue;
-      __m128i out = v;
-      if (kept != 0) {
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i * Bytes));
-        out = _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, v));
-      }
+      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i * Bytes));
+      const __m128i out = _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, v));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i * Bytes), out);
     }
     KeyedTail<Bytes>(to, from, i, n, keyMask, key);
   }
 }
 
-// The same, 32 bytes at a time. Everything it runs is compiled for AVX2 here (no call into code of the older
-// encoding while the upper register halves are in use).
-template <int Bytes>
+// The same, 32 bytes at a time, without branches: 4-byte pixels are stored lane by lane (the key's lanes left alone)
+// where masked stores are fast (Intel processors), other blocks merged with the destination. Everything it runs is
+// compiled for AVX2 here (no call into code of the older encoding while the upper register halves are in use).
+template <int Bytes, bool MaskedStores>
 __attribute__((target("avx2"))) void KeyedRowsAvx2(std::uint8_t* to, std::ptrdiff_t toPitch, const std::uint8_t* from,
                                                    std::ptrdiff_t fromPitch, int n, int rows, std::uint32_t keyMask,
                                                    std::uint32_t key) {
@@ -174,17 +170,28 @@ __attribute__((target("avx2"))) void KeyedRowsAvx2(std::uint8_t* to, std::ptrdif
       if constexpr (Bytes == 4) keep = _mm256_cmpeq_epi32(m, k);
       else if constexpr (Bytes == 2) keep = _mm256_cmpeq_epi16(m, k);
       else keep = _mm256_cmpeq_epi8(m, k);
-      const int kept = _mm256_movemask_epi8(keep);
-      if (kept == -1) continue;
-      __m256i out = v;
-      if (kept != 0)
-        out = _mm256_blendv_epi8(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + i * Bytes)), keep);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i * Bytes), out);
+      if constexpr (Bytes == 4 && MaskedStores) {
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(to + i * Bytes), _mm256_xor_si256(keep, _mm256_set1_epi32(-1)),
+                               v);
+      } else {
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + i * Bytes));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i * Bytes), _mm256_blendv_epi8(v, d, keep));
+      }
     }
-    for (; i < n; ++i) {
-      std::uint32_t v = 0;
-      std::memcpy(&v, from + i * Bytes, Bytes);
-      if ((v & keyMask) != key) std::memcpy(to + i * Bytes, &v, Bytes);
+    if constexpr (Bytes == 4 && MaskedStores) {
+      if (i < n) {
+        // The last pixels through lane masks, which never touch the memory past them.
+        const __m256i tail = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256i v = _mm256_maskload_epi32(reinterpret_cast<const int*>(from + i * Bytes), tail);
+        const __m256i keep = _mm256_cmpeq_epi32(_mm256_and_si256(v, mask), k);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(to + i * Bytes), _mm256_andnot_si256(keep, tail), v);
+      }
+    } else {
+      for (; i < n; ++i) {
+        std::uint32_t v = 0;
+        std::memcpy(&v, from + i * Bytes, Bytes);
+        if ((v & keyMask) != key) std::memcpy(to + i * Bytes, &v, Bytes);
+      }
     }
   }
   _mm256_zeroupper();
@@ -198,10 +205,11 @@ using KeyedRowsFn = void (*)(std::uint8_t*, std::ptrdiff_t, const std::uint8_t*,
 KeyedRowsFn KeyedRows(int bytes) {
 #if defined(__x86_64__)
   static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+  static const bool intel = __builtin_cpu_is("intel") != 0;
   switch (bytes) {
-    case 4: return avx2 ? KeyedRowsAvx2<4> : KeyedRowsSse2<4>;
-    case 2: return avx2 ? KeyedRowsAvx2<2> : KeyedRowsSse2<2>;
-    case 1: return avx2 ? KeyedRowsAvx2<1> : KeyedRowsSse2<1>;
+    case 4: return !avx2 ? KeyedRowsSse2<4> : intel ? KeyedRowsAvx2<4, true> : KeyedRowsAvx2<4, false>;
+    case 2: return avx2 ? KeyedRowsAvx2<2, false> : KeyedRowsSse2<2>;
+    case 1: return avx2 ? KeyedRowsAvx2<1, false> : KeyedRowsSse2<1>;
     default: return nullptr;
   }
 #else

@@ -213,13 +213,52 @@ TEST_P(HeldDraws, OnlyDrawsAndStateCallsKeepTheRunOpen) {
   ASSERT_NE(g_ApiPendingWork, nullptr);
   ASSERT_EQ(DrawGraphRotated(100, 100, 1.0, 0.5, keyed_, 1, 0), 0);
   EXPECT_EQ(g_ApiPendingWork, nullptr);
-  // So does a plain draw of a tile held as a display surface: a copy between surfaces, made at once.
+  // A plain draw joins the run (a copy between surfaces where the tile is held as a display surface).
   ASSERT_EQ(DrawGraphAt(100, 100, keyed_, 1), 0);
-  ASSERT_NE(g_ApiPendingWork, nullptr);
   ASSERT_EQ(SetBlendMode(0, 0), 0);
   ASSERT_EQ(DrawGraphAt(120, 100, keyed_, 1), 0);
-  EXPECT_EQ(g_ApiPendingWork == nullptr, !GetParam().software && !GetParam().memoryImages);
+  EXPECT_NE(g_ApiPendingWork, nullptr);
   ASSERT_EQ(ClearCurrentDrawScreen(), 0);
+}
+
+// Draws into a graphic as draw target, among them copies of the target into itself, which read what the draws before
+// them left: the same pixels as each draw made at once.
+TEST_P(HeldDraws, ACopyOfTheTargetIntoItselfReadsTheDrawsBeforeIt) {
+  int target = -1;
+  {
+    ApiLockGuard lock;
+    target = CreateGraph(96, 80, 0, 0, 0);
+  }
+  ASSERT_GE(target, 0);
+  const auto frame = [&](bool all) {
+    EXPECT_EQ(SelectDrawTarget(target), 0);
+    EXPECT_EQ(DrawGraphPart(0, 0, 100, 100, 96, 80, bg_, 0, 0), 0);
+    const std::vector<std::function<int()>> steps = {
+        [&] { return SetBlendMode(2, 90); },
+        [&] { return DrawGraphAt(10, 12, keyed_, 1); },
+        [&] { return SetBlendMode(0, 0); },
+        [&] { return DrawGraphAt(30, 25, target, 1); },  // the target onto itself, keyed
+        [&] { return DrawGraphAt(14, 30, keyed_, 1); },
+        [&] { return SetBlendMode(1, 140); },
+        [&] { return DrawGraphAt(20, 8, alpha_, 1); },
+        [&] { return SetBlendMode(0, 0); },
+        [&] { return DrawGraphAt(-20, -6, target, 0); },  // and plain
+        [&] { return DrawGraphAt(40, 40, keyed_, 1); },
+    };
+    for (const auto& step : steps) {
+      EXPECT_EQ(step(), 0);
+      if (all) {
+        int w = 0, h = 0;
+        EXPECT_EQ(QueryScreenSize(&w, &h), 0);
+      }
+    }
+    EXPECT_EQ(SelectDrawTarget(-2), 0);
+    EXPECT_EQ(DrawGraphAt(0, 0, target, 0), 0);
+    EXPECT_EQ(SetBlendMode(0, 0), 0);
+    return Screen();
+  };
+  const std::vector<std::uint8_t> atOnce = frame(true);
+  EXPECT_EQ(frame(false), atOnce);
 }
 
 INSTANTIATE_TEST_SUITE_P(ModelsAndFormats, HeldDraws,

@@ -172,3 +172,57 @@ TEST_F(DeviceSurfaces, ScaledAndKeyedCopiesPickTheNearestSourcePixel) {
 }
 
 }  // namespace
+
+// Keyed copies of equal sizes, of every pixel size and of widths around the blocks the copy handles at once: every
+// source pixel whose colour bits equal the key's is left out (bits of no channel are compared on neither side, and
+// an 8-bit palette index is compared whole, so a key past 255 matches nothing), the others land as they are, and the
+// pixels around the rectangle keep what they held.
+TEST_F(DeviceSurfaces, KeyedCopiesOfEqualSizeLeaveOutExactlyTheKeyedPixels) {
+  struct Case {
+    int bits;
+    std::uint32_t key;
+  };
+  for (const Case c : {Case{32, 0x00FF00FFu}, Case{32, 0xAB00FF00u}, Case{16, 0xF81Fu}, Case{16, 0x1F81Fu},
+                       Case{8, 0x07u}, Case{8, 0x107u}}) {
+    for (const int width : {1, 3, 7, 8, 9, 15, 16, 17, 31, 33, 70}) {
+      SCOPED_TRACE(std::to_string(c.bits) + " bits, key " + std::to_string(c.key) + ", width " + std::to_string(width));
+      const dd::PixelFormat format = dd::RgbFormat(c.bits);
+      const int bytes = c.bits / 8;
+      dd::Surface *src = nullptr, *dst = nullptr;
+      ASSERT_EQ(device_->CreateSurface(dd::SurfaceDesc{dd::kCapsOffscreenPlain, width + 2, 4, 0, format}, &src),
+                dd::kOk);
+      ASSERT_EQ(device_->CreateSurface(dd::SurfaceDesc{dd::kCapsOffscreenPlain, width + 6, 6, 0, format}, &dst),
+                dd::kOk);
+      std::uint8_t* p = nullptr;
+      int pitch = 0;
+      ASSERT_EQ(src->Lock(nullptr, 0, &p, &pitch), dd::kOk);
+      std::vector<std::uint32_t> values;
+      for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < width + 2; ++x) {
+          // Every third pixel the key, on 32 bits with a varying top byte.
+          const std::uint32_t i = static_cast<std::uint32_t>(y * 131 + x * 7);
+          std::uint32_t v = (x + y) % 3 == 0 ? (c.key & 0xFFFFFFu) | (i & 0xFFu) << 24 : i * 2654435761u;
+          std::memcpy(p + y * pitch + x * bytes, &v, static_cast<std::size_t>(bytes));
+        }
+      src->Unlock();
+      src->SetColorKey(c.key, c.key);
+      ASSERT_EQ(dst->Blt(nullptr, nullptr, nullptr, dd::kBltColorFill, 0x5A5A5A5Au), dd::kOk);
+      const dd::Rect from{1, 0, width + 1, 4};
+      ASSERT_EQ(dst->BltFast(3, 1, src, &from, dd::kBltFastSrcColorKey), dd::kOk);
+      const std::uint32_t pixelMask = bytes == 4 ? 0xFFFFFFFFu : (1u << c.bits) - 1;
+      const std::uint32_t colourMask = bytes == 4 ? 0xFFFFFFu : bytes == 2 ? 0xFFFFu : 0xFFFFFFFFu;
+      const std::uint32_t key = c.key & colourMask;
+      for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < width + 6; ++x) {
+          std::uint32_t want = 0x5A5A5A5Au & pixelMask;
+          if (x >= 3 && x < 3 + width && y >= 1 && y < 5) {
+            const std::uint32_t s = At(src, x - 2, y - 1);
+            if ((s & colourMask) != key) want = s;
+          }
+          ASSERT_EQ(At(dst, x, y), want) << x << "," << y;
+        }
+      device_->ReleaseSurface(src);
+      device_->ReleaseSurface(dst);
+    }
+  }
+}
