@@ -284,7 +284,8 @@ void Surface::CopyRect(const std::uint8_t* from, int fromPitch, const Rect& src,
   const int n = d.right - d.left;
   if (dw == sw && !keyed) {
     for (int yy = d.top; yy < d.bottom; ++yy) {
-      const int sy = src.top + static_cast<int>(static_cast<std::int64_t>(yy - dest.top) * sh / dh);
+      const int sy = dh == sh ? src.top + (yy - dest.top)
+                              : src.top + static_cast<int>(static_cast<std::int64_t>(yy - dest.top) * sh / dh);
       std::memmove(
           pixels_.data() + static_cast<std::ptrdiff_t>(yy) * pitch_ + static_cast<std::ptrdiff_t>(d.left) * bytes,
           from + static_cast<std::ptrdiff_t>(sy) * fromPitch +
