@@ -94,6 +94,15 @@ void ScaleRows(const std::uint8_t* from, int fromPitch, int sw, int sh, std::uin
 // A keyed copy of equal sizes: `rows` rows of n pixels of `Bytes` bytes from `from` onto `to`, except the pixels whose
 // value under keyMask equals key. Blocks of 16 (or 32) bytes are merged with the destination lane by lane; the pixels
 // past the last block one by one.
+// Source rows start coming into the cache this many rows ahead: parts of large sheets are rows of a few cache lines a
+// page or more apart, which the processor's own prefetching does not run ahead of.
+constexpr int kPrefetchRows = 2;
+[[gnu::always_inline]] inline void PrefetchRow(const std::uint8_t* first, std::ptrdiff_t bytes) {
+  const auto start = reinterpret_cast<std::uintptr_t>(first);
+  for (std::uintptr_t a = start & ~std::uintptr_t{63}; a < start + static_cast<std::uintptr_t>(bytes); a += 64)
+    __builtin_prefetch(reinterpret_cast<const void*>(a));
+}
+
 template <int Bytes>
 [[gnu::always_inline]] inline void KeyedTail(std::uint8_t* to, const std::uint8_t* from, int i, int n,
                                              std::uint32_t keyMask, std::uint32_t key) {
@@ -106,7 +115,10 @@ template <int Bytes>
 template <int Bytes>
 void KeyedRowsScalar(std::uint8_t* to, std::ptrdiff_t toPitch, const std::uint8_t* from, std::ptrdiff_t fromPitch,
                      int n, int rows, std::uint32_t keyMask, std::uint32_t key) {
-  for (int y = 0; y < rows; ++y, to += toPitch, from += fromPitch) KeyedTail<Bytes>(to, from, 0, n, keyMask, key);
+  for (int y = 0; y < rows; ++y, to += toPitch, from += fromPitch) {
+    if (y + kPrefetchRows < rows) PrefetchRow(from + kPrefetchRows * fromPitch, static_cast<std::ptrdiff_t>(n) * Bytes);
+    KeyedTail<Bytes>(to, from, 0, n, keyMask, key);
+  }
 }
 
 #if defined(__x86_64__)
@@ -126,6 +138,7 @@ void KeyedRowsSse2(std::uint8_t* to, std::ptrdiff_t toPitch, const std::uint8_t*
   }
   constexpr int kPer = 16 / Bytes;
   for (int y = 0; y < rows; ++y, to += toPitch, from += fromPitch) {
+    if (y + kPrefetchRows < rows) PrefetchRow(from + kPrefetchRows * fromPitch, static_cast<std::ptrdiff_t>(n) * Bytes);
     int i = 0;
     for (; i + kPer <= n; i += kPer) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i * Bytes));
@@ -162,6 +175,7 @@ __attribute__((target("avx2"))) void KeyedRowsAvx2(std::uint8_t* to, std::ptrdif
   }
   constexpr int kPer = 32 / Bytes;
   for (int y = 0; y < rows; ++y, to += toPitch, from += fromPitch) {
+    if (y + kPrefetchRows < rows) PrefetchRow(from + kPrefetchRows * fromPitch, static_cast<std::ptrdiff_t>(n) * Bytes);
     int i = 0;
     for (; i + kPer <= n; i += kPer) {
       const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i * Bytes));
@@ -286,6 +300,11 @@ void Surface::CopyRect(const std::uint8_t* from, int fromPitch, const Rect& src,
     for (int yy = d.top; yy < d.bottom; ++yy) {
       const int sy = dh == sh ? src.top + (yy - dest.top)
                               : src.top + static_cast<int>(static_cast<std::int64_t>(yy - dest.top) * sh / dh);
+      if (dh == sh && yy + kPrefetchRows < d.bottom) {
+        PrefetchRow(from + static_cast<std::ptrdiff_t>(sy + kPrefetchRows) * fromPitch +
+                        static_cast<std::ptrdiff_t>(src.left + (d.left - dest.left)) * bytes,
+                    static_cast<std::ptrdiff_t>(n) * bytes);
+      }
       std::memmove(
           pixels_.data() + static_cast<std::ptrdiff_t>(yy) * pitch_ + static_cast<std::ptrdiff_t>(d.left) * bytes,
           from + static_cast<std::ptrdiff_t>(sy) * fromPitch +
