@@ -75,7 +75,6 @@ bool SameRows(const HeldRows& a, const HeldRows& b) {
          a.width == b.width && a.rows == b.rows && a.top == b.top && a.reversed == b.reversed;
 }
 
-// Rows [from, to) of the transfer (destination rows), `passes` times.
 // Rows [from, to) of the draw target's frame of a copy whose first row is `top` there.
 void CopyRows(const HeldCopy& c, int top, int from, int to) {
   const int first = from - top;  // rows of the copy before the band
@@ -84,6 +83,7 @@ void CopyRows(const HeldCopy& c, int top, int from, int to) {
   c.dest->BltFast(c.x, c.y + first, c.source, &part, c.flags);
 }
 
+// Rows [from, to) of the transfer (destination rows), `passes` times.
 void RunRows(const BlendSpan& span, const HeldTransfer& t, int from, int to, int passes, std::int64_t dstPitch) {
   const HeldRows& r = t.rows;
   if (r.stretch >= 0) {
