@@ -212,6 +212,73 @@ __attribute__((target("avx2"))) void KeyedRowsAvx2(std::uint8_t* to, std::ptrdif
 }
 #endif
 
+// A plain copy of equal sizes between different pixel arrays: `rows` rows of `bytes` bytes, in 16- or 32-byte blocks
+// (the last block of a row reaching back over the one before), short rows by memcpy.
+void PlainRowsScalar(std::uint8_t* to, std::ptrdiff_t toPitch, const std::uint8_t* from, std::ptrdiff_t fromPitch,
+                     std::ptrdiff_t bytes, int rows) {
+  for (int y = 0; y < rows; ++y, to += toPitch, from += fromPitch) {
+    if (y + kPrefetchRows < rows) PrefetchRow(from + kPrefetchRows * fromPitch, bytes);
+    std::memcpy(to, from, static_cast<std::size_t>(bytes));
+  }
+}
+
+#if defined(__x86_64__)
+void PlainRowsSse2(std::uint8_t* to, std::ptrdiff_t toPitch, const std::uint8_t* from, std::ptrdiff_t fromPitch,
+                   std::ptrdiff_t bytes, int rows) {
+  if (bytes < 16) return PlainRowsScalar(to, toPitch, from, fromPitch, bytes, rows);
+  for (int y = 0; y < rows; ++y, to += toPitch, from += fromPitch) {
+    if (y + kPrefetchRows < rows) PrefetchRow(from + kPrefetchRows * fromPitch, bytes);
+    std::ptrdiff_t i = 0;
+    for (; i + 16 <= bytes; i += 16)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+    if (i < bytes)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + bytes - 16),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + bytes - 16)));
+  }
+}
+
+__attribute__((target("avx2"))) void PlainRowsAvx2(std::uint8_t* to, std::ptrdiff_t toPitch, const std::uint8_t* from,
+                                                   std::ptrdiff_t fromPitch, std::ptrdiff_t bytes, int rows) {
+  if (bytes < 32) {
+    for (int y = 0; y < rows; ++y, to += toPitch, from += fromPitch)
+      std::memcpy(to, from, static_cast<std::size_t>(bytes));
+    return;
+  }
+  for (int y = 0; y < rows; ++y, to += toPitch, from += fromPitch) {
+    if (y + kPrefetchRows < rows) PrefetchRow(from + kPrefetchRows * fromPitch, bytes);
+    std::ptrdiff_t i = 0;
+    for (; i + 128 <= bytes; i += 128) {
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i + 32));
+      const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i + 64));
+      const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i + 96));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), a);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i + 32), b);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i + 64), c);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i + 96), d);
+    }
+    for (; i + 32 <= bytes; i += 32)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i),
+                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i)));
+    if (i < bytes)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + bytes - 32),
+                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + bytes - 32)));
+  }
+  _mm256_zeroupper();
+}
+#endif
+
+using PlainRowsFn = void (*)(std::uint8_t*, std::ptrdiff_t, const std::uint8_t*, std::ptrdiff_t, std::ptrdiff_t, int);
+
+PlainRowsFn PlainRows() {
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+  return avx2 ? PlainRowsAvx2 : PlainRowsSse2;
+#else
+  return PlainRowsScalar;
+#endif
+}
+
 using KeyedRowsFn = void (*)(std::uint8_t*, std::ptrdiff_t, const std::uint8_t*, std::ptrdiff_t, int, int,
                              std::uint32_t, std::uint32_t);
 
@@ -296,6 +363,16 @@ void Surface::CopyRect(const std::uint8_t* from, int fromPitch, const Rect& src,
   const int dw = dest.right - dest.left, dh = dest.bottom - dest.top;
   const int sw = src.right - src.left, sh = src.bottom - src.top;
   const int n = d.right - d.left;
+  if (dw == sw && dh == sh && !keyed && from != pixels_.data()) {
+    // Rows of other pixels than these: a plain copy row by row.
+    PlainRows()(
+        pixels_.data() + static_cast<std::ptrdiff_t>(d.top) * pitch_ + static_cast<std::ptrdiff_t>(d.left) * bytes,
+        pitch_,
+        from + static_cast<std::ptrdiff_t>(src.top + (d.top - dest.top)) * fromPitch +
+            static_cast<std::ptrdiff_t>(src.left + (d.left - dest.left)) * bytes,
+        fromPitch, static_cast<std::ptrdiff_t>(n) * bytes, d.bottom - d.top);
+    return;
+  }
   if (dw == sw && !keyed) {
     for (int yy = d.top; yy < d.bottom; ++yy) {
       const int sy = dh == sh ? src.top + (yy - dest.top)

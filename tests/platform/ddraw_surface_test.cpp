@@ -173,11 +173,11 @@ TEST_F(DeviceSurfaces, ScaledAndKeyedCopiesPickTheNearestSourcePixel) {
 
 }  // namespace
 
-// Keyed copies of equal sizes, of every pixel size and of widths around the blocks the copy handles at once: every
-// source pixel whose colour bits equal the key's is left out (bits of no channel are compared on neither side, and
-// an 8-bit palette index is compared whole, so a key past 255 matches nothing), the others land as they are, and the
-// pixels around the rectangle keep what they held.
-TEST_F(DeviceSurfaces, KeyedCopiesOfEqualSizeLeaveOutExactlyTheKeyedPixels) {
+// Copies of equal sizes, of every pixel size and of widths around the blocks the copy handles at once, plain and
+// keyed: a keyed copy leaves out every source pixel whose colour bits equal the key's (bits of no channel are compared
+// on neither side, and an 8-bit palette index is compared whole, so a key past 255 matches nothing); every other pixel
+// lands as it is, and the pixels around the rectangle keep what they held.
+TEST_F(DeviceSurfaces, CopiesOfEqualSizeLandWholeOrLeaveOutExactlyTheKeyedPixels) {
   struct Case {
     int bits;
     std::uint32_t key;
@@ -206,21 +206,23 @@ TEST_F(DeviceSurfaces, KeyedCopiesOfEqualSizeLeaveOutExactlyTheKeyedPixels) {
         }
       src->Unlock();
       src->SetColorKey(c.key, c.key);
-      ASSERT_EQ(dst->Blt(nullptr, nullptr, nullptr, dd::kBltColorFill, 0x5A5A5A5Au), dd::kOk);
-      const dd::Rect from{1, 0, width + 1, 4};
-      ASSERT_EQ(dst->BltFast(3, 1, src, &from, dd::kBltFastSrcColorKey), dd::kOk);
       const std::uint32_t pixelMask = bytes == 4 ? 0xFFFFFFFFu : (1u << c.bits) - 1;
       const std::uint32_t colourMask = bytes == 4 ? 0xFFFFFFu : bytes == 2 ? 0xFFFFu : 0xFFFFFFFFu;
       const std::uint32_t key = c.key & colourMask;
-      for (int y = 0; y < 6; ++y)
-        for (int x = 0; x < width + 6; ++x) {
-          std::uint32_t want = 0x5A5A5A5Au & pixelMask;
-          if (x >= 3 && x < 3 + width && y >= 1 && y < 5) {
-            const std::uint32_t s = At(src, x - 2, y - 1);
-            if ((s & colourMask) != key) want = s;
+      for (const bool keyed : {true, false}) {
+        ASSERT_EQ(dst->Blt(nullptr, nullptr, nullptr, dd::kBltColorFill, 0x5A5A5A5Au), dd::kOk);
+        const dd::Rect from{1, 0, width + 1, 4};
+        ASSERT_EQ(dst->BltFast(3, 1, src, &from, keyed ? dd::kBltFastSrcColorKey : 0), dd::kOk);
+        for (int y = 0; y < 6; ++y)
+          for (int x = 0; x < width + 6; ++x) {
+            std::uint32_t want = 0x5A5A5A5Au & pixelMask;
+            if (x >= 3 && x < 3 + width && y >= 1 && y < 5) {
+              const std::uint32_t s = At(src, x - 2, y - 1);
+              if (!keyed || (s & colourMask) != key) want = s;
+            }
+            ASSERT_EQ(At(dst, x, y), want) << (keyed ? "keyed " : "plain ") << x << "," << y;
           }
-          ASSERT_EQ(At(dst, x, y), want) << x << "," << y;
-        }
+      }
       device_->ReleaseSurface(src);
       device_->ReleaseSurface(dst);
     }
