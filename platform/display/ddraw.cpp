@@ -446,6 +446,83 @@ void Surface::CopyRect(const std::uint8_t* from, int fromPitch, const Rect& src,
   }
 }
 
+const Surface::KeyGaps* Surface::KeyGapsForCopy(std::uint32_t keyMask, std::uint32_t key) {
+  const int bytes = BytesOf(format_);
+  if (KeyedRows(bytes) == nullptr) return nullptr;
+  if (keyGaps_.valid && (keyGaps_.keyMask != keyMask || keyGaps_.key != key)) DropKeyGaps();
+  if (keyGaps_.valid) return &keyGaps_;
+  // A surface drawn into between its copies would pay a search for every copy: the gaps are found at its second.
+  if (++keyGaps_.copies < 2) return nullptr;
+  KeyGaps& g = keyGaps_;
+  g.rowStart.assign(static_cast<std::size_t>(height_) + 1, 0);
+  g.gaps.clear();
+  for (int y = 0; y < height_; ++y) {
+    g.rowStart[static_cast<std::size_t>(y)] = static_cast<std::uint32_t>(g.gaps.size());
+    const std::uint8_t* row = pixels_.data() + static_cast<std::ptrdiff_t>(y) * pitch_;
+    for (int x = 0; x < width_;) {
+      if ((LoadPixel(row + static_cast<std::ptrdiff_t>(x) * bytes, bytes) & keyMask) != key) {
+        ++x;
+        continue;
+      }
+      int end = x + 1;
+      while (end < width_ && (LoadPixel(row + static_cast<std::ptrdiff_t>(end) * bytes, bytes) & keyMask) == key) ++end;
+      if (end - x >= kKeyGapPixels) {
+        g.gaps.push_back(x);
+        g.gaps.push_back(end);
+      }
+      x = end;
+    }
+  }
+  g.rowStart[static_cast<std::size_t>(height_)] = static_cast<std::uint32_t>(g.gaps.size());
+  g.keyMask = keyMask;
+  g.key = key;
+  g.valid = true;
+  return &g;
+}
+
+void Surface::CopyKeyedPassingGaps(const Surface* source, const KeyGaps& gaps, const Rect& src, const Rect& dest,
+                                   const Rect& d, std::uint32_t keyMask, std::uint32_t key) {
+  const int bytes = BytesOf(format_);
+  const KeyedRowsFn copy = KeyedRows(bytes);
+  const int x0 = src.left + (d.left - dest.left), x1 = x0 + (d.right - d.left);
+  const auto sourceAt = [&](int x, int y) {
+    return source->pixels_.data() + static_cast<std::ptrdiff_t>(y) * source->pitch_ +
+           static_cast<std::ptrdiff_t>(x) * bytes;
+  };
+  const auto destAt = [&](int x, int y) {
+    return pixels_.data() + static_cast<std::ptrdiff_t>(y) * pitch_ +
+           static_cast<std::ptrdiff_t>(d.left + (x - x0)) * bytes;
+  };
+  // Rows whose part has no gap are copied together, as a block; the others stretch by stretch around their gaps.
+  int blockTop = d.top;
+  const auto copyBlock = [&](int end) {
+    if (end > blockTop)
+      copy(destAt(x0, blockTop), pitch_, sourceAt(x0, src.top + (blockTop - dest.top)), source->pitch_, x1 - x0,
+           end - blockTop, keyMask, key);
+  };
+  for (int yy = d.top; yy < d.bottom; ++yy) {
+    const int sy = src.top + (yy - dest.top);
+    const std::uint32_t first = gaps.rowStart[static_cast<std::size_t>(sy)];
+    const std::uint32_t last = gaps.rowStart[static_cast<std::size_t>(sy) + 1];
+    std::uint32_t i = first;
+    while (i < last && gaps.gaps[i + 1] <= x0) i += 2;
+    if (i >= last || gaps.gaps[i] >= x1) continue;  // no gap in the part: the row joins the block
+    copyBlock(yy);
+    blockTop = yy + 1;
+    int at = x0;
+    for (; i < last && at < x1; i += 2) {
+      const int start = gaps.gaps[i], end = gaps.gaps[i + 1];
+      if (start > at) {
+        const int stop = start < x1 ? start : x1;
+        copy(destAt(at, yy), 0, sourceAt(at, sy), 0, stop - at, 1, keyMask, key);
+      }
+      at = end;
+    }
+    if (at < x1) copy(destAt(at, yy), 0, sourceAt(at, sy), 0, x1 - at, 1, keyMask, key);
+  }
+  copyBlock(d.bottom);
+}
+
 const std::uint8_t* Surface::ShownPixels() {
   if (show_.from != nullptr) return show_.from->pixels_.data();
   if (show_.held != nullptr) {
@@ -479,6 +556,7 @@ void Surface::BeforeRead(Access access) {
 }
 
 void Surface::BeforeChange() {
+  DropKeyGaps();
   BeforeRead(Access::kChange);
   if (shownBy_ != nullptr) shownBy_->SettleShow();
 }
@@ -565,6 +643,7 @@ const std::uint8_t* Surface::Pixels() const {
 // A fill of the whole unlocked surface: noted, not written. When a primary shows this surface's pixels, it takes
 // them over (and gives back its spare buffer), so the shown frame stays as it was without a copy.
 void Surface::NoteWholeFill(std::uint32_t value) {
+  DropKeyGaps();
   if (g_beforeRead) g_beforeRead(this, Access::kFill, value);
   if (shownBy_ != nullptr) {
     Surface* primary = shownBy_;
@@ -653,7 +732,17 @@ Result Surface::Blt(const Rect* destRect, Surface* source, const Rect* srcRect, 
   }
   source->BeforeRead();
   if (source != this) BeforeChange();
-  CopyRect(source->pixels_.data(), source->pitch_, src, dest, d, keyed, mask, key);
+  // Out of an off-screen surface that nothing holds locked or keeps elsewhere (the 3D device), a keyed copy of equal
+  // sizes passes over the key's long stretches.
+  const std::uint32_t pixelBits = bytes >= 4 ? 0xFFFFFFFFu : (1u << (8 * bytes)) - 1u;
+  const bool gapsUsable = keyed && source != this && dw == src.right - src.left && dh == src.bottom - src.top &&
+                          (key & ~pixelBits) == 0 && (source->caps_ & kCapsPrimarySurface) == 0 &&
+                          source->lockCount_ == 0 && !g_beforeRead;
+  if (const KeyGaps* gaps = gapsUsable ? source->KeyGapsForCopy(mask, key) : nullptr; gaps != nullptr) {
+    CopyKeyedPassingGaps(source, *gaps, src, dest, d, mask, key);
+  } else {
+    CopyRect(source->pixels_.data(), source->pitch_, src, dest, d, keyed, mask, key);
+  }
   if (primary) Present();
   return kOk;
 }
@@ -685,6 +774,7 @@ Result Surface::Flip(Surface*, std::uint32_t flags) {
   }
   std::vector<Surface*> ring{this};
   for (auto& buffer : chain_) ring.push_back(buffer.get());
+  for (Surface* s : ring) s->DropKeyGaps();
   if (g_flip) g_flip(ring.data(), static_cast<int>(ring.size()));
   std::vector<std::uint8_t> shown = std::move(ring[1]->pixels_);
   const bool shownFill = ring[1]->fillPending_;
@@ -703,6 +793,7 @@ Result Surface::Flip(Surface*, std::uint32_t flags) {
 }
 
 Result Surface::SetColorKey(std::uint32_t low, std::uint32_t high) {
+  DropKeyGaps();
   hasKey_ = true;
   keyLow_ = low;
   keyHigh_ = high;
@@ -710,6 +801,7 @@ Result Surface::SetColorKey(std::uint32_t low, std::uint32_t high) {
 }
 
 Result Surface::Restore() {
+  DropKeyGaps();
   lost_ = false;
   return kOk;
 }

@@ -199,6 +199,28 @@ class Surface {
   void FillRect(const Rect& r, std::uint32_t value);
   void CopyRect(const std::uint8_t* from, int fromPitch, const Rect& src, const Rect& dest, const Rect& clip,
                 bool keyed, std::uint32_t keyMask, std::uint32_t key);
+  // Keyed copies out of this surface pass over long stretches of the key without reading them: per row, the gaps
+  // (runs of at least kKeyGapPixels pixels equal to the key under its mask) found at the second keyed copy out of it
+  // since its pixels or key last changed. Every change of the pixels goes through a lock, a blit, a fill or a flip,
+  // which drop them.
+  struct KeyGaps {
+    bool valid = false;
+    int copies = 0;  // keyed copies out of the surface since the last change
+    std::uint32_t keyMask = 0, key = 0;
+    std::vector<std::uint32_t> rowStart;  // each row's first entry in `gaps`, then one past the last row's
+    std::vector<std::int32_t> gaps;       // pairs: a gap's first pixel and one past its last
+  };
+  static constexpr int kKeyGapPixels = 32;
+  KeyGaps keyGaps_;
+  void DropKeyGaps() {
+    keyGaps_.valid = false;
+    keyGaps_.copies = 0;
+  }
+  // The gaps for a keyed copy out of this surface, made when due; null when the copy reads every pixel.
+  const KeyGaps* KeyGapsForCopy(std::uint32_t keyMask, std::uint32_t key);
+  // A keyed copy of equal sizes out of `source` (another surface) onto `dest` clipped to `d`, passing over its gaps.
+  void CopyKeyedPassingGaps(const Surface* source, const KeyGaps& gaps, const Rect& src, const Rect& dest,
+                            const Rect& d, std::uint32_t keyMask, std::uint32_t key);
   int width_ = 0, height_ = 0, pitch_ = 0;
   std::uint32_t caps_ = 0;
   PixelFormat format_{};

@@ -228,3 +228,73 @@ TEST_F(DeviceSurfaces, CopiesOfEqualSizeLandWholeOrLeaveOutExactlyTheKeyedPixels
     }
   }
 }
+
+// A surface copied keyed again and again: the copies pass over its long stretches of the key, and still show every
+// change made to it between copies (through a lock, a fill, a blit into it, a new key), at every offset into it.
+TEST_F(DeviceSurfaces, RepeatedKeyedCopiesSeeEveryChangeOfTheSource) {
+  constexpr int kW = 100, kH = 5;
+  constexpr std::uint32_t kKey = 0x00FF00FFu;
+  dd::Surface* src = Make(kW, kH);
+  dd::Surface* other = Make(kW, kH);
+  // Row 0 all key; row 1 key then colour; row 2 colour with two long stretches of key; row 3 short stretches of key
+  // (below the length passed over); row 4 colour with the key in the bits of no channel only.
+  const auto fill = [&](dd::Surface* s, std::uint32_t seed) {
+    std::uint8_t* p = nullptr;
+    int pitch = 0;
+    ASSERT_EQ(s->Lock(nullptr, 0, &p, &pitch), dd::kOk);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const bool key = y == 0 || (y == 1 && x < 40) || (y == 2 && ((x >= 10 && x < 50) || (x >= 60 && x < 95))) ||
+                         (y == 3 && x % 20 < 12);
+        const std::uint32_t v =
+            key ? (kKey | 0x7F000000u) : (seed + static_cast<std::uint32_t>(y * 131 + x)) & 0xFFFFFFu;
+        std::memcpy(p + y * pitch + x * 4, &v, 4);
+      }
+    s->Unlock();
+  };
+  fill(src, 0x101010);
+  fill(other, 0x404040);
+  src->SetColorKey(kKey, kKey);
+  std::uint32_t key = kKey;
+  const auto check = [&](const char* what) {
+    SCOPED_TRACE(what);
+    for (const int left : {0, 5, 10, 30, 49, 61}) {
+      for (int round = 0; round < 3; ++round) {
+        dd::Surface* dst = Make(kW + 4, kH + 2);
+        ASSERT_EQ(dst->Blt(nullptr, nullptr, nullptr, dd::kBltColorFill, 0x5A5A5A5Au), dd::kOk);
+        const dd::Rect from{left, 0, kW, kH};
+        ASSERT_EQ(dst->BltFast(2, 1, src, &from, dd::kBltFastSrcColorKey), dd::kOk);
+        for (int y = 0; y < kH + 2; ++y)
+          for (int x = 0; x < kW + 4; ++x) {
+            std::uint32_t want = 0x5A5A5A5Au;
+            if (y >= 1 && y < kH + 1 && x >= 2 && x < 2 + kW - left) {
+              const std::uint32_t s = At(src, x - 2 + left, y - 1);
+              if ((s & 0xFFFFFFu) != (key & 0xFFFFFFu)) want = s;
+            }
+            ASSERT_EQ(At(dst, x, y), want) << "from " << left << " round " << round << " at " << x << "," << y;
+          }
+        device_->ReleaseSurface(dst);
+      }
+    }
+  };
+  check("as made");
+  std::uint8_t* p = nullptr;
+  int pitch = 0;
+  const dd::Rect one{20, 2, 21, 3};
+  ASSERT_EQ(src->Lock(&one, 0, &p, &pitch), dd::kOk);
+  const std::uint32_t spot = 0x00123456u;
+  std::memcpy(p, &spot, 4);
+  src->Unlock();
+  check("a pixel written into a stretch of the key");
+  const dd::Rect bar{70, 0, 90, 2};
+  ASSERT_EQ(src->Blt(&bar, nullptr, nullptr, dd::kBltColorFill, 0x00ABCDEFu), dd::kOk);
+  check("a fill over stretches of the key");
+  const dd::Rect part{0, 1, 45, 3};
+  ASSERT_EQ(src->Blt(&part, other, &part, 0, 0), dd::kOk);
+  check("a blit into it");
+  key = 0x00ABCDEFu;
+  src->SetColorKey(key, key);
+  check("another key");
+  ASSERT_EQ(src->Blt(nullptr, nullptr, nullptr, dd::kBltColorFill, key), dd::kOk);
+  check("filled whole with the key");
+}
