@@ -11,7 +11,8 @@
 //
 // The run is applied before every other public call (the held draws, the draw-state setters, GetRandomUpTo and
 // MakeColorValue excepted) and whenever code takes the API lock through ApiLockGuard, so every call that can read or
-// depend on the target sees all the draws made before it.
+// depend on the target sees all the draws made before it. A draw target that is a display surface is written after
+// its lock was released; nothing copies out of it before the run has landed (a copy that would applies the run first).
 #pragma once
 
 #include <cstdint>

@@ -202,7 +202,8 @@ class Surface {
   // Keyed copies out of this surface pass over long stretches of the key without reading them: per row, the gaps
   // (runs of at least kKeyGapPixels pixels equal to the key under its mask) found at the second keyed copy out of it
   // since its pixels or key last changed. Every change of the pixels goes through a lock, a blit, a fill or a flip,
-  // which drop them.
+  // which drop them (a caller that still writes through a lock's pointer after the unlock copies nothing out of the
+  // surface before it is done).
   struct KeyGaps {
     bool valid = false;
     int copies = 0;  // keyed copies out of the surface since the last change
