@@ -617,8 +617,8 @@ int AttachLockSource(Surface2D* tile) {
     SurfaceData* data = GetSurfaceData(tile->SurfaceDataHandle);
     if (data != nullptr && data->Flags.Texture == 0 && data->Surface != nullptr) {
       // A tile held as a display surface: its rectangle is read as the source image, through work surface 2 when the
-      // surface is costly to read or holds the screen's own layout (palette indices on an 8-bit screen; other
-      // layouts keep memory-image tiles).
+      // surface is costly to read or holds a layout the renderer does not draw (palette indices on an 8-bit screen,
+      // X1R5G5B5 and the like: the copy is converted to the standard layout).
       auto* surface = static_cast<dd::Surface*>(data->Surface);
       const dd::Rect rect{tile->SourceX, tile->SourceY, tile->SourceX + tile->Width, tile->SourceY + tile->Height};
       dd::Surface* locked = surface;
@@ -634,7 +634,9 @@ int AttachLockSource(Surface2D* tile) {
       }
       std::uint8_t* pixels = nullptr;
       int pitch = 0;
-      if (locked->Lock(&lockRect, dd::kLockWait | dd::kLockReadOnly, &pixels, &pitch) != dd::kOk) {
+      // The copy of another layout is converted where it lies.
+      const std::uint32_t access = NeedsConversion() && GetScreenBits() != 8 ? 0 : dd::kLockReadOnly;
+      if (locked->Lock(&lockRect, dd::kLockWait | access, &pixels, &pitch) != dd::kOk) {
         UnlockDrawScreenBuffer();
         return 0;
       }
@@ -644,8 +646,18 @@ int AttachLockSource(Surface2D* tile) {
       if (GetScreenBits() == 8) return AttachPaletteSource(tile, pixels, pitch);
       g_lock.sourceImage.Image = pixels;
       const std::uint32_t c = data->TransparentColor;
-      const std::uint32_t key =
-          static_cast<std::uint32_t>(MakeColorValueBody((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF));
+      std::uint32_t key = static_cast<std::uint32_t>(MakeColorValueBody((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF));
+      if (NeedsConversion()) {
+        // Another layout of 16 or 32 bits: the copy in work surface 2 becomes the standard layout, the colour key
+        // with it (converted the same way, so that the key's pixels still equal it).
+        ConvertInPlace(pixels, pitch, tile->Width, tile->Height, GetStandardColorData(WorkFormat(), 0, 0),
+                       GetScreenColorData());
+        std::uint8_t keyPixel[4] = {};
+        std::memcpy(keyPixel, &key, sizeof keyPixel);
+        ConvertInPlace(keyPixel, 4, 1, 1, GetStandardColorData(WorkFormat(), 0, 0), GetScreenColorData());
+        key = 0;
+        std::memcpy(&key, keyPixel, static_cast<std::size_t>(GetScreenBits() / 8));
+      }
       if (InitMemImg(&g_lock.sourceImage, tile->Width, tile->Height, pitch, key, WorkFormat(), 0, 0, 0) != 0) {
         UnlockDrawScreenBuffer();
         return -1;
@@ -672,6 +684,9 @@ std::uint32_t ScreenColourToDrawFormat(std::uint32_t value) {
 
 int LockWentThroughWorkSurface() { return g_lock.destLocked == 1 && g_lock.throughWork == 1 ? 1 : 0; }
 int LockSourceWentThroughWorkSurface2() { return g_lock.sourceThroughWork2; }
+dd::Surface* LockedDestinationSurface() {
+  return g_lock.destLocked == 1 && g_lock.throughWork == 0 && g_lock.converted == 0 ? g_lock.destSurface : nullptr;
+}
 
 int UnlockDrawScreenBuffer() {
   if (IsSoftwareScreenModel()) return 0;

@@ -83,6 +83,9 @@ int LockDrawScreenBuffer(Surface2D* tile, int bltAllowed, const RECT* srcRect, c
                          std::uint32_t* colour1, std::uint32_t* colour2);
 // While a lock is held: whether its destination went through the work surface, its source through work surface 2.
 int LockWentThroughWorkSurface();
+// While a lock is held: the display surface whose memory LockWorkMemImg lies over (a destination locked directly),
+// else null.
+platform::dd::Surface* LockedDestinationSurface();
 int LockSourceWentThroughWorkSurface2();
 int UnlockDrawScreenBuffer();
 // Set by LockDrawScreenBuffer when it chose a hardware copy for a tile held as a display surface (no blending, no

@@ -22,6 +22,7 @@
 #include "engine/graphics/screen_palette.h"
 #include "engine/graphics/surface_data.h"
 #include "engine/softrender/draw_memimg.h"
+#include "engine/softrender/draw_repeat.h"
 #include "engine/softrender/graphics_glue.h"
 #include "engine/softrender/line.h"
 
@@ -272,7 +273,10 @@ int ReleaseAllSurface2DStorage() {
 int RecreateAllSurface2DStorage() {
   if (GetDirectDrawObject() == nullptr) return -1;
   for (int i = 0; i < g_Surface2DTable.highMark; ++i) {
-    if (g_Surface2DTable.slots[i] != nullptr) CreateSurfaceData(g_Surface2DTable.slots[i]->SurfaceDataHandle);
+    if (g_Surface2DTable.slots[i] == nullptr) continue;
+    // A display surface made again takes its colour key again, as a new one does.
+    const int data = g_Surface2DTable.slots[i]->SurfaceDataHandle;
+    if (CreateSurfaceData(data) == 0) SetSurfaceDataColorKey(data);
   }
   return 0;
 }
@@ -504,10 +508,16 @@ int DrawSurface2D(int x, int y, int tileHandle, int transparent) {
   const RECT src{dest.left - x, dest.top - y, dest.right - x, dest.bottom - y};
   if (LockDrawScreenBuffer(tile, 1, &src, &dest, 0, nullptr, nullptr) < 0) return -1;
   if (g_LockBlt.chosen == 1) {
-    // A hardware copy between surfaces: the tile's colour key makes it transparent.
-    g_LockBlt.dest->BltFast(g_LockBlt.destRect.left, g_LockBlt.destRect.top, g_LockBlt.source, &g_LockBlt.sourceRect,
-                            transparent == 1 ? platform::dd::kBltFastSrcColorKey : 0);
+    // A hardware copy between surfaces: the tile's colour key makes it transparent. In a held draw it joins the run;
+    // otherwise the draws held back land first.
     g_LockBlt.chosen = 0;
+    const std::uint32_t flags = transparent == 1 ? platform::dd::kBltFastSrcColorKey : 0;
+    if (!HoldSurfaceCopy(g_LockBlt.dest, g_LockBlt.destRect.left, g_LockBlt.destRect.top, g_LockBlt.source,
+                         g_LockBlt.sourceRect, flags, dest.top)) {
+      ApplyHeldDraws();
+      g_LockBlt.dest->BltFast(g_LockBlt.destRect.left, g_LockBlt.destRect.top, g_LockBlt.source, &g_LockBlt.sourceRect,
+                              flags);
+    }
     return 0;
   }
   if (LockWorkMemImg == nullptr || LockSourceMemImg == nullptr) {

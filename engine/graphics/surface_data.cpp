@@ -12,7 +12,6 @@
 #include "engine/softrender/graphics_glue.h"
 
 SurfaceDataTable g_SurfaceDataTable{};
-int g_DisplaySurfaceStorage = 0;
 
 namespace {
 
@@ -135,16 +134,13 @@ int AddSurfaceData(int useCount, int width, int height, std::uint32_t transparen
     s->Flags.SystemMemory = 0;
     if (s->Flags.DrawValid == 1 || s->Flags.AlphaChFlag == 1) s->Flags.AlphaTestFlag = 0;
   }
-  // 2D storage: a memory image for system-memory graphics and software screens, else a display surface (while the
-  // display-surface storage is on; off, every 2D tile is a memory image, which the draw paths read directly). On an
-  // 8-bit screen the surface holds palette indices. Screens of another non-standard layout (X1R5G5B5 and others)
-  // keep memory images: the draws work in the standard format there (screen_buffer.h). Texture storage is a texture
-  // of the 3D device.
-  s->MemoryImage = s->Flags.Texture == 0 && (g_DisplaySurfaceStorage == 0 || s->Flags.SystemMemory == 1 ||
-                                             (GetSoftwareRenderFlag() == 1 && GetScreenBits() != 8) ||
-                                             (ScreenNeedsConversion() == 1 && GetScreenBits() != 8))
-                       ? 1
-                       : 0;
+  // 2D storage: a memory image for system-memory graphics and on software screens, else a display surface (in display
+  // memory where the display has it); on an 8-bit screen the surface holds palette indices. Texture storage is a
+  // texture of the 3D device.
+  s->MemoryImage =
+      s->Flags.Texture == 0 && (s->Flags.SystemMemory == 1 || (GetSoftwareRenderFlag() == 1 && GetScreenBits() != 8))
+          ? 1
+          : 0;
   if (CreateSurfaceData(handle) < 0) {
     DeleteSurfaceData(handle);
     return -1;
@@ -390,5 +386,3 @@ int FillSurfaceDataColor(int handle, int r, int g, int b, int a) {
   }
   return -1;
 }
-
-void SetDisplaySurfaceStorage(int on) { g_DisplaySurfaceStorage = on == 1 ? 1 : 0; }

@@ -51,9 +51,3 @@ int LockSurfaceData(int handle, int* pitch, std::uint8_t** pointer, int writeOnl
 int UnlockSurfaceData(int handle, const RECT* rect);
 int FillSurfaceDataColor(int handle, int r, int g, int b, int a);
 void ClearSurfaceDataTable();
-// Where 2D graphics made from now on keep their pixels. 0 (the default): always a memory image. 1: a display
-// surface unless the graphic asks for system memory or the screen is drawn in software (or is of a 16- or 32-bit
-// layout that needs converted draws); on an 8-bit screen the surface holds palette indices. Drawing, transfers,
-// screen copies and draw targets then go through the surface (locks, BltFast with the colour key, Blt). Off by
-// default because parts of the engine and its tests still read 2D tiles as memory images.
-void SetDisplaySurfaceStorage(int on);

@@ -24,14 +24,27 @@ constexpr std::size_t kMaxHeld = 4096;
 
 struct HeldTransfer {
   HeldRows rows;
-  int span;        // index into the run's spans
+  int span;        // index into the run's spans; -1 for a copy between surfaces
   int times;       // identical transfers in a row
   int passes = 1;  // the passes that apply them (1 where the span repeats its operation)
+  int copy = -1;   // index into the run's copies
+};
+
+// A copy between display surfaces: destination rows [top, top + rows) of the draw target's frame are `y` onwards on
+// `dest`.
+struct HeldCopy {
+  platform::dd::Surface* dest;
+  platform::dd::Surface* source;
+  platform::dd::Rect sourceRect;
+  int x, y;
+  std::uint32_t flags;
 };
 
 struct HeldRun {
-  std::uint8_t* destImage = nullptr;  // the destination of every held transfer
+  std::uint8_t* destImage = nullptr;  // the destination of every held transfer (null: copies only so far)
   int destPitch = 0;
+  platform::dd::Surface* destSurface = nullptr;  // the display surface whose memory that is, or null
+  std::vector<HeldCopy> copies;
   std::vector<HeldTransfer> transfers;
   std::vector<BlendSpan> spans;  // consecutive transfers with the same span share one
   std::vector<HeldStretch> stretches;
@@ -60,6 +73,14 @@ bool SameSpan(const BlendSpan& a, const BlendSpan& b) {
 bool SameRows(const HeldRows& a, const HeldRows& b) {
   return a.stretch < 0 && b.stretch < 0 && a.dst == b.dst && a.src == b.src && a.srcPitch == b.srcPitch &&
          a.width == b.width && a.rows == b.rows && a.top == b.top && a.reversed == b.reversed;
+}
+
+// Rows [from, to) of the draw target's frame of a copy whose first row is `top` there.
+void CopyRows(const HeldCopy& c, int top, int from, int to) {
+  const int first = from - top;  // rows of the copy before the band
+  const platform::dd::Rect part{c.sourceRect.left, c.sourceRect.top + first, c.sourceRect.right,
+                                c.sourceRect.top + first + (to - from)};
+  c.dest->BltFast(c.x, c.y + first, c.source, &part, c.flags);
 }
 
 // Rows [from, to) of the transfer (destination rows), `passes` times.
@@ -106,7 +127,7 @@ void MergeSeparatedAdds(HeldRun& run) {
     run.addable[i] = RepeatBlendSpan(&probe, 2) ? 1 : 0;
   }
   auto addable = [&](const HeldTransfer& t) {
-    return t.rows.stretch < 0 && run.addable[static_cast<std::size_t>(t.span)] != 0;
+    return t.span >= 0 && t.rows.stretch < 0 && run.addable[static_cast<std::size_t>(t.span)] != 0;
   };
   for (std::size_t a = 0; a < ts.size();) {
     if (!addable(ts[a])) {
@@ -139,6 +160,19 @@ void MergeSeparatedAdds(HeldRun& run) {
   }
 }
 
+// An empty run into `surface` (null: into pixels that the first transfer names).
+void StartRun(platform::dd::Surface* surface) {
+  HeldRun& run = g_run;
+  run.destImage = nullptr;
+  run.destPitch = 0;
+  run.destSurface = surface;
+  run.spans.clear();
+  run.stretches.clear();
+  run.columns.clear();
+  run.columnStarts.clear();
+  run.copies.clear();
+}
+
 }  // namespace
 
 bool HoldingDraws() { return g_holding; }
@@ -164,8 +198,10 @@ bool DrawHoldable(int handle) {
   if (g == nullptr || g->Flags.Texture != 0 || g->Movie != -1 || g->TileCount < 1) return false;
   const Surface2D* tile = GetSurface2D(g->Tiles[0]);
   const SurfaceData* data = tile != nullptr ? GetSurfaceData(tile->SurfaceDataHandle) : nullptr;
-  // A tile held as a display surface is drawn by a hardware copy or read through a shared work surface.
-  return data != nullptr && data->Surface == nullptr;
+  // A tile held as a display surface in system memory is read where it lies (its pixels stay put until the run is
+  // applied: every call that could change them applies it first); one in display memory is read through a shared
+  // work surface, which the next draw overwrites.
+  return data != nullptr && (data->Surface == nullptr || data->Flags.SystemMemory == 1);
 }
 
 bool HoldTransfer(const MEMIMG* dest, const MEMIMG* src, const BlendSpan& span, const HeldRows& rows,
@@ -179,16 +215,17 @@ bool HoldTransfer(const MEMIMG* dest, const MEMIMG* src, const BlendSpan& span, 
     return false;
   }
   HeldRun& run = g_run;
-  if (!run.transfers.empty() &&
-      (run.destImage != dest->Image || run.destPitch != dest->Pitch || run.transfers.size() >= kMaxHeld))
-    ApplyHeldDraws();
-  if (run.transfers.empty()) {
+  // The display surface the destination lies over, when it is the locked draw screen: copies between surfaces into it
+  // may join the same run.
+  platform::dd::Surface* surface = dest == LockWorkMemImg ? LockedDestinationSurface() : nullptr;
+  const bool sameDest = run.destImage != nullptr ? run.destImage == dest->Image && run.destPitch == dest->Pitch
+                                                 : run.destSurface == surface && surface != nullptr;
+  if (!run.transfers.empty() && (!sameDest || run.transfers.size() >= kMaxHeld)) ApplyHeldDraws();
+  if (run.transfers.empty()) StartRun(nullptr);
+  if (run.destImage == nullptr) {
     run.destImage = dest->Image;
     run.destPitch = dest->Pitch;
-    run.spans.clear();
-    run.stretches.clear();
-    run.columns.clear();
-    run.columnStarts.clear();
+    run.destSurface = surface;
   }
   // Draws whose states take turns share their spans: a few recent ones are looked at.
   int spanIndex = -1;
@@ -215,6 +252,26 @@ bool HoldTransfer(const MEMIMG* dest, const MEMIMG* src, const BlendSpan& span, 
     run.columnStarts.push_back(run.columns.size());
     run.columns.insert(run.columns.end(), columns, columns + rows.width);
   }
+  run.transfers.push_back(t);
+  return true;
+}
+
+bool HoldSurfaceCopy(platform::dd::Surface* dest, int x, int y, platform::dd::Surface* source,
+                     const platform::dd::Rect& sourceRect, std::uint32_t flags, int top) {
+  if (!g_holding) return false;
+  HeldRun& run = g_run;
+  // A copy out of the pixels the run draws into would read them before the run's draws land.
+  if (source == dest || (run.destSurface != nullptr && source == run.destSurface)) {
+    ApplyHeldDraws();
+    return false;
+  }
+  if (!run.transfers.empty() && (run.destSurface != dest || run.transfers.size() >= kMaxHeld)) ApplyHeldDraws();
+  if (run.transfers.empty()) StartRun(dest);
+  HeldTransfer t{
+      HeldRows{nullptr, nullptr, 0, sourceRect.right - sourceRect.left, sourceRect.bottom - sourceRect.top, top, false},
+      -1, 1};
+  t.copy = static_cast<int>(run.copies.size());
+  run.copies.push_back(HeldCopy{dest, source, sourceRect, x, y, flags});
   run.transfers.push_back(t);
   return true;
 }
@@ -247,9 +304,12 @@ void ApplyHeldDraws() {
     const int bandEnd = std::min(bottom, band + kBandRows);
     for (const HeldTransfer& t : run.transfers) {
       const int from = std::max(band, t.rows.top), to = std::min(bandEnd, t.rows.top + t.rows.rows);
-      if (from < to && t.passes > 0) RunRows(run.spans[static_cast<std::size_t>(t.span)], t, from, to, t.passes, pitch);
+      if (from >= to || t.passes == 0) continue;
+      if (t.copy >= 0) CopyRows(run.copies[static_cast<std::size_t>(t.copy)], t.rows.top, from, to);
+      else RunRows(run.spans[static_cast<std::size_t>(t.span)], t, from, to, t.passes, pitch);
     }
   }
   run.transfers.clear();
   run.spans.clear();
+  run.copies.clear();
 }

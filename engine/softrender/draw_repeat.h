@@ -3,13 +3,16 @@
 // into the draw target is held back: every transfer is worked out at once (clipping, the draw state made into its
 // blend span) and kept as a block of rows, and the run is applied later band of rows by band of rows, every held
 // transfer in turn blending its rows of the band, so that the band and the source rows its draws share stay in the
-// processor's cache. Each destination pixel takes the same operations in the same order as when every draw is made at
-// once, so the pixels are the same in every blend mode. Identical draws in a row are counted and applied in one pass
-// where the span has a repeated form (the scaled add), else one after the other.
+// processor's cache. A plain draw of a tile held as a display surface, a copy between surfaces, joins the run too:
+// each band's rows of it are copied by the display in their turn. Each destination pixel takes the same operations in
+// the same order as when every draw is made at once, so the pixels are the same in every blend mode. Identical draws in
+// a row are counted and applied in one pass where the span has a repeated form (the scaled add), else one after the
+// other.
 //
 // The run is applied before every other public call (the held draws, the draw-state setters, GetRandomUpTo and
 // MakeColorValue excepted) and whenever code takes the API lock through ApiLockGuard, so every call that can read or
-// depend on the target sees all the draws made before it.
+// depend on the target sees all the draws made before it. A draw target that is a display surface is written after
+// its lock was released; nothing copies out of it before the run has landed (a copy that would applies the run first).
 #pragma once
 
 #include <cstdint>
@@ -17,6 +20,7 @@
 #include "engine/core/window/message.h"
 #include "engine/graphics/memimg.h"
 #include "engine/softrender/blend_span.h"
+#include "platform/display/ddraw.h"
 
 // A transfer's block of rows: `rows` rows of `width` pixels at `dst`, the first at destination row `top`, read from
 // `src` (rows srcPitch bytes apart; reversed: each row read leftwards from its first pixel drawn). A stretched
@@ -54,12 +58,21 @@ bool HoldingDraws();
 bool HoldTransfer(const MEMIMG* dest, const MEMIMG* src, const BlendSpan& span, const HeldRows& rows,
                   const HeldStretch* stretch = nullptr, const std::int32_t* columns = nullptr);
 
+// In a held draw call: takes a copy between display surfaces into the run and returns true (applied in turn with the
+// others, band by band, each band's rows copied by the display: BltFast with `flags`); or returns false when the
+// draws are not held (the caller then applies the run and copies at once). `sourceRect` of `source` goes to (x, y) of
+// `dest`; `top` is the copy's first row in the draw target's frame (y less the target's offset in `dest`). A run into
+// other pixels is applied first, and so is one that the copy would read from.
+bool HoldSurfaceCopy(platform::dd::Surface* dest, int x, int y, platform::dd::Surface* source,
+                     const platform::dd::Rect& sourceRect, std::uint32_t flags, int top);
+
 // Applies the held run and closes it; every other public call does this first.
 void ApplyHeldDraws();
 
-// Whether a 2D draw of the graphic under the current draw state may be held: a software image of its own (no
-// texture, movie or display surface) drawn straight into the draw target's pixels (no mask, blend graphic, front
-// screen, work surface or colour conversion, and no wait for the window to become active).
+// Whether a 2D draw of the graphic under the current draw state may be held: pixels of its own in memory (a memory
+// image or a display surface in system memory; no texture or movie) drawn straight into the draw target's pixels (no
+// mask, blend graphic, front screen, work surface or colour conversion, and no wait for the window to become
+// active). A draw that turns out to be a copy between surfaces applies the run and copies at once.
 bool DrawHoldable(int handle);
 
 // Runs a public draw call's worker under the API lock (held by the caller), holding its transfers when it may.

@@ -4,6 +4,7 @@
 
 #include "engine/core/string_util.h"
 #include "engine/graphics/draw_state.h"
+#include "engine/softrender/draw_memimg.h"
 #include "engine/softrender/triangle.h"
 
 namespace {
@@ -37,43 +38,51 @@ bool SoftwareMode() { return SoftwareRenderFlag == 1 && ScreenColorBits != 8; }
 
 MEMIMG* SoftwareTarget() { return g_GraphDrawState.MaskActive != 0 ? GetMaskMemImg() : DrawScreenMemImg; }
 
-// Draws one or two vertex blocks of the graphic's first tile; -1 on a refusal.
-int DrawGraphTriangles(const std::int32_t* first, const std::int32_t* second, const GraphData* graph, int transparent) {
+// The area a triangle drawn under one lock was clipped to, so that the other triangle of a four-corner draw, under a
+// lock of its own, can leave out the pixels it drew.
+struct DrawnTriangle {
+  const std::int32_t* vertices = nullptr;  // null: nothing was drawn
+  RECT area{};
+};
+
+// One triangle of the graphic's first tile; -1 on a refusal. Software mode: straight into the draw image (or the
+// mask's), beside `before` when given. DirectDraw mode: under a lock of the triangle's own box (its smallest and
+// largest x and y); an empty box (three equal x or y, or nothing of it in the draw area) refuses. `drawn` (when given)
+// notes what it drew for the triangle after it.
+int DrawGraphTriangle(const std::int32_t* vertices, const GraphData* graph, int transparent,
+                      const DrawnTriangle* before, DrawnTriangle* drawn) {
   if (GetDirectDrawObject() == nullptr || graph == nullptr) return -1;
   Surface2D* tile = GetSurface2D(graph->Tiles[0]);
   if (tile == nullptr) return -1;
   MEMIMG* blendGraph = GetBlendGraphMemImg();
+  const auto draw = [&](MEMIMG* dest, const MEMIMG* src) {
+    if (before != nullptr && before->vertices != nullptr)
+      DrawMemImgTriangleBeside(dest, src, vertices, before->vertices, before->area, transparent, blendGraph);
+    else DrawMemImgTriangle(dest, src, vertices, transparent, blendGraph, 0);
+    if (drawn != nullptr) *drawn = DrawnTriangle{vertices, SoftRenderClipArea(dest)};
+  };
   if (SoftwareMode()) {
     MEMIMG view{};
     const MEMIMG* src = TileMemImg(tile, &view);
     MEMIMG* dest = SoftwareTarget();
     if (src == nullptr || dest == nullptr) return -1;
-    if (second != nullptr) DrawMemImgTrianglePair(dest, src, first, second, transparent, blendGraph);
-    else DrawMemImgTriangle(dest, src, first, transparent, blendGraph, 0);
+    draw(dest, src);
     return 0;
   }
   G_D3D_FlushVertexBatch();
   if (DirectDrawStarted != 0) G_D3D_EndScene();
-  std::int32_t xy[12], uv[12];
-  const int n = second != nullptr ? 6 : 3;
+  std::int32_t xy[6], uv[6];
   for (int i = 0; i < 3; ++i) {
-    xy[2 * i] = first[4 * i];
-    xy[2 * i + 1] = first[4 * i + 1];
-    uv[2 * i] = first[4 * i + 2];
-    uv[2 * i + 1] = first[4 * i + 3];
-    if (second != nullptr) {
-      xy[6 + 2 * i] = second[4 * i];
-      xy[6 + 2 * i + 1] = second[4 * i + 1];
-      uv[6 + 2 * i] = second[4 * i + 2];
-      uv[6 + 2 * i + 1] = second[4 * i + 3];
-    }
+    xy[2 * i] = vertices[4 * i];
+    xy[2 * i + 1] = vertices[4 * i + 1];
+    uv[2 * i] = vertices[4 * i + 2];
+    uv[2 * i + 1] = vertices[4 * i + 3];
   }
-  const RECT destBox = VertexBox(xy, n, 2);
-  const RECT srcBox = VertexBox(uv, n, 2);
+  const RECT destBox = VertexBox(xy, 3, 2);
+  const RECT srcBox = VertexBox(uv, 3, 2);
   if (LockDrawScreenBuffer(tile, 0, &srcBox, &destBox, 0, nullptr, nullptr) < 0) return -1;
-  if (second != nullptr)
-    DrawMemImgTrianglePair(LockWorkMemImg, LockSourceMemImg, first, second, transparent, blendGraph);
-  else DrawMemImgTriangle(LockWorkMemImg, LockSourceMemImg, first, transparent, blendGraph, 0);
+  // A lock that failed leaves nothing to draw into.
+  if (LockWorkMemImg != nullptr && LockSourceMemImg != nullptr) draw(LockWorkMemImg, LockSourceMemImg);
   UnlockDrawScreenBuffer();
   return 0;
 }
@@ -110,11 +119,15 @@ int DrawFourCornerGraphSoft(int x1, int y1, int x2, int y2, int x3, int y3, int 
   const std::int32_t corners[8] = {x1, y1, x2, y2, x3, y3, x4, y4};
   std::int32_t first[12], second[12];
   MakeBlocks(corners, graph->Width, graph->Height, first, second);
-  DrawGraphTriangles(first, second, graph, transparent);
+  // Two triangles, each on its own (in DirectDraw mode under its own lock); the second leaves out what the first
+  // drew, so that their shared diagonal is drawn once. A refused triangle does not stop the other.
+  DrawnTriangle drawn;
+  DrawGraphTriangle(first, graph, transparent, nullptr, &drawn);
+  DrawGraphTriangle(second, graph, transparent, &drawn, nullptr);
   return 0;
 }
 
 int DrawFourCornerTriangleSoft(const std::int32_t* vertices, const GraphData* graph, int transparent, int /*last*/) {
   if (vertices == nullptr) return -1;
-  return DrawGraphTriangles(vertices, nullptr, graph, transparent);
+  return DrawGraphTriangle(vertices, graph, transparent, nullptr, nullptr);
 }

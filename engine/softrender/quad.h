@@ -16,7 +16,9 @@
 void DrawMemImgQuad(MEMIMG* dest, const MEMIMG* src, const std::int32_t* corners, int transparent,
                     const MEMIMG* blendGraph);
 
-// The graphic's first tile onto four float corners (row order; truncated toward zero). Always 0.
+// The graphic's first tile onto four float corners (row order; truncated toward zero). Always 0. Off the software
+// screen each triangle is drawn under a lock of the draw screen over its own box; a triangle refused (an empty box)
+// leaves the other to be drawn alone.
 int DrawFourCornerGraphSoftF(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
                              const GraphData* graph, int transparent);
 // The same with int corners. Always 0.

@@ -256,6 +256,49 @@ void DrawMemImgTriangle(MEMIMG* dest, const MEMIMG* src, const std::int32_t* ver
   DrawRows(&t, tg, s, span);
 }
 
+namespace {
+
+// Rows of the triangle `other` beside the triangle `one` drawn before it within `oneArea`: the columns where `one`
+// drew (its rows' spans in that area whose texel lies inside the source) are left out.
+void DrawRowsBeside(Raster* other, Raster* one, const RECT& oneArea, const Target& tg, const texel::Setup& s,
+                    texel::SpanFn span) {
+  SkipTo(other, tg.area.top);
+  while (!other->done && other->y < tg.area.bottom) {
+    i64 x0, n;
+    if (ClippedSpan(*other, tg.area, &x0, &n)) {
+      const i64 y = other->y;
+      SkipTo(one, y);
+      i64 ox0 = 0, on = 0;
+      const bool overlap = !one->done && one->y == y && y >= oneArea.top && y < oneArea.bottom &&
+                           ClippedSpan(*one, oneArea, &ox0, &on) && ox0 < x0 + n && x0 < ox0 + on;
+      std::uint8_t* row = tg.image + y * tg.pitch;
+      if (!overlap) {
+        span(s.ctx, row + x0 * tg.bytes, n, RowU(*other, x0, y), RowV(*other, x0, y), other->dudx, other->dvdx);
+      } else {
+        const i64 end = x0 + n;
+        const i64 oEnd = ox0 + on;
+        // Left of the first one's span, then its columns one by one, then right of it.
+        if (x0 < ox0)
+          span(s.ctx, row + x0 * tg.bytes, ox0 - x0, RowU(*other, x0, y), RowV(*other, x0, y), other->dudx,
+               other->dvdx);
+        const i64 mStart = x0 > ox0 ? x0 : ox0;
+        const i64 mEnd = end < oEnd ? end : oEnd;
+        for (i64 x = mStart; x < mEnd; ++x) {
+          const i64 u1 = RowU(*one, x, y), v1 = RowV(*one, x, y);
+          if (static_cast<std::uint64_t>(u1) < s.ctx.uBound && static_cast<std::uint64_t>(v1) < s.ctx.vBound) continue;
+          span(s.ctx, row + x * tg.bytes, 1, RowU(*other, x, y), RowV(*other, x, y), 0, 0);
+        }
+        if (end > oEnd)
+          span(s.ctx, row + oEnd * tg.bytes, end - oEnd, RowU(*other, oEnd, y), RowV(*other, oEnd, y), other->dudx,
+               other->dvdx);
+      }
+    }
+    Advance(other, 1);
+  }
+}
+
+}  // namespace
+
 void DrawMemImgTrianglePair(MEMIMG* dest, const MEMIMG* src, const std::int32_t* first, const std::int32_t* second,
                             int transparent, const MEMIMG* blendGraph) {
   Target tg;
@@ -273,37 +316,21 @@ void DrawMemImgTrianglePair(MEMIMG* dest, const MEMIMG* src, const std::int32_t*
     DrawRows(&other, tg, s, span);
     return;
   }
-  // The second triangle, row by row beside the first one's rows: the columns where the first one drew are left out.
-  SkipTo(&other, tg.area.top);
-  while (!other.done && other.y < tg.area.bottom) {
-    i64 x0, n;
-    if (ClippedSpan(other, tg.area, &x0, &n)) {
-      const i64 y = other.y;
-      SkipTo(&one, y);
-      i64 ox0 = 0, on = 0;
-      const bool overlap =
-          !one.done && one.y == y && ClippedSpan(one, tg.area, &ox0, &on) && ox0 < x0 + n && x0 < ox0 + on;
-      std::uint8_t* row = tg.image + y * tg.pitch;
-      if (!overlap) {
-        span(s.ctx, row + x0 * tg.bytes, n, RowU(other, x0, y), RowV(other, x0, y), other.dudx, other.dvdx);
-      } else {
-        const i64 end = x0 + n;
-        const i64 oEnd = ox0 + on;
-        // Left of the first one's span, then its columns one by one, then right of it.
-        if (x0 < ox0)
-          span(s.ctx, row + x0 * tg.bytes, ox0 - x0, RowU(other, x0, y), RowV(other, x0, y), other.dudx, other.dvdx);
-        const i64 mStart = x0 > ox0 ? x0 : ox0;
-        const i64 mEnd = end < oEnd ? end : oEnd;
-        for (i64 x = mStart; x < mEnd; ++x) {
-          const i64 u1 = RowU(one, x, y), v1 = RowV(one, x, y);
-          if (static_cast<std::uint64_t>(u1) < s.ctx.uBound && static_cast<std::uint64_t>(v1) < s.ctx.vBound) continue;
-          span(s.ctx, row + x * tg.bytes, 1, RowU(other, x, y), RowV(other, x, y), 0, 0);
-        }
-        if (end > oEnd)
-          span(s.ctx, row + oEnd * tg.bytes, end - oEnd, RowU(other, oEnd, y), RowV(other, oEnd, y), other.dudx,
-               other.dvdx);
-      }
-    }
-    Advance(&other, 1);
+  DrawRowsBeside(&other, &one, tg.area, tg, s, span);
+}
+
+void DrawMemImgTriangleBeside(MEMIMG* dest, const MEMIMG* src, const std::int32_t* vertices, const std::int32_t* first,
+                              const RECT& firstArea, int transparent, const MEMIMG* blendGraph) {
+  if (vertices == nullptr) return;
+  Target tg;
+  texel::Setup s;
+  texel::SpanFn span;
+  if (!Prepare(dest, src, transparent, blendGraph, &tg, &s, &span)) return;
+  Raster one, other;
+  if (!SetupRaster(vertices, &other)) return;
+  if (first == nullptr || !SetupRaster(first, &one)) {
+    DrawRows(&other, tg, s, span);
+    return;
   }
+  DrawRowsBeside(&other, &one, firstArea, tg, s, span);
 }

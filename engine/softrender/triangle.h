@@ -27,3 +27,8 @@ void DrawMemImgTriangle(MEMIMG* dest, const MEMIMG* src, const std::int32_t* ver
 // blended once.
 void DrawMemImgTrianglePair(MEMIMG* dest, const MEMIMG* src, const std::int32_t* first, const std::int32_t* second,
                             int transparent, const MEMIMG* blendGraph);
+// The second of two such triangles when the first was drawn on its own before, within `firstArea` (the draw area it
+// was clipped to then, inside its destination): drawn without the pixels the first one drew there. A first that
+// is null or degenerate drew nothing.
+void DrawMemImgTriangleBeside(MEMIMG* dest, const MEMIMG* src, const std::int32_t* vertices, const std::int32_t* first,
+                              const RECT& firstArea, int transparent, const MEMIMG* blendGraph);

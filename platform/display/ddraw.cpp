@@ -6,6 +6,10 @@
 #include <mutex>
 #include <new>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "platform/base/clock.h"
 #include "platform/base/pixel_fill.h"
 #include "platform/display/headless_display.h"
@@ -22,6 +26,7 @@ PresentHook g_hook;
 std::function<void(Surface*, Access, std::uint32_t)> g_beforeRead;  // the 3D device's read-back
 std::function<std::shared_ptr<HeldPicture>(Surface*, const Rect&, bool)> g_hold;
 std::function<void(Surface* const*, int)> g_flip;  // the 3D device moves its GPU copies along a flip chain
+std::function<void(const Surface*, const Rect&, std::uint32_t)> g_lockObserver;  // tests
 std::function<bool(int, int, int, int)> g_modeFilter;
 bool g_createFails = false;
 bool g_overlays = false;
@@ -86,6 +91,218 @@ void ScaleRows(const std::uint8_t* from, int fromPitch, int sw, int sh, std::uin
   }
 }
 
+// A keyed copy of equal sizes: `rows` rows of n pixels of `Bytes` bytes from `from` onto `to`, except the pixels whose
+// value under keyMask equals key. Blocks of 16 (or 32) bytes are merged with the destination lane by lane; the pixels
+// past the last block one by one.
+// Source rows start coming into the cache this many rows ahead: parts of large sheets are rows of a few cache lines a
+// page or more apart, which the processor's own prefetching does not run ahead of.
+constexpr int kPrefetchRows = 2;
+[[gnu::always_inline]] inline void PrefetchRow(const std::uint8_t* first, std::ptrdiff_t bytes) {
+  const auto start = reinterpret_cast<std::uintptr_t>(first);
+  for (std::uintptr_t a = start & ~std::uintptr_t{63}; a < start + static_cast<std::uintptr_t>(bytes); a += 64)
+    __builtin_prefetch(reinterpret_cast<const void*>(a));
+}
+
+template <int Bytes>
+[[gnu::always_inline]] inline void KeyedTail(std::uint8_t* to, const std::uint8_t* from, int i, int n,
+                                             std::uint32_t keyMask, std::uint32_t key) {
+  for (; i < n; ++i) {
+    const std::uint32_t v = LoadPixel(from + i * Bytes, Bytes);
+    if ((v & keyMask) != key) StorePixel(to + i * Bytes, Bytes, v);
+  }
+}
+
+template <int Bytes>
+void KeyedRowsScalar(std::uint8_t* to, std::ptrdiff_t toPitch, const std::uint8_t* from, std::ptrdiff_t fromPitch,
+                     int n, int rows, std::uint32_t keyMask, std::uint32_t key) {
+  for (int y = 0; y < rows; ++y, to += toPitch, from += fromPitch) {
+    if (y + kPrefetchRows < rows) PrefetchRow(from + kPrefetchRows * fromPitch, static_cast<std::ptrdiff_t>(n) * Bytes);
+    KeyedTail<Bytes>(to, from, 0, n, keyMask, key);
+  }
+}
+
+#if defined(__x86_64__)
+template <int Bytes>
+void KeyedRowsSse2(std::uint8_t* to, std::ptrdiff_t toPitch, const std::uint8_t* from, std::ptrdiff_t fromPitch, int n,
+                   int rows, std::uint32_t keyMask, std::uint32_t key) {
+  __m128i mask, k;
+  if constexpr (Bytes == 4) {
+    mask = _mm_set1_epi32(static_cast<int>(keyMask));
+    k = _mm_set1_epi32(static_cast<int>(key));
+  } else if constexpr (Bytes == 2) {
+    mask = _mm_set1_epi16(static_cast<short>(keyMask));
+    k = _mm_set1_epi16(static_cast<short>(key));
+  } else {
+    mask = _mm_set1_epi8(static_cast<char>(keyMask));
+    k = _mm_set1_epi8(static_cast<char>(key));
+  }
+  constexpr int kPer = 16 / Bytes;
+  for (int y = 0; y < rows; ++y, to += toPitch, from += fromPitch) {
+    if (y + kPrefetchRows < rows) PrefetchRow(from + kPrefetchRows * fromPitch, static_cast<std::ptrdiff_t>(n) * Bytes);
+    int i = 0;
+    for (; i + kPer <= n; i += kPer) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i * Bytes));
+      const __m128i m = _mm_and_si128(v, mask);
+      __m128i keep;
+      if constexpr (Bytes == 4) keep = _mm_cmpeq_epi32(m, k);
+      else if constexpr (Bytes == 2) keep = _mm_cmpeq_epi16(m, k);
+      else keep = _mm_cmpeq_epi8(m, k);
+      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i * Bytes));
+      const __m128i out = _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, v));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i * Bytes), out);
+    }
+    KeyedTail<Bytes>(to, from, i, n, keyMask, key);
+  }
+}
+
+// The same, 32 bytes at a time, without branches: 4-byte pixels are stored lane by lane (the key's lanes left alone)
+// where masked stores are fast (Intel processors), other blocks merged with the destination. Everything it runs is
+// compiled for AVX2 here (no call into code of the older encoding while the upper register halves are in use).
+template <int Bytes, bool MaskedStores>
+__attribute__((target("avx2"))) void KeyedRowsAvx2(std::uint8_t* to, std::ptrdiff_t toPitch, const std::uint8_t* from,
+                                                   std::ptrdiff_t fromPitch, int n, int rows, std::uint32_t keyMask,
+                                                   std::uint32_t key) {
+  __m256i mask, k;
+  if constexpr (Bytes == 4) {
+    mask = _mm256_set1_epi32(static_cast<int>(keyMask));
+    k = _mm256_set1_epi32(static_cast<int>(key));
+  } else if constexpr (Bytes == 2) {
+    mask = _mm256_set1_epi16(static_cast<short>(keyMask));
+    k = _mm256_set1_epi16(static_cast<short>(key));
+  } else {
+    mask = _mm256_set1_epi8(static_cast<char>(keyMask));
+    k = _mm256_set1_epi8(static_cast<char>(key));
+  }
+  constexpr int kPer = 32 / Bytes;
+  for (int y = 0; y < rows; ++y, to += toPitch, from += fromPitch) {
+    if (y + kPrefetchRows < rows) PrefetchRow(from + kPrefetchRows * fromPitch, static_cast<std::ptrdiff_t>(n) * Bytes);
+    int i = 0;
+    for (; i + kPer <= n; i += kPer) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i * Bytes));
+      const __m256i m = _mm256_and_si256(v, mask);
+      __m256i keep;
+      if constexpr (Bytes == 4) keep = _mm256_cmpeq_epi32(m, k);
+      else if constexpr (Bytes == 2) keep = _mm256_cmpeq_epi16(m, k);
+      else keep = _mm256_cmpeq_epi8(m, k);
+      if constexpr (Bytes == 4 && MaskedStores) {
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(to + i * Bytes), _mm256_xor_si256(keep, _mm256_set1_epi32(-1)),
+                               v);
+      } else {
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + i * Bytes));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i * Bytes), _mm256_blendv_epi8(v, d, keep));
+      }
+    }
+    if constexpr (Bytes == 4 && MaskedStores) {
+      if (i < n) {
+        // The last pixels through lane masks, which never touch the memory past them.
+        const __m256i tail = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256i v = _mm256_maskload_epi32(reinterpret_cast<const int*>(from + i * Bytes), tail);
+        const __m256i keep = _mm256_cmpeq_epi32(_mm256_and_si256(v, mask), k);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(to + i * Bytes), _mm256_andnot_si256(keep, tail), v);
+      }
+    } else {
+      for (; i < n; ++i) {
+        std::uint32_t v = 0;
+        std::memcpy(&v, from + i * Bytes, Bytes);
+        if ((v & keyMask) != key) std::memcpy(to + i * Bytes, &v, Bytes);
+      }
+    }
+  }
+  _mm256_zeroupper();
+}
+#endif
+
+// A plain copy of equal sizes between different pixel arrays: `rows` rows of `bytes` bytes, in 16- or 32-byte blocks
+// (the last block of a row reaching back over the one before), short rows by memcpy.
+void PlainRowsScalar(std::uint8_t* to, std::ptrdiff_t toPitch, const std::uint8_t* from, std::ptrdiff_t fromPitch,
+                     std::ptrdiff_t bytes, int rows) {
+  for (int y = 0; y < rows; ++y, to += toPitch, from += fromPitch) {
+    if (y + kPrefetchRows < rows) PrefetchRow(from + kPrefetchRows * fromPitch, bytes);
+    std::memcpy(to, from, static_cast<std::size_t>(bytes));
+  }
+}
+
+#if defined(__x86_64__)
+void PlainRowsSse2(std::uint8_t* to, std::ptrdiff_t toPitch, const std::uint8_t* from, std::ptrdiff_t fromPitch,
+                   std::ptrdiff_t bytes, int rows) {
+  if (bytes < 16) return PlainRowsScalar(to, toPitch, from, fromPitch, bytes, rows);
+  for (int y = 0; y < rows; ++y, to += toPitch, from += fromPitch) {
+    if (y + kPrefetchRows < rows) PrefetchRow(from + kPrefetchRows * fromPitch, bytes);
+    std::ptrdiff_t i = 0;
+    for (; i + 16 <= bytes; i += 16)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+    if (i < bytes)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + bytes - 16),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + bytes - 16)));
+  }
+}
+
+__attribute__((target("avx2"))) void PlainRowsAvx2(std::uint8_t* to, std::ptrdiff_t toPitch, const std::uint8_t* from,
+                                                   std::ptrdiff_t fromPitch, std::ptrdiff_t bytes, int rows) {
+  if (bytes < 32) {
+    for (int y = 0; y < rows; ++y, to += toPitch, from += fromPitch)
+      std::memcpy(to, from, static_cast<std::size_t>(bytes));
+    return;
+  }
+  for (int y = 0; y < rows; ++y, to += toPitch, from += fromPitch) {
+    if (y + kPrefetchRows < rows) PrefetchRow(from + kPrefetchRows * fromPitch, bytes);
+    std::ptrdiff_t i = 0;
+    for (; i + 128 <= bytes; i += 128) {
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i + 32));
+      const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i + 64));
+      const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i + 96));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), a);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i + 32), b);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i + 64), c);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i + 96), d);
+    }
+    for (; i + 32 <= bytes; i += 32)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i),
+                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i)));
+    if (i < bytes)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + bytes - 32),
+                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + bytes - 32)));
+  }
+  _mm256_zeroupper();
+}
+#endif
+
+using PlainRowsFn = void (*)(std::uint8_t*, std::ptrdiff_t, const std::uint8_t*, std::ptrdiff_t, std::ptrdiff_t, int);
+
+PlainRowsFn PlainRows() {
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+  return avx2 ? PlainRowsAvx2 : PlainRowsSse2;
+#else
+  return PlainRowsScalar;
+#endif
+}
+
+using KeyedRowsFn = void (*)(std::uint8_t*, std::ptrdiff_t, const std::uint8_t*, std::ptrdiff_t, int, int,
+                             std::uint32_t, std::uint32_t);
+
+// The keyed copy for pixels of `bytes` bytes (1, 2 or 4), the widest the processor runs; null for other sizes.
+KeyedRowsFn KeyedRows(int bytes) {
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+  static const bool intel = __builtin_cpu_is("intel") != 0;
+  switch (bytes) {
+    case 4: return !avx2 ? KeyedRowsSse2<4> : intel ? KeyedRowsAvx2<4, true> : KeyedRowsAvx2<4, false>;
+    case 2: return avx2 ? KeyedRowsAvx2<2, false> : KeyedRowsSse2<2>;
+    case 1: return avx2 ? KeyedRowsAvx2<1, false> : KeyedRowsSse2<1>;
+    default: return nullptr;
+  }
+#else
+  switch (bytes) {
+    case 4: return KeyedRowsScalar<4>;
+    case 2: return KeyedRowsScalar<2>;
+    case 1: return KeyedRowsScalar<1>;
+    default: return nullptr;
+  }
+#endif
+}
+
 }  // namespace
 
 PixelFormat RgbFormat(int bits) {
@@ -146,9 +363,25 @@ void Surface::CopyRect(const std::uint8_t* from, int fromPitch, const Rect& src,
   const int dw = dest.right - dest.left, dh = dest.bottom - dest.top;
   const int sw = src.right - src.left, sh = src.bottom - src.top;
   const int n = d.right - d.left;
+  if (dw == sw && dh == sh && !keyed && from != pixels_.data()) {
+    // Rows of other pixels than these: a plain copy row by row.
+    PlainRows()(
+        pixels_.data() + static_cast<std::ptrdiff_t>(d.top) * pitch_ + static_cast<std::ptrdiff_t>(d.left) * bytes,
+        pitch_,
+        from + static_cast<std::ptrdiff_t>(src.top + (d.top - dest.top)) * fromPitch +
+            static_cast<std::ptrdiff_t>(src.left + (d.left - dest.left)) * bytes,
+        fromPitch, static_cast<std::ptrdiff_t>(n) * bytes, d.bottom - d.top);
+    return;
+  }
   if (dw == sw && !keyed) {
     for (int yy = d.top; yy < d.bottom; ++yy) {
-      const int sy = src.top + static_cast<int>(static_cast<std::int64_t>(yy - dest.top) * sh / dh);
+      const int sy = dh == sh ? src.top + (yy - dest.top)
+                              : src.top + static_cast<int>(static_cast<std::int64_t>(yy - dest.top) * sh / dh);
+      if (dh == sh && yy + kPrefetchRows < d.bottom) {
+        PrefetchRow(from + static_cast<std::ptrdiff_t>(sy + kPrefetchRows) * fromPitch +
+                        static_cast<std::ptrdiff_t>(src.left + (d.left - dest.left)) * bytes,
+                    static_cast<std::ptrdiff_t>(n) * bytes);
+      }
       std::memmove(
           pixels_.data() + static_cast<std::ptrdiff_t>(yy) * pitch_ + static_cast<std::ptrdiff_t>(d.left) * bytes,
           from + static_cast<std::ptrdiff_t>(sy) * fromPitch +
@@ -156,6 +389,19 @@ void Surface::CopyRect(const std::uint8_t* from, int fromPitch, const Rect& src,
           static_cast<std::size_t>(n) * static_cast<std::size_t>(bytes));
     }
     return;
+  }
+  // A keyed copy of equal sizes from other pixels than these: row by row, many pixels at a time. (A surface copied
+  // onto itself keeps the pixel-by-pixel order below, which overlapping rectangles depend on.)
+  const std::uint32_t pixelBits = bytes >= 4 ? 0xFFFFFFFFu : (1u << (8 * bytes)) - 1u;
+  if (dw == sw && dh == sh && from != pixels_.data() && (key & ~pixelBits) == 0) {
+    if (const KeyedRowsFn copy = KeyedRows(bytes); copy != nullptr) {
+      copy(pixels_.data() + static_cast<std::ptrdiff_t>(d.top) * pitch_ + static_cast<std::ptrdiff_t>(d.left) * bytes,
+           pitch_,
+           from + static_cast<std::ptrdiff_t>(src.top + (d.top - dest.top)) * fromPitch +
+               static_cast<std::ptrdiff_t>(src.left + (d.left - dest.left)) * bytes,
+           fromPitch, n, d.bottom - d.top, keyMask, key);
+      return;
+    }
   }
   // Source byte offset of each destination column, worked out once.
   std::vector<std::ptrdiff_t> columns(static_cast<std::size_t>(n));
@@ -200,6 +446,83 @@ void Surface::CopyRect(const std::uint8_t* from, int fromPitch, const Rect& src,
   }
 }
 
+const Surface::KeyGaps* Surface::KeyGapsForCopy(std::uint32_t keyMask, std::uint32_t key) {
+  const int bytes = BytesOf(format_);
+  if (KeyedRows(bytes) == nullptr) return nullptr;
+  if (keyGaps_.valid && (keyGaps_.keyMask != keyMask || keyGaps_.key != key)) DropKeyGaps();
+  if (keyGaps_.valid) return &keyGaps_;
+  // A surface drawn into between its copies would pay a search for every copy: the gaps are found at its second.
+  if (++keyGaps_.copies < 2) return nullptr;
+  KeyGaps& g = keyGaps_;
+  g.rowStart.assign(static_cast<std::size_t>(height_) + 1, 0);
+  g.gaps.clear();
+  for (int y = 0; y < height_; ++y) {
+    g.rowStart[static_cast<std::size_t>(y)] = static_cast<std::uint32_t>(g.gaps.size());
+    const std::uint8_t* row = pixels_.data() + static_cast<std::ptrdiff_t>(y) * pitch_;
+    for (int x = 0; x < width_;) {
+      if ((LoadPixel(row + static_cast<std::ptrdiff_t>(x) * bytes, bytes) & keyMask) != key) {
+        ++x;
+        continue;
+      }
+      int end = x + 1;
+      while (end < width_ && (LoadPixel(row + static_cast<std::ptrdiff_t>(end) * bytes, bytes) & keyMask) == key) ++end;
+      if (end - x >= kKeyGapPixels) {
+        g.gaps.push_back(x);
+        g.gaps.push_back(end);
+      }
+      x = end;
+    }
+  }
+  g.rowStart[static_cast<std::size_t>(height_)] = static_cast<std::uint32_t>(g.gaps.size());
+  g.keyMask = keyMask;
+  g.key = key;
+  g.valid = true;
+  return &g;
+}
+
+void Surface::CopyKeyedPassingGaps(const Surface* source, const KeyGaps& gaps, const Rect& src, const Rect& dest,
+                                   const Rect& d, std::uint32_t keyMask, std::uint32_t key) {
+  const int bytes = BytesOf(format_);
+  const KeyedRowsFn copy = KeyedRows(bytes);
+  const int x0 = src.left + (d.left - dest.left), x1 = x0 + (d.right - d.left);
+  const auto sourceAt = [&](int x, int y) {
+    return source->pixels_.data() + static_cast<std::ptrdiff_t>(y) * source->pitch_ +
+           static_cast<std::ptrdiff_t>(x) * bytes;
+  };
+  const auto destAt = [&](int x, int y) {
+    return pixels_.data() + static_cast<std::ptrdiff_t>(y) * pitch_ +
+           static_cast<std::ptrdiff_t>(d.left + (x - x0)) * bytes;
+  };
+  // Rows whose part has no gap are copied together, as a block; the others stretch by stretch around their gaps.
+  int blockTop = d.top;
+  const auto copyBlock = [&](int end) {
+    if (end > blockTop)
+      copy(destAt(x0, blockTop), pitch_, sourceAt(x0, src.top + (blockTop - dest.top)), source->pitch_, x1 - x0,
+           end - blockTop, keyMask, key);
+  };
+  for (int yy = d.top; yy < d.bottom; ++yy) {
+    const int sy = src.top + (yy - dest.top);
+    const std::uint32_t first = gaps.rowStart[static_cast<std::size_t>(sy)];
+    const std::uint32_t last = gaps.rowStart[static_cast<std::size_t>(sy) + 1];
+    std::uint32_t i = first;
+    while (i < last && gaps.gaps[i + 1] <= x0) i += 2;
+    if (i >= last || gaps.gaps[i] >= x1) continue;  // no gap in the part: the row joins the block
+    copyBlock(yy);
+    blockTop = yy + 1;
+    int at = x0;
+    for (; i < last && at < x1; i += 2) {
+      const int start = gaps.gaps[i], end = gaps.gaps[i + 1];
+      if (start > at) {
+        const int stop = start < x1 ? start : x1;
+        copy(destAt(at, yy), 0, sourceAt(at, sy), 0, stop - at, 1, keyMask, key);
+      }
+      at = end;
+    }
+    if (at < x1) copy(destAt(at, yy), 0, sourceAt(at, sy), 0, x1 - at, 1, keyMask, key);
+  }
+  copyBlock(d.bottom);
+}
+
 const std::uint8_t* Surface::ShownPixels() {
   if (show_.from != nullptr) return show_.from->pixels_.data();
   if (show_.held != nullptr) {
@@ -233,6 +556,7 @@ void Surface::BeforeRead(Access access) {
 }
 
 void Surface::BeforeChange() {
+  DropKeyGaps();
   BeforeRead(Access::kChange);
   if (shownBy_ != nullptr) shownBy_->SettleShow();
 }
@@ -248,6 +572,7 @@ Result Surface::Lock(const Rect* rect, std::uint32_t flags, std::uint8_t** pixel
   *pixels = pixels_.data() + static_cast<std::ptrdiff_t>(r.top) * pitch_ +
             static_cast<std::ptrdiff_t>(r.left) * BytesOf(format_);
   *pitch = pitch_;
+  if (g_lockObserver) g_lockObserver(this, r, flags);
   return kOk;
 }
 
@@ -318,6 +643,7 @@ const std::uint8_t* Surface::Pixels() const {
 // A fill of the whole unlocked surface: noted, not written. When a primary shows this surface's pixels, it takes
 // them over (and gives back its spare buffer), so the shown frame stays as it was without a copy.
 void Surface::NoteWholeFill(std::uint32_t value) {
+  DropKeyGaps();
   if (g_beforeRead) g_beforeRead(this, Access::kFill, value);
   if (shownBy_ != nullptr) {
     Surface* primary = shownBy_;
@@ -406,7 +732,17 @@ Result Surface::Blt(const Rect* destRect, Surface* source, const Rect* srcRect, 
   }
   source->BeforeRead();
   if (source != this) BeforeChange();
-  CopyRect(source->pixels_.data(), source->pitch_, src, dest, d, keyed, mask, key);
+  // Out of an off-screen surface that nothing holds locked or keeps elsewhere (the 3D device), a keyed copy of equal
+  // sizes passes over the key's long stretches.
+  const std::uint32_t pixelBits = bytes >= 4 ? 0xFFFFFFFFu : (1u << (8 * bytes)) - 1u;
+  const bool gapsUsable = keyed && source != this && dw == src.right - src.left && dh == src.bottom - src.top &&
+                          (key & ~pixelBits) == 0 && (source->caps_ & kCapsPrimarySurface) == 0 &&
+                          source->lockCount_ == 0 && !g_beforeRead;
+  if (const KeyGaps* gaps = gapsUsable ? source->KeyGapsForCopy(mask, key) : nullptr; gaps != nullptr) {
+    CopyKeyedPassingGaps(source, *gaps, src, dest, d, mask, key);
+  } else {
+    CopyRect(source->pixels_.data(), source->pitch_, src, dest, d, keyed, mask, key);
+  }
   if (primary) Present();
   return kOk;
 }
@@ -438,6 +774,7 @@ Result Surface::Flip(Surface*, std::uint32_t flags) {
   }
   std::vector<Surface*> ring{this};
   for (auto& buffer : chain_) ring.push_back(buffer.get());
+  for (Surface* s : ring) s->DropKeyGaps();
   if (g_flip) g_flip(ring.data(), static_cast<int>(ring.size()));
   std::vector<std::uint8_t> shown = std::move(ring[1]->pixels_);
   const bool shownFill = ring[1]->fillPending_;
@@ -456,6 +793,7 @@ Result Surface::Flip(Surface*, std::uint32_t flags) {
 }
 
 Result Surface::SetColorKey(std::uint32_t low, std::uint32_t high) {
+  DropKeyGaps();
   hasKey_ = true;
   keyLow_ = low;
   keyHigh_ = high;
@@ -463,6 +801,7 @@ Result Surface::SetColorKey(std::uint32_t low, std::uint32_t high) {
 }
 
 Result Surface::Restore() {
+  DropKeyGaps();
   lost_ = false;
   return kOk;
 }
@@ -799,6 +1138,9 @@ void SetSixteenBitFormat(const PixelFormat* format) { g_format16 = format != nul
 void SetCreateFails(bool fails) { g_createFails = fails; }
 void SetOverlaySupport(bool supported) { g_overlays = supported; }
 void SetDisplayMemory(bool on) { g_displayMemory = on; }
+void SetLockObserver(std::function<void(const Surface*, const Rect&, std::uint32_t)> observer) {
+  g_lockObserver = std::move(observer);
+}
 std::uint64_t VerticalBlankWaits() { return g_vblankWaits.load(); }
 std::uint64_t PresentedFrames() { return g_presented.load(); }
 

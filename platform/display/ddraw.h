@@ -199,6 +199,29 @@ class Surface {
   void FillRect(const Rect& r, std::uint32_t value);
   void CopyRect(const std::uint8_t* from, int fromPitch, const Rect& src, const Rect& dest, const Rect& clip,
                 bool keyed, std::uint32_t keyMask, std::uint32_t key);
+  // Keyed copies out of this surface pass over long stretches of the key without reading them: per row, the gaps
+  // (runs of at least kKeyGapPixels pixels equal to the key under its mask) found at the second keyed copy out of it
+  // since its pixels or key last changed. Every change of the pixels goes through a lock, a blit, a fill or a flip,
+  // which drop them (a caller that still writes through a lock's pointer after the unlock copies nothing out of the
+  // surface before it is done).
+  struct KeyGaps {
+    bool valid = false;
+    int copies = 0;  // keyed copies out of the surface since the last change
+    std::uint32_t keyMask = 0, key = 0;
+    std::vector<std::uint32_t> rowStart;  // each row's first entry in `gaps`, then one past the last row's
+    std::vector<std::int32_t> gaps;       // pairs: a gap's first pixel and one past its last
+  };
+  static constexpr int kKeyGapPixels = 32;
+  KeyGaps keyGaps_;
+  void DropKeyGaps() {
+    keyGaps_.valid = false;
+    keyGaps_.copies = 0;
+  }
+  // The gaps for a keyed copy out of this surface, made when due; null when the copy reads every pixel.
+  const KeyGaps* KeyGapsForCopy(std::uint32_t keyMask, std::uint32_t key);
+  // A keyed copy of equal sizes out of `source` (another surface) onto `dest` clipped to `d`, passing over its gaps.
+  void CopyKeyedPassingGaps(const Surface* source, const KeyGaps& gaps, const Rect& src, const Rect& dest,
+                            const Rect& d, std::uint32_t keyMask, std::uint32_t key);
   int width_ = 0, height_ = 0, pitch_ = 0;
   std::uint32_t caps_ = 0;
   PixelFormat format_{};
@@ -361,6 +384,8 @@ void SetOverlaySupport(bool supported);
 void SetDisplayMemory(bool on);
 // The layout of 16-bit display modes and desktops: null is R5G6B5 (the default); tests set X1R5G5B5 or others.
 void SetSixteenBitFormat(const PixelFormat* format);
+// Called at every Lock that succeeds, with the surface, the rectangle locked and the lock flags. Null: none.
+void SetLockObserver(std::function<void(const Surface*, const Rect&, std::uint32_t flags)> observer);
 // Counts of WaitForVerticalBlank calls and presented frames since the process started.
 std::uint64_t VerticalBlankWaits();
 std::uint64_t PresentedFrames();

@@ -22,6 +22,7 @@
 #include "platform/display/ddraw.h"
 #include "platform/display/headless_display.h"
 #include "tests/support/context_mode.h"
+#include "tests/support/tile_pixels.h"
 
 namespace engine_test {
 namespace {
@@ -78,12 +79,7 @@ class DrawFrame : public HeadlessEngine {
     SetDrawValidGraphCreateFlag(0);
     return handle;
   }
-  static const MEMIMG* GraphPixels(int handle, MEMIMG* view) {
-    const GraphData* g = GetGraphData(handle);
-    if (g == nullptr) return nullptr;
-    const Surface2D* tile = GetSurface2D(g->Tiles[0]);
-    return tile == nullptr ? nullptr : TileMemImg(tile, view);
-  }
+  static const MEMIMG* GraphPixels(int handle, MEMIMG* view) { return test_support::TilePixels(handle, view); }
 };
 
 // The front screen of a window is the client area where it lies on the desktop: the device's drawing is placed there,

@@ -53,7 +53,6 @@ class LockRoutes : public HeadlessEngine {
     contextMode_.Set();
   }
   void TearDown() override {
-    SetDisplaySurfaceStorage(0);
     HeadlessEngine::TearDown();
     ResetDisplaySettings();
     dd::SetDisplayMemory(false);
@@ -62,7 +61,6 @@ class LockRoutes : public HeadlessEngine {
   void Start(bool displayMemory) {
     dd::SetDisplayMemory(displayMemory);
     ASSERT_EQ(StartEngine(), 0);
-    SetDisplaySurfaceStorage(1);
   }
   // A graphic's first tile: in display memory (a surface of screen width at most), in system memory (wider than
   // the screen), or a memory image (system memory asked for).

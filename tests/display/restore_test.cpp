@@ -33,7 +33,6 @@ using platform::headless::FramebufferPixel;
 class Restore : public HeadlessEngine {
  protected:
   void TearDown() override {
-    SetDisplaySurfaceStorage(0);
     HeadlessEngine::TearDown();
     dd::SetOverlaySupport(false);
     ResetDisplaySettings();
@@ -115,10 +114,6 @@ TEST_F(Restore, EveryDisplaySurfaceLostWhileInactiveComesBackWithItsPixels) {
   }));
   dd::SetOverlaySupport(true);
   Start();
-  {
-    ApiLockGuard lock;
-    SetDisplaySurfaceStorage(1);
-  }
   const int graph = GreenGraph();
   int movie = -1;
   {
@@ -209,29 +204,41 @@ TEST_F(Restore, TheRebuildLetsInputGoAndTheNextQueryStartsItAgain) {
   EXPECT_NE(g_Input.directInput, nullptr);
 }
 
+// In either storage: a memory image (the graphic asked for in system memory) keeps a memory Z image, a display
+// surface a Z surface attached to it.
 TEST_F(Restore, AZBufferComesAndGoesAndIsMadeAgainWithTheStorage) {
   Start();
-  const int graph = GreenGraph();
-  ApiLockGuard lock;
-  const int data = GetSurface2D(GetGraphData(graph)->Tiles[0])->SurfaceDataHandle;
-  SurfaceData* s = GetSurfaceData(data);
-  ASSERT_NE(s, nullptr);
-  EXPECT_EQ(SetSurfaceDataZBuffer(data, 0), 0);  // already without one
-  EXPECT_NE(s->ZImage.Tag, kMemImgTag);
-  ASSERT_EQ(SetSurfaceDataZBuffer(data, 1), 0);
-  EXPECT_EQ(s->ZImage.Tag, kMemImgTag);
-  EXPECT_EQ(s->ZImage.Width, 8);
-  EXPECT_EQ(s->ZBufferWanted, 1u);
-  const std::uint8_t* pixels = s->ZImage.Image;
-  EXPECT_EQ(SetSurfaceDataZBuffer(data, 1), 0);  // nothing made twice
-  EXPECT_EQ(s->ZImage.Image, pixels);
-  // The rebuild lets the storage go and makes it again, with its Z buffer.
-  ASSERT_EQ(RestoreGraphDevice(), 0);
-  EXPECT_EQ(s->ZImage.Tag, kMemImgTag);
-  ASSERT_EQ(SetSurfaceDataZBuffer(data, 0), 0);
-  EXPECT_NE(s->ZImage.Tag, kMemImgTag);
-  EXPECT_EQ(s->ZBufferWanted, 0u);
-  EXPECT_EQ(SetSurfaceDataZBuffer(data + 1, 1), -1);
+  for (const int systemMemory : {1, 0}) {
+    SCOPED_TRACE(systemMemory);
+    ASSERT_EQ(SetUseVideoMemoryFlag(systemMemory == 1 ? 0 : 1), 0);
+    const int graph = GreenGraph();
+    ApiLockGuard lock;
+    const int data = GetSurface2D(GetGraphData(graph)->Tiles[0])->SurfaceDataHandle;
+    SurfaceData* s = GetSurfaceData(data);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->Surface == nullptr, systemMemory == 1);
+    const auto z = [s]() -> const void* {
+      if (s->Surface != nullptr) return static_cast<const dd::Surface*>(s->Surface)->AttachedSurface();
+      return s->ZImage.Tag == kMemImgTag ? s->ZImage.Image : nullptr;
+    };
+    EXPECT_EQ(SetSurfaceDataZBuffer(data, 0), 0);  // already without one
+    EXPECT_EQ(z(), nullptr);
+    ASSERT_EQ(SetSurfaceDataZBuffer(data, 1), 0);
+    const void* made = z();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(systemMemory == 1 ? s->ZImage.Width : static_cast<const dd::Surface*>(s->ZSurface)->Width(), 8);
+    EXPECT_EQ(s->ZBufferWanted, 1u);
+    EXPECT_EQ(SetSurfaceDataZBuffer(data, 1), 0);  // nothing made twice
+    EXPECT_EQ(z(), made);
+    // The rebuild lets the storage go and makes it again, with its Z buffer.
+    ASSERT_EQ(RestoreGraphDevice(), 0);
+    EXPECT_NE(z(), nullptr);
+    ASSERT_EQ(SetSurfaceDataZBuffer(data, 0), 0);
+    EXPECT_EQ(z(), nullptr);
+    EXPECT_EQ(s->ZBufferWanted, 0u);
+    EXPECT_EQ(SetSurfaceDataZBuffer(data + 1, 1), -1);
+    DeleteGraphicBody(graph, 0);
+  }
 }
 
 TEST_F(Restore, DrawStateSettersBeforeTheDeviceAndWhileTheEngineEnds) {

@@ -70,7 +70,6 @@ class SurfaceStorage : public HeadlessEngine {
     ASSERT_EQ(IsSoftwareScreenModel(), 0);
   }
   void TearDown() override {
-    SetDisplaySurfaceStorage(0);
     HeadlessEngine::TearDown();
     ResetDisplaySettings();
     platform::dd::SetDisplayMemory(false);
@@ -156,8 +155,9 @@ class SurfaceStorage : public HeadlessEngine {
   // The scene drawn with memory-image tiles and again with display-surface tiles; the two pictures must match.
   void ExpectTheSameScene(bool paletteColours = false) {
     std::vector<int> memoryKinds, surfaceKinds;
+    SetUseVideoMemoryFlag(0);
     const std::vector<std::uint32_t> memory = Scene(&memoryKinds, paletteColours);
-    SetDisplaySurfaceStorage(1);
+    SetUseVideoMemoryFlag(1);
     const std::vector<std::uint32_t> surfaces = Scene(&surfaceKinds, paletteColours);
     EXPECT_EQ(memoryKinds, (std::vector<int>{0, 0, 0}));
     EXPECT_EQ(surfaceKinds, (std::vector<int>{1, 1, 1}));
@@ -183,7 +183,6 @@ TEST_F(SurfaceStorage, OnAnEightBitScreenTheSceneIsTheSameWithPaletteSurfaceTile
   ASSERT_EQ(SelectScreenMode(640, 480, 8, -1), 0);
   ExpectTheSameScene(true);
   ApiLockGuard lock;
-  SetDisplaySurfaceStorage(1);
   const int h = CreateGraph(8, 8, 0, 0, 0);
   const auto* surface = static_cast<const platform::dd::Surface*>(StorageOf(h)->Surface);
   ASSERT_NE(surface, nullptr);
@@ -194,10 +193,10 @@ TEST_F(SurfaceStorage, OnAnEightBitScreenTheSceneIsTheSameWithPaletteSurfaceTile
 // the work surfaces, and the picture stays the one drawn from memory images.
 TEST_F(SurfaceStorage, TheSceneIsTheSameWithSurfacesInDisplayMemory) {
   std::vector<int> memoryKinds, surfaceKinds;
+  SetUseVideoMemoryFlag(0);
   const std::vector<std::uint32_t> memory = Scene(&memoryKinds);
   platform::dd::SetDisplayMemory(true);
   Restart(32);
-  SetDisplaySurfaceStorage(1);
   {
     ApiLockGuard lock;
     ASSERT_NE(GetBackSurface()->Caps() & platform::dd::kCapsVideoMemory, 0u);
@@ -239,7 +238,7 @@ TEST_F(SurfaceStorage, TheTransferOptionWordDithersTransfersIntoTiles) {
     ~Reset() { g_GraphDrawState.TransferOption = 0; }
   } reset;
   for (const int storage : {0, 1}) {
-    SetDisplaySurfaceStorage(storage);
+    SetUseVideoMemoryFlag(storage);
     for (const int option : {0, 1}) {
       SCOPED_TRACE(storage * 10 + option);
       ApiLockGuard lock;
@@ -270,7 +269,6 @@ TEST_F(SurfaceStorage, TheTransferOptionWordDithersTransfersIntoTiles) {
 }
 
 TEST_F(SurfaceStorage, SurfaceStorageKeepsTheRulesOfItsChoiceAndNestsLocks) {
-  SetDisplaySurfaceStorage(1);
   ApiLockGuard lock;
   struct Case {
     int width, systemMemory, surface;

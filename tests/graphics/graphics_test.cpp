@@ -26,6 +26,7 @@
 #include "tests/images/image_writers.h"
 #include "tests/support/bmp_writer.h"
 #include "tests/support/context_mode.h"
+#include "tests/support/tile_pixels.h"
 
 namespace {
 
@@ -353,8 +354,13 @@ TEST_F(Graphics, TheScreenLogIsDrawnOverTheWholeScreenAndTheDrawStateIsPutBack) 
 TEST_F(GraphicsSoftware, BlendModesAndBrightnessFollowTheRenderer) {
   WriteFile("solid.png", Png(4, 4, std::vector<std::uint32_t>(16, 0x80C040)));
   const int h = LoadGraphicFile("solid.png");
-  const Surface2D* tile = GetSurface2D(GetGraphData(h)->Tiles[0]);
-  const MEMIMG* src = &GetSurfaceData(tile->SurfaceDataHandle)->Image;
+  MEMIMG view{};
+  const MEMIMG* src = nullptr;
+  {
+    ApiLockGuard lock;
+    src = test_support::TilePixels(h, &view);
+  }
+  ASSERT_NE(src, nullptr);
   MEMIMG ref{};
   ASSERT_EQ(MakeMemImg(&ref, 4, 4, 1), 0);
   struct Case {
@@ -513,9 +519,15 @@ TEST_F(Graphics, TargetsAndBlendGraphChecks) {
   EXPECT_EQ(DrawGraphAt(0, 0, h, 0), 0);
 }
 
+// The renderer reads a blend graphic held as a memory image (asked for in system memory); one held as a display
+// surface gives it none.
 TEST_F(GraphicsSoftware, TheBlendGraphicReachesTheRendererWithItsLevelTable) {
+  const int onSurface = LoadPicture("surface.png");
+  ASSERT_EQ(SetUseVideoMemoryFlag(0), 0);
   const int blend = LoadPicture("blend.png");
   ASSERT_GE(blend, 0);
+  EXPECT_EQ(GetBlendGraphMemImg(), nullptr);
+  ASSERT_EQ(SetBlendGraph(onSurface, 0, 255), 0);
   EXPECT_EQ(GetBlendGraphMemImg(), nullptr);
   ASSERT_EQ(SetBlendGraph(blend, 0, 255), 0);
   const SurfaceData* data = GetSurfaceData(GetSurface2D(GetGraphData(blend)->Tiles[0])->SurfaceDataHandle);

@@ -1,7 +1,9 @@
 // Held draws: a run of graphic draws with only draw-state changes between them is applied later, band by band. The
 // screen must come out exactly as when every draw is applied at once (a flushing call after each), in both screen
-// models and both pixel formats, over every blend mode next to each other, clipped at the target's edges, from
-// sources with a colour key and with alpha, mirrored, stretched and repeated, with a flush in the middle of a run.
+// models and both pixel formats (on the hardware model with the tiles held as display surfaces, whose plain draws are
+// copies between surfaces made at once, and as memory images), over every blend mode next to each other, clipped at
+// the target's edges, from sources with a colour key and with alpha, mirrored, stretched and repeated, with a flush
+// in the middle of a run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,6 +46,7 @@ Bytes Png(int w, int h, bool alpha, const std::function<std::uint32_t(int, int)>
 struct Model {
   bool software;  // the software screen model (else draws lock the target surface)
   int bits;
+  bool memoryImages = false;  // the graphics asked for in system memory: memory images (else display surfaces)
 };
 
 class HeldDraws : public engine_test::HeadlessEngine, public ::testing::WithParamInterface<Model> {
@@ -76,6 +79,9 @@ class HeldDraws : public engine_test::HeadlessEngine, public ::testing::WithPara
                        static_cast<std::uint32_t>((y * 29 + 7) & 0xFF) << 8 | 0xF1u;
               }));
     ASSERT_EQ(SetTransparentColor(255, 0, 255), 0);
+    if (GetParam().memoryImages) {
+      ASSERT_EQ(SetUseVideoMemoryFlag(0), 0);
+    }
     bg_ = LoadGraphicFile("bg.png");
     keyed_ = LoadGraphicFile("keyed.png");
     alpha_ = LoadGraphicFile("alpha.png");
@@ -202,17 +208,65 @@ TEST_P(HeldDraws, OnlyDrawsAndStateCallsKeepTheRunOpen) {
   ASSERT_EQ(ClearCurrentDrawScreen(), 0);
   EXPECT_EQ(g_ApiPendingWork, nullptr);
   // A draw of another kind applies the run before it draws.
+  ASSERT_EQ(SetBlendMode(2, 60), 0);
   ASSERT_EQ(DrawGraphAt(100, 100, keyed_, 1), 0);
   ASSERT_NE(g_ApiPendingWork, nullptr);
   ASSERT_EQ(DrawGraphRotated(100, 100, 1.0, 0.5, keyed_, 1, 0), 0);
   EXPECT_EQ(g_ApiPendingWork, nullptr);
+  // A plain draw joins the run (a copy between surfaces where the tile is held as a display surface).
+  ASSERT_EQ(DrawGraphAt(100, 100, keyed_, 1), 0);
+  ASSERT_EQ(SetBlendMode(0, 0), 0);
+  ASSERT_EQ(DrawGraphAt(120, 100, keyed_, 1), 0);
+  EXPECT_NE(g_ApiPendingWork, nullptr);
+  ASSERT_EQ(ClearCurrentDrawScreen(), 0);
+}
+
+// Draws into a graphic as draw target, among them copies of the target into itself, which read what the draws before
+// them left: the same pixels as each draw made at once.
+TEST_P(HeldDraws, ACopyOfTheTargetIntoItselfReadsTheDrawsBeforeIt) {
+  int target = -1;
+  {
+    ApiLockGuard lock;
+    target = CreateGraph(96, 80, 0, 0, 0);
+  }
+  ASSERT_GE(target, 0);
+  const auto frame = [&](bool all) {
+    EXPECT_EQ(SelectDrawTarget(target), 0);
+    EXPECT_EQ(DrawGraphPart(0, 0, 100, 100, 96, 80, bg_, 0, 0), 0);
+    const std::vector<std::function<int()>> steps = {
+        [&] { return SetBlendMode(2, 90); },
+        [&] { return DrawGraphAt(10, 12, keyed_, 1); },
+        [&] { return SetBlendMode(0, 0); },
+        [&] { return DrawGraphAt(30, 25, target, 1); },  // the target onto itself, keyed
+        [&] { return DrawGraphAt(14, 30, keyed_, 1); },
+        [&] { return SetBlendMode(1, 140); },
+        [&] { return DrawGraphAt(20, 8, alpha_, 1); },
+        [&] { return SetBlendMode(0, 0); },
+        [&] { return DrawGraphAt(-20, -6, target, 0); },  // and plain
+        [&] { return DrawGraphAt(40, 40, keyed_, 1); },
+    };
+    for (const auto& step : steps) {
+      EXPECT_EQ(step(), 0);
+      if (all) {
+        int w = 0, h = 0;
+        EXPECT_EQ(QueryScreenSize(&w, &h), 0);
+      }
+    }
+    EXPECT_EQ(SelectDrawTarget(-2), 0);
+    EXPECT_EQ(DrawGraphAt(0, 0, target, 0), 0);
+    EXPECT_EQ(SetBlendMode(0, 0), 0);
+    return Screen();
+  };
+  const std::vector<std::uint8_t> atOnce = frame(true);
+  EXPECT_EQ(frame(false), atOnce);
 }
 
 INSTANTIATE_TEST_SUITE_P(ModelsAndFormats, HeldDraws,
-                         ::testing::Values(Model{true, 32}, Model{true, 16}, Model{false, 32}, Model{false, 16}),
+                         ::testing::Values(Model{true, 32}, Model{true, 16}, Model{false, 32}, Model{false, 16},
+                                           Model{false, 32, true}, Model{false, 16, true}),
                          [](const ::testing::TestParamInfo<Model>& model) {
                            return std::string(model.param.software ? "Software" : "Locked") +
-                                  std::to_string(model.param.bits);
+                                  std::to_string(model.param.bits) + (model.param.memoryImages ? "MemoryImages" : "");
                          });
 
 }  // namespace

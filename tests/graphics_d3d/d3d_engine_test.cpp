@@ -399,12 +399,8 @@ TEST_F(D3DEngine, ClearingATextureTargetFillsItsZSurface) {
 // memory it leaves the drawing to the software renderer.
 TEST_F(D3DEngine, TheDeviceDrawsIntoA2DGraphicInDisplayMemory) {
   struct Reset {
-    ~Reset() {
-      platform::dd::SetDisplayMemory(false);
-      SetDisplaySurfaceStorage(0);
-    }
+    ~Reset() { platform::dd::SetDisplayMemory(false); }
   } reset;
-  SetDisplaySurfaceStorage(1);
   for (const bool displayMemory : {true, false}) {
     SCOPED_TRACE(displayMemory);
     platform::dd::SetDisplayMemory(displayMemory);

@@ -12,6 +12,7 @@
 #include "engine/graphics/color_data.h"
 #include "engine/graphics/ddraw_device.h"
 #include "engine/graphics/dib_section.h"
+#include "engine/graphics/draw_state.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/surface2d.h"
 #include "engine/graphics/surface_data.h"
@@ -91,7 +92,6 @@ class BitmapTransfer : public HeadlessEngine {
   void TearDown() override {
     DeleteDibSection(bitmap_);
     DeleteDibSection(alphaBitmap_);
-    SetDisplaySurfaceStorage(0);
     HeadlessEngine::TearDown();
     ResetDisplaySettings();
   }
@@ -116,7 +116,7 @@ TEST_F(BitmapTransfer, ABitmapWritesWhatTheSameImageWritesInEveryTileStorage) {
       ASSERT_EQ(SelectScreenMode(640, 480, 8, -1), 0);
     }
     ApiLockGuard lock;
-    SetDisplaySurfaceStorage(c.surfaceStorage);
+    SetUseVideoMemoryFlagBody(c.surfaceStorage);
     const int fromBitmap = CreateGraph(12, 9, 0, 0, 0), fromImage = CreateGraph(12, 9, 0, 0, 0);
     ASSERT_GE(fromBitmap, 0);
     ASSERT_GE(fromImage, 0);

@@ -17,6 +17,7 @@
 #include "engine/graphics/screen_copy.h"
 #include "engine/graphics/surface2d.h"
 #include "tests/support/context_mode.h"
+#include "tests/support/tile_pixels.h"
 
 namespace engine_test {
 namespace {
@@ -30,10 +31,9 @@ std::uint32_t Pixel(const MEMIMG* image, int x, int y) {
 // The graphic's pixel (32-bit screens).
 std::uint32_t GraphPixel(int handle, int x, int y) {
   ApiLockGuard lock;
-  const GraphData* g = GetGraphData(handle);
   MEMIMG view{};
-  const MEMIMG* image = TileMemImg(GetSurface2D(g->Tiles[0]), &view);
-  return Pixel(image, x, y);
+  const MEMIMG* image = test_support::TilePixels(handle, &view);
+  return image != nullptr ? Pixel(image, x, y) : ~0u;
 }
 
 std::uint32_t BackPixel(int x, int y) {

@@ -172,3 +172,129 @@ TEST_F(DeviceSurfaces, ScaledAndKeyedCopiesPickTheNearestSourcePixel) {
 }
 
 }  // namespace
+
+// Copies of equal sizes, of every pixel size and of widths around the blocks the copy handles at once, plain and
+// keyed: a keyed copy leaves out every source pixel whose colour bits equal the key's (bits of no channel are compared
+// on neither side, and an 8-bit palette index is compared whole, so a key past 255 matches nothing); every other pixel
+// lands as it is, and the pixels around the rectangle keep what they held.
+TEST_F(DeviceSurfaces, CopiesOfEqualSizeLandWholeOrLeaveOutExactlyTheKeyedPixels) {
+  struct Case {
+    int bits;
+    std::uint32_t key;
+  };
+  for (const Case c : {Case{32, 0x00FF00FFu}, Case{32, 0xAB00FF00u}, Case{16, 0xF81Fu}, Case{16, 0x1F81Fu},
+                       Case{8, 0x07u}, Case{8, 0x107u}}) {
+    for (const int width : {1, 3, 7, 8, 9, 15, 16, 17, 31, 33, 70}) {
+      SCOPED_TRACE(std::to_string(c.bits) + " bits, key " + std::to_string(c.key) + ", width " + std::to_string(width));
+      const dd::PixelFormat format = dd::RgbFormat(c.bits);
+      const int bytes = c.bits / 8;
+      dd::Surface *src = nullptr, *dst = nullptr;
+      ASSERT_EQ(device_->CreateSurface(dd::SurfaceDesc{dd::kCapsOffscreenPlain, width + 2, 4, 0, format}, &src),
+                dd::kOk);
+      ASSERT_EQ(device_->CreateSurface(dd::SurfaceDesc{dd::kCapsOffscreenPlain, width + 6, 6, 0, format}, &dst),
+                dd::kOk);
+      std::uint8_t* p = nullptr;
+      int pitch = 0;
+      ASSERT_EQ(src->Lock(nullptr, 0, &p, &pitch), dd::kOk);
+      std::vector<std::uint32_t> values;
+      for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < width + 2; ++x) {
+          // Every third pixel the key, on 32 bits with a varying top byte.
+          const std::uint32_t i = static_cast<std::uint32_t>(y * 131 + x * 7);
+          std::uint32_t v = (x + y) % 3 == 0 ? (c.key & 0xFFFFFFu) | (i & 0xFFu) << 24 : i * 2654435761u;
+          std::memcpy(p + y * pitch + x * bytes, &v, static_cast<std::size_t>(bytes));
+        }
+      src->Unlock();
+      src->SetColorKey(c.key, c.key);
+      const std::uint32_t pixelMask = bytes == 4 ? 0xFFFFFFFFu : (1u << c.bits) - 1;
+      const std::uint32_t colourMask = bytes == 4 ? 0xFFFFFFu : bytes == 2 ? 0xFFFFu : 0xFFFFFFFFu;
+      const std::uint32_t key = c.key & colourMask;
+      for (const bool keyed : {true, false}) {
+        ASSERT_EQ(dst->Blt(nullptr, nullptr, nullptr, dd::kBltColorFill, 0x5A5A5A5Au), dd::kOk);
+        const dd::Rect from{1, 0, width + 1, 4};
+        ASSERT_EQ(dst->BltFast(3, 1, src, &from, keyed ? dd::kBltFastSrcColorKey : 0), dd::kOk);
+        for (int y = 0; y < 6; ++y)
+          for (int x = 0; x < width + 6; ++x) {
+            std::uint32_t want = 0x5A5A5A5Au & pixelMask;
+            if (x >= 3 && x < 3 + width && y >= 1 && y < 5) {
+              const std::uint32_t s = At(src, x - 2, y - 1);
+              if (!keyed || (s & colourMask) != key) want = s;
+            }
+            ASSERT_EQ(At(dst, x, y), want) << (keyed ? "keyed " : "plain ") << x << "," << y;
+          }
+      }
+      device_->ReleaseSurface(src);
+      device_->ReleaseSurface(dst);
+    }
+  }
+}
+
+// A surface copied keyed again and again: the copies pass over its long stretches of the key, and still show every
+// change made to it between copies (through a lock, a fill, a blit into it, a new key), at every offset into it.
+TEST_F(DeviceSurfaces, RepeatedKeyedCopiesSeeEveryChangeOfTheSource) {
+  constexpr int kW = 100, kH = 5;
+  constexpr std::uint32_t kKey = 0x00FF00FFu;
+  dd::Surface* src = Make(kW, kH);
+  dd::Surface* other = Make(kW, kH);
+  // Row 0 all key; row 1 key then colour; row 2 colour with two long stretches of key; row 3 short stretches of key
+  // (below the length passed over); row 4 colour with the key in the bits of no channel only.
+  const auto fill = [&](dd::Surface* s, std::uint32_t seed) {
+    std::uint8_t* p = nullptr;
+    int pitch = 0;
+    ASSERT_EQ(s->Lock(nullptr, 0, &p, &pitch), dd::kOk);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const bool key = y == 0 || (y == 1 && x < 40) || (y == 2 && ((x >= 10 && x < 50) || (x >= 60 && x < 95))) ||
+                         (y == 3 && x % 20 < 12);
+        const std::uint32_t v =
+            key ? (kKey | 0x7F000000u) : (seed + static_cast<std::uint32_t>(y * 131 + x)) & 0xFFFFFFu;
+        std::memcpy(p + y * pitch + x * 4, &v, 4);
+      }
+    s->Unlock();
+  };
+  fill(src, 0x101010);
+  fill(other, 0x404040);
+  src->SetColorKey(kKey, kKey);
+  std::uint32_t key = kKey;
+  const auto check = [&](const char* what) {
+    SCOPED_TRACE(what);
+    for (const int left : {0, 5, 10, 30, 49, 61}) {
+      for (int round = 0; round < 3; ++round) {
+        dd::Surface* dst = Make(kW + 4, kH + 2);
+        ASSERT_EQ(dst->Blt(nullptr, nullptr, nullptr, dd::kBltColorFill, 0x5A5A5A5Au), dd::kOk);
+        const dd::Rect from{left, 0, kW, kH};
+        ASSERT_EQ(dst->BltFast(2, 1, src, &from, dd::kBltFastSrcColorKey), dd::kOk);
+        for (int y = 0; y < kH + 2; ++y)
+          for (int x = 0; x < kW + 4; ++x) {
+            std::uint32_t want = 0x5A5A5A5Au;
+            if (y >= 1 && y < kH + 1 && x >= 2 && x < 2 + kW - left) {
+              const std::uint32_t s = At(src, x - 2 + left, y - 1);
+              if ((s & 0xFFFFFFu) != (key & 0xFFFFFFu)) want = s;
+            }
+            ASSERT_EQ(At(dst, x, y), want) << "from " << left << " round " << round << " at " << x << "," << y;
+          }
+        device_->ReleaseSurface(dst);
+      }
+    }
+  };
+  check("as made");
+  std::uint8_t* p = nullptr;
+  int pitch = 0;
+  const dd::Rect one{20, 2, 21, 3};
+  ASSERT_EQ(src->Lock(&one, 0, &p, &pitch), dd::kOk);
+  const std::uint32_t spot = 0x00123456u;
+  std::memcpy(p, &spot, 4);
+  src->Unlock();
+  check("a pixel written into a stretch of the key");
+  const dd::Rect bar{70, 0, 90, 2};
+  ASSERT_EQ(src->Blt(&bar, nullptr, nullptr, dd::kBltColorFill, 0x00ABCDEFu), dd::kOk);
+  check("a fill over stretches of the key");
+  const dd::Rect part{0, 1, 45, 3};
+  ASSERT_EQ(src->Blt(&part, other, &part, 0, 0), dd::kOk);
+  check("a blit into it");
+  key = 0x00ABCDEFu;
+  src->SetColorKey(key, key);
+  check("another key");
+  ASSERT_EQ(src->Blt(nullptr, nullptr, nullptr, dd::kBltColorFill, key), dd::kOk);
+  check("filled whole with the key");
+}
