@@ -235,6 +235,20 @@ inline Window Beyond(int c, int r) { return {{{c + r + 1, c + r}, {c - r - 1, c 
 // The axis not tested: the player level with the record (offset `at`).
 inline Window Level(int at = 0) { return {{}, at}; }
 
+// Calls probe(dx, dy, reacts) one pixel inside (reacts true) and one outside each edge of both windows, the other
+// axis held at its window's centre.
+template <typename Probe>
+void ProbeEdges(const Window& x, const Window& y, Probe&& probe) {
+  for (const auto& [in, out] : x.edges) {
+    probe(in, y.centre, true);
+    probe(out, y.centre, false);
+  }
+  for (const auto& [in, out] : y.edges) {
+    probe(x.centre, in, true);
+    probe(x.centre, out, false);
+  }
+}
+
 // A gimmick test box: world x + left .. x + right, y + top .. y + bottom of the record.
 struct Box {
   int left, right, top, bottom;
@@ -352,14 +366,7 @@ inline void RunRow(const KindSight& s) {
       EXPECT_EQ(after, before) << "player at (" << dx << ", " << dy << ") from the record: should not react";
     }
   };
-  for (const auto& [in, out] : s.x.edges) {
-    probe(in, s.y.centre, true);
-    probe(out, s.y.centre, false);
-  }
-  for (const auto& [in, out] : s.y.edges) {
-    probe(s.x.centre, in, true);
-    probe(s.x.centre, out, false);
-  }
+  ProbeEdges(s.x, s.y, probe);
 }
 
 // A gimmick test box: a slab overlapping each edge by a pixel changes `field` in the frame, one just touching it
@@ -524,14 +531,7 @@ inline void RunRow(const HazardSight& s) {
       EXPECT_EQ(s.reacted(h), before) << "player at (" << dx << ", " << dy << ") from the hazard: should not react";
     }
   };
-  for (const auto& [in, out] : s.x.edges) {
-    probe(in, s.y.centre, true);
-    probe(out, s.y.centre, false);
-  }
-  for (const auto& [in, out] : s.y.edges) {
-    probe(s.x.centre, in, true);
-    probe(s.x.centre, out, false);
-  }
+  ProbeEdges(s.x, s.y, probe);
 }
 
 struct HazardBox {
