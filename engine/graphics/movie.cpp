@@ -408,18 +408,6 @@ int CloseMovieHandle(int movieHandle) {
   return 0;
 }
 
-void CloseAllMovies() {
-  for (MovieData*& m : g_movies) {
-    if (m == nullptr) continue;
-    ReleaseOverlaySurface(m);
-    ReleaseStream(m);
-    if (m->TempFile == 1) platform::DeleteFileEngine(m->FileName);
-    delete m;
-    m = nullptr;
-  }
-  g_movieCount = 0;
-}
-
 int UpdateMovieFrame(int graphHandle, int force) {
   int result = 0;
   MovieData* m = MovieOfGraph(graphHandle, &result);

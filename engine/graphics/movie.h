@@ -52,8 +52,6 @@ int ReleaseAllMovieStream();
 int ReopenAllMovieStream();
 // Whether the movie is playing (tests and the graphics layer).
 int GetMovieStateToGraph(int graphHandle);
-// Closes every movie (graphics end).
-void CloseAllMovies();
 // 1 when the movie's frames go to an overlay surface (mode 1): draws of its graphic show the overlay instead.
 int MovieOnOverlay(int movieHandle);
 // Shows the movie's overlay at (x, y) of the client area, magnified m times and cut to the client area, or hides it
