@@ -68,11 +68,11 @@ step "ThreadSanitizer build (every suite that starts threads)"
 # Every suite that starts threads, except: assets, core, images, softrender and softrender_geometry (they only
 # compute); sound and sound_sdl (their MIDI tests run FluidSynth's uninstrumented OpenMP threads; sound_threads covers
 # the mixer's and the synthesiser's locking with those suppressed); graphics_d3d, graphics_d3d_xvfb, graphics_movie
-# and the mask suite's runs on the 3D device (Mesa's and FFmpeg's uninstrumented threads); game_process (real game
-# processes with time limits); and the end-to-end runs that play thousands of game frames, the playthrough's and the
-# passability routes' among them (the single-threaded game over the engine threads the other tests cover), and the
-# network floods (gigabytes through one engine thread; the only other thread is the test's own sender, and the
-# sanitizer's checks of every byte moved took two minutes).
+# and the runs on the 3D device in the mask and font suites (Mesa's and FFmpeg's uninstrumented threads);
+# game_process (real game processes with time limits); and the end-to-end runs that play thousands of game frames,
+# the playthrough's and the passability routes' among them (the single-threaded game over the engine threads the
+# other tests cover), and the network floods (gigabytes through one engine thread; the only other thread is the
+# test's own sender, and the sanitizer's checks of every byte moved took two minutes).
 # The desktop runs draw through the 2D path here: the 3D device's default on the desktop would bring in Mesa's
 # uninstrumented rasteriser threads. The suites left out are not built either.
 tsan_skipped=(assets core images softrender softrender_geometry sound sound_sdl graphics_d3d graphics_d3d_xvfb
@@ -81,7 +81,7 @@ configure_and_test build/tsan "${sanitized[@]}" -DENGINE_SANITIZE=thread \
   "-DENGINE_SKIP_TEST_SUITES=$(IFS=';'; echo "${tsan_skipped[*]}")"
 step "ThreadSanitizer tests"
 ENGINE_D3D=off ctest --test-dir build/tsan -j "$jobs" --timeout 600 -LE "^($(IFS='|'; echo "${tsan_skipped[*]}"))\$" \
-  -E '^(StageOneRun|HeroWalkRun|AttacksRun|SkillRun|FallRun|StageRun|GameFrames|ScreenWalk|NetWorkFlood)\.|/Device$|^Device/'
+  -E '^(StageOneRun|HeroWalkRun|AttacksRun|SkillRun|FallRun|StageRun|GameFrames|ScreenWalk|NetWorkFlood|FontsDevice)\.|/Device$|^Device/'
 
 step "fuzz targets (short runs, $jobs at a time)"
 FUZZ_JOBS=$jobs scripts/fuzz.sh 20
