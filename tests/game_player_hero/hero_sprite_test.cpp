@@ -52,6 +52,26 @@ class HeroSprite : public HeroTest {
     PlaceholderTreeResult written;
     ASSERT_TRUE(WritePlaceholderTree(std::filesystem::current_path(), false, &written)) << written.error;
   }
+
+  // Draws the hero on a plain screen and counts the probes of the case's cell that the presented frame does not
+  // show where the case puts it (-1 when its sheet is unknown).
+  static int WrongProbes(const SpriteCase& c) {
+    SelectDrawTarget(-2);
+    DrawRectangle(0, 0, 640, 480, MakeColorValue(1, 2, 3), 1);
+    draw_hero_sprite();
+    PresentBackScreen();
+    const PlaceholderRaster sheet = Sheet(c.sheet);
+    if (sheet.width <= 0) return -1;
+    int wrong = 0;
+    for (const int px : {c.w / 3, c.w / 2}) {
+      for (const int py : {c.h / 3, c.h / 2}) {
+        const int sx = c.cx + (c.mirrored ? c.w - 1 - px : px);
+        const std::uint32_t want = At(sheet, sx, c.cy + py);
+        if ((platform::headless::FramebufferPixel(mx + c.dx + px, my + c.dy + py) & 0xFFFFFF) != want) ++wrong;
+      }
+    }
+    return wrong;
+  }
 };
 
 TEST_F(HeroSprite, EachStateDrawsItsCell) {
@@ -166,21 +186,7 @@ TEST_F(HeroSprite, EachStateDrawsItsCell) {
     my = 200;
     load_hero_images();
     c.set();
-    SelectDrawTarget(-2);
-    DrawRectangle(0, 0, 640, 480, MakeColorValue(1, 2, 3), 1);
-    draw_hero_sprite();
-    PresentBackScreen();
-    const PlaceholderRaster sheet = Sheet(c.sheet);
-    ASSERT_GT(sheet.width, 0);
-    int wrong = 0;
-    for (const int px : {c.w / 3, c.w / 2}) {
-      for (const int py : {c.h / 3, c.h / 2}) {
-        const int sx = c.cx + (c.mirrored ? c.w - 1 - px : px);
-        const std::uint32_t want = At(sheet, sx, c.cy + py);
-        if ((platform::headless::FramebufferPixel(mx + c.dx + px, my + c.dy + py) & 0xFFFFFF) != want) ++wrong;
-      }
-    }
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(WrongProbes(c), 0);
   }
 }
 
@@ -215,6 +221,36 @@ TEST_F(HeroSprite, TheMeleeFrameNumberAndTheBlinkingAfterAHit) {
     draw_hero_sprite();
     PresentBackScreen();
     EXPECT_NE(platform::headless::FramebufferPixel(mx + 28, my + 50) & 0xFFFFFF, 0x010203u) << count;
+  }
+}
+
+// A dash held against a wall: the dash runs (its counter and flag) but the hero does not move, so its facing value is
+// a standing one; the hero is drawn standing, and the dash's dust is not raised on its dust frame.
+TEST_F(HeroSprite, ADashHeldAgainstAWallShowsTheHeroStandingWithoutDust) {
+  constexpr int kFloorY = 300;
+  FloorRow(-120, 480, kFloorY);
+  WallColumn(260, -240, kFloorY);
+  const SpriteCase standing[] = {
+      {"hero 0", 0, [] {}, "gsx/cr/galeo1.png", 171, 0, 57, 108, 0, -2, false},
+      {"hero 1", 1, [] {}, "gsx/cr/lisel1.png", 0, 0, 120, 108, -31, -2, false},
+  };
+  for (const SpriteCase& c : standing) {
+    SCOPED_TRACE(c.what);
+    hero = c.hero_id;
+    reset_player_stats();
+    idle_anim = 0;
+    load_hero_images();
+    StandOn(kFloorY, 212);
+    Tick(game_test::kDash | pad_right);
+    ASSERT_EQ(mx, 212) << "the wall holds the hero";
+    ASSERT_EQ(dashing, 1);
+    ASSERT_EQ(dash, 1) << "a dust frame";
+    ASSERT_EQ(pose, 0) << "standing facing value";
+    for (EffectRecord& e : effects) e = EffectRecord{};
+    EXPECT_EQ(WrongProbes(c), 0);
+    int dust = 0;
+    for (const EffectRecord& e : effects) dust += e.active != 0 ? 1 : 0;
+    EXPECT_EQ(dust, 0);
   }
 }
 
