@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "game/common/game_constants.h"
 #include "game/common/mode_state.h"
@@ -51,26 +52,6 @@ class HeroSprite : public HeroTest {
     HeroTest::SetUp();
     PlaceholderTreeResult written;
     ASSERT_TRUE(WritePlaceholderTree(std::filesystem::current_path(), false, &written)) << written.error;
-  }
-
-  // Draws the hero on a plain screen and counts the probes of the case's cell that the presented frame does not
-  // show where the case puts it (-1 when its sheet is unknown).
-  static int WrongProbes(const SpriteCase& c) {
-    SelectDrawTarget(-2);
-    DrawRectangle(0, 0, 640, 480, MakeColorValue(1, 2, 3), 1);
-    draw_hero_sprite();
-    PresentBackScreen();
-    const PlaceholderRaster sheet = Sheet(c.sheet);
-    if (sheet.width <= 0) return -1;
-    int wrong = 0;
-    for (const int px : {c.w / 3, c.w / 2}) {
-      for (const int py : {c.h / 3, c.h / 2}) {
-        const int sx = c.cx + (c.mirrored ? c.w - 1 - px : px);
-        const std::uint32_t want = At(sheet, sx, c.cy + py);
-        if ((platform::headless::FramebufferPixel(mx + c.dx + px, my + c.dy + py) & 0xFFFFFF) != want) ++wrong;
-      }
-    }
-    return wrong;
   }
 };
 
@@ -186,7 +167,21 @@ TEST_F(HeroSprite, EachStateDrawsItsCell) {
     my = 200;
     load_hero_images();
     c.set();
-    EXPECT_EQ(WrongProbes(c), 0);
+    SelectDrawTarget(-2);
+    DrawRectangle(0, 0, 640, 480, MakeColorValue(1, 2, 3), 1);
+    draw_hero_sprite();
+    PresentBackScreen();
+    const PlaceholderRaster sheet = Sheet(c.sheet);
+    ASSERT_GT(sheet.width, 0);
+    int wrong = 0;
+    for (const int px : {c.w / 3, c.w / 2}) {
+      for (const int py : {c.h / 3, c.h / 2}) {
+        const int sx = c.cx + (c.mirrored ? c.w - 1 - px : px);
+        const std::uint32_t want = At(sheet, sx, c.cy + py);
+        if ((platform::headless::FramebufferPixel(mx + c.dx + px, my + c.dy + py) & 0xFFFFFF) != want) ++wrong;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
   }
 }
 
@@ -224,21 +219,29 @@ TEST_F(HeroSprite, TheMeleeFrameNumberAndTheBlinkingAfterAHit) {
   }
 }
 
+// The presented pixels around the hero after drawing it on a plain screen.
+std::vector<std::uint32_t> DrawnAroundTheHero() {
+  SelectDrawTarget(-2);
+  DrawRectangle(0, 0, 640, 480, MakeColorValue(1, 2, 3), 1);
+  draw_hero_sprite();
+  PresentBackScreen();
+  std::vector<std::uint32_t> pixels;
+  for (int y = my - 10; y < my + 110; ++y) {
+    for (int x = mx - 60; x < mx + 130; ++x) pixels.push_back(platform::headless::FramebufferPixel(x, y) & 0xFFFFFF);
+  }
+  return pixels;
+}
+
 // A dash held against a wall: the dash runs (its counter and flag) but the hero does not move, so its facing value is
-// a standing one; the hero is drawn standing, and the dash's dust is not raised on its dust frame.
+// a standing one; the hero is drawn exactly as standing, and the dash's dust is not raised on its dust frame.
 TEST_F(HeroSprite, ADashHeldAgainstAWallShowsTheHeroStandingWithoutDust) {
   constexpr int kFloorY = 300;
   FloorRow(-120, 480, kFloorY);
   WallColumn(260, -240, kFloorY);
-  const SpriteCase standing[] = {
-      {"hero 0", 0, [] {}, "gsx/cr/galeo1.png", 171, 0, 57, 108, 0, -2, false},
-      {"hero 1", 1, [] {}, "gsx/cr/lisel1.png", 0, 0, 120, 108, -31, -2, false},
-  };
-  for (const SpriteCase& c : standing) {
-    SCOPED_TRACE(c.what);
-    hero = c.hero_id;
+  for (const int h : {0, 1}) {
+    SCOPED_TRACE(h);
+    hero = h;
     reset_player_stats();
-    idle_anim = 0;
     load_hero_images();
     StandOn(kFloorY, 212);
     Tick(game_test::kDash | pad_right);
@@ -247,10 +250,13 @@ TEST_F(HeroSprite, ADashHeldAgainstAWallShowsTheHeroStandingWithoutDust) {
     ASSERT_EQ(dash, 1) << "a dust frame";
     ASSERT_EQ(pose, 0) << "standing facing value";
     for (EffectRecord& e : effects) e = EffectRecord{};
-    EXPECT_EQ(WrongProbes(c), 0);
+    const std::vector<std::uint32_t> drawn = DrawnAroundTheHero();
     int dust = 0;
     for (const EffectRecord& e : effects) dust += e.active != 0 ? 1 : 0;
     EXPECT_EQ(dust, 0);
+    dashing = 0;
+    EXPECT_TRUE(drawn == DrawnAroundTheHero()) << "not drawn as standing";
+    for (EffectRecord& e : effects) e = EffectRecord{};
   }
 }
 
