@@ -506,10 +506,12 @@ TEST_F(GameProcessTest, ANamedPipeForTheSettingsIsSaidKeptAndDoesNotHoldTheGame)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     lines = game.StderrLines();
   }
-  ASSERT_EQ(lines.size(), 1u) << game.Describe();
-  EXPECT_NE(lines[0].find("cannot read (kept as it is, settings not saved)"), std::string::npos) << lines[0];
-  EXPECT_NE(lines[0].find("setting.dat"), std::string::npos) << lines[0];
-  EXPECT_FALSE(game.WaitEnd(0.5).has_value()) << game.Describe();
+  EXPECT_EQ(lines.size(), 1u) << game.Describe();
+  if (!lines.empty()) {
+    EXPECT_NE(lines[0].find("cannot read (kept as it is, settings not saved)"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("setting.dat"), std::string::npos) << lines[0];
+  }
+  ASSERT_FALSE(game.WaitEnd(0.5).has_value()) << game.Describe();
   ASSERT_EQ(kill(game.Pid(), SIGTERM), 0);
   const std::optional<int> status = game.WaitEnd(20);
   ASSERT_TRUE(status.has_value()) << "one SIGTERM did not end it";
