@@ -83,12 +83,14 @@ std::string game_file_path(const char* name) { return platform::ToNativePath(nam
 
 FileRead read_file_start(const char* path, void* buffer, std::size_t capacity, std::size_t* length) {
   *length = 0;
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  // Opened non-blocking, a named pipe (or a device) in a game file's place cannot hold the open up: it is refused
+  // below as unreadable. A regular file gets its blocking status flags back.
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return errno == ENOENT ? FileRead::missing : FileRead::unreadable;
   struct stat st {};
   const bool stated = ::fstat(fd, &st) == 0;
-  if (!stated || !S_ISREG(st.st_mode)) {
-    const int error = !stated ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  if (!stated || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
+    const int error = !stated || S_ISREG(st.st_mode) ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     ::close(fd);
     errno = error;
     return FileRead::unreadable;

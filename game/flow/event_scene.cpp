@@ -68,7 +68,7 @@ void partner_gesture() {
   }
   if (!drawn) partner_idle();
   if (f == 74) play_se(se_mb_u1);
-  if (f == 170) play_se(se_mb_sab1);
+  if (f == 170) play_se(se_swing);  // the slash of hero 0's own sound set
   if (f == 190) {
     skill_id = 1;
     skill_effect = 50;

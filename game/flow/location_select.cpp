@@ -184,8 +184,8 @@ void draw_screen() {
   }
   SetBlendMode(blend_none, full_level);
 
-  const bool stage_line = level == level_stages || (level == level_leaving && place == place_castle);
-  DrawTextFormatted(40, 445, white_value(), "%s", stage_line ? stage_help : place_help[place]);
+  // The stage list has its own help line; every other level, leaving too, shows the place's.
+  DrawTextFormatted(40, 445, white_value(), "%s", level == level_stages ? stage_help : place_help[place]);
 }
 
 // The chosen stage: field image, StageId and area, the final boss override, the enemy sheets and how it opens.

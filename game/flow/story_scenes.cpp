@@ -285,7 +285,7 @@ void event_14_strike() {
   } else {
     draw_idle_partner(325, 320);
   }
-  if (f == 16) play_se(se_mb_sab1);
+  if (f == 16) play_se(se_swing);  // the slash of hero 0's own sound set
   if (f == 40) play_bgm("bgm/church.mp3", play_loop);
   if (++s.step_frames >= 250) {
     glow_counter = 0;
@@ -502,7 +502,7 @@ void event_17_slash() {
     }
   }
   if (f == 74) play_se(se_mb_u1);
-  if (f == 138) play_se(se_mb_sab1);
+  if (f == 138) play_se(se_swing);  // the slash of hero 0's own sound set
   if (++s.step_frames >= 150) {
     dissolve_minions();
     next_scene_step();

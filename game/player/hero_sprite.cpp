@@ -403,7 +403,9 @@ void dash_dust() {
 void stand_walk_dash() {
   const int m = left();
   const int v = walk_value();
-  if (dashing != 0) {
+  // The dash cells and their dust take the walk cells' place: a dash held against a wall, which leaves a standing
+  // facing value, shows the hero standing.
+  if (dashing != 0 && v != 0) {
     dash_dust();
     if (hero == 0) {
       const int column = step(dash, {2, 4}, {282, 390, 498});

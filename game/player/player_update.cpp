@@ -472,8 +472,9 @@ void skill_button() {
   }
   tea = 0;
   if (skill_latch != 0) return;
+  // A press with no skill selected is taken like any other (the request starts nothing), so a skill chosen while
+  // SKILL is still held waits for a new press.
   const int selected = hero == 0 ? skill_sel_0 : skill_sel_1;
-  if (selected == skill_none) return;
   const bool anywhere = hero == 0 && (selected == skill_throw || selected == skill_bomb_throw);
   if (on_ladder != 0 || (!anywhere && !on_ground())) return;
   activate_skill(selected, 0);

@@ -1,6 +1,6 @@
-// The game's own files on a real file system: unreadable saves and settings kept and said, failed saves said on screen
-// and in the log, a file-size limit that fails a write instead of ending the game, killed writers' leftovers removed at
-// start-up, and files found whatever their letter case.
+// The game's own files on a real file system: unreadable saves and settings (named pipes among them) kept and said,
+// failed saves said on screen and in the log, a file-size limit that fails a write instead of ending the game, killed
+// writers' leftovers removed at start-up, and files found whatever their letter case.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
@@ -13,9 +13,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,6 +94,8 @@ std::vector<Unreadable> UnreadableFixtures() {
          return fs::is_directory(name) && ReadBytes(name + "/keep") == Bytes{1, 2, 3};
        }},
   };
+  cases.push_back({"a named pipe", [](const std::string& name) { ASSERT_EQ(mkfifo(name.c_str(), 0600), 0); },
+                   [](const std::string& name) { return fs::is_fifo(name); }});
   if (PermissionBitsHold()) {
     cases.push_back({"a file without read permission",
                      [](const std::string& name) {
@@ -107,6 +111,45 @@ std::vector<Unreadable> UnreadableFixtures() {
   }
   return cases;
 }
+
+// Watches the named pipe at `name` while a case runs: a reader held up in its open (a pipe has no writer here) is let
+// go by opening the pipe for writing, so that such a wait fails the case instead of hanging the suite.
+class PipeWatch {
+ public:
+  explicit PipeWatch(std::string name) : name_(std::move(name)), thread_([this] { Watch(); }) {}
+  ~PipeWatch() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+    EXPECT_EQ(released_, 0) << "a read of the pipe waited for a writer";
+  }
+  PipeWatch(const PipeWatch&) = delete;
+  PipeWatch& operator=(const PipeWatch&) = delete;
+
+ private:
+  void Watch() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!wake_.wait_for(lock, std::chrono::seconds(2), [this] { return done_; })) {
+      // Succeeds only while a reader has the pipe open, which a reader that checks the file and goes on does for
+      // microseconds.
+      const int fd = open(name_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) {
+        close(fd);
+        ++released_;
+      }
+    }
+  }
+
+  std::string name_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  int released_ = 0;
+  std::thread thread_;
+};
 
 class GameFiles : public game_test::PlayerTest {
  protected:
@@ -142,6 +185,7 @@ TEST_F(GameFiles, AnUnreadableSlotIsKeptAndSaid) {
     SCOPED_TRACE(c.what);
     Clear();
     c.make("ssj.dat");
+    PipeWatch watch("ssj.dat");
     game_mode = mode_load;
     testing::internal::CaptureStderr();
     Frame(0);
@@ -163,6 +207,7 @@ TEST_F(GameFiles, UnreadableSettingsAreKeptAndSaid) {
     SCOPED_TRACE(c.what);
     Clear();
     c.make("setting.dat");
+    PipeWatch watch("setting.dat");
     bgm_volume = 7;
     HoldKeys({key_a});  // closes the notice
     testing::internal::CaptureStderr();

@@ -1,5 +1,6 @@
 // The real game, headless, in a process of its own: scripted input, a fixed number of frames, then Escape.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,6 +72,36 @@ TEST_F(GameRun, DamagedSettingsAreRepairedOnTheWay) {
   EXPECT_EQ(settings[14], 100);
   EXPECT_EQ(settings[15], 1) << "the window";
   EXPECT_EQ(settings[50], 0x77) << "bytes the game never sets are kept";
+}
+
+// Every start-up writes the settings back before the first frame runs: a valid file is replaced by a new one holding
+// the record as the game keeps it (the graphics byte as 1, the rest as read).
+TEST_F(GameRun, StartUpRewritesTheSettingsBeforeTheFirstFrame) {
+  std::vector<unsigned char> record(100, 0);
+  for (int b = 1; b <= 8; ++b) record[b] = static_cast<unsigned char>(b);
+  record[13] = 80;
+  record[14] = 60;
+  record[15] = 1;
+  record[16] = 7;
+  game_test::WriteBytes("setting.dat", record);
+  struct stat before {};
+  ASSERT_EQ(stat("setting.dat", &before), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    set_frame_start_hook([] { std::_Exit(42); });
+    game_main();
+    std::_Exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 42) << "the first frame was reached";
+  struct stat after {};
+  ASSERT_EQ(stat("setting.dat", &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino) << "replaced";
+  std::vector<unsigned char> expected = record;
+  expected[16] = 1;
+  EXPECT_EQ(game_test::ReadBytes("setting.dat"), expected);
 }
 
 // Each frame lasts at least 17 ms from the moment its start time was taken, also when the time between two frames

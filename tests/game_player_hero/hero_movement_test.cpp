@@ -13,6 +13,7 @@
 #include "game/enemy/enemy_contact.h"
 #include "game/enemy/enemy_pool.h"
 #include "game/player/effects.h"
+#include "game/player/skills.h"
 #include "game/stage/gimmicks.h"
 #include "game/stage/ladders.h"
 #include "game/stage/stage_build.h"
@@ -27,6 +28,7 @@ using game_test::kDash;
 using game_test::kJump;
 using game_test::kQL;
 using game_test::kQR;
+using game_test::kSkill;
 
 constexpr int kFloorY = 300;           // tile top at world y 300: the walkable top is at 345
 constexpr int kStandY = kFloorY - 50;  // the hero's screen y standing on it with g_y 0
@@ -416,6 +418,35 @@ TEST_F(HeroTest, SkillSelectionStepsThroughTheLearnedSkills) {
     Tick(c.button);
     Tick(c.button);
     EXPECT_EQ(c.hero_id == 0 ? skill_sel_0 : skill_sel_1, c.to) << "once per press";
+  }
+}
+
+// SKILL pressed with no skill selected takes the press: a skill selected while it is still held starts only on a new
+// press, for either hero.
+TEST_F(HeroTest, ASkillSelectedWhileSkillIsHeldWaitsForANewPress) {
+  FloorRow(-120, 600, kFloorY);
+  StandOn(kFloorY, 100);
+  for (const int h : {0, 1}) {
+    SCOPED_TRACE(h);
+    hero = h;
+    std::int32_t& selected = h == 0 ? skill_sel_0 : skill_sel_1;
+    selected = skill_none;
+    skill_id = skill_none;
+    skill_active = skill_effect = skill_phase = 0;
+    sp = 100;
+    Tick(0);
+    Tick(kSkill);
+    Tick(kSkill | kQR);
+    ASSERT_EQ(selected, h == 0 ? 0 : 8);
+    Ticks(kSkill, 3);
+    EXPECT_EQ(skill_active, 0) << "no new press";
+    Tick(0);
+    Tick(kSkill);
+    EXPECT_EQ(skill_active, 1);
+    EXPECT_EQ(skill_id, selected);
+    skill_active = skill_effect = skill_phase = 0;
+    skill_id = skill_none;
+    PlayerState = player_free;
   }
 }
 

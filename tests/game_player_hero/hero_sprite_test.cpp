@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "game/common/game_constants.h"
 #include "game/common/mode_state.h"
@@ -215,6 +216,47 @@ TEST_F(HeroSprite, TheMeleeFrameNumberAndTheBlinkingAfterAHit) {
     draw_hero_sprite();
     PresentBackScreen();
     EXPECT_NE(platform::headless::FramebufferPixel(mx + 28, my + 50) & 0xFFFFFF, 0x010203u) << count;
+  }
+}
+
+// The presented pixels around the hero after drawing it on a plain screen.
+std::vector<std::uint32_t> DrawnAroundTheHero() {
+  SelectDrawTarget(-2);
+  DrawRectangle(0, 0, 640, 480, MakeColorValue(1, 2, 3), 1);
+  draw_hero_sprite();
+  PresentBackScreen();
+  std::vector<std::uint32_t> pixels;
+  for (int y = my - 10; y < my + 110; ++y) {
+    for (int x = mx - 60; x < mx + 130; ++x) pixels.push_back(platform::headless::FramebufferPixel(x, y) & 0xFFFFFF);
+  }
+  return pixels;
+}
+
+// A dash held against a wall: the dash runs (its counter and flag) but the hero does not move, so its facing value is
+// a standing one; the hero is drawn exactly as standing, and the dash's dust is not raised on its dust frame.
+TEST_F(HeroSprite, ADashHeldAgainstAWallShowsTheHeroStandingWithoutDust) {
+  constexpr int kFloorY = 300;
+  FloorRow(-120, 480, kFloorY);
+  WallColumn(260, -240, kFloorY);
+  for (const int h : {0, 1}) {
+    SCOPED_TRACE(h);
+    hero = h;
+    reset_player_stats();
+    load_hero_images();
+    StandOn(kFloorY, 212);
+    Tick(game_test::kDash | pad_right);
+    ASSERT_EQ(mx, 212) << "the wall holds the hero";
+    ASSERT_EQ(dashing, 1);
+    ASSERT_EQ(dash, 1) << "a dust frame";
+    ASSERT_EQ(pose, 0) << "standing facing value";
+    for (EffectRecord& e : effects) e = EffectRecord{};
+    const std::vector<std::uint32_t> drawn = DrawnAroundTheHero();
+    int dust = 0;
+    for (const EffectRecord& e : effects) dust += e.active != 0 ? 1 : 0;
+    EXPECT_EQ(dust, 0);
+    dashing = 0;
+    EXPECT_TRUE(drawn == DrawnAroundTheHero()) << "not drawn as standing";
+    for (EffectRecord& e : effects) e = EffectRecord{};
   }
 }
 

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -491,6 +492,31 @@ TEST_F(GameProcessTest, AGameKilledDuringTheSettingsNoticeKeepsItsClearLevel) {
   const int sum = static_cast<unsigned char>(record[9]) + static_cast<unsigned char>(record[10]) +
                   static_cast<unsigned char>(record[11]) + static_cast<unsigned char>(record[12]);
   EXPECT_EQ(sum, 30) << "the clear level";
+}
+
+// A named pipe in the settings file's place (no writer on it) does not hold the start-up up: the game says the file
+// cannot be read, keeps it, and shows its notice; a single SIGTERM ends it with status 0, and the pipe is still there.
+TEST_F(GameProcessTest, ANamedPipeForTheSettingsIsSaidKeptAndDoesNotHoldTheGame) {
+  const fs::path settings = gameDir_ / "setting.dat";
+  ASSERT_EQ(mkfifo(settings.c_str(), 0600), 0);
+  GameProcess game(gameDir_, "", lockDir_);
+  std::vector<std::string> lines;
+  const double until = Now() + 30;
+  while (Now() < until && lines.empty()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    lines = game.StderrLines();
+  }
+  EXPECT_EQ(lines.size(), 1u) << game.Describe();
+  if (!lines.empty()) {
+    EXPECT_NE(lines[0].find("cannot read (kept as it is, settings not saved)"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("setting.dat"), std::string::npos) << lines[0];
+  }
+  ASSERT_FALSE(game.WaitEnd(0.5).has_value()) << game.Describe();
+  ASSERT_EQ(kill(game.Pid(), SIGTERM), 0);
+  const std::optional<int> status = game.WaitEnd(20);
+  ASSERT_TRUE(status.has_value()) << "one SIGTERM did not end it";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  EXPECT_TRUE(fs::is_fifo(settings));
 }
 
 // A second copy in the same session refuses to start with one line; the first runs on.

@@ -1,7 +1,9 @@
 // What screens draw frame by frame and the pictures they draw from: the game over's choice highlight, stage 4's
-// second-area tile sheet, the floating object of hero 1's closing scene, the overlay of skill 7's casting pose.
+// second-area tile sheet, the floating object of hero 1's closing scene, the overlay of skill 7's casting pose, the
+// location select's help line.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "game/common/game_constants.h"
@@ -12,6 +14,7 @@
 #include "game/common/stage_state.h"
 #include "game/flow/dialogue_box.h"
 #include "game/flow/game_modes.h"
+#include "game/flow/location_select.h"
 #include "game/flow/stage_modes.h"
 #include "game/flow/story_scenes.h"
 #include "game/player/effects.h"
@@ -149,6 +152,46 @@ TEST_F(GameFlow, HeroOnesFloatingObjectIsGoneOnceItBursts) {
   // The burst's explosion and pickups are not left to the tests that follow in this process.
   for (EffectRecord& e : effects) e = EffectRecord{};
   for (Pickup& p : pickups) p = Pickup{};
+}
+
+// The location select's help line (the text at 40, 445) in one frame of the given level and place.
+std::string HubHelpLine(int level, int place) {
+  screen_cursor[cursor_level] = level;
+  screen_cursor[cursor_place] = place;
+  screen_cursor[cursor_stage] = 0;
+  frame_counter = 0;
+  screen_test::ClearFrameRecord();
+  location_select_screen(0);
+  std::string line;
+  int found = 0;
+  for (const screen_test::RecordedText& t : screen_test::CurrentFrameRecord().texts) {
+    if (t.x == 40 && t.y == 445) {
+      line = t.text;
+      ++found;
+    }
+  }
+  EXPECT_EQ(found, 1) << "level " << level << " place " << place;
+  return line;
+}
+
+// Only the stage list has its own help line: leaving the hub, the castle's line is shown under the fade as every
+// other place's is, also when the stage list led there.
+TEST_F(GameFlow, HubHelpLineIsTheStageListsOnlyInTheStageList) {
+  game_mode = mode_location_select;
+  stage_phase = 1;
+  hero = 0;
+  for (int& c : screen_cursor) c = 0;
+  screen_test::StartRecording();
+  std::vector<std::string> place_lines;
+  for (int place = 0; place < place_count; ++place) place_lines.push_back(HubHelpLine(level_places, place));
+  const std::string list_line = HubHelpLine(level_stages, place_castle);
+  EXPECT_NE(list_line, place_lines[place_castle]);
+  for (const int place : {static_cast<int>(place_castle), static_cast<int>(place_save)}) {
+    EXPECT_EQ(HubHelpLine(level_leaving, place), place_lines[static_cast<std::size_t>(place)]) << "place " << place;
+  }
+  screen_test::StopRecording();
+  for (int& c : screen_cursor) c = 0;
+  game_mode = mode_title;
 }
 
 }  // namespace

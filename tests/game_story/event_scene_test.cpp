@@ -86,22 +86,10 @@ TEST_F(Altar, KneelingStepLastsTwoHundredFiftyOneFramesOnceTheHeroArrives) {
   EXPECT_EQ(RunUntil(ModeFrame, 0, [] { return scene_state.step == 4; }), 251);
 }
 
-// A WAV long enough to be still playing when a test asks.
-std::vector<unsigned char> SecondOfSilence() {
-  std::vector<unsigned char> w = game_test::TinyWav();
-  constexpr unsigned kDataBytes = 44100;
-  w.resize(44 + kDataBytes, 0);
-  for (int i = 0; i < 4; ++i) {
-    w[4 + i] = static_cast<unsigned char>((36 + kDataBytes) >> (8 * i));
-    w[40 + i] = static_cast<unsigned char>(kDataBytes >> (8 * i));
-  }
-  return w;
-}
-
 // The consecration's sub-phases sound hero 0's speed-raising skill (skill 2's cast sound) as the light starts to
 // descend, and hero 1's critical-raising skill (skill 8's aura sound) as it lands; no other skill sound plays.
 TEST_F(Altar, ConsecrationSoundsTheSpeedThenTheCriticalSkill) {
-  game_test::WriteBytes("ssez/tone.wav", SecondOfSilence());
+  game_test::WriteBytes("ssez/tone.wav", story_test::SecondOfSilence());
   const int candidates[] = {se_cast, se_aura, se_buff, se_critical};
   for (int slot : candidates) sound_table[slot] = LoadSoundFile("ssez/tone.wav", 3, -1);
   screen_phase = 2;

@@ -6,12 +6,15 @@
 
 #include "engine/core/public_api.h"
 #include "engine/core/random.h"
+#include "engine/sound/sound.h"
 #include "game/common/mode_state.h"
 #include "game/common/player_globals.h"
+#include "game/common/resources.h"
 #include "game/common/scene_state.h"
 #include "game/enemy/enemy_pool.h"
 #include "game/flow/dialogue_box.h"
 #include "game/flow/dialogue_text.h"
+#include "game/flow/event_scene.h"
 #include "game/flow/settings.h"
 #include "game/flow/story_scenes.h"
 #include "game/player/effects.h"
@@ -169,6 +172,36 @@ TEST_F(Story, HeroZerosClosingSequenceChainsIntoTheNextEvent) {
   run_story_scene(0);
   EXPECT_EQ(story_event, 17);
   EXPECT_EQ(scene_state.step, 0);
+}
+
+// The partner's slashes (event 14's strike, event 17's slash of the minions, the altar's consecration gesture) sound
+// the slash of hero 0's own sound set, not an enemy's, on their frame.
+TEST_F(Story, ThePartnersSlashesSoundHeroZerosSlash) {
+  game_test::WriteBytes("ssez/tone.wav", story_test::SecondOfSilence());
+  for (int slot : {se_swing, se_mb_sab1}) sound_table[slot] = LoadSoundFile("ssez/tone.wav", 3, -1);
+  struct Case {
+    const char* what;
+    int event, step, frame;
+    void (*run)(int);
+  };
+  const Case cases[] = {{"event 14 strike", 14, 19, 16, boss_event_screen},
+                        {"event 17 slash", 17, 8, 138, SceneFrame},
+                        {"altar gesture", 28, 8, 170, event_scene_screen}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    story_event = c.event;
+    reset_scene_state();
+    scene_state.step = c.step;
+    scene_state.step_frames = 0;
+    screen_phase = 2;  // the altar scene's steps
+    ASSERT_EQ(RunUntil(c.run, 0, [&c] { return scene_state.step_frames == c.frame; }), c.frame);
+    for (int slot : {se_swing, se_mb_sab1}) StopSoundHandle(sound_table[slot]);
+    map_buttons(0);
+    c.run(0);
+    EXPECT_EQ(CheckSoundHandlePlaying(sound_table[se_swing]), 1);
+    EXPECT_EQ(CheckSoundHandlePlaying(sound_table[se_mb_sab1]), 0);
+  }
+  screen_phase = 0;
 }
 
 TEST_F(Story, MinionsFallIntoTheirDyingStateAfterThePartnersSlash) {
