@@ -177,6 +177,12 @@ int StartDirectSound() {
   return 0;
 }
 
+int FinishInitializeSound() {
+  WriteLog("DirectSound の初期化は正常に終了しました\n");
+  DeleteAllSounds(0);
+  return 0;
+}
+
 }  // namespace
 
 int InitializeSound() {
@@ -223,7 +229,11 @@ int InitializeSound() {
   WriteLog("DirectSound デバイスを列挙します\n");
   IncreaseLogIndent();
   if (!platform::EnumerateSoundDevices(EnumThunk, nullptr)) {
+    // Without the device list the capability lines are left out too; only the inner indent is undone, so the rest of
+    // the log stays one level deeper.
     WriteLog("DirectSound デバイスの列挙用関数のポインタ取得に失敗しました\n");
+    DecreaseLogIndent();
+    return FinishInitializeSound();
   }
   DecreaseLogIndent();
   LogPrintf("最大サンプリングレート:%.2fKHz 最小サンプリングレート:%.2fKHz ", caps.maxSecondarySampleRate / 1000.0,
@@ -241,10 +251,7 @@ int InitializeSound() {
   LogPrintf(" セカンダリ MONO = %s  STEREO = %s \n", Ok(caps.flags, platform::kDsCapsSecondaryMono),
             Ok(caps.flags, platform::kDsCapsSecondaryStereo));
   DecreaseLogIndent();
-
-  WriteLog("DirectSound の初期化は正常に終了しました\n");
-  DeleteAllSounds(0);
-  return 0;
+  return FinishInitializeSound();
 }
 
 int TerminateSound() {

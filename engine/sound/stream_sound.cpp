@@ -46,6 +46,7 @@ void FillRegionWithSilence(const SoundRecord* record, LockedRegion* region, std:
   const int value = record->format.bitsPerSample == 8 ? 127 : 0;
   for (int p = 0; p < 2 && bytes > 0; ++p) {
     const std::uint32_t n = std::min(bytes, region->size[p] - region->written[p]);
+    if (n == 0) continue;  // a full part, or no second part (the region does not wrap)
     std::memset(region->part[p] + region->written[p], value, n);
     region->written[p] += n;
     bytes -= n;

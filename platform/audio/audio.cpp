@@ -3,6 +3,7 @@
 #include <errno.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -473,8 +474,14 @@ AudioResult CreateSoundDevice(SoundDevice** out) {
   return kDsOk;
 }
 
+namespace {
+std::atomic<bool> g_enumerationAvailable{true};
+}  // namespace
+
+void SetSoundDeviceEnumerationAvailable(bool available) { g_enumerationAvailable = available; }
+
 bool EnumerateSoundDevices(int (*callback)(const char*, const char*, void*), void* context) {
-  if (callback == nullptr) return false;
+  if (callback == nullptr || !g_enumerationAvailable) return false;
   callback("Primary Sound Driver", "", context);
   return true;
 }

@@ -131,6 +131,8 @@ AudioResult CreateSoundDevice(SoundDevice** out);
 // Device enumeration for the log: calls back (description, module) for each output; the callback returns 1 to go
 // on. False when the enumeration function cannot be had.
 bool EnumerateSoundDevices(int (*callback)(const char* description, const char* module, void* context), void* context);
+// Tests: false makes the enumeration function unavailable, as on a system without it (true again restores it).
+void SetSoundDeviceEnumerationAvailable(bool available);
 
 // ---- Mixer -----------------------------------------------------------------------------------------------------
 

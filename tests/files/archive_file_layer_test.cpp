@@ -10,6 +10,7 @@
 #include "engine/core/archive/archive_writer.h"
 #include "engine/core/files/file_functions.h"
 #include "engine/core/log.h"
+#include "engine/core/mem_stream.h"
 #include "engine/core/files/plain_file.h"
 #include "engine/core/public_api.h"
 #include "engine/core/string_util.h"
@@ -139,6 +140,43 @@ TEST_F(ArchiveLayer, MembersCountBytesWherePlainFilesCountItems) {
   ASSERT_FALSE(IsMember(plain));
   EXPECT_EQ(FileRead(buffer, 4, 3, plain), 3);
   FileClose(plain);
+}
+
+// A read of no items reports the end when it is made at the end, and reads nothing elsewhere: alike for a member, a
+// plain file (direct and threaded) and a memory stream.
+TEST_F(ArchiveLayer, AReadOfNoItemsAtTheEndSetsEof) {
+  MakeGsx();
+  const Bytes& a = files_["gsx/sub/A.png"];
+  files_test::WriteFile(scratch_.path() / "loose.bin", a);
+  struct Case {
+    const char* what;
+    StreamSource source;
+  };
+  const Case cases[] = {
+      {"member", {*GetFileStreamFunctions(), FileOpen("gsx\\sub\\a.png")}},
+      {"plain file", {*GetFileStreamFunctions(), FileOpen("loose.bin")}},
+      {"threaded plain file", {*GetFileStreamFunctions(), FileOpen("loose.bin", 1)}},
+      {"memory stream",
+       {*GetMemStreamFunctions(),
+        reinterpret_cast<StreamHandle>(OpenMemStream(a.data(), static_cast<std::uint32_t>(a.size())))}},
+  };
+  ASSERT_TRUE(IsMember(cases[0].source.handle));
+  ASSERT_FALSE(IsMember(cases[1].source.handle));
+  for (const Case& c : cases) {
+    const StreamSource& s = c.source;
+    ASSERT_NE(s.handle, 0) << c.what;
+    std::uint8_t buffer[4] = {};
+    ASSERT_EQ(s.functions.seek(s.handle, 10, 0), 0);
+    EXPECT_EQ(s.functions.read(buffer, 4, 0, s.handle), 0) << c.what;
+    EXPECT_EQ(s.functions.eof(s.handle), 0) << c.what;
+    EXPECT_EQ(s.functions.tell(s.handle), 10) << c.what;
+    ASSERT_EQ(s.functions.seek(s.handle, 0, 2), 0);
+    EXPECT_EQ(s.functions.eof(s.handle), 0) << c.what;
+    EXPECT_EQ(s.functions.read(buffer, 4, 0, s.handle), 0) << c.what;
+    EXPECT_NE(s.functions.eof(s.handle), 0) << c.what;
+    EXPECT_EQ(s.functions.tell(s.handle), 3000) << c.what;
+    EXPECT_EQ(s.functions.close(s.handle), 0) << c.what;
+  }
 }
 
 TEST_F(ArchiveLayer, SecondFileOfTheArchiveTakesTheFastPath) {

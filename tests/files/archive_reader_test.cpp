@@ -242,8 +242,14 @@ TEST_F(ArchiveReader, LookupRules) {
       {"SUB\\DEEP\\", false},  // a path that ends in a directory
       {"README.TXT\\", true},  // a file, with a backslash behind it
       {"SUB\\NOISE.BIN\\", true},
-      {"README.TXT\\\\", false},  // the empty component behind it goes back to the root
-      {"README.TXT\\X", false},   // a file walked as a directory
+      // The walk stops at the file, before the empty component behind it is reached; it is the last name.
+      {"README.TXT\\\\", true},
+      {"SUB\\NOISE.BIN\\\\", true},
+      {"README.TXT\\\\X", false},  // a name follows the file
+      // An empty component that the walk reaches makes the root current: the walk goes on from there, or ends there.
+      {"SUB\\\\README.TXT", true},
+      {"SUB\\DEEP\\\\", false},
+      {"README.TXT\\X", false},  // a file walked as a directory
       {"SUB\\NOISE.BIN\\TINY", false},
       {"NOPE\\README.TXT", false},  // the walk stops before the last component
       {"SUB\\README.TXT", false},

@@ -1,16 +1,69 @@
 // What a peer can make the network layer spend: receive memory follows the bytes that arrived, not the lengths
 // announced, and the blocks read through are reused up to the layer's limit; the send queue has a cap; a burst of
 // connections is taken in one pass; closing waits for nobody and still delivers what was queued.
+#include <sys/ioctl.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "platform/base/clock.h"
 #include "tests/network/network_fixture.h"
+#include "tests/network/socket_read_count.h"
 
 namespace {
 
 using NetWorkLimits = NetWorkFixture;
+
+// Length words count against a receive step's budget: a run of empty frames longer than the budget makes the step
+// read exactly its budget of them, and a frame behind a shorter run gets only what its words left of the budget.
+// The engine's end of the connection holds everything before the step, so the bytes one step reads (as the kernel
+// counts them) are set by the budget alone.
+TEST_F(NetWorkLimits, LengthWordsCountAgainstAReceiveStepsBudget) {
+  struct Case {
+    const char* what;
+    int words;    // bytes of empty frames (length words of 0)
+    int payload;  // bytes of the frame behind them
+    int stored;   // payload bytes the first step takes
+  };
+  constexpr int kStep = kNetWorkReceivePerStep;
+  const Case cases[] = {
+      {"empty frames beyond the budget", 2 * kStep, 22, 0},
+      {"a payload behind empty frames", 3 * kStep / 4, kStep / 2, kStep / 4 - 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Peer peer;
+    const int handle = AcceptPeer(&peer);
+    const int engineEnd = OtherEndOf(peer.fd());
+    ASSERT_GE(engineEnd, 0);
+    const int room = 4 << 20;
+    ASSERT_EQ(setsockopt(engineEnd, SOL_SOCKET, SO_RCVBUF, &room, sizeof room), 0);
+    const std::string payload = Pattern(static_cast<size_t>(c.payload), 3);
+    const std::string data = std::string(static_cast<size_t>(c.words), '\0') + Peer::Frame(payload);
+    ASSERT_TRUE(peer.SendAll(data));
+    int queued = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (ioctl(engineEnd, FIONREAD, &queued) == 0 && queued < static_cast<int>(data.size()) &&
+           std::chrono::steady_clock::now() < deadline) {
+      usleep(100);
+    }
+    ASSERT_EQ(queued, static_cast<int>(data.size())) << "all of it waits at the engine's end";
+
+    const std::int64_t before = SocketBytesRead(engineEnd);
+    ASSERT_GE(before, 0);
+    EXPECT_EQ(RecvSocket(handle), 0);
+    EXPECT_EQ(SocketBytesRead(engineEnd) - before, kStep) << "bytes one step read";
+    EXPECT_EQ(RecordOf(handle)->recvQueue.stored, c.stored);
+
+    // Later steps take the rest: the payload comes out whole.
+    ASSERT_TRUE(PumpUntil([&] { return GetNetWorkDataLength(handle) == c.payload; }));
+    std::string got(payload.size(), '\0');
+    ASSERT_EQ(NetWorkRecv(handle, got.data(), c.payload), 0);
+    EXPECT_EQ(got, payload);
+    EXPECT_EQ(CloseNetWork(handle), 0);
+  }
+}
 
 TEST_F(NetWorkLimits, AnnouncedFrameLengthsReserveNothingUntilTheirBytesArrive) {
   // 40 peers each announce a frame of the largest length accepted and send 10 bytes of it.

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
+#include <string>
 
 #include "engine/core/public_api.h"
+#include "platform/audio/audio.h"
 #include "platform/base/clock.h"
 #include "tests/sound/sound_fixtures.h"
 
@@ -180,6 +183,49 @@ namespace sound_test {
 namespace {
 
 // Damaged files fail to load cleanly and leave no handle or buffer behind.
+class SoundStartUp : public SoundEngine {
+ protected:
+  void TearDown() override {
+    SoundEngine::TearDown();
+    platform::SetSoundDeviceEnumerationAvailable(true);
+  }
+  // Tabs of indent of the first log line (after its stamp) that starts with the text, or -1.
+  int IndentOf(const std::string& text) const {
+    std::istringstream in(Log());
+    std::string line;
+    while (std::getline(in, line)) {
+      const std::size_t start = line.find(':') + 1;
+      const std::size_t end = line.find_first_not_of('\t', start);
+      if (end != std::string::npos && line.compare(end, text.size(), text) == 0) return static_cast<int>(end - start);
+    }
+    return -1;
+  }
+};
+
+// Without the device enumeration the start-up log lacks the device list and the capability lines that follow it,
+// and, as only the inner indent is undone, what follows stays one level deeper; sound starts all the same.
+TEST_F(SoundStartUp, WithoutTheDeviceEnumerationTheCapabilityLinesAreLeftOut) {
+  for (const bool available : {true, false}) {
+    SCOPED_TRACE(available);
+    platform::SetSoundDeviceEnumerationAvailable(available);
+    ResetDisplaySettings();
+    ASSERT_EQ(StartEngine(), 0);
+    EXPECT_NE(g_Sound.device, nullptr);
+    const int start = IndentOf("DirectSound の初期化を行います");
+    ASSERT_GE(start, 0);
+    EXPECT_EQ(IndentOf("DirectSound デバイスを列挙します"), start + 1);
+    EXPECT_EQ(IndentOf("DirectSound デバイスの列挙用関数のポインタ取得に失敗しました") >= 0, !available);
+    const std::string log = Log();
+    for (const char* listed :
+         {"モジュール名:", "最大サンプリングレート:", "総サウンドメモリ領域:", "利用可能サンプリング精度",
+          " プライマリ １６bit = ", "利用可能チャンネル", " セカンダリ MONO = "}) {
+      EXPECT_EQ(log.find(listed) != std::string::npos, available) << listed;
+    }
+    EXPECT_EQ(IndentOf("DirectSound の初期化は正常に終了しました"), available ? start : start + 1);
+    ASSERT_EQ(EndEngine(), 0);
+  }
+}
+
 TEST_F(PlainSounds, DamagedFilesFailCleanly) {
   Bytes lying = MakeWav(2, 44100, 16, ToBytes(Ramp(100, 2)));
   lying[28] = 0xFF;  // average bytes per second far off: the format decides

@@ -153,6 +153,25 @@ TEST_F(Music, StreamEntriesAndSharing) {
   EXPECT_EQ(GetSoundRecord(b), nullptr);
 }
 
+// A play from the top moves the play cursor back to the ring's start, and the count of played bytes starts again
+// from there: it holds what played since, not the way round the ring from where the last play stopped.
+TEST_F(Music, APlayFromTheTopCountsOnlyWhatPlayedSinceIt) {
+  const Bytes wav = MakeWav(2, 44100, 16, ToBytes(Ramp(5 * 44100, 2)));
+  const int h = AddSoundData(-1);
+  ASSERT_EQ(AddStreamSoundMem(wav.data(), static_cast<int>(wav.size()), 0, h, 2, -1), 0);
+  SoundRecord* r = GetSoundRecord(h);
+  ASSERT_EQ(PlaySoundHandleBody(h, 1, 1), 0);
+  RunFor(2000);
+  const int stopped = r->lastCursor;
+  ASSERT_GT(stopped, kA);
+  ASSERT_EQ(PlaySoundHandleBody(h, 1, 1), 0);
+  RunFor(300);
+  EXPECT_GT(r->lastCursor, 0);
+  EXPECT_LT(r->lastCursor, stopped);
+  EXPECT_EQ(r->playedBytes, r->lastCursor);
+  EXPECT_EQ(DeleteSoundHandle(h), 0);
+}
+
 TEST_F(Music, AShortStreamEndsInsideTheFirstFill) {
   const Bytes wav = MakeWav(2, 44100, 16, ToBytes(Ramp(4410, 2)));
   const int h = AddSoundData(-1);

@@ -260,10 +260,10 @@ TEST_F(WindowAccessories, TheSystemKeyHookGrabsTheKeyboardWhileTheWindowIsActive
   };
   for (const Case c : {Case{0x107}, Case{2}}) {
     SCOPED_TRACE(c.osVersionCode);
-    g_System.systemKeyFlag = 1;
     Start(1);
     {
       ApiLockGuard lock;
+      g_System.systemKeyFlag = 1;
       g_System.osVersionCode = c.osVersionCode;
       platform::SendMessage(window_, win::kWmActivate, win::kWaActive, 0);
       EXPECT_TRUE(platform::KeyboardGrabbed(window_));
@@ -282,6 +282,35 @@ TEST_F(WindowAccessories, TheSystemKeyHookGrabsTheKeyboardWhileTheWindowIsActive
     EXPECT_EQ(g_System.systemKeyHook, 0);
     g_System.systemKeyFlag = 0;
   }
+}
+
+// The window set-up starts the record from zero but for the settings: a message hook set before the start stays,
+// while a kept image, an activation callback and the system-key flag are cleared, so activation uses none of them.
+TEST_F(WindowAccessories, TheSetUpKeepsTheSettingsButClearsTheKeptImageTheActivationCallbackAndTheSystemKey) {
+  static int activations = 0;
+  activations = 0;
+  int data = 0;
+  g_System.messageHook = RecordingProc;
+  g_System.keptImageFlag = 1;
+  g_System.keptImageGraph = 7;
+  g_System.systemKeyFlag = 1;
+  g_System.activationCallback = [](int, void*) { ++activations; };
+  g_System.activationData = &data;
+  Start(1);
+  ApiLockGuard lock;
+  EXPECT_EQ(g_System.messageHook, &RecordingProc);
+  EXPECT_EQ(g_System.keptImageFlag, 0);
+  EXPECT_EQ(g_System.keptImageGraph, 0);
+  EXPECT_EQ(g_System.keptImage, nullptr);
+  EXPECT_EQ(g_System.systemKeyFlag, 0);
+  EXPECT_EQ(g_System.activationCallback, nullptr);
+  EXPECT_EQ(g_System.activationData, nullptr);
+  platform::SendMessage(window_, win::kWmActivate, win::kWaInactive, 0);
+  platform::SendMessage(window_, win::kWmActivate, win::kWaActive, 0);
+  EXPECT_EQ(activations, 0);
+  EXPECT_FALSE(platform::KeyboardGrabbed(window_));
+  EXPECT_TRUE(SawMessage(window_, win::kWmActivate, win::kWaActive));
+  g_System.messageHook = nullptr;
 }
 
 TEST_F(WindowAccessories, TheKeptImageIsShownWhileInactiveAndTheBackScreenKeepsItsPicture) {

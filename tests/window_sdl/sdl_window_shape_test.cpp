@@ -52,7 +52,6 @@ TEST(SdlWindowShape, TheRegionShapesTheXWindowAndTheSystemKeyHookGrabsTheKeyboar
   const platform::RegionHandle region = platform::CreateRectRgn(0, 0, 300, 200);
   platform::CombineRgnOr(region, platform::CreateRectRgn(400, 300, 500, 400));
   g_System.windowRegion = region;
-  g_System.systemKeyFlag = 1;
   ChangeWindowMode(1);
   ASSERT_EQ(StartEngine(), 0);
   ASSERT_EQ(platform::SelectBackend(), platform::BackendKind::Sdl);
@@ -95,9 +94,10 @@ TEST(SdlWindowShape, TheRegionShapesTheXWindowAndTheSystemKeyHookGrabsTheKeyboar
   EXPECT_TRUE(first);
   EXPECT_TRUE(second);
 
-  // Active: the keyboard is the window's; inactive: free again.
+  // Active: the keyboard is the window's; inactive: free again. (The window's set-up clears the flag: it is set now.)
   {
     ApiLockGuard lock;
+    g_System.systemKeyFlag = 1;
     platform::SendMessage(g_System.mainWindow, platform::win::kWmActivate, platform::win::kWaInactive, 0);
     platform::SendMessage(g_System.mainWindow, platform::win::kWmActivate, platform::win::kWaActive, 0);
   }

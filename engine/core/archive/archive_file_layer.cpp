@@ -256,8 +256,9 @@ int ArchiveAwareRead(void* buffer, int itemSize, int itemCount, StreamHandle han
   FileHandleRecord* record = LookUpHandle(handle);
   if (record == nullptr) return -1;
   if (record->kind == 0) return PlainFileRead(buffer, itemSize, itemCount, record->plainFile);
-  // A member delivers bytes: the result counts bytes, and a partial item at the end arrives as far as it goes.
-  if (itemSize <= 0 || itemCount <= 0) return 0;
+  // A member delivers bytes: the result counts bytes, and a partial item at the end arrives as far as it goes. A read
+  // of no bytes still reports the end when the member is there.
+  if (itemSize < 0 || itemCount < 0) return 0;
   const std::uint64_t bytes = static_cast<std::uint64_t>(itemSize) * static_cast<std::uint64_t>(itemCount);
   // The result is an int: a request beyond its range reads as much as the range can report.
   const auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes, 0x7FFFFFFF));

@@ -98,10 +98,11 @@ int ComponentLength(const char* p) {
 
 bool HasSeparator(const char* path) { return path[ComponentLength(path)] == '\\'; }
 
-// True when the component at p ends the path, alone or with one backslash behind it.
+// True when no name follows the component at p: the path ends there, or only backslashes follow it.
 bool IsLastComponent(const char* p) {
   const char* rest = p + ComponentLength(p);
-  return *rest == '\0' || (rest[0] == '\\' && rest[1] == '\0');
+  while (*rest == '\\') ++rest;
+  return *rest == '\0';
 }
 
 // Reads count bytes at a file position of the archive and unscrambles them; the bytes read.
@@ -311,7 +312,7 @@ const std::uint8_t* FindArchiveFileEntry(const char* path, ArchiveState* state) 
   if (HasSeparator(path)) {
     const char* stop = nullptr;
     // A path that ends in a directory names no file; neither does one whose walk stops before its last component.
-    // The component the walk stopped at is looked up as a file when only a final backslash follows it.
+    // The component the walk stopped at is looked up as a file when no other name follows it (backslashes may).
     if (ChangeArchiveDirectory(state, path, 0, &key, &stop) != 0 && stop != nullptr && IsLastComponent(stop)) {
       entry = FindEntry(state, &key, false);
     }
@@ -374,9 +375,9 @@ int ReadArchiveMember(ArchiveMember* member, void* buffer, std::uint32_t count) 
   }
   std::uint32_t n = member->size - member->position;
   if (count < n) n = count;
-  if (member->data != nullptr) {
+  if (n > 0 && member->data != nullptr) {
     std::memcpy(buffer, member->data + member->position, n);
-  } else {
+  } else if (n > 0) {
     n = ReadAt(member->state, member->filePosition + member->position, buffer, n);
   }
   member->position += n;

@@ -72,7 +72,7 @@ int EnterArchiveSubdirectory(ArchiveState* state, const ArchiveNameKey* key);
 int ChangeArchiveDirectory(ArchiveState* state, const char* path, int restore, ArchiveNameKey* keyOut,
                            const char** stopAt = nullptr);
 // The file entry of a member path relative to the root, or NULL. Every component before the last must be a
-// directory and the last a file (a backslash may follow it).
+// directory and the last a file (backslashes may follow it).
 const std::uint8_t* FindArchiveFileEntry(const char* path, ArchiveState* state);
 
 // 0, or -1 when the path names no file or the member's data is damaged or does not fit the file.

@@ -50,13 +50,15 @@ std::int64_t SeekTarget(const PlainFileRecord* record, int offset, int origin) {
   return target;
 }
 
-// Items that the read can deliver whole from the current position; 0 sets the eof flag.
+// Items that the read can deliver whole from the current position. A read at the end sets the eof flag (one of no
+// items as well), and so does a read that cannot deliver a whole item.
 std::int64_t ClampItems(PlainFileRecord* record, int itemSize, int itemCount) {
-  if (itemSize <= 0 || itemCount <= 0) return 0;
+  if (itemSize <= 0) return 0;
   if (record->position >= record->size) {
     record->eof = 1;
     return 0;
   }
+  if (itemCount <= 0) return 0;
   const std::uint64_t remaining = record->size - record->position;
   std::uint64_t count = static_cast<std::uint64_t>(itemCount);
   if (static_cast<std::uint64_t>(itemSize) * count > remaining)

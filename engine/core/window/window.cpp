@@ -62,7 +62,8 @@ int SignedLowWord(platform::LParam v) { return static_cast<std::int16_t>(v & 0xF
 int SignedHighWord(platform::LParam v) { return static_cast<std::int16_t>((v >> 16) & 0xFFFF); }
 
 // The fields the window set-up keeps over its reset of the system record: the settings, the texts, the system
-// information and the log's start time and stamp-off flag.
+// information and the log's start time and stamp-off flag. The kept inactive-window image, the activation callback
+// and the system-key flag are not settings: they start from zero like the rest.
 // clang-format off
 #define ENGINE_KEPT_SYSTEM_FIELDS(X)                                                                                 \
   X(osText) X(osVersionCode) X(mmxFlag) X(cpuClockKnown) X(cpuClock) X(cpuSpeedMhz) X(cpuName) X(logOff)              \
@@ -70,8 +71,7 @@ int SignedHighWord(platform::LParam v) { return static_cast<std::int16_t>((v >> 
   X(windowTitle) X(iconId) X(archiveOff) X(noGraphics) X(noSound) X(noInput) X(userWindow) X(windowStyleIndex)      \
   X(windowX) X(windowY) X(windowPositionSet) X(hiddenWindow) X(resizable) X(visibleStyle) X(windowScale)           \
   X(windowRegion) X(doubleStartAllowed) X(windowModeSwitchAllowed) X(modeChangeCallback) X(modeChangeData)          \
-  X(acceleratorTable) X(messageHook) X(keepWindowOnClose) X(noQuitMessage) X(keptImageFlag) X(keptImageGraph)       \
-  X(keptImage) X(systemKeyFlag) X(activationCallback) X(activationData) X(menuHandle) X(menuInUse)                  \
+  X(acceleratorTable) X(messageHook) X(keepWindowOnClose) X(noQuitMessage) X(menuHandle) X(menuInUse)               \
   X(menuCommandCallback) X(menuItemCallback) X(menuAlwaysShown) X(comStarted)
 // clang-format on
 
