@@ -423,8 +423,7 @@ int ClearDrawScreenSurface() {
     return 0;
   }
   if (d.screen != -4 && d.screen != -2) {
-    // A texture graphic is cleared by the device.
-    if (d.texture != nullptr) return 0;
+    // A texture graphic (no target surface, no draw image) is left to the device.
     if (d.target != nullptr) {
       // A graphic held as a display surface: its Z surface depth-filled, the surface filled with 0.
       if (dd::Surface* z = d.target->AttachedSurface(); z != nullptr) {
