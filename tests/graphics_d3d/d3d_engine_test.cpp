@@ -434,6 +434,15 @@ TEST_F(D3DEngine, ATextureTargetIsTheDrawScreenOfTheSurfaceSideToo) {
     ASSERT_EQ(PresentBackScreenBody(), 0);
     ASSERT_EQ(platform::headless::FramebufferPixel(100, 100), 0u);
   }
+  // A texture made without the draw-target capability is no target for either side.
+  ApiLockGuard lock;
+  const int plain = CreateEmptyGraph(16, 16);
+  ASSERT_GE(plain, 0);
+  ASSERT_EQ(GetGraphData(plain)->Flags.Texture, 1);
+  EXPECT_EQ(SelectDrawTargetBody(plain), -1);
+  EXPECT_EQ(GetDrawTarget(), -2);
+  EXPECT_EQ(g_DrawScreenSurface.screen, -2);
+  EXPECT_EQ(g_DrawScreenSurface.texture, nullptr);
 }
 
 // Making a graphic from an image ends the open scene: the batched draws are drawn and the scene is closed before the
