@@ -102,10 +102,11 @@ int SetBlendModeBody(int mode, int param) {
 
 int SetBlendGraph(int handle, int param1, int param2) {
   GraphDrawState& st = g_GraphDrawState;
+  if (g_System.endingFlag == 1) return 0;
   if (st.BlendGraph == handle && st.BlendGraphParam1 == param1 && st.BlendGraphParam2 == param2) return 0;
   if (handle != -1 && GetGraphData(handle) == nullptr) return -1;
-  WaitWhileInactive();
   st.BlendGraph = handle;
+  WaitWhileInactive();
   st.BlendGraphParam1 = Clamp255(param1);
   st.BlendGraphParam2 = Clamp255(param2);
   if (Use3D != 0) {
@@ -210,26 +211,20 @@ int ReapplyDrawClipArea() {
   return SetDrawClipArea(r.left, r.top, r.right, r.bottom);
 }
 
-int SelectDrawTargetBody(int target) {
+namespace {
+
+// One selection of a draw target. A target that neither the surface side nor the device takes (nor a graphic that
+// does not exist) selects the previous target again by the same steps, once, and gives -1; the user's mask wish and
+// draw area are what they were before.
+int SelectDrawTargetStep(int target, bool reselectOnRefusal) {
   GraphDrawState& st = g_GraphDrawState;
   if (st.GraphicsUp == 0) return -1;
   WaitWhileInactive();
-  int w = 0, h = 0;
-  if (TargetSize(target, &w, &h) < 0) return -1;
   const int useMask = st.UseMaskScreen;
   SetMaskScreenActive(0);
   const int previous = st.DrawScreen;
   int pw = 0, ph = 0;
   const bool previousKnown = TargetSize(previous, &pw, &ph) == 0;
-  // The surface side: a target the screen layer refuses leaves the previous one selected.
-  // With Direct3D the device's target switches too; the selection fails only when both sides refuse.
-  const int d3dResult = Use3D != 0 ? G_D3D_SetDrawTarget(target) : -1;
-  if (GetDirectDrawObject() != nullptr && SetDrawScreenSurface(target) < 0 && d3dResult < 0) {
-    if (Use3D != 0 && previous != target) G_D3D_SetDrawTarget(previous);
-    if (previous != target && (previous == -4 || previous == -2)) SetDrawScreenSurface(previous);
-    SetMaskScreenActive(useMask);
-    return -1;
-  }
   st.DrawScreen = target;
   // The front screen of a window drawn by the device lies at the window's client area on the primary.
   if ((g_MaskScreen.exists == 0 || useMask == 0) && target == -4 && g_System.windowMode == 1 &&
@@ -239,6 +234,16 @@ int SelectDrawTargetBody(int target) {
     st.TargetOriginRect = RECT{client.left, client.top, client.right, client.bottom};
   } else {
     st.TargetOriginRect = RECT{0, 0, 0, 0};
+  }
+  // With Direct3D the device's target switches too; the selection fails only when both sides refuse.
+  const int d3dResult = Use3D != 0 ? G_D3D_SetDrawTarget(target) : -1;
+  const bool surfaceRefused = GetDirectDrawObject() != nullptr && SetDrawScreenSurface(target) < 0;
+  int w = 0, h = 0;
+  if (TargetSize(target, &w, &h) < 0 || (surfaceRefused && d3dResult < 0)) {
+    st.DrawScreen = previous;
+    if (reselectOnRefusal && previous != target) SelectDrawTargetStep(previous, false);
+    SetMaskScreenActive(useMask);
+    return -1;
   }
   st.DrawScreenWidth = w;
   st.DrawScreenHeight = h;
@@ -254,6 +259,10 @@ int SelectDrawTargetBody(int target) {
   SetMaskScreenActive(useMask);
   return 0;
 }
+
+}  // namespace
+
+int SelectDrawTargetBody(int target) { return SelectDrawTargetStep(target, true); }
 
 int CurrentDrawTarget() { return g_GraphDrawState.DrawScreen; }
 int GetDrawTarget() { return g_GraphDrawState.DrawScreen; }

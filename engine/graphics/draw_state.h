@@ -65,7 +65,8 @@ void ResetGraphDrawState();
 
 // Setters of the draw state (0 unless said).
 int SetBlendModeBody(int mode, int param);
-int SetBlendGraph(int handle, int param1, int param2);  // -1 for a handle that is not a live graphic
+// -1 for a handle that is not a live graphic; 0 without a change while the engine is ending.
+int SetBlendGraph(int handle, int param1, int param2);
 int SetDrawBrightnessColor(std::uint32_t rgb);
 int SetBrightnessRGBBody(int r, int g, int b);
 int SetTextureFilterMode(int mode);

@@ -9,6 +9,7 @@
 #include "engine/core/window/window.h"
 #include "engine/graphics/color_data.h"
 #include "engine/graphics/convert_transfer.h"
+#include "engine/graphics/d3d/d3d_state.h"
 #include "engine/graphics/ddraw_device.h"
 #include "engine/graphics/graphics_init.h"
 #include "engine/graphics/graph_handle.h"
@@ -18,7 +19,9 @@
 #include "engine/graphics/screen_palette.h"
 #include "engine/graphics/surface2d.h"
 #include "engine/graphics/surface_data.h"
+#include "engine/softrender/fill_memimg_rect.h"
 #include "engine/softrender/graphics_glue.h"
+#include "platform/d3d/d3d.h"
 
 namespace dd = platform::dd;
 
@@ -276,6 +279,7 @@ int ReleaseMainSurfaces() {
   ReleaseMemImg(&g_lock.convertImage);
   // Nothing may keep pointing at the released screens.
   g_DrawScreenSurface.target = nullptr;
+  g_DrawScreenSurface.texture = nullptr;
   g_DrawScreenSurface.zImage = nullptr;
   DrawScreenMemImg = nullptr;
   return 0;
@@ -293,12 +297,36 @@ namespace {
 // The view of a graphic target's tile inside its storage (the storage may be shared with other graphics).
 MEMIMG g_graphTargetView{};
 
-// A graphic as draw target: its first tile's image becomes the draw image, so every draw path writes into the
-// graphic's own pixels. Tiles are always held as MEMIMGs here; a graphic without a usable tile is refused, as is a
-// texture graphic (there is no texture storage to draw into).
+// A texture graphic as draw target: its first texture, at the first tile's place in it. Nothing on the surface side
+// draws into it (no target surface, no draw image); the device does, so a texture made without the draw-target
+// capability is refused.
+int SelectTextureDrawSurface(int handle, const GraphData* g, bool clipperWanted) {
+  const Surface3DData* tile = g->TileCount > 0 ? GetSurface3DData(g->Tiles[0]) : nullptr;
+  const SurfaceData* data = tile != nullptr ? GetSurfaceData(tile->Texture) : nullptr;
+  if (data == nullptr || data->Surface == nullptr || data->Flags.DrawValid == 0) return -1;
+  auto* texture = static_cast<platform::d3d::Texture*>(data->Surface);
+  DrawScreenSurfaceState& d = g_DrawScreenSurface;
+  d.screen = handle;
+  d.target = nullptr;
+  d.texture = texture;
+  d.offsetX = tile->TextureX;
+  d.offsetY = tile->TextureY;
+  d.width = g->Width;
+  d.height = g->Height;
+  DrawScreenMemImg = nullptr;
+  d.zImage = nullptr;
+  if (clipperWanted && g_Screens.primary != nullptr) g_Screens.primary->SetClipper(g_DisplayDevice.clipper);
+  d.targetInVideoMemory = texture->SystemMemory() ? 0 : 1;
+  return 0;
+}
+
+// A graphic as draw target: its first tile's surface, or its image as the draw image, so every draw path writes into
+// the graphic's own pixels. A graphic without a usable tile is refused.
 int SelectGraphDrawSurface(int handle, bool clipperWanted) {
   const GraphData* g = GetGraphData(handle);
-  if (g == nullptr || g->Flags.Texture != 0 || g->TileCount < 1) return -1;
+  if (g == nullptr) return -1;
+  if (g->Flags.Texture != 0) return SelectTextureDrawSurface(handle, g, clipperWanted);
+  if (g->TileCount < 1) return -1;
   const Surface2D* tile = GetSurface2D(g->Tiles[0]);
   if (tile == nullptr || tile->Width < g->Width || tile->Height < g->Height) return -1;
   SurfaceData* data = GetSurfaceData(tile->SurfaceDataHandle);
@@ -309,6 +337,7 @@ int SelectGraphDrawSurface(int handle, bool clipperWanted) {
     DrawScreenSurfaceState& d = g_DrawScreenSurface;
     d.screen = handle;
     d.target = surface;
+    d.texture = nullptr;
     d.offsetX = tile->SourceX;
     d.offsetY = tile->SourceY;
     d.width = g->Width;
@@ -329,6 +358,7 @@ int SelectGraphDrawSurface(int handle, bool clipperWanted) {
   DrawScreenSurfaceState& d = g_DrawScreenSurface;
   d.screen = handle;
   d.target = nullptr;
+  d.texture = nullptr;
   d.offsetX = d.offsetY = 0;
   d.width = g->Width;
   d.height = g->Height;
@@ -346,6 +376,7 @@ int SetDrawScreenSurface(int screen) {
   const bool clipperWanted = g_System.windowMode == 1 || GetGDIVisibleMode() == 1 || GetMenuFlag() == 1;
   if (screen != -4 && screen != -2) return SelectGraphDrawSurface(screen, clipperWanted);
   d.screen = screen;
+  d.texture = nullptr;
   d.offsetX = d.offsetY = 0;
   d.width = ScreenWidth();
   d.height = ScreenHeight();
@@ -378,6 +409,7 @@ void ForgetDrawTargetGraph(int handle) {
   DrawScreenMemImg = nullptr;
   d.zImage = nullptr;
   d.target = nullptr;
+  d.texture = nullptr;
 }
 
 int ClearDrawScreenSurface() {
@@ -385,25 +417,37 @@ int ClearDrawScreenSurface() {
   if (g_DisplayDevice.up == 1) G_D3D_EndScene();
   G_D3D_FlushVertexBatch();
   DrawScreenSurfaceState& d = g_DrawScreenSurface;
-  if (!IsSoftwareScreenModel() && d.screen != -4 && d.screen != -2 && d.target != nullptr) {
-    // A graphic held as a display surface: its Z surface depth-filled, the surface filled with 0.
-    if (dd::Surface* z = d.target->AttachedSurface(); z != nullptr) {
-      const dd::Rect whole{0, 0, d.target->Width(), d.target->Height()};
-      z->Blt(&whole, nullptr, nullptr, dd::kBltDepthFill | dd::kBltWait, 0);
-    }
-    d.target->Blt(nullptr, nullptr, nullptr, dd::kBltColorFill | dd::kBltWait, 0);
-    return 0;
-  }
-  if (IsSoftwareScreenModel() || (d.screen != -4 && d.screen != -2)) {
+  if (IsSoftwareScreenModel()) {
     if (DrawScreenMemImg != nullptr) FillMemImg(DrawScreenMemImg, nullptr, 0);
     if (d.zImage != nullptr) FillMemImg(d.zImage, nullptr, 65535);
+    return 0;
+  }
+  if (d.screen != -4 && d.screen != -2) {
+    // A texture graphic (no target surface, no draw image) is left to the device.
+    if (d.target != nullptr) {
+      // A graphic held as a display surface: its Z surface depth-filled, the surface filled with 0.
+      if (dd::Surface* z = d.target->AttachedSurface(); z != nullptr) {
+        const dd::Rect whole{0, 0, d.target->Width(), d.target->Height()};
+        z->Blt(&whole, nullptr, nullptr, dd::kBltDepthFill | dd::kBltWait, 0);
+      }
+      d.target->Blt(nullptr, nullptr, nullptr, dd::kBltColorFill | dd::kBltWait, 0);
+      return 0;
+    }
+    // A graphic held as a memory image: the renderer's rectangle fill with colour 0, which follows the blend mode,
+    // its parameter, the brightness and the draw area.
+    if (d.zImage != nullptr) FillMemImg(d.zImage, nullptr, 65535);
+    if (DrawScreenMemImg != nullptr) {
+      const RECT whole{0, 0, DrawScreenMemImg->Width, DrawScreenMemImg->Height};
+      FillMemImgRect(DrawScreenMemImg, &whole, 0);
+    }
     return 0;
   }
   if (d.target == nullptr) return 0;
   dd::Rect rect{};
   ClipToScreenRect(&rect, d.screen == -4);
   d.target->Blt(&rect, nullptr, nullptr, dd::kBltColorFill, 0);
-  if (d.screen == -2 && g_Screens.zSurface != nullptr) {
+  // The screen's Z surface is cleared with either screen.
+  if (g_Screens.zSurface != nullptr) {
     const dd::Rect whole{0, 0, ScreenWidth(), ScreenHeight()};
     g_Screens.zSurface->Blt(&whole, nullptr, nullptr, dd::kBltDepthFill | dd::kBltWait, 65535);
   }

@@ -21,6 +21,9 @@
 #include "platform/display/ddraw.h"
 
 struct Surface2D;
+namespace platform::d3d {
+class Texture;
+}
 
 struct ScreenBuffers {
   platform::dd::Surface* primary;
@@ -47,6 +50,9 @@ struct DrawScreenSurfaceState {
   MEMIMG* zImage;
   int width, height;  // size of the draw target
   int targetInVideoMemory;
+  // A texture graphic as the draw target: its first texture (target and draw image are then null; the offset is the
+  // tile's place in the texture). Only the device draws into it.
+  platform::d3d::Texture* texture;
 };
 extern DrawScreenSurfaceState g_DrawScreenSurface;
 
@@ -62,14 +68,17 @@ int CreateScreenSurfaces();
 int ReleaseMainSurfaces();
 int RestoreMainSurfaces();
 
-// -4 front, -2 back, or a graphic handle: the graphic's tile image becomes the draw image. -1 for a graphic or
-// tile that does not exist (the previous selection stays).
+// -4 front, -2 back, or a graphic handle: the graphic's tile surface or image becomes the target, a texture
+// graphic's first texture the target texture. -1 for a graphic or tile that does not exist (the previous selection
+// stays).
 int SetDrawScreenSurface(int screen);
 // A graphic being deleted while it is the draw target: the draw image no longer points into its storage.
 void ForgetDrawTargetGraph(int handle);
 // After the graphics' storage was made again: a graphic draw target points at its new pixels (-1 when it is gone).
 int RefreshGraphDrawSurface();
-// Clears the current draw screen (colour 0, depth 65535); -1 without DirectDraw.
+// Clears the current draw screen (colour 0, depth 65535); a graphic held as a memory image is cleared through the
+// software renderer's rectangle fill (so under the blend mode, brightness and draw area), a texture graphic is left
+// to the device. -1 without DirectDraw.
 int ClearDrawScreenSurface();
 
 // destRect in the draw target's frame. 0 (also when a lock fails, leaving nothing locked: LockWorkMemImg is then

@@ -17,6 +17,7 @@
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/graph_load.h"
 #include "engine/graphics/mask.h"
+#include "engine/graphics/matrix.h"
 #include "engine/graphics/screen_buffer.h"
 #include "engine/graphics/surface2d.h"
 #include "platform/display/ddraw.h"
@@ -254,10 +255,36 @@ TEST_P(GraphTarget, MissingGraphicsAreRefusedAndADeletedTargetIsNoLongerDrawnInt
   const int graph = MakeTargetGraph(16, 16);
   ASSERT_GE(graph, 0);
   ASSERT_EQ(SelectDrawTarget(-2), 0);
+  // A refused target selects the previous one again by the same steps: its draw area carries over, its matrices are
+  // made again, and the mask is switched back as the user wished.
+  {
+    ApiLockGuard lock;
+    ASSERT_EQ(CreateMaskScreen(), 0);
+    ASSERT_EQ(SetMaskScreenActive(1), 0);
+  }
   for (int bad : {12345, graph + 1, -3}) {
     SCOPED_TRACE(bad);
+    {
+      ApiLockGuard lock;
+      ASSERT_EQ(SetDrawClipArea(10, 20, 300, 200), 0);
+      Matrix4 scaled{};
+      BuildIdentityMatrix(&scaled);
+      scaled.m[0][0] = 2.0f;
+      ASSERT_EQ(SetWorldMatrix(&scaled), 0);
+    }
     EXPECT_EQ(SelectDrawTarget(bad), -1);
     EXPECT_EQ(GetDrawTarget(), -2);
+    ApiLockGuard lock;
+    const RECT a = g_GraphDrawState.DrawArea;
+    EXPECT_EQ(a.left * 1000000 + a.top * 10000 + a.right * 100 + a.bottom, 10 * 1000000 + 20 * 10000 + 300 * 100 + 200);
+    EXPECT_EQ(g_DrawMatrices.world.m[0][0], 1.0f);
+    EXPECT_EQ(g_GraphDrawState.UseMaskScreen, 1);
+    EXPECT_EQ(g_GraphDrawState.MaskActive, 1);
+  }
+  {
+    ApiLockGuard lock;
+    ASSERT_EQ(DeleteMaskScreen(), 0);
+    ASSERT_EQ(SetDrawClipArea(0, 0, 640, 480), 0);
   }
   ASSERT_EQ(SelectDrawTarget(graph), 0);
   ASSERT_EQ(DeleteGraphic(graph, 0), 0);
@@ -300,6 +327,70 @@ TEST_P(GraphTarget, ADerivedGraphicDrawsIntoItsOwnPartOfTheSharedPixelsAlsoAfter
     EXPECT_EQ(ImagePixel(pixels, 7, 4), 0u);
     EXPECT_EQ(ImagePixel(pixels, 24, 11), 0u);
     EXPECT_EQ(ImagePixel(pixels, 8, 12), 0u);
+  }
+}
+
+// On hardware screens a graphic held as a memory image is cleared through the renderer's rectangle fill with colour 0:
+// the clear follows the blend mode and its parameter and stays inside the draw area.
+TEST_F(DrawFrame, AGraphicHeldAsAMemoryImageIsClearedUnderTheBlendModeInsideTheDrawArea) {
+  contextMode_.Set();
+  ChangeWindowMode(1);
+  ASSERT_EQ(StartEngine(), 0);
+  ASSERT_EQ(SetUseVideoMemoryFlag(0), 0);
+  const int graph = MakeTargetGraph(16, 8);
+  ASSERT_GE(graph, 0);
+  ASSERT_EQ(SelectDrawTarget(graph), 0);
+  ASSERT_EQ(IsSoftwareScreenModel(), 0);
+  ASSERT_EQ(GetDrawTargetSurface(), nullptr);
+  ASSERT_NE(DrawScreenMemImg, nullptr);
+  struct Case {
+    int mode, param;
+    std::uint32_t inside;  // a red pixel inside the draw area after the clear
+  };
+  for (const Case& c : {Case{0, 0, 0x000000}, Case{1, 128, 0x7F0000}, Case{1, 0, 0xFF0000}, Case{2, 255, 0xFF0000},
+                        Case{4, 0, 0x000000}}) {
+    SCOPED_TRACE(c.mode * 1000 + c.param);
+    ApiLockGuard lock;
+    ASSERT_EQ(SetBlendModeBody(0, 0), 0);
+    ASSERT_EQ(SetDrawClipArea(0, 0, 16, 8), 0);
+    ASSERT_EQ(DrawRectangle(0, 0, 16, 8, 0xFF0000, 1), 0);
+    ASSERT_EQ(SetDrawClipArea(0, 0, 8, 8), 0);
+    ASSERT_EQ(SetBlendModeBody(c.mode, c.param), 0);
+    ASSERT_EQ(ClearCurrentDrawScreen(), 0);
+    ASSERT_EQ(SetBlendModeBody(0, 0), 0);
+    MEMIMG view{};
+    const MEMIMG* pixels = GraphPixels(graph, &view);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(ImagePixel(pixels, 0, 0), c.inside);
+    EXPECT_EQ(ImagePixel(pixels, 7, 7), c.inside);
+    EXPECT_EQ(ImagePixel(pixels, 8, 0), 0xFF0000u) << "outside the draw area";
+  }
+}
+
+// On hardware screens clearing either screen clears the screen's Z surface too.
+TEST_F(DrawFrame, ClearingTheFrontOrTheBackScreenFillsTheScreensZSurface) {
+  contextMode_.Set();
+  ChangeWindowMode(1);
+  ASSERT_EQ(StartEngine(), 0);
+  ApiLockGuard lock;
+  dd::Surface* z = g_Screens.zSurface;
+  ASSERT_NE(z, nullptr);
+  const auto depth = [z](std::uint16_t write) {
+    std::uint8_t* p = nullptr;
+    int pitch = 0;
+    EXPECT_EQ(z->Lock(nullptr, dd::kLockWait, &p, &pitch), dd::kOk);
+    std::uint16_t v = 0;
+    std::memcpy(&v, p + 5 * pitch + 2 * 7, 2);
+    if (write != 0) std::memcpy(p + 5 * pitch + 2 * 7, &write, 2);
+    z->Unlock();
+    return v;
+  };
+  for (const int screen : {-4, -2}) {
+    SCOPED_TRACE(screen);
+    depth(0x1234);
+    ASSERT_EQ(SelectDrawTargetBody(screen), 0);
+    ASSERT_EQ(ClearDrawScreenSurface(), 0);
+    EXPECT_EQ(depth(0), 0xFFFF);
   }
 }
 

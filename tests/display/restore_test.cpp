@@ -257,18 +257,20 @@ TEST_F(Restore, DrawStateSettersBeforeTheDeviceAndWhileTheEngineEnds) {
     EXPECT_EQ(GetSoftwareRenderFlag(), 0);
     EXPECT_EQ(g_GraphDrawState.UseTextureGraphics, 0);
   }
-  // While the engine ends the blend graphic is set as at any other time: a refused handle gives -1 and changes
-  // nothing, a live one or none is taken.
+  // While the engine ends the blend graphic stays as it is: none is not taken, and a handle that would be refused
+  // gives 0.
   const int graph = GreenGraph();
   ApiLockGuard lock;
   ASSERT_EQ(SetBlendGraph(graph, 10, 20), 0);
   g_System.endingFlag = 1;
-  EXPECT_EQ(SetBlendGraph(graph + 1, 0, 0), -1);
+  EXPECT_EQ(SetBlendGraph(-1, 0, 0), 0);
+  EXPECT_EQ(SetBlendGraph(graph + 1, 0, 0), 0);
   EXPECT_EQ(g_GraphDrawState.BlendGraph, graph);
   EXPECT_EQ(g_GraphDrawState.BlendGraphParam1, 10);
+  g_System.endingFlag = 0;
+  EXPECT_EQ(SetBlendGraph(graph + 1, 0, 0), -1);
   EXPECT_EQ(SetBlendGraph(-1, 0, 0), 0);
   EXPECT_EQ(g_GraphDrawState.BlendGraph, -1);
-  g_System.endingFlag = 0;
 }
 
 }  // namespace

@@ -10,10 +10,13 @@
 
 #include "engine/core/subsystem_headers.h"
 #include "engine/graphics/d3d/d3d_state.h"
+#include "engine/graphics/color_data.h"
 #include "engine/graphics/dib_section.h"
 #include "engine/graphics/draw_state.h"
 #include "engine/graphics/font.h"
 #include "engine/graphics/graph_handle.h"
+#include "engine/graphics/graph_load.h"
+#include "engine/graphics/image/graph_image.h"
 #include "engine/graphics/matrix.h"
 #include "engine/graphics/movie.h"
 #include "engine/graphics/screen_copy.h"
@@ -395,6 +398,78 @@ TEST_F(D3DEngine, ClearingATextureTargetFillsItsZSurface) {
   }
 }
 
+// A texture graphic selected as the draw target is the surface side's target too (its first texture): clearing the
+// draw screen there leaves the back screen alone, and the present no longer takes the front screen for the target.
+TEST_F(D3DEngine, ATextureTargetIsTheDrawScreenOfTheSurfaceSideToo) {
+  int graph = -1;
+  {
+    ApiLockGuard lock;
+    SetDrawValidGraphCreateFlag(1);
+    graph = CreateEmptyGraph(64, 32);
+    SetDrawValidGraphCreateFlag(0);
+    ASSERT_GE(graph, 0);
+  }
+  for (const int previous : {-2, -4}) {
+    SCOPED_TRACE(previous);
+    ASSERT_EQ(SelectDrawTarget(-2), 0);
+    ASSERT_EQ(DrawRectangle(0, 0, 640, 480, 0x3060F0, 1), 0);
+    ASSERT_EQ(SelectDrawTarget(previous), 0);
+    ASSERT_EQ(SelectDrawTarget(graph), 0);
+    {
+      ApiLockGuard lock;
+      const Surface3DData* tile = GetSurface3DData(GetGraphData(graph)->Tiles[0]);
+      EXPECT_EQ(g_DrawScreenSurface.screen, graph);
+      EXPECT_EQ(g_DrawScreenSurface.texture, static_cast<d3d::Texture*>(GetSurfaceData(tile->Texture)->Surface));
+      EXPECT_EQ(GetDrawTargetSurface(), nullptr);
+      EXPECT_EQ(DrawScreenMemImg, nullptr);
+      ASSERT_EQ(ClearDrawScreenSurface(), 0);
+    }
+    EXPECT_EQ(BackPixel(100, 100), 0x3060F0u);
+    ASSERT_EQ(PresentBackScreen(), 0);
+    EXPECT_EQ(platform::headless::FramebufferPixel(100, 100), 0x3060F0u) << "the back screen was presented";
+    // A black frame before the next round.
+    ApiLockGuard lock;
+    ASSERT_EQ(SelectDrawTargetBody(-2), 0);
+    ASSERT_EQ(ClearDrawScreenSurface(), 0);
+    ASSERT_EQ(PresentBackScreenBody(), 0);
+    ASSERT_EQ(platform::headless::FramebufferPixel(100, 100), 0u);
+  }
+  // A texture made without the draw-target capability is no target for either side.
+  ApiLockGuard lock;
+  const int plain = CreateEmptyGraph(16, 16);
+  ASSERT_GE(plain, 0);
+  ASSERT_EQ(GetGraphData(plain)->Flags.Texture, 1);
+  EXPECT_EQ(SelectDrawTargetBody(plain), -1);
+  EXPECT_EQ(GetDrawTarget(), -2);
+  EXPECT_EQ(g_DrawScreenSurface.screen, -2);
+  EXPECT_EQ(g_DrawScreenSurface.texture, nullptr);
+}
+
+// Making a graphic from an image ends the open scene: the batched draws are drawn and the scene is closed before the
+// graphic's storage is touched.
+TEST_F(D3DEngine, MakingAGraphicFromAnImageEndsTheOpenScene) {
+  std::uint8_t pixels[2 * 6] = {0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0xFF, 0x00, 0x00};
+  GraphImage image{};
+  SetupRGB24ColorData(&image.colorData);
+  image.width = 2;
+  image.height = 2;
+  image.pitch = 6;
+  image.pixels = pixels;
+  for (const int texture : {1, 0}) {
+    SCOPED_TRACE(texture);
+    ApiLockGuard lock;
+    ASSERT_EQ(DrawRectangle(0, 0, 10, 10, 0xFF0000, 1), 0);
+    ASSERT_EQ(Record()->sceneOpen, 1);
+    ASSERT_GT(Record()->pendingCount, 0);
+    const int graph = CreateGraphFromImage(&image, nullptr, texture, 0, 0);
+    ASSERT_GE(graph, 0);
+    ASSERT_EQ(GetGraphData(graph)->Flags.Texture, texture);
+    EXPECT_EQ(Record()->sceneOpen, 0);
+    EXPECT_EQ(Record()->pendingCount, 0);
+    DeleteGraphicBody(graph, 0);
+  }
+}
+
 // A 2D graphic held as a display surface in display memory is a target the device draws into; held in system
 // memory it leaves the drawing to the software renderer.
 TEST_F(D3DEngine, TheDeviceDrawsIntoA2DGraphicInDisplayMemory) {
@@ -533,11 +608,16 @@ TEST_F(D3DEngine, PrimitiveColoursTakeTheChannelsOfTheScreensFormat) {
 TEST_F(D3DEngine, AViewportNeedsAnAreaAndATarget) {
   ApiLockGuard lock;
   const int dev = g_D3D.currentDevice;
+  ASSERT_EQ(SetDrawClipArea(10, 20, 110, 220), 0);
   ASSERT_EQ(SetDrawClipArea(100, 100, 100, 200), 0);
   ASSERT_EQ(g_GraphDrawState.DrawAreaEmpty, 1);
-  EXPECT_EQ(G_D3D_SetTargetViewport(0), -1);
+  // The draw target's viewport is refused while the area is empty; the call itself succeeds and the last viewport
+  // stays.
+  EXPECT_EQ(G_D3D_SetTargetViewport(0), 0);
+  EXPECT_EQ(Record()->viewport.x * 1000 + Record()->viewport.height, 10u * 1000 + 200);
   ASSERT_EQ(SetDrawClipArea(0, 0, 640, 480), 0);
   EXPECT_EQ(G_D3D_SetTargetViewport(0), 0);
+  EXPECT_EQ(Record()->viewport.width * 1000 + Record()->viewport.height, 640u * 1000 + 480);
   SetDrawValidGraphCreateFlag(1);
   const int graph = CreateEmptyGraph(32, 32);
   SetDrawValidGraphCreateFlag(0);

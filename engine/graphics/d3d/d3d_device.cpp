@@ -386,7 +386,9 @@ int G_D3D_SetTargetViewport(int maskTarget) {
                           1.0f};
     return G_D3D_SetViewport(g_D3D.currentDevice, v) < 0 ? -1 : 0;  // a failure is logged there
   }
-  return G_D3D_SetViewportRect(&st.DrawArea) < 0 ? -1 : 0;
+  // The draw target's own viewport: a refusal (an empty draw area, no target) leaves the last one set.
+  G_D3D_SetViewportRect(&st.DrawArea);
+  return 0;
 }
 
 void G_D3D_EndScene() {

@@ -177,7 +177,9 @@ int ReacquireDirect3D();
 int RecreateDirect3DDevice(int handle);
 void ReapplyDeviceStates(int handle);
 // Sends the render target and the viewport of the current draw target: the mask's scratch surface while maskTarget
-// is non-zero (and the scratch exists), else the draw target's own surface or texture.
+// is non-zero (and the scratch exists), else the draw target's own surface or texture. -1 without a device, or when
+// the scratch's viewport on the front screen of a window is refused; else 0 (the draw target's own viewport is set
+// when the draw area allows it).
 int G_D3D_SetTargetViewport(int maskTarget);
 void G_D3D_EndScene();
 int DeleteAllSurface3DData();
