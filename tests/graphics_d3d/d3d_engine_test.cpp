@@ -954,7 +954,7 @@ TEST_F(D3DScreenCopy, TheWorkTextureMethodsCopyOnlyWhatLiesOnTheSource) {
     const char* what;
     int x1, y1;
   };
-  const Case cases[] = {{"past the right edge", 620, 5}, {"past the bottom", 15, 470}, {"past both", 630, 475}};
+  const Case cases[] = {{"past the bottom", 15, 470}, {"past the right edge", 620, 5}, {"past both", 630, 475}};
   using Method = int (*)(int, int, int, int, const GraphData*, int);
   const Method methods[2] = {G_D3D_GetDrawScreenGraphFunction3, G_D3D_GetDrawScreenGraphFunction4};
   for (const Case& c : cases) {
