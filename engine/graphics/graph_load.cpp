@@ -170,8 +170,9 @@ int LoadGraphFromFile(const char* name, int wantTexture, int mirror, int movieOp
     CloseMovieHandle(movie);
     return -1;
   }
+  // The movie graphic keeps no file name: restore reloads graphics from their image files, and a movie's frames come
+  // back from its stream.
   GetGraphData(handle)->Movie = movie;
-  SetGraphFileName(handle, name);
   return handle;
 }
 
@@ -300,8 +301,10 @@ int TransferPixelsToGraph(const char* name, const GraphImage* image, const Graph
   if (g == nullptr || srcRect == nullptr) return -1;
   SetGraphFileName(handle, name);
   g->FillOption = fillOption;
+  // The noted source position is the low halves of the rectangle's first and third fields (left and right). Only the
+  // glyph cache transfers pixels here, without a file name, so a restore never reloads from this position.
   g->SourceX = srcRect->left & 0xFFFF;
-  g->SourceY = srcRect->top & 0xFFFF;
+  g->SourceY = srcRect->right & 0xFFFF;
   if (g->Flags.Texture != 0) return TransferRectToGraphTextures(srcRect, x, y, g, image, alpha);
   return TransferImageToGraphTiles(image, alpha, srcRect, x, y, g);
 }

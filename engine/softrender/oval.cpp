@@ -60,10 +60,19 @@ void DrawMemImgOval(MEMIMG* dest, int x, int y, int rx, int ry, std::uint32_t co
   const i64 b = ry < 0 ? -i64{ry} : ry;
   if (a > kOvalMaxRadius || b > kOvalMaxRadius) return;
   const RECT area = SoftRenderClipArea(dest);
-  if (area.left >= area.right || area.top >= area.bottom) return;
-  if (dest->Format != kFormat16 && dest->Format != kFormat32) return;
+  // A filled oval takes its row marks before the refusals of the image's kind, the blend mode and its parameter, and
+  // gives them back on each of those ways out.
+  std::uint8_t* marks = nullptr;
+  if (fill != 0) {
+    marks = static_cast<std::uint8_t*>(MemAllocZeroed(area.bottom, "", 0));
+    if (marks == nullptr) return;
+  }
   FillSpan span;
-  if (PrepareFillSpan(&span, dest->Format, g_GraphDrawState, colour) != 0) return;
+  if (area.left >= area.right || area.top >= area.bottom || (dest->Format != kFormat16 && dest->Format != kFormat32) ||
+      PrepareFillSpan(&span, dest->Format, g_GraphDrawState, colour) != 0) {
+    MemFree(marks);
+    return;
+  }
 
   OvalTarget t{dest,
                &span,
@@ -71,13 +80,9 @@ void DrawMemImgOval(MEMIMG* dest, int x, int y, int rx, int ry, std::uint32_t co
                area.top,
                area.right - 1,
                area.bottom - 1,
-               nullptr,
+               marks,
                dest->Format == kFormat32 ? 4 : 2,
                dest->Format == kFormat32 && span.mode == 0};
-  if (fill != 0) {
-    t.marks = static_cast<std::uint8_t*>(MemAllocZeroed(area.bottom, "", 0));
-    if (t.marks == nullptr) return;
-  }
   dest->RunsValid = 0;
 
   i64 X = a, Y = 0, acc = 0, d1 = 3 - 2 * a, d2 = 3 - 4 * a;

@@ -145,9 +145,12 @@ int DrawRotatedGraphSoft(float x, float y, double scale, double angle, const Gra
   const float cx[4] = {-hw, hw, -hw, hw};
   const float cy[4] = {-hh, -hh, hh, hh};
   i64 l = 1000000, t = 1000000, rr = -1000000, b = -1000000;
+  // Each corner expression is taken as a whole in double (where the products of two floats are exact) and rounded to
+  // single precision once before the truncation, not product by product.
   for (int i = 0; i < 4; ++i) {
-    const i64 X = i64{FloatToInt(cs * cx[i] - sn * cy[i])} + xi;
-    const i64 Y = i64{FloatToInt(sn * cx[i] + cs * cy[i])} + yi;
+    const double dx = cx[i], dy = cy[i];
+    const i64 X = i64{FloatToInt(static_cast<float>(double{cs} * dx - double{sn} * dy))} + xi;
+    const i64 Y = i64{FloatToInt(static_cast<float>(double{sn} * dx + double{cs} * dy))} + yi;
     l = std::min(l, X);
     t = std::min(t, Y);
     rr = std::max(rr, X);

@@ -122,17 +122,30 @@ class FontsDevice : public Fonts {
 };
 
 // The thickness is the font's weight in hundreds: any value makes a font (thin, normal or bold) and is kept as given.
+// From thickness 6 (weight 600) on the text is bold: every bold thickness draws the same, heavier, text.
 TEST_F(Fonts, AnyThicknessMakesAFont) {
-  for (const int thickness : {0, 6, 10, -3, 20, 2147483647}) {
-    SCOPED_TRACE(thickness);
-    const int font = CreateFontToHandle(nullptr, 16, thickness, 0, -1, -1, 0, -1, -1);
+  const struct {
+    int thickness;
+    bool bold;
+  } cases[] = {{0, false}, {5, false}, {6, true}, {10, true}, {-3, false}, {20, true}, {2147483647, true}};
+  int regularInk = -1, boldInk = -1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.thickness);
+    const int font = CreateFontToHandle(nullptr, 16, c.thickness, 0, -1, -1, 0, -1, -1);
     ASSERT_NE(font, -1);
     int kept = 0;
     ASSERT_EQ(GetFontStateToHandle(nullptr, nullptr, &kept, font), 0);
-    EXPECT_EQ(kept, thickness);
+    EXPECT_EQ(kept, c.thickness);
+    ClearBack();
     EXPECT_EQ(DrawStringWithFont(10, 10, "Wg", static_cast<std::uint32_t>(white_), font, 0, 0), 0);
+    int ink = 0, outside = 0;
+    CountLit(0, 0, 640, 480, &ink, &outside);
+    int& same = c.bold ? boldInk : regularInk;
+    if (same < 0) same = ink;
+    EXPECT_EQ(ink, same) << (c.bold ? "bold" : "regular");
     EXPECT_EQ(DeleteFontToHandle(font), 0);
   }
+  EXPECT_GT(boldInk, regularInk);
 }
 
 // A font with its glyph cache in memory has its font screen from its creation: a system-memory 2D graphic of the

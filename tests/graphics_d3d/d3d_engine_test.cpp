@@ -1021,6 +1021,69 @@ TEST_F(D3DScreenCopy, TheWinnerIsRememberedPerKindOfGraphic) {
   EXPECT_EQ(g_D3D.copyMethodPlain, 1);
 }
 
+// A rectangle that reaches past the source's right or bottom edge (only its corner must lie on the source): the work
+// texture methods copy the part on the source, at the graphic's top-left, and leave the rest of the graphic as it
+// was; past the right edge is not the next row, past the bottom is not read (AddressSanitizer would see it).
+TEST_F(D3DScreenCopy, TheWorkTextureMethodsCopyOnlyWhatLiesOnTheSource) {
+  DrawRectangle(600, 0, 640, 480, MakeColorValue(200, 40, 90), 1);
+  DrawRectangle(0, 460, 640, 480, MakeColorValue(30, 160, 220), 1);
+  DrawRectangle(630, 470, 640, 480, MakeColorValue(250, 250, 10), 1);
+  constexpr int kW = 50, kH = 30;
+  constexpr std::uint32_t kKept = 0x0A141E;
+  struct Case {
+    const char* what;
+    int x1, y1;
+  };
+  const Case cases[] = {{"past the bottom", 15, 470}, {"past the right edge", 620, 5}, {"past both", 630, 475}};
+  using Method = int (*)(int, int, int, int, const GraphData*, int);
+  const Method methods[2] = {G_D3D_GetDrawScreenGraphFunction3, G_D3D_GetDrawScreenGraphFunction4};
+  for (const Case& c : cases) {
+    std::vector<std::uint32_t> screen;
+    for (int j = 0; j < kH; ++j) {
+      for (int i = 0; i < kW; ++i) {
+        const int x = c.x1 + i, y = c.y1 + j;
+        screen.push_back(x < 640 && y < 480 ? BackPixel(x, y) : kKept);
+      }
+    }
+    for (int alpha = 0; alpha < 2; ++alpha) {
+      for (int m = 0; m < 2; ++m) {
+        SCOPED_TRACE(testing::Message() << c.what << ", method " << m + 3 << ", alpha " << alpha);
+        const int graph = MakeGraph(kW, kH, alpha);
+        {
+          ApiLockGuard lock;
+          FillGraphColor(graph, 10, 20, 30, 255);
+          G_D3D_EndScene();
+          ASSERT_EQ(methods[m](c.x1, c.y1, c.x1 + kW, c.y1 + kH, GetGraphData(graph), 0), 0);
+        }
+        ASSERT_EQ(DrawGraphAt(100, 100, graph, 0), 0);
+        for (int j = 0; j < kH; ++j) {
+          for (int i = 0; i < kW; ++i) ASSERT_EQ(BackPixel(100 + i, 100 + j), screen[j * kW + i]) << i << "," << j;
+        }
+      }
+    }
+  }
+}
+
+// Method 4's diagnostic lines after a failing Load name the window's top-left corner.
+TEST_F(D3DScreenCopy, ALoadFailureLogsTheWindowsCorner) {
+  platform::Rect window{};
+  ASSERT_TRUE(platform::MoveWindow(g_System.mainWindow, 37, 53, 660, 520, false));
+  ASSERT_TRUE(platform::GetWindowRect(g_System.mainWindow, &window));
+  ASSERT_EQ(window.left, 37);
+  ASSERT_EQ(window.top, 53);
+  std::string log;
+  platform::SetDebugOutputSink([&log](std::string_view text) { log.append(text); });
+  const int graph = MakeGraph(40, 40, 0);
+  {
+    ApiLockGuard lock;
+    g_D3D.object->SetLoadFails(true);
+    EXPECT_EQ(G_D3D_GetDrawScreenGraphFunction4(0, 0, 40, 40, GetGraphData(graph), 0), -1);
+    g_D3D.object->SetLoadFails(false);
+  }
+  platform::SetDebugOutputSink({});
+  EXPECT_THAT(log, testing::HasSubstr("WndRect.left:37  WndRect.top:53  left:0  top:0"));
+}
+
 }  // namespace
 
 namespace {

@@ -14,6 +14,8 @@
 #include "engine/core/api_lock.h"
 #include "engine/core/archive/archive_writer.h"
 #include "engine/core/public_api.h"
+#include "engine/graphics/draw_state.h"
+#include "engine/graphics/graph_load.h"
 #include "engine/graphics/graph_handle.h"
 #include "engine/graphics/movie.h"
 #include "engine/graphics/surface2d.h"
@@ -270,6 +272,28 @@ TEST_F(Movies, DamagedFilesAreRefusedAndLogged) {
   EXPECT_NE(log.find("ファイル:noise.avi が開けませんでした"), std::string::npos);
   EXPECT_NE(log.find("ムービーファイルオープン処理時にエラーが発生しました"), std::string::npos);
   EXPECT_NE(log.find("右記のグラフィックファイルのロードに失敗しました：noise.avi"), std::string::npos);
+}
+
+// A restore of the graphics reloads image files only: a movie graphic is not decoded as an image (which would fail
+// and be logged), and its frames go on coming from its stream.
+TEST_F(Movies, ARestoreLeavesAMovieGraphicToItsStream) {
+  const int handle = LoadGraphicFile("clip.avi");
+  ASSERT_GE(handle, 0);
+  {
+    ApiLockGuard lock;
+    ASSERT_EQ(PlayMovieGraph(handle), 0);
+  }
+  WaitAndDraw(250, handle);
+  const std::size_t from = Log().size();
+  {
+    ApiLockGuard lock;
+    ASSERT_EQ(RestoreGraphDevice(), 0);
+  }
+  EXPECT_EQ(RestoreDecodeCount(), 0);
+  const std::string log = Log().substr(from);
+  EXPECT_EQ(log.find("clip.avi"), std::string::npos) << log;
+  WaitAndDraw(200, handle);
+  EXPECT_EQ(ShownFrame(handle), 4);
 }
 
 // A sound file opens as a media file but has no picture: its own message, and a temporary copy made for an archive

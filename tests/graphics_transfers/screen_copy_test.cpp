@@ -167,8 +167,9 @@ TEST_P(ScreenCopy, PixelsTransferredIntoAGraphicLandAtTheirPlaceAndAreNoted) {
     for (int x = 0; x < 4; ++x) EXPECT_EQ(GraphPixel(graph, 10 + x, 12 + y), pixels[(3 + y) * 8 + 2 + x]);
   EXPECT_EQ(GraphPixel(graph, 9, 12), 0u);
   const GraphData* g = GetGraphData(graph);
+  // The noted position: the low halves of the rectangle's first and third fields.
   EXPECT_EQ(g->SourceX, 2);
-  EXPECT_EQ(g->SourceY, 3);
+  EXPECT_EQ(g->SourceY, 6);
   EXPECT_EQ(g->FillOption, 7u);
   EXPECT_STREQ(g->FileName, "");
   // Cut at the graphic's edge; nothing inside the graphic at all is refused.

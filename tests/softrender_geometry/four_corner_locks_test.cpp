@@ -1,7 +1,8 @@
 // The four-corner draw on the hardware screen model: each triangle is drawn under a lock of its own box on the back
 // surface, a triangle whose box is empty (three equal x or y) or misses the draw area is refused without a lock while
 // the other is still drawn, and the two triangles together draw every pixel once, diagonal included, as the
-// quadrilateral drawn in software does. Over a source tile held as a display surface and as a memory image.
+// quadrilateral drawn in software does. Over a source tile held as a display surface and as a memory image. The
+// rotated draw locks the box of its truncated corners.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "engine/graphics/memimg.h"
 #include "engine/graphics/screen_buffer.h"
 #include "engine/softrender/quad.h"
+#include "engine/softrender/rotate.h"
 #include "platform/display/ddraw.h"
 #include "tests/engine_start/engine_fixture.h"
 #include "tests/support/context_mode.h"
@@ -130,6 +132,37 @@ TEST_F(FourCornerLocks, EachTriangleIsDrawnUnderALockOfItsOwnBox) {
     ReleaseMemImg(&ones);
     ReleaseMemImg(&expect);
     ApiLockGuard lock;
+    DeleteGraphicBody(graph, 0);
+  }
+}
+
+// The rotated draw locks the box of its four corners, each corner coordinate rounded to single precision as a whole
+// expression and truncated toward zero (rounding each product first moves the 14 x 40 case's box by a pixel).
+TEST_F(FourCornerLocks, TheRotatedDrawLocksTheBoxOfItsCorners) {
+  const struct {
+    const char* what;
+    int w, h;
+    float x, y;
+    double scale, angle;
+    Box lock;
+  } cases[] = {
+      {"unturned", 16, 10, 100.7f, 50.2f, 1.0, 0.0, {92, 45, 108, 55}},
+      {"turned", 14, 40, 100.0f, 100.0f, 1.05, 5.88, {86, 78, 114, 122}},
+      {"turned the other way", 10, 48, 100.0f, 100.0f, 2.35, 5.22, {46, 63, 154, 137}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ApiLockGuard lock;
+    const int graph = CreateGraph(c.w, c.h, 0, 0, 0);
+    ASSERT_GE(graph, 0);
+    std::vector<Box> locks;
+    dd::SetLockObserver([&locks](const dd::Surface* s, const dd::Rect& r, std::uint32_t flags) {
+      if (s == GetBackSurface() && (flags & dd::kLockReadOnly) == 0)
+        locks.push_back(Box{r.left, r.top, r.right, r.bottom});
+    });
+    EXPECT_EQ(DrawRotatedGraphSoft(c.x, c.y, c.scale, c.angle, GetGraphData(graph), 0, 0), 0);
+    dd::SetLockObserver(nullptr);
+    EXPECT_EQ(locks, std::vector<Box>{c.lock}) << Describe(locks);
     DeleteGraphicBody(graph, 0);
   }
 }

@@ -491,6 +491,36 @@ TEST_F(LinesAndOvals, OvalLimitsAndRefusals) {
   EXPECT_TRUE(Drawn().empty());
 }
 
+// A filled oval takes its row marks before it refuses an image of another kind, blend mode 5 or a parameter of 0 in
+// modes 1 to 3, and gives them back on those ways out as after drawing; a zero radius and an outline take none.
+TEST_F(LinesAndOvals, AFilledOvalTakesItsRowMarksBeforeItsRefusals) {
+  Image z;
+  MakeZBufferMemImg(z.get(), 20, 20);
+  const struct {
+    const char* what;
+    bool zImage;
+    int rx, fill, mode, param;
+    std::uint16_t blocks;  // blocks taken (and given back)
+  } cases[] = {
+      {"drawn", false, 5, 1, 0, 0, 1},          {"outline", false, 5, 0, 0, 0, 0},
+      {"zero radius", false, 0, 1, 0, 0, 0},    {"Z-buffer image", true, 5, 1, 0, 0, 1},
+      {"blend mode 5", false, 5, 1, 5, 255, 1}, {"mode 1 at 0", false, 5, 1, 1, 0, 1},
+      {"mode 3 at 0", false, 5, 1, 3, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_GraphDrawState.BlendMode = c.mode;
+    g_GraphDrawState.BlendParam = c.param;
+    const std::uint16_t id = g_MemAlloc.nextId;
+    const int count = g_MemAlloc.blockCount;
+    const std::int64_t bytes = g_MemAlloc.totalBytes;
+    DrawMemImgOval(c.zImage ? z.get() : dst_.get(), 10, 10, c.rx, 3, 0xFFFFu, c.fill);
+    EXPECT_EQ(static_cast<std::uint16_t>(g_MemAlloc.nextId - id), c.blocks);
+    EXPECT_EQ(g_MemAlloc.blockCount, count);
+    EXPECT_EQ(g_MemAlloc.totalBytes, bytes);
+  }
+}
+
 // A filled oval takes one row mark for every destination row down to the draw area's bottom, and only a filled one
 // takes any: seen through the allocator's trace of blocks of one size.
 TEST_F(LinesAndOvals, FilledOvalRowMarksCoverTheRowsDownToTheAreasBottom) {

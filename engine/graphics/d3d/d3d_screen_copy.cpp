@@ -13,6 +13,7 @@
 #include "engine/graphics/screen_buffer.h"
 #include "engine/graphics/surface_data.h"
 #include "platform/base/clock.h"
+#include "platform/window/window.h"
 
 namespace dd = platform::dd;
 namespace d3d = platform::d3d;
@@ -55,6 +56,15 @@ bool TilePart(const Surface3DData* t, int x1, int y1, int x2, int y2, int* w, in
   return *w > 0 && *h > 0;
 }
 
+// The same part, also cut at the source's right and bottom edges: a rectangle may reach past them (only its corner
+// is checked against the source), and what lies beyond is not the source's.
+bool TilePartInSource(const Surface3DData* t, int x1, int y1, int x2, int y2, const Source& s, int* w, int* h) {
+  if (!TilePart(t, x1, y1, x2, y2, w, h)) return false;
+  *w = std::min(*w, s.width - (x1 + t->X));
+  *h = std::min(*h, s.height - (y1 + t->Y));
+  return *w > 0 && *h > 0;
+}
+
 d3d::Texture* TextureOf(const SurfaceData* s) { return static_cast<d3d::Texture*>(s->Surface); }
 
 // Converts a rectangle of the locked source surface into locked destination pixels of another format.
@@ -72,12 +82,8 @@ int CopyByBltFast(int x1, int y1, int x2, int y2, const GraphData* g, int window
   for (int i = 0; i < g->TileCount; ++i) {
     const Surface3DData* t = GetSurface3DData(g->Tiles[i]);
     if (t == nullptr) return -1;
-    if (x1 + t->X > s.width || y1 + t->Y > s.height) continue;
     int w = 0, h = 0;
-    if (!TilePart(t, x1, y1, x2, y2, &w, &h)) continue;
-    w = std::min(w, s.width - (x1 + t->X));
-    h = std::min(h, s.height - (y1 + t->Y));
-    if (w <= 0 || h <= 0) continue;
+    if (!TilePartInSource(t, x1, y1, x2, y2, s, &w, &h)) continue;
     const SurfaceData* sd = GetSurfaceData(t->Texture);
     const int sx = s.originX + t->X + x1, sy = s.originY + t->Y + y1;
     const dd::Result r = TextureOf(sd)->BltFast(t->TextureX, t->TextureY, s.surface, dd::Rect{sx, sy, sx + w, sy + h});
@@ -101,12 +107,8 @@ int CopyByGdi(int x1, int y1, int x2, int y2, const GraphData* g, int windowFron
       s.surface->Unlock();
       return -1;
     }
-    if (x1 + t->X > s.width || y1 + t->Y > s.height) continue;
     int w = 0, h = 0;
-    if (!TilePart(t, x1, y1, x2, y2, &w, &h)) continue;
-    w = std::min(w, s.width - (x1 + t->X));
-    h = std::min(h, s.height - (y1 + t->Y));
-    if (w <= 0 || h <= 0) continue;
+    if (!TilePartInSource(t, x1, y1, x2, y2, s, &w, &h)) continue;
     int pitch = 0;
     std::uint8_t* pixels = nullptr;
     const ColorData* format = nullptr;
@@ -146,7 +148,7 @@ int CopyThroughWorkTexture(int x1, int y1, int x2, int y2, const GraphData* g, i
       break;
     }
     int w = 0, h = 0;
-    if (!TilePart(t, x1, y1, x2, y2, &w, &h)) continue;
+    if (!TilePartInSource(t, x1, y1, x2, y2, s, &w, &h)) continue;
     const SurfaceData* sd = GetSurfaceData(t->Texture);
     const int formatIndex = static_cast<int>(sd->FormatIndex);
     const TextureFormatEntry* entry = GetTextureFormat(formatIndex);
@@ -162,7 +164,14 @@ int CopyThroughWorkTexture(int x1, int y1, int x2, int y2, const GraphData* g, i
     }
     std::uint8_t* workPixels = nullptr;
     int workPitch = 0;
-    work->Lock(nullptr, dd::kLockWait, &workPixels, &workPitch);
+    if (const dd::Result r = work->Lock(nullptr, dd::kLockWait, &workPixels, &workPitch); r != dd::kOk) {
+      g_D3D.object->ReleaseTexture(work);
+      result = LogPrintf(
+          "Error  G_D3D_GetDrawScreenGraph%s 　作業用テクスチャサーフェスのＤＣ取得に失敗しました  GetDC  "
+          "ReturnValue:%d",
+          name, r);
+      break;
+    }
     const int sx = x1 + t->X + s.originX, sy = y1 + t->Y + s.originY;
     ConvertFromSurface(workPixels, workPitch, &entry->colorData, t->TextureX, t->TextureY, src, srcPitch,
                        GetScreenColorData(), ImageRect{sx, sy, sx + w, sy + h}, sd);
@@ -175,8 +184,13 @@ int CopyThroughWorkTexture(int x1, int y1, int x2, int y2, const GraphData* g, i
             "Error  G_D3D_GetDrawScreenGraph%s 　転送先テクスチャサーフェスのロックに失敗しました  Lock  "
             "ReturnValue:%d",
             name, -1);
+      } else if (const dd::Result r = work->Lock(nullptr, dd::kLockWait, &workPixels, &workPitch); r != dd::kOk) {
+        UnlockSurfaceData(t->Texture, nullptr);
+        result = LogPrintf(
+            "Error  G_D3D_GetDrawScreenGraph%s 　作業用テクスチャサーフェスのロックに失敗しました  Lock  "
+            "ReturnValue:%d",
+            name, r);
       } else {
-        work->Lock(nullptr, dd::kLockWait, &workPixels, &workPitch);
         const ImageRect whole{t->TextureX, t->TextureY, t->TextureX + w, t->TextureY + h};
         ConvertTransferRect(pixels, pitch, &entry->colorData, workPixels, workPitch, &entry->colorData, nullptr, 0,
                             nullptr, t->TextureX, t->TextureY, &whole, 0, 0, 0, 0, 0, 0, 0);
@@ -201,10 +215,12 @@ int CopyThroughWorkTexture(int x1, int y1, int x2, int y2, const GraphData* g, i
                   sd->Flags.ColorBitDepth);
         int sw = 0, shh = 0;
         QueryScreenSizeBody(&sw, &shh);
+        platform::Rect window{};
+        platform::GetWindowRect(g_System.mainWindow, &window);
         LogPrintf(
             "ScreenColor:%d  SizeX:%d  SizeY:%d  DrawPointX:%d  DrawPointY:%d  WndRect.left:%d  WndRect.top:%d  "
             "left:%d  top:%d",
-            GetScreenColorBitDepth(), sw, shh, s.originX, s.originY, 0, 0, x1, y1);
+            GetScreenColorBitDepth(), sw, shh, s.originX, s.originY, window.left, window.top, x1, y1);
         result = -1;
       }
     }
