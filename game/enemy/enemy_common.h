@@ -58,12 +58,19 @@ inline int count_obstacles(int left, int right, int top, int bottom) {
   return n;
 }
 
+// When set, sees every cell drawn through draw_cell and draw_cell_blend (screen position, cell position and size)
+// first; the tests read which cell a kind shows on a frame with it. Null in the game.
+using CellDrawWatch = void (*)(int x, int y, int cx, int cy, int w, int h);
+extern CellDrawWatch cell_draw_watch;
+
 // A cell of a sheet at a screen position, transparent.
 inline void draw_cell(int x, int y, int cx, int cy, int w, int h, int sheet, int mirror) {
+  if (cell_draw_watch != nullptr) cell_draw_watch(x, y, cx, cy, w, h);
   DrawGraphPart(x, y, cx, cy, w, h, sheet, 1, mirror);
 }
 // The same under a blend mode, set back to none afterwards.
 inline void draw_cell_blend(int mode, int param, int x, int y, int cx, int cy, int w, int h, int sheet, int mirror) {
+  if (cell_draw_watch != nullptr) cell_draw_watch(x, y, cx, cy, w, h);
   SetBlendMode(mode, param);
   DrawGraphPart(x, y, cx, cy, w, h, sheet, 1, mirror);
   SetBlendMode(0, alpha_opaque);

@@ -11,6 +11,8 @@
 
 namespace enemy_detail {
 
+CellDrawWatch cell_draw_watch;
+
 short sin_table[full_turn];
 short cos_table[full_turn];
 

@@ -264,9 +264,10 @@ void arm_shooter(int i, EnemyRecord& e) {
     k15_active(i, e);
   } else if (e.state == enemy_dying) {
     k15_dying(e);
-  } else {
-    return;  // a parked record stays where it is: no gravity pulls it on while it waits
+  } else if (e.state == enemy_free) {
+    return;  // a freed record is out of play
   }
+  // Gravity in every state the record is in play, parked too.
   e.y += e.fall;
   ++e.fall;
   if (body_obstacle(e) >= 0) e.fall = 0;

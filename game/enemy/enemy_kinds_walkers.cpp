@@ -495,9 +495,10 @@ void runner(int i, EnemyRecord& e) {
     check_enemy_contact(i);
   } else if (e.state == enemy_dying) {
     k20_dying(e);
-  } else {
-    return;  // a parked record stays where it is: no gravity pulls it on while it waits
+  } else if (e.state == enemy_free) {
+    return;  // a freed record is out of play: the far test must not park it, to be brought back
   }
+  // The tail in every state the record is in play, parked too (parked again when far, never sent home).
   constexpr int max_fall = 5;
   e.y += e.fall;
   if (e.fall < max_fall) ++e.fall;

@@ -313,14 +313,13 @@ TEST_F(Enemies, Kind31RoarsOnTheThirdWrapOfItsCycleEvery150Frames) {
 }
 
 TEST_F(Enemies, ParkedWalkersStayWhereTheyWereParkedUnlessTheirTailSendsThemHome) {
-  // Parked (or, for the boss, freed) in mid-air with nothing below. Kinds 15, 19 and 20, which are never sent home
-  // while parked, stay where they are (under gravity they would fall until y overflows).
+  // Parked (or, for the boss, freed) in mid-air with nothing below. Kind 19, which is never sent home while parked,
+  // stays where it is (under gravity it would fall until y overflows).
   struct Case {
     int kind;
     int state;
   };
-  for (const Case& c :
-       {Case{15, enemy_defeated}, Case{19, enemy_defeated}, Case{20, enemy_defeated}, Case{33, enemy_free}}) {
+  for (const Case& c : {Case{19, enemy_defeated}, Case{33, enemy_free}}) {
     free_all_enemies();
     const int i = Spawn(c.kind, 1, 300, 100);
     PlayerAt(300, 100);
@@ -342,6 +341,53 @@ TEST_F(Enemies, ParkedWalkersStayWhereTheyWereParkedUnlessTheirTailSendsThemHome
     EXPECT_EQ(enemy_pool[i].y, 100) << kind << ": 630 below: home";
     EXPECT_EQ(enemy_pool[i].fall, 0) << kind;
     EXPECT_EQ(enemy_pool[i].state, enemy_defeated) << kind;
+  }
+}
+
+TEST_F(Enemies, ParkedShooterAndRunnerKeepFallingAndLandWhileParked) {
+  // Kinds 15 and 20 run their gravity in every state: parked in mid-air they fall on as they would in play (kind 15
+  // 0, 1, 2, ... pixels a frame; kind 20 no faster than 5 after the step, so 0, 1, 2, 3, 4, 5, 5, ...), stay parked,
+  // and stop on a floor. Kind 20's far test parks without sending it home.
+  struct Case {
+    int kind;
+    int frames;
+    int fallen;  // pixels below the place it was parked after `frames`
+    int fall;    // its fall speed then
+  };
+  for (const Case& c : {Case{15, 12, 66, 12}, Case{20, 12, 45, 5}}) {
+    SCOPED_TRACE(c.kind);
+    free_all_enemies();
+    gimmick_count = 0;
+    const int i = Spawn(c.kind, 1, 300, 100);
+    PlayerAt(20000, 100);
+    enemy_pool[i].state = enemy_defeated;
+    EnemyFrames(c.frames);
+    EXPECT_EQ(enemy_pool[i].y, 100 + c.fallen);
+    EXPECT_EQ(enemy_pool[i].fall, c.fall);
+    EXPECT_EQ(enemy_pool[i].state, enemy_defeated);
+    // A floor 20 pixels under its box row's bottom (134 for kind 15, 143 for kind 20): it lands on it and stands.
+    const int bottom = c.kind == 15 ? 134 : 143;
+    const int floor = enemy_pool[i].y + bottom + 20;
+    AddSolid(0, floor, -100, 1000, 0, 30);
+    EnemyFrames(30);
+    EXPECT_EQ(enemy_pool[i].fall, 0);
+    EXPECT_GT(enemy_pool[i].y + bottom, floor) << "came down onto the floor";
+    EXPECT_LT(enemy_pool[i].y + bottom, floor + 20) << "and not through it";
+    const int landed = enemy_pool[i].y;
+    EnemyFrames(5);
+    EXPECT_EQ(enemy_pool[i].y, landed) << "stands";
+    EXPECT_EQ(enemy_pool[i].state, enemy_defeated);
+  }
+  // A freed record is out of play: its tail does not run, so the far test never parks it.
+  for (int kind : {15, 20}) {
+    free_all_enemies();
+    const int i = Spawn(kind, 1, 300, 100);
+    Spawn(0, 0, 0, 0);  // keeps the freed record inside the loop
+    FarPlayer();
+    enemy_pool[i].state = enemy_free;
+    EnemyFrames(10);
+    EXPECT_EQ(enemy_pool[i].y, 100) << kind;
+    EXPECT_EQ(enemy_pool[i].state, enemy_free) << kind;
   }
 }
 

@@ -2,6 +2,9 @@
 // compared with: what the record fired or started (on which frame, where, with which arguments), how far it moved,
 // when it ended, the frames on which it hurt, the edges of its sight windows and of its gimmick test boxes.
 //
+// Rows may also give the record's path (where it stands after chosen frames: speeds, rests, bobs) and the cells it
+// shows on chosen frames (a cell's timing, its place in the sheet and where it is drawn).
+//
 // Every scene stands its record at world (world_x, world_y) with the camera putting that at screen (screen_x,
 // screen_y), so a mix-up of world and screen coordinates shows.
 #pragma once
@@ -20,6 +23,7 @@
 #include "game/common/player_globals.h"
 #include "game/common/scene_state.h"
 #include "game/common/stage_state.h"
+#include "game/enemy/enemy_common.h"
 #include "game/enemy/enemy_frame.h"
 #include "game/enemy/enemy_pool.h"
 #include "game/enemy/hazard_pool.h"
@@ -109,16 +113,44 @@ inline std::string Describe(const Event& e) {
   return s.str();
 }
 
-// The events of a scene, gathered frame by frame.
+// Where the record stands after `frame`, from where it stood before the first frame.
+struct Pos {
+  int frame, dx, dy;
+};
+// The `nth` cell (0: the first) drawn on `frame`: its place (cx, cy) in the sheet and, unless `any`, its screen
+// position (dx, dy) from the record's screen position at the start of that frame.
+struct Cell {
+  int frame, cx, cy;
+  int dx = any, dy = any;
+  int nth = 0;
+};
+
+inline std::string Describe(const Pos& p) {
+  std::ostringstream s;
+  s << "after frame " << p.frame << ": moved (" << p.dx << ", " << p.dy << ")";
+  return s.str();
+}
+inline std::string Describe(const Cell& c) {
+  std::ostringstream s;
+  s << "frame " << c.frame << " draw " << c.nth << ": cell (" << c.cx << ", " << c.cy << ")";
+  if (c.dx != any) s << " at (" << c.dx << ", " << c.dy << ")";
+  return s.str();
+}
+
+// The events of a scene, gathered frame by frame, with the record's path and the cells drawn.
 class Recorder {
  public:
   // `x`, `y` give the subject's position at any moment (read at the spawn_hazard call and around each frame).
   Recorder(int (*x)(), int (*y)(), int own_index) : x_(x), y_(y), own_(own_index) {
     current() = this;
     hazard_spawn_watch = &Watch;
+    enemy_detail::cell_draw_watch = &WatchCell;
+    x0_ = x_();
+    y0_ = y_();
   }
   ~Recorder() {
     hazard_spawn_watch = nullptr;
+    enemy_detail::cell_draw_watch = nullptr;
     current() = nullptr;
   }
   Recorder(const Recorder&) = delete;
@@ -134,6 +166,7 @@ class Recorder {
   }
   void AfterFrame() {
     const int ex = x_(), ey = y_();
+    path_.push_back({frame_, ex - x0_, ey - y0_});
     for (int k = 0; k < effect_pool_size; ++k) {
       const EffectRecord& r = effects[k];
       if (r.active != 0 && !effect_was_[k]) Add(effect, r.type, 0, r.x - 10, r.y, 0, ex, ey);
@@ -178,7 +211,49 @@ class Recorder {
     return out;
   }
 
+  // The path at the frames the expected points name (a frame not run shows as moved (any, any); an axis the point
+  // leaves open as any).
+  std::vector<std::string> SeenPath(const std::vector<Pos>& expected) const {
+    std::vector<std::string> out;
+    for (const Pos& p : expected) {
+      Pos seen{p.frame, any, any};
+      for (const Pos& q : path_) {
+        if (q.frame == p.frame) seen = q;
+      }
+      if (p.dx == any) seen.dx = any;
+      if (p.dy == any) seen.dy = any;
+      out.push_back(Describe(seen));
+    }
+    return out;
+  }
+  // The cells drawn as the expected cells name them (frame, nth draw; the position measured when expected).
+  std::vector<std::string> SeenCells(const std::vector<Cell>& expected) const {
+    std::vector<std::string> out;
+    for (const Cell& c : expected) {
+      Cell seen{c.frame, -1, -1, any, any, c.nth};
+      int n = 0;
+      for (const Drawn& d : drawn_) {
+        if (d.frame != c.frame || n++ != c.nth) continue;
+        seen.cx = d.cx;
+        seen.cy = d.cy;
+        if (c.dx != any) {
+          seen.dx = d.x - d.ref_x;
+          seen.dy = d.y - d.ref_y;
+        }
+      }
+      out.push_back(Describe(seen));
+    }
+    return out;
+  }
+
  private:
+  struct Drawn {
+    int frame, x, y, cx, cy, ref_x, ref_y;
+  };
+  static void WatchCell(int x, int y, int cx, int cy, int, int) {
+    Recorder* r = current();
+    r->drawn_.push_back({r->frame_, x, y, cx, cy, r->start_x_ - g_x, r->start_y_ + g_y});
+  }
   struct Raw {
     int frame;
     What what;
@@ -202,6 +277,9 @@ class Recorder {
   int own_;
   int frame_ = 0;
   int start_x_ = 0, start_y_ = 0;
+  int x0_ = 0, y0_ = 0;
+  std::vector<Pos> path_;
+  std::vector<Drawn> drawn_;
   bool effect_was_[effect_pool_size] = {};
   bool particle_was_[particle_pool_size] = {};
   bool group_was_[particle_group_pool_size] = {};
@@ -304,7 +382,16 @@ struct KindScene {
   std::vector<Event> events;         // everything it fires and starts, exactly
   int moved_x = any, moved_y = any;  // how far it moved over the frames
   int state = any, mode = any;       // its state and mode at the end
+  std::vector<Pos> path = {};        // where it stands after some frames
+  std::vector<Cell> cells = {};      // the cells it shows on some frames
 };
+
+template <typename T>
+std::vector<std::string> DescribedAll(const std::vector<T>& v) {
+  std::vector<std::string> out;
+  for (const T& x : v) out.push_back(Describe(x));
+  return out;
+}
 
 inline void RunRow(const KindScene& s) {
   SCOPED_TRACE(s.what);
@@ -312,6 +399,7 @@ inline void RunRow(const KindScene& s) {
   s.setup(e);
   const int x0 = e.x, y0 = e.y;
   std::vector<Event> seen;
+  std::vector<std::string> path, cells;
   {
     Recorder r(&EnemyX, &EnemyY, subject);
     for (int f = 1; f <= s.frames; ++f) {
@@ -320,8 +408,12 @@ inline void RunRow(const KindScene& s) {
       r.AfterFrame();
     }
     seen = r.Seen(s.events);
+    path = r.SeenPath(s.path);
+    cells = r.SeenCells(s.cells);
   }
   EXPECT_EQ(Described(seen), Described(s.events));
+  EXPECT_EQ(path, DescribedAll(s.path));
+  EXPECT_EQ(cells, DescribedAll(s.cells));
   if (s.moved_x != any) {
     EXPECT_EQ(e.x - x0, s.moved_x) << "moved across";
   }
@@ -460,6 +552,8 @@ struct HazardScene {
   int hurts_from = any, hurts_to = any;  // the first and last frame on which it hurt the player (0: never)
   HazardField field = nullptr;           // and this field's value at the end
   int value = any;
+  std::vector<Pos> path = {};    // where it stands after some frames
+  std::vector<Cell> cells = {};  // the cells it shows on some frames
 };
 
 inline void RunRow(const HazardScene& s) {
@@ -469,6 +563,7 @@ inline void RunRow(const HazardScene& s) {
   const int x0 = h.x, y0 = h.y;
   int freed = 0, first_hurt = 0, last_hurt = 0, hurt_frames = 0;
   std::vector<Event> seen;
+  std::vector<std::string> path, cells;
   {
     Recorder r(&HazardX, &HazardY, -1);
     for (int f = 1; f <= s.frames; ++f) {
@@ -485,8 +580,12 @@ inline void RunRow(const HazardScene& s) {
       if (h.state == hazard_free && freed == 0) freed = f;
     }
     seen = r.Seen(s.events);
+    path = r.SeenPath(s.path);
+    cells = r.SeenCells(s.cells);
   }
   EXPECT_EQ(Described(seen), Described(s.events));
+  EXPECT_EQ(path, DescribedAll(s.path));
+  EXPECT_EQ(cells, DescribedAll(s.cells));
   if (s.moved_x != any) {
     EXPECT_EQ(h.x - x0, s.moved_x) << "moved across";
   }
