@@ -9,7 +9,6 @@
 #include <map>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -235,7 +234,7 @@ std::map<std::tuple<int, int, int>, Design> read_designs() {
   for (const char* row : kAreaRows) {
     const std::vector<std::string> cell = split(row, " | ");
     const Label label = parse_label(cell[0]);
-    each(label, [&](Design& d, int h) {
+    each(label, [&](Design& d, int) {
       const std::vector<int> size = ints(cell[1]);
       d.columns = size[0];
       d.rows = size.size() > 2 ? size[2] + 1 : size[1];  // "2 x 1 (row 1)": one row used, row 1 of rows 0..1
@@ -254,7 +253,6 @@ std::map<std::tuple<int, int, int>, Design> read_designs() {
       d.ladder_bodies = ladders.size() == 3 ? ladders[2] : 0;
       d.hazards = breakdown(cell[9]);
       d.enemies = breakdown(cell[10]);
-      (void)h;
     });
   }
   for (const char* line : kShapes) {
