@@ -10,7 +10,7 @@ Each area is laid out from a few screen templates:
   ladders        where the route climbs to a higher row, and up to the ledges.
 Last, RESHAPE moves single pieces of an area so that the stage items of the placement lists, which stand at fixed
 places, rest in the open with a way leading to them.
-The counts of every type, cell, layer and pool come from the design rows in tests/game_stage/level_data_test.cpp,
+The counts of every type, cell, layer and pool come from the design tables in tests/game_stage/level_data_test.cpp,
 so the files always match what the validator expects. The text files are what the build compiles; this script is
 only a way to rewrite them. Run: scripts/level_gen.py [--out DIR]   (DIR: write the areas there instead)
 The areas in HAND_WRITTEN are designed by hand: this script never rewrites them. Stage 1, stage 9 area 3 and those
@@ -70,19 +70,94 @@ TITLES = {
 # ---------------------------------------------------------------- the design rows of the validator
 
 def design_rows():
+    """The design rows of every data set and hero, read from the design tables that the level data test copies."""
     text = open(os.path.join(ROOT, "tests", "game_stage", "level_data_test.cpp")).read()
-    body = text[text.index("const Expected kExpected[] = {"):]
-    body = body[:body.index("\n};")]
-    tokens = re.findall(r'"[^"]*"|-?\d+', body.split("=", 1)[1])
+
+    def table(name):
+        body = text[text.index(f"const char* const {name}[] = {{"):]
+        body = body[:body.index("\n};")]
+        return [s.replace('\\"', '"') for s in re.findall(r'^    "(.*)",$', body, re.M)]
+
+    def ints(t):
+        return [int(n.replace(",", "")) for n in re.findall(r"\d[\d,]*\d|\d", t)]
+
+    def label(t):
+        sets = [(int(s), int(a)) for s, a in re.findall(r"(\d)/(\d)", t)]
+        m = re.search(r"hero (\d)", t)
+        return sets, [int(m.group(1))] if m else [0, 1]
+
+    def breakdown(cell):
+        n = ints(cell)
+        if not n or n[0] == 0:
+            return []
+        return [(n[1], n[0])] if len(n) == 2 else [(n[i], n[i + 1]) for i in range(1, len(n) - 1, 2)]
+
+    def compact(pairs):
+        return ",".join(f"{k}({c})" if c > 1 else f"{k}" for k, c in pairs)
+
     rows = {}
-    for i in range(0, len(tokens), 24):
-        t = tokens[i:i + 24]
-        n = lambda k: int(t[k])
-        s = lambda k: t[k][1:-1]
-        row = dict(stage=n(0), area=n(1), hero=n(2), columns=n(3), rows=n(4), shape=s(5), exit=n(6),
-                   gimmicks=s(7), a=s(8), a_layers=[n(9), n(10), n(11)], b=s(12), b_layers=[n(13), n(14), n(15)],
-                   c=s(16), c_layers=[n(17), n(18), n(19)], tops=n(20), bodies=n(21), hazards=s(22), enemies=s(23))
-        rows[(row["stage"], row["area"], row["hero"])] = row
+
+    def row_of(s, a, h):
+        return rows.setdefault((s, a, h), dict(stage=s, area=a, hero=h, shape="", a="", b="", c=""))
+
+    for line in table("kAreaRows"):
+        cell = [c.strip(" |") for c in line.split(" | ")]
+        sets, heroes = label(cell[0])
+        for (s, a) in sets:
+            for h in heroes:
+                r = row_of(s, a, h)
+                size = ints(cell[1])
+                r["columns"], r["rows"] = size[0], size[2] + 1 if len(size) > 2 else size[1]
+                r["exit"] = -1 if cell[3] == "none" else ints(cell[3])[0]
+                for pool, key in enumerate(("a_layers", "b_layers", "c_layers")):
+                    if cell[5 + pool] == "as hero 0":
+                        r[key] = list(rows[(s, a, 0)][key])
+                    else:
+                        layers = dict(breakdown(cell[5 + pool]))
+                        r[key] = [layers.get(n, 0) for n in (1, 2, 3)]
+                ladders = ints(cell[8])
+                r["tops"], r["bodies"] = (ladders[1], ladders[2]) if len(ladders) == 3 else (0, 0)
+                r["hazards"] = compact(breakdown(cell[9]))
+                r["enemies"] = compact(breakdown(cell[10]))
+    for line in table("kShapes"):
+        for sentence in line.split(". "):
+            name, _, screens = sentence.partition(": ")
+            screens = screens.strip(" .")
+            extra = re.search(r" \(for the second hero one hazard also stands in column (\d+), row (\d+)\)", screens)
+            if extra:
+                screens = screens[:extra.start()]
+            if "row" in screens:
+                cols_text, rows_text = screens[:screens.index("row")], screens[screens.index("row"):]
+                cols = ints(cols_text)
+                cols = f"{cols[0]}-{cols[-1]}" if len(cols) > 1 else f"{cols[0]}"
+                screens = f"{cols}:" + ",".join(str(n) for n in ints(rows_text))
+            else:
+                screens = screens.replace(", ", ",").replace("; ", ";").replace(": ", ":")
+            sets, heroes = label(name)
+            for (s, a) in sets:
+                for h in heroes:
+                    extra_text = f";{extra.group(1)}:{extra.group(2)}" if extra and h == 1 else ""
+                    row_of(s, a, h)["shape"] = screens + extra_text
+    for line in table("kKindRows"):
+        cell = [c.strip(" |") for c in line.split(" | ")]
+        sets, heroes = label(cell[0])
+        kinds = []
+        for item in cell[1].split("; "):
+            n = ints(item)
+            cells = "" if n[0] >= 40 or len(n) == 2 else "(" + ",".join(str(c) for c in n[2:]) + ")"
+            kinds.append(f"{n[0]}:{n[1]}{cells}")
+        for (s, a) in sets:
+            for h in heroes:
+                r = row_of(s, a, h)
+                r["gimmicks"] = ";".join(kinds)
+                for pool, text_ in re.findall(r"([ABC]): ([^.]*)", cell[2]):
+                    m = re.search(r", and (\d+) \((\d+)\) for the first hero or (\d+) \((\d+)\) for the second",
+                                  text_)
+                    items = (text_[:m.start()] if m else text_).split(", ")
+                    pairs = [(ints(i)[0], ints(i)[1] if len(ints(i)) > 1 else 1) for i in items]
+                    if m:
+                        pairs.append((int(m.group(1 + 2 * h)), int(m.group(2 + 2 * h))))
+                    r[pool.lower()] = compact(pairs)
     return rows
 
 

@@ -4,12 +4,17 @@
 Enemies are put on the floors of the level data (game/stage/levels/): each kind at the height above the floor that
 stage 1's lists use for it, spread over the list's columns and rows; coins stand in rows of two to four above the
 floors the hero walks on; the guarded items and the fixed entries keep their own places. The list's kinds, counts,
-parameters and room spans are the table LISTS below. Run: scripts/placement_gen.py
+parameters and room spans are the table LISTS below. Run: scripts/placement_gen.py [--out DIR]
+(DIR: write placement_lists.cpp there instead of game/enemy/).
+The lists in HAND_PLACED were edited by hand after they were drawn: this script never rewrites them, it copies them
+from the committed file as they stand. The level_tools test runs it into a scratch folder and fails when what it
+writes differs from the committed file.
 """
 import os
 import random
 import re
 import statistics
+import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LEVELS = os.path.join(ROOT, "game", "stage", "levels")
@@ -44,11 +49,11 @@ LISTS = [
                                       35: (1, [2]), 37: (39, [1]), 38: (19, [1]), 39: (4, [1])}),
     (4, 0, 1, 90, (1, 15), (0, 3), {5: (14, [1, 2, 3]), 6: (6, [1, 2]), 8: (15, [1, 2]), 10: (6, [1]),
                                      17: (1, [200]), 23: (4, [1]), 37: (29, [1]), 38: (10, [1]), 39: (5, [1])}),
-    (4, 0, 2, 67, (1, 15), (1, 2), {5: (3, [1, 2]), 7: (3, [3]), 8: (5, [1, 2]), 10: (4, [1]), 17: (7, [1, 200]),
+    (4, 0, 2, 67, (1, 15), (0, 2), {5: (3, [1, 2]), 7: (3, [3]), 8: (5, [1, 2]), 10: (4, [1]), 17: (7, [1, 200]),
                                      23: (7, [1]), 37: (29, [1]), 38: (7, [1]), 39: (2, [1])}),
     (4, 1, 1, 96, (1, 15), (0, 3), {15: (3, [1]), 16: (13, [1]), 18: (6, [1]), 20: (9, [2]), 24: (9, [1, 2]),
                                      34: (1, [2]), 37: (34, [1]), 38: (19, [1]), 39: (2, [1])}),
-    (4, 1, 2, 76, (1, 16), (1, 2), {15: (10, [1]), 16: (8, [1]), 18: (3, [1]), 20: (3, [1]), 24: (13, [1, 2]),
+    (4, 1, 2, 76, (1, 16), (0, 2), {15: (10, [1]), 16: (8, [1]), 18: (3, [1]), 20: (3, [1]), 24: (13, [1, 2]),
                                      35: (1, [3]), 37: (28, [1]), 38: (8, [1]), 39: (2, [1])}),
     (5, 0, 1, 66, (1, 14), (0, 2), {5: (16, [1, 2, 3]), 7: (8, [2, 3, 4, 5]), 9: (7, [1]), 12: (4, [1]),
                                      37: (26, [1]), 38: (4, [1]), 39: (1, [1])}),
@@ -315,7 +320,27 @@ def cpp_list(name, entries, fixed, tail_first=None):
     return "\n".join(out)
 
 
+# Lists edited by hand (entries moved onto the floors and ledges of the areas as they were reshaped by hand): copied as
+# they stand, never drawn again. (stage, hero, area: 1, or 2 for areas 2 and 3)
+HAND_PLACED = [(2, 0, 2), (2, 1, 2), (3, 0, 1), (3, 0, 2), (3, 1, 1), (3, 1, 2), (4, 0, 1), (4, 0, 2), (4, 1, 1),
+               (4, 1, 2), (5, 0, 2), (5, 1, 2), (6, 1, 2)]
+
+
+def committed_list(text, name):
+    """The committed table NAME, from its first line to its closing brace."""
+    start = text.index(f"constexpr Placement {name}[] = {{")
+    return text[start:text.index("\n};", start) + 3]
+
+
 def main():
+    target = TARGET
+    args = sys.argv[1:]
+    if args[:1] == ["--out"] and len(args) == 2:
+        os.makedirs(args[1], exist_ok=True)
+        target = os.path.join(args[1], os.path.basename(TARGET))
+    elif args:
+        sys.exit("usage: scripts/placement_gen.py [--out DIR]")
+    committed = open(TARGET).read()
     heights = calibrate()
     heights.setdefault(37, 40)
     heights.setdefault(38, 45)
@@ -324,11 +349,14 @@ def main():
     names = {}
     for design in LISTS:
         stage, hero, area = design[:3]
+        name = f"stage{stage}_hero{hero}_{'area1' if area == 1 else 'areas23'}"
+        names[(stage, hero, area)] = name
+        if (stage, hero, area) in HAND_PLACED:
+            blocks.append(committed_list(committed, name))
+            continue
         # each list draws from a generator of its own: a change to one area's floors leaves the other lists alone
         seed = f"{stage} {hero} {area}" + RESEED.get((stage, hero, area), "")
         entries, fixed = build_list(design, heights, random.Random(seed))
-        name = f"stage{stage}_hero{hero}_{'area1' if area == 1 else 'areas23'}"
-        names[(stage, hero, area)] = name
         tail = None
         if (stage, hero, area) == (2, 1, 2):
             def tail(items):
@@ -342,7 +370,7 @@ def main():
                 return ([it for i, it in enumerate(items) if i not in pick],
                         [items[i] for i in coins11[:8]] + [items[i] for i in kind5])
         blocks.append(cpp_list(name, entries, fixed, tail))
-    text = open(TARGET).read()
+    text = committed
     begin = text.index("struct StageLists {")
     marker = "// Stages 2 to 6, written by scripts/placement_gen.py.\n"
     if marker in text:
@@ -361,8 +389,9 @@ def main():
     first = text[table_start:table_end].splitlines()[1]
     text = text[:table_start] + "const StageLists stage_lists[6] = {\n" + first + "\n" + "\n".join(rows) + "\n};" + \
         text[table_end:]
-    open(TARGET, "w").write(text)
+    open(target, "w").write(text)
     print("heights:", heights)
+    print("kept as placed by hand:", ", ".join(f"stage {s} hero {h} area {a}" for s, h, a in HAND_PLACED))
 
 
 if __name__ == "__main__":

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <regex>
 #include <set>
-#include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "game/common/player_globals.h"
@@ -20,134 +23,298 @@
 
 namespace {
 
-// What one data set holds for one hero. Counted lists read "type(count)" with the count 1 left out; gimmick lists
-// read "type:count(cell,cell,...)"; shapes "columns:rows;..." as in the level design notes.
-struct Expected {
-  int stage, area, hero;  // hero -1: the same for both heroes
-  int columns, rows;
-  const char* shape;
-  int exit;  // world x, or -1 for none
-  const char* gimmicks;
-  const char* scenery_a;
-  int a_layers[3];
-  const char* scenery_b;
-  int b_layers[3];
-  const char* scenery_c;
-  int c_layers[3];
-  int ladder_tops, ladder_bodies;
-  const char* hazards;
-  const char* enemies;
-};
-
+// The design of the level data, as the level design's tables give it, copied word for word: one row per data set
+// (size, screens holding entries, exit line, and the count of each family with its layers or kinds), the screens
+// of each area (columns: rows), and the kinds each data set uses (gimmick types with their counts and cells or door
+// identifiers, scenery types with their counts). The test reads its expectations from this text only, so the data
+// cannot drift from the design without this text being changed against it.
 // clang-format off
-const Expected kExpected[] = {
-    {1, 1, -1, 16, 3, "0-1:0;2-4:0,1;5-7:0,1,2;8-10:1,2;11-12:0,1,2;13-15:1", 9700,
-     "0:2(0,2);1:92(0,1,3,4,7);2:111(0,1,2,6);3:63(6,9,10);6:2(7);10:2(11);50:1",
-     "1(9),2(7),3(2),10,11(2),13,14(5),30(8),31(2),35(2),36,46(2),47(3),68(6),70(6)", {38, 19, 0}, "", {0, 0, 0},
-     "1,2,10(2),11(9),12(2)", {0, 15, 0}, 2, 11, "", ""},
-    {1, 2, -1, 17, 3, "0-5:1;6-7:1,2;8-14:0,1,2;15:1,2;16:2", 10340,
-     "1:76(0,1,3);2:120(0,1,2,6);3:35(2,6,9,10);6:6(7,10);7:3(15)",
-     "2(5),3(6),5(3),6(6),30(2),31(3),35,36,40(4),41(4),42,43(2),46,47,68(4),70(4),108", {37, 12, 0}, "",
-     {0, 0, 0}, "4(3),5(5),6(3),7(9),14(3),15(6)", {0, 29, 0}, 1, 3, "", ""},
-    {1, 3, -1, 2, 2, "0-1:1", -1, "1:10(0,1);2:10(2)", "", {0, 0, 0}, "", {0, 0, 0}, "", {0, 0, 0}, 0, 0, "", ""},
-    {2, 1, -1, 17, 3, "0-4:0,1;5:1;6:1,2;7-10:2;11:1,2;12:0,1,2;13:0,1;14-16:1", 10340,
-     "1:91(0,1,3,4,5);2:104(0,1,2,6);3:37(6);6:1(7);7:12(16);8:9(17);50:1", "0(4),1(2),17(3),18,24(4),50,51",
-     {8, 8, 0}, "", {0, 0, 0}, "0(8)", {0, 8, 0}, 5, 23, "", ""},
-    {2, 2, 0, 14, 4, "0-1:2,3;2-8:0,1,2,3;9-11:1,2,3;12:0,1;13:1", 8420,
-     "1:118(0,1,3,6,7,10);2:253(0,1,2,6,9);3:151(2,6,9,10);6:1(7);7:1(15);8:11(17);10:2(11);40:10",
-     "1,2(7),17(15),18(3),22(3),23,60,63,65,108", {16, 18, 0}, "", {0, 0, 0}, "1(8)", {0, 8, 0}, 5, 37,
-     "39(10),40(3),41(2)", "36(10)"},
-    {2, 2, 1, 14, 4, "0-1:2,3;2-8:0,1,2,3;9-11:1,2,3;11:0;12:0,1;13:1", 8420,
-     "1:118(0,1,3,6,7,10);2:253(0,1,2,6,9);3:151(2,6,9,10);6:1(7);7:1(15);8:11(17);10:2(11);40:10",
-     "1,2(7),17(15),18(3),22(3),23,60,63,65,108", {16, 18, 0}, "", {0, 0, 0}, "1(8)", {0, 8, 0}, 5, 37,
-     "39(2),40(4),41(6)", "36(10)"},
-    {2, 3, -1, 2, 2, "0-1:1", -1, "1:10(0,1);2:10(2)", "", {0, 0, 0}, "", {0, 0, 0}, "", {0, 0, 0}, 0, 0, "", "27"},
-    {3, 1, -1, 15, 3, "0-3:1;4:0,1;5-6:1,2;7:0,1,2;8-9:1,2;10:2;11:0,1,2;12-13:1,2;14:2", 8420,
-     "1:60(0,1,3,4,5,6,7);2:41(0,2);3:44(6,10);8:15(17);10:1(11);50:1", "1(3),3(3),80(2),81(8),82(6),83(8)",
-     {6, 24, 0}, "2(14),3,4(2)", {3, 14, 0}, "", {0, 0, 0}, 6, 13, "", "37"},
-    {3, 2, -1, 18, 4, "0-2:1,2;3:1,2,3;4:2,3;5:1,2,3;6:0,1,2,3;7-8:1,2,3;9-10:2,3;11:1,2,3;12:0,1,2,3;13-16:1,2,3;17:2,3",
-     10980, "1:127(0,1,2,3,6);2:196(0,2,6);3:127(2,6,9,10);6:1(7);7:2(15);8:16(17);10:1(11);13:1(7);40:1;50:3",
-     "0(5),80,81(4),82(2),83(14),108", {6, 21, 0}, "3,4(2),5(18),6", {22, 0, 0}, "0(13)", {0, 13, 0}, 7, 34, "",
-     "36"},
-    {4, 1, -1, 17, 4, "0:1,2;1:1,2,3;2-13:0,1,2,3;14:1,2;15-16:2", 10340,
-     "1:130(0,1,3,4,5,7,10);2:240(0,2,5,9);3:123(6,9,10);6:1(7);50:2",
-     "0(3),7,27(6),28(2),40(2),41(2),44(6),45(2),68(2),75,76,90(2),91,92", {17, 15, 0}, "", {0, 0, 0},
-     "7(5),8(3),9(3),10(26),11(6),12(4),20(3)", {0, 50, 0}, 4, 25, "", ""},
-    {4, 2, -1, 18, 3, "0-2:1,2;3:2;4-6:1,2;7:2;8-12:1,2;13-14:0,1,2;15-16:1,2;17:2", 10980,
-     "1:97(0,3,4,5,7);2:32(0,2);3:29(0,6,9,10);6:2(7);10:3(11);13:2(7);14:1(7)", "0(4),2(3),108", {8, 0, 0}, "",
-     {0, 0, 0}, "0(4),1(6),2,3,4,5(2),6,13(3),14(5)", {12, 8, 4}, 5, 23, "", ""},
-    {5, 1, -1, 16, 3, "0:0,1,2;1:1,2;2:0,1,2;3:1,2;4:0,1,2;5:2;6-7:0,1,2;8:1,2;9-10:2;11:1,2;12-15:2", 9700,
-     "1:77(0,1,3,4,5);2:108(0,1,2);3:44(6,9,10);6:1(7);7:1(15);8:2(17);10:1(11);11:5(12);12:9(13);14:1(7)",
-     "4,5(2),85(4),86", {4, 4, 0}, "", {0, 0, 0}, "0(3)", {0, 3, 0}, 5, 19, "39(5)", ""},
-    {5, 2, 0, 15, 4, "0-2:0,1,2,3;3:1,2,3;4:2,3;5:0,2,3;6-8:0,1,2;9:1,2;10-14:0,1,2", 9060,
-     "0:1(1);1:137(0,1,3,4,7,9);2:187(0,1,2,6,9);3:133(2,6,9,10);6:3(7);7:1(15);16:1(7);40:1",
-     "0(7),2(5),5,27,42(5),68(2),72,73,108", {18, 6, 0}, "", {0, 0, 0}, "0(2),1(4),2(4),5(6),6,7,4(4)", {0, 22, 0},
-     8, 53, "39(16)", "36"},
-    {5, 2, 1, 15, 4, "0-2:0,1,2,3;3:1,2,3;4:2,3;5:0,2,3;6-8:0,1,2;9:1,2;10-14:0,1,2", 9060,
-     "0:1(1);1:137(0,1,3,4,7,9);2:187(0,1,2,6,9);3:133(2,6,9,10);6:3(7);7:1(15);16:1(7);40:1",
-     "0(7),2(5),5,27,42(5),68(2),72,73,108", {18, 6, 0}, "", {0, 0, 0}, "0(2),1(4),2(4),5(6),6,7,3(4)", {0, 22, 0},
-     8, 53, "39(16)", "36"},
-    {6, 1, -1, 18, 3, "0:1;1-2:0,1;3-4:1;5-8:0,1;9-11:1;12-13:0,1;14-17:0,1,2", 11030,
-     "1:96(0,3);2:114(0,2);3:96(6,9,10);6:4(7);10:2(11);15:8(14)",
-     "3(9),27(4),42(8),94(2),95,96,97,98(2),99,100(2),101", {20, 12, 0}, "", {0, 0, 0}, "1(14),2", {0, 15, 0}, 2,
-     16, "40,41(5)", ""},
-    {6, 2, -1, 18, 4, "0-4:0,1,2;5:1,2;6-10:0,1,2;11-14:0,1;15-17:0,1,2,3", 12950,
-     "1:139(0,3,4,5,7);2:216(0,2);3:131(6,9,10);6:6(7);7:1(15);8:14(17);10:1(11);12:7(13);14:1(7)",
-     "0(12),1(2),5(4),28,42(8),66(2),94(2),95(3),102(2),104,105,106,107", {35, 5, 0}, "", {0, 0, 0},
-     "1(13),2(5),3(16)", {0, 34, 0}, 3, 25, "39(4),40(2),41(3)", ""},
-    {7, 1, 0, 5, 2, "0-4:0,1", 3360, "1:25(0);2:15(2,6,9);3:39(2,6,9,10);40:2", "67,69(2)", {1, 0, 2}, "", {0, 0, 0},
-     "", {0, 0, 0}, 0, 0, "", ""},
-    {7, 1, 1, 5, 2, "0-4:0,1", 3360, "1:25(0);2:15(2,6,9);3:39(2,6,9,10);40:2", "67,69(2)", {1, 0, 2}, "", {0, 0, 0},
-     "", {0, 0, 0}, 0, 0, "46", ""},
-    {9, 3, -1, 1, 2, "0:1", -1, "99:5", "", {0, 0, 0}, "", {0, 0, 0}, "", {0, 0, 0}, 0, 0, "", ""},
+const char* const kAreaRows[] = {
+    "| 1/1 | 16 x 3 | 32 | 9700 | 273 | 57 (layer 1: 38, layer 2: 19) | 0 | 15 (layer 2) | 13 (2 + 11) | 0 | 0 |",
+    "| 1/2 | 17 x 3 | 34 | 10340 | 240 | 49 (layer 1: 37, layer 2: 12) | 0 | 29 (layer 2) | 4 (1 + 3) | 0 | 0 |",
+    "| 1/3 | 2 x 1 (row 1) | 2 | none | 20 | 0 | 0 | 0 | 0 | 0 | 0 |",
+    "| 2/1 | 17 x 3 | 27 | 10340 | 255 | 16 (layer 1: 8, layer 2: 8) | 0 | 8 (layer 2) | 28 (5 + 23) | 0 | 0 |",
+    "| 2/2, hero 0 | 14 x 4 | 44 | 8420 | 547 | 34 (layer 1: 16, layer 2: 18) | 0 | 8 (layer 2) | 42 (5 + 37) | 15 (kind 39: 10, kind 40: 3, kind 41: 2) | 10 (kind 36) |",
+    "| 2/2, hero 1 | 14 x 4 | 45 | 8420 | 547 | as hero 0 | 0 | 8 (layer 2) | 42 (5 + 37) | 12 (kind 39: 2, kind 40: 4, kind 41: 6) | 10 (kind 36) |",
+    "| 2/3 | 2 x 1 (row 1) | 2 | none | 20 | 0 | 0 | 0 | 0 | 0 | 1 (kind 27) |",
+    "| 3/1 | 15 x 3 | 26 | 8420 | 164 | 30 (layer 1: 6, layer 2: 24) | 17 (layer 1: 3, layer 2: 14) | 0 | 19 (6 + 13) | 0 | 1 (kind 37) |",
+    "| 3/2 | 18 x 4 | 49 | 10980 | 475 | 27 (layer 1: 6, layer 2: 21) | 22 (layer 1) | 13 (layer 2) | 41 (7 + 34) | 0 | 1 (kind 36) |",
+    "| 4/1 | 17 x 4 | 57 | 10340 | 496 | 32 (layer 1: 17, layer 2: 15) | 0 | 50 (layer 2) | 29 (4 + 25) | 0 | 0 |",
+    "| 4/2 | 18 x 3 | 38 | 10980 | 177 | 8 (layer 1) | 0 | 24 (layer 1: 12, layer 2: 8, layer 3: 4) | 28 (5 + 23) | 0 | 0 |",
+    "| 5/1 | 16 x 3 | 30 | 9700 | 249 | 8 (layer 1: 4, layer 2: 4) | 0 | 3 (layer 2) | 24 (5 + 19) | 5 (kind 39) | 0 |",
+    "| 5/2 | 15 x 4 | 46 | 9060 | 464 | 24 (layer 1: 18, layer 2: 6) | 0 | 22 (layer 2) | 61 (8 + 53) | 16 (kind 39) | 1 (kind 36) |",
+    "| 6/1 | 18 x 3 | 34 | 11030 | 320 | 32 (layer 1: 20, layer 2: 12) | 0 | 15 (layer 2) | 18 (2 + 16) | 6 (kind 40: 1, kind 41: 5) | 0 |",
+    "| 6/2 | 18 x 4 | 52 | 12950 (beyond the last column) | 516 | 40 (layer 1: 35, layer 2: 5) | 0 | 34 (layer 2) | 28 (3 + 25) | 9 (kind 39: 4, kind 40: 2, kind 41: 3) | 0 |",
+    "| 7/1 and 8/1, hero 0 | 5 x 2 | 10 | 3360 | 81 | 3 (layer 1: 1, layer 3: 2) | 0 | 0 | 0 | 0 | 0 |",
+    "| 7/1 and 8/1, hero 1 | 5 x 2 | 10 | 3360 | 81 | 3 (layer 1: 1, layer 3: 2) | 0 | 0 | 0 | 1 (kind 46) | 0 |",
+    "| 9/3 | 1 x 1 (row 1) | 1 | none | 5 | 0 | 0 | 0 | 0 | 0 | 0 |",
+};
+const char* const kShapes[] = {
+    "1/1: 0-1: 0; 2-4: 0, 1; 5-7: 0, 1, 2; 8-10: 1, 2; 11-12: 0, 1, 2; 13-15: 1.",
+    "1/2: 0-5: 1; 6-7: 1, 2; 8-14: 0, 1, 2; 15: 1, 2; 16: 2.",
+    "2/1: 0-4: 0, 1; 5: 1; 6: 1, 2; 7-10: 2; 11: 1, 2; 12: 0, 1, 2; 13: 0, 1; 14-16: 1.",
+    "2/2: 0-1: 2, 3; 2-8: 0, 1, 2, 3; 9-11: 1, 2, 3; 12: 0, 1; 13: 1 (for the second hero one hazard also stands in column 11, row 0).",
+    "3/1: 0-3: 1; 4: 0, 1; 5-6: 1, 2; 7: 0, 1, 2; 8-9: 1, 2; 10: 2; 11: 0, 1, 2; 12-13: 1, 2; 14: 2.",
+    "3/2: 0-2: 1, 2; 3: 1, 2, 3; 4: 2, 3; 5: 1, 2, 3; 6: 0, 1, 2, 3; 7-8: 1, 2, 3; 9-10: 2, 3; 11: 1, 2, 3; 12: 0, 1, 2, 3; 13-16: 1, 2, 3; 17: 2, 3.",
+    "4/1: 0: 1, 2; 1: 1, 2, 3; 2-13: 0, 1, 2, 3; 14: 1, 2; 15-16: 2.",
+    "4/2: 0-2: 1, 2; 3: 0, 2; 4-6: 1, 2; 7: 2; 8-10: 1, 2; 11: 0, 1, 2; 12: 1, 2; 13-15: 0, 1, 2; 16: 1, 2; 17: 2.",
+    "5/1: 0: 0, 1, 2; 1: 1, 2; 2: 0, 1, 2; 3: 1, 2; 4: 0, 1, 2; 5: 2; 6-7: 0, 1, 2; 8: 1, 2; 9-10: 2; 11: 1, 2; 12-15: 2.",
+    "5/2: 0-2: 0, 1, 2, 3; 3: 1, 2, 3; 4: 2, 3; 5: 0, 2, 3; 6-8: 0, 1, 2; 9: 1, 2; 10-14: 0, 1, 2.",
+    "6/1: 0: 1; 1-2: 0, 1; 3-4: 1; 5-8: 0, 1; 9-11: 1; 12-13: 0, 1; 14-17: 0, 1, 2.",
+    "6/2: 0-4: 0, 1, 2; 5: 1, 2; 6-10: 0, 1, 2; 11-14: 0, 1; 15-17: 0, 1, 2, 3.",
+    "1/3 and 2/3: columns 0 and 1 of row 1. 7/1 and 8/1: columns 0-4, rows 0 and 1. 9/3: column 0 of row 1.",
+};
+const char* const kKindRows[] = {
+    "| 1/1 | 0: 2 (cells 0, 2); 1: 92 (cells 0, 1, 3, 4, 7); 2: 111 (cells 0, 1, 2, 6); 3: 63 (cells 6, 9, 10); 6: 2 (cell 7); 10: 2 (cell 11); 50: 1 | A: 1 (9), 2 (7), 3 (2), 10, 11 (2), 13, 14 (5), 30 (8), 31 (2), 35 (2), 36, 46 (2), 47 (3), 68 (6), 70 (6). C: 1, 2, 10 (2), 11 (9), 12 (2) |",
+    "| 1/2 | 1: 76 (cells 0, 1, 3); 2: 120 (cells 0, 1, 2, 6); 3: 35 (cells 2, 6, 9, 10); 6: 6 (cells 7, 10); 7: 3 (cell 15) | A: 2 (5), 3 (6), 5 (3), 6 (6), 30 (2), 31 (3), 35, 36, 40 (4), 41 (4), 42, 43 (2), 46, 47, 68 (4), 70 (4), 108. C: 4 (3), 5 (5), 6 (3), 7 (9), 14 (3), 15 (6) |",
+    "| 1/3 and 2/3 | 1: 10 (cells 0, 1); 2: 10 (cell 2) | none |",
+    "| 2/1 | 1: 91 (cells 0, 1, 3, 4, 5); 2: 104 (cells 0, 1, 2, 6); 3: 37 (cell 6); 6: 1 (cell 7); 7: 12 (cell 16); 8: 9 (cell 17); 50: 1 | A: 0 (4), 1 (2), 17 (3), 18, 24 (4), 50, 51. C: 0 (8) |",
+    "| 2/2 | 1: 118 (cells 0, 1, 3, 6, 7, 10); 2: 253 (cells 0, 1, 2, 6, 9); 3: 151 (cells 2, 6, 9, 10); 6: 1 (cell 7); 7: 1 (cell 15); 8: 11 (cell 17); 10: 2 (cell 11); 40: 10 (door identifiers 101 to 110) | A: 1, 2 (7), 17 (15), 18 (3), 22 (3), 23, 60, 63, 65, 108. C: 1 (8) |",
+    "| 3/1 | 1: 60 (cells 0, 1, 3, 4, 5, 6, 7); 2: 42 (cells 0, 2); 3: 45 (cells 6, 10); 8: 15 (cell 17); 10: 1 (cell 11); 50: 1 | A: 1 (3), 3 (3), 80 (2), 81 (8), 82 (6), 83 (8). B: 2 (14), 3, 4 (2) |",
+    "| 3/2 | 1: 127 (cells 0, 1, 2, 3, 6); 2: 196 (cells 0, 2, 6); 3: 127 (cells 2, 6, 9, 10); 6: 1 (cell 7); 7: 2 (cell 15); 8: 16 (cell 17); 10: 1 (cell 11); 13: 1 (cell 7); 40: 1 (door identifier 101); 50: 3 | A: 0 (5), 80, 81 (4), 82 (2), 83 (14), 108. B: 3, 4 (2), 5 (18), 6. C: 0 (13) |",
+    "| 4/1 | 1: 130 (cells 0, 1, 3, 4, 5, 7, 10); 2: 240 (cells 0, 2, 5, 9); 3: 123 (cells 6, 9, 10); 6: 1 (cell 7); 50: 2 | A: 0 (3), 7, 27 (6), 28 (2), 40 (2), 41 (2), 44 (6), 45 (2), 68 (2), 75, 76, 90 (2), 91, 92. C: 7 (5), 8 (3), 9 (3), 10 (26), 11 (6), 12 (4), 20 (3) |",
+    "| 4/2 | 1: 100 (cells 0, 3, 4, 5, 7); 2: 40 (cells 0, 2); 3: 29 (cells 0, 6, 9, 10); 6: 2 (cell 7); 10: 3 (cell 11); 13: 2 (cell 7); 14: 1 (cell 7) | A: 0 (4), 2 (3), 108. C: 0 (4), 1 (6), 2, 3, 4, 5 (2), 6, 13 (3), 14 (5) |",
+    "| 5/1 | 1: 77 (cells 0, 1, 3, 4, 5); 2: 108 (cells 0, 1, 2); 3: 44 (cells 6, 9, 10); 6: 1 (cell 7); 7: 1 (cell 15); 8: 2 (cell 17); 10: 1 (cell 11); 11: 5 (cell 12); 12: 9 (cell 13); 14: 1 (cell 7) | A: 4, 5 (2), 85 (4), 86. C: 0 (3) |",
+    "| 5/2 | 0: 1 (cell 1); 1: 137 (cells 0, 1, 3, 4, 7, 9); 2: 187 (cells 0, 1, 2, 6, 9); 3: 133 (cells 2, 6, 9, 10); 6: 3 (cell 7); 7: 1 (cell 15); 16: 1 (cell 7); 40: 1 (door identifier 101) | A: 0 (7), 2 (5), 5, 27, 42 (5), 68 (2), 72, 73, 108. C: 0 (2), 1 (4), 2 (4), 5 (6), 6, 7, and 4 (4) for the first hero or 3 (4) for the second |",
+    "| 6/1 | 1: 96 (cells 0, 3); 2: 114 (cells 0, 2); 3: 96 (cells 6, 9, 10); 6: 4 (cell 7); 10: 2 (cell 11); 15: 8 (cell 14) | A: 3 (9), 27 (4), 42 (8), 94 (2), 95, 96, 97, 98 (2), 99, 100 (2), 101. C: 1 (14), 2 |",
+    "| 6/2 | 1: 139 (cells 0, 3, 4, 5, 7); 2: 216 (cells 0, 2); 3: 131 (cells 6, 9, 10); 6: 6 (cell 7); 7: 1 (cell 15); 8: 14 (cell 17); 10: 1 (cell 11); 12: 7 (cell 13); 14: 1 (cell 7) | A: 0 (12), 1 (2), 5 (4), 28, 42 (8), 66 (2), 94 (2), 95 (3), 102 (2), 104, 105, 106, 107. C: 1 (13), 2 (5), 3 (16) |",
+    "| 7/1 and 8/1 | 1: 25 (cell 0); 2: 15 (cells 2, 6, 9); 3: 39 (cells 2, 6, 9, 10); 40: 2 (door identifiers 101, 102) | A: 67, 69 (2) |",
+    "| 9/3 | 99: 5 | none |",
 };
 // clang-format on
 
-std::map<int, int> counted(const std::string& list) {
+// The data sets a table label names ("3/1", "2/2, hero 0", "7/1 and 8/1, hero 1", "1/3 and 2/3") and its hero (-1:
+// both heroes).
+struct Label {
+  std::vector<std::pair<int, int>> sets;
+  int hero = -1;
+};
+Label parse_label(const std::string& text) {
+  Label label;
+  static const std::regex set_re(R"((\d)/(\d))");
+  for (std::sregex_iterator it(text.begin(), text.end(), set_re), end; it != end; ++it) {
+    label.sets.push_back({std::stoi((*it)[1]), std::stoi((*it)[2])});
+  }
+  static const std::regex hero_re(R"(hero (\d))");
+  std::smatch m;
+  if (std::regex_search(text, m, hero_re)) label.hero = std::stoi(m[1]);
+  return label;
+}
+
+std::string trim(const std::string& s) {
+  const auto first = s.find_first_not_of(" .");
+  const auto last = s.find_last_not_of(" .");
+  return first == std::string::npos ? "" : s.substr(first, last - first + 1);
+}
+
+std::vector<std::string> split(const std::string& text, const std::string& sep) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  for (std::size_t next; (next = text.find(sep, at)) != std::string::npos; at = next + sep.size()) {
+    out.push_back(text.substr(at, next - at));
+  }
+  out.push_back(text.substr(at));
+  return out;
+}
+
+std::vector<int> ints(const std::string& text) {
+  std::vector<int> out;
+  static const std::regex int_re(R"(\d[\d,]*\d|\d)");
+  for (std::sregex_iterator it(text.begin(), text.end(), int_re), end; it != end; ++it) {
+    std::string digits = it->str();
+    std::erase(digits, ',');
+    out.push_back(std::stoi(digits));
+  }
+  return out;
+}
+
+// "57 (layer 1: 38, layer 2: 19)", "15 (layer 2)", "12 (kind 39: 2, kind 40: 4)", "5 (kind 39)", "0": the count by
+// key (layer or kind).
+std::map<int, int> breakdown(const std::string& cell) {
   std::map<int, int> out;
-  std::stringstream in(list);
-  for (std::string item; std::getline(in, item, ',');) {
-    const auto paren = item.find('(');
-    out[std::stoi(item.substr(0, paren))] += paren == std::string::npos ? 1 : std::stoi(item.substr(paren + 1));
+  const std::vector<int> n = ints(cell);
+  if (n.empty() || n[0] == 0) return out;
+  if (n.size() == 2) {
+    out[n[1]] = n[0];
+  } else {
+    for (std::size_t i = 1; i + 1 < n.size(); i += 2) out[n[i]] = n[i + 1];
   }
   return out;
 }
 
 struct GimmickKind {
   int count;
-  std::set<int> cells;
+  std::set<int> cells;  // cells, or door identifiers for doors
 };
-std::map<int, GimmickKind> gimmick_kinds(const std::string& list) {
-  std::map<int, GimmickKind> out;
-  std::stringstream in(list);
-  for (std::string item; std::getline(in, item, ';');) {
-    const auto colon = item.find(':');
-    const auto paren = item.find('(');
-    GimmickKind kind{std::stoi(item.substr(colon + 1)), {}};
-    if (paren != std::string::npos) {
-      std::stringstream cells(item.substr(paren + 1, item.find(')') - paren - 1));
-      for (std::string c; std::getline(cells, c, ',');) kind.cells.insert(std::stoi(c));
+
+struct Design {
+  int columns = 0, rows = 0, screens = 0, exit = -1, gimmicks = 0;
+  std::map<int, int> layers[3];  // scenery A, B, C by draw layer
+  int ladder_tops = 0, ladder_bodies = 0;
+  std::map<int, int> hazards, enemies;
+  std::set<std::pair<int, int>> shape;
+  std::map<int, GimmickKind> gimmick_kinds;
+  std::map<int, int> scenery[3];
+};
+
+// "2-4: 0, 1; 5: 1" -> screens.
+void add_screens(const std::string& text, std::set<std::pair<int, int>>& out) {
+  for (const std::string& part : split(text, "; ")) {
+    const auto colon = part.find(':');
+    const std::vector<std::string> cols = split(part.substr(0, colon), "-");
+    const int first = std::stoi(cols.front()), last = std::stoi(cols.back());
+    for (int r : ints(part.substr(colon + 1))) {
+      for (int c = first; c <= last; ++c) out.insert({c, r});
     }
-    out[std::stoi(item.substr(0, colon))] = kind;
+  }
+}
+
+// "columns 0 and 1 of row 1", "columns 0-4, rows 0 and 1", "column 0 of row 1" -> screens.
+std::set<std::pair<int, int>> worded_screens(const std::string& text) {
+  const auto row_word = text.find("row");
+  const std::string cols = text.substr(0, row_word), rows = text.substr(row_word);
+  std::vector<int> c = ints(cols);
+  if (cols.find('-') != std::string::npos) {
+    for (int k = c[0] + 1; k < c[1]; ++k) c.push_back(k);
+  }
+  std::set<std::pair<int, int>> out;
+  for (int col : c) {
+    for (int r : ints(rows)) out.insert({col, r});
   }
   return out;
 }
 
-std::set<std::pair<int, int>> screens(const std::string& shape) {
-  std::set<std::pair<int, int>> out;
-  std::stringstream in(shape);
-  for (std::string part; std::getline(in, part, ';');) {
-    const auto colon = part.find(':');
-    const std::string cols = part.substr(0, colon);
-    const auto dash = cols.find('-');
-    const int first = std::stoi(cols);
-    const int last = dash == std::string::npos ? first : std::stoi(cols.substr(dash + 1));
-    std::stringstream rows(part.substr(colon + 1));
-    for (std::string r; std::getline(rows, r, ',');) {
-      for (int c = first; c <= last; ++c) out.insert({c, std::stoi(r)});
+// "A: 1 (9), 2 (7), 10. C: 1, 2 (3)" -> types and counts per pool; a pool's "and 4 (4) for the first hero or 3 (4)
+// for the second" goes to that hero alone.
+void add_scenery(const std::string& text, int hero_id, std::map<int, int> (&out)[3]) {
+  if (text == "none") return;
+  static const std::regex pool_re(R"(([ABC]): ([^.]*))");
+  for (std::sregex_iterator it(text.begin(), text.end(), pool_re), end; it != end; ++it) {
+    const int pool = (*it)[1].str()[0] - 'A';
+    std::string list = (*it)[2];
+    static const std::regex hero_re(R"(, and (\d+) \((\d+)\) for the first hero or (\d+) \((\d+)\) for the second)");
+    std::smatch m;
+    if (std::regex_search(list, m, hero_re)) {
+      out[pool][std::stoi(m[hero_id == 0 ? 1 : 3])] += std::stoi(m[hero_id == 0 ? 2 : 4]);
+      list = m.prefix();
+    }
+    for (const std::string& item : split(list, ", ")) {
+      const std::vector<int> n = ints(item);
+      out[pool][n[0]] += n.size() > 1 ? n[1] : 1;
     }
   }
+}
+
+// "1: 92 (cells 0, 1, 3); 40: 10 (door identifiers 101 to 110); 50: 1" -> types with counts and cells.
+std::map<int, GimmickKind> parse_gimmicks(const std::string& text) {
+  std::map<int, GimmickKind> out;
+  for (const std::string& item : split(text, "; ")) {
+    const std::vector<int> n = ints(item);
+    GimmickKind kind{n[1], {}};
+    if (item.find(" to ") != std::string::npos) {
+      for (int id = n[2]; id <= n[3]; ++id) kind.cells.insert(id);
+    } else {
+      kind.cells.insert(n.begin() + 2, n.end());
+    }
+    out[n[0]] = kind;
+  }
   return out;
+}
+
+// The design of every data set and hero, read from the tables.
+std::map<std::tuple<int, int, int>, Design> read_designs() {
+  std::map<std::tuple<int, int, int>, Design> out;
+  auto each = [&](const Label& label, const std::function<void(Design&, int)>& fill) {
+    for (const auto& [s, a] : label.sets) {
+      for (int h : {0, 1}) {
+        if (label.hero == -1 || label.hero == h) fill(out[{s, a, h}], h);
+      }
+    }
+  };
+  for (const char* row : kAreaRows) {
+    const std::vector<std::string> cell = split(row, " | ");
+    const Label label = parse_label(cell[0]);
+    each(label, [&](Design& d, int) {
+      const std::vector<int> size = ints(cell[1]);
+      d.columns = size[0];
+      d.rows = size.size() > 2 ? size[2] + 1 : size[1];  // "2 x 1 (row 1)": one row used, row 1 of rows 0..1
+      d.screens = ints(cell[2])[0];
+      d.exit = cell[3] == "none" ? -1 : ints(cell[3])[0];
+      d.gimmicks = ints(cell[4])[0];
+      for (int pool = 0; pool < 3; ++pool) {
+        if (cell[5 + pool] == "as hero 0") {
+          d.layers[pool] = out[{label.sets[0].first, label.sets[0].second, 0}].layers[pool];
+        } else {
+          d.layers[pool] = breakdown(cell[5 + pool]);
+        }
+      }
+      const std::vector<int> ladders = ints(cell[8]);
+      d.ladder_tops = ladders.size() == 3 ? ladders[1] : 0;
+      d.ladder_bodies = ladders.size() == 3 ? ladders[2] : 0;
+      d.hazards = breakdown(cell[9]);
+      d.enemies = breakdown(cell[10]);
+    });
+  }
+  for (const char* line : kShapes) {
+    for (const std::string& sentence : split(line, ". ")) {
+      const auto colon = sentence.find(": ");
+      const Label label = parse_label(sentence.substr(0, colon));
+      std::string screens = trim(sentence.substr(colon + 2));
+      static const std::regex extra_re(R"( \(for the second hero one hazard also stands in column (\d+), row (\d+)\))");
+      std::smatch m;
+      std::pair<int, int> second_hero_extra{-1, -1};
+      if (std::regex_search(screens, m, extra_re)) {
+        second_hero_extra = {std::stoi(m[1]), std::stoi(m[2])};
+        screens = m.prefix();
+      }
+      each(label, [&](Design& d, int h) {
+        if (screens.find("row") != std::string::npos) {
+          d.shape = worded_screens(screens);
+        } else {
+          add_screens(screens, d.shape);
+        }
+        if (h == 1 && second_hero_extra.first != -1) d.shape.insert(second_hero_extra);
+      });
+    }
+  }
+  for (const char* row : kKindRows) {
+    const std::vector<std::string> cell = split(row, " | ");
+    each(parse_label(cell[0]), [&](Design& d, int h) {
+      d.gimmick_kinds = parse_gimmicks(cell[1]);
+      add_scenery(trim(split(cell[2], " |")[0]), h, d.scenery);
+    });
+  }
+  return out;
+}
+
+const std::map<std::tuple<int, int, int>, Design>& designs() {
+  static const auto all = read_designs();
+  return all;
+}
+
+// The tables agree with themselves: a copying slip shows here rather than as a fault of the data.
+TEST(LevelData, TheDesignTablesAddUp) {
+  ASSERT_EQ(designs().size(), 2u * 17u) << "17 stage areas (stages 7 and 8 share one data set), two heroes each";
+  for (const auto& [key, d] : designs()) {
+    const auto [s, a, h] = key;
+    SCOPED_TRACE(std::to_string(s) + "/" + std::to_string(a) + " hero " + std::to_string(h));
+    EXPECT_EQ(static_cast<int>(d.shape.size()), d.screens);
+    int gimmicks = 0;
+    for (const auto& [type, kind] : d.gimmick_kinds) gimmicks += kind.count;
+    EXPECT_EQ(gimmicks, d.gimmicks);
+    for (int pool = 0; pool < 3; ++pool) {
+      int by_type = 0, by_layer = 0;
+      for (const auto& [type, n] : d.scenery[pool]) by_type += n;
+      for (const auto& [layer, n] : d.layers[pool]) by_layer += n;
+      EXPECT_EQ(by_type, by_layer) << "scenery "
+                                   << "ABC"[pool];
+    }
+  }
+  const Design& d42 = designs().at({4, 2, 0});
+  EXPECT_EQ(d42.gimmicks, 177);
+  EXPECT_EQ(d42.screens, 38);
+  EXPECT_EQ(designs().at({2, 2, 1}).screens, 45);
+  EXPECT_EQ(designs().at({5, 2, 1}).scenery[2].at(3), 4);
 }
 
 std::vector<LevelEntry> entries_for(const LevelDataSet& set, int hero_id) {
@@ -158,17 +325,10 @@ std::vector<LevelEntry> entries_for(const LevelDataSet& set, int hero_id) {
   return out;
 }
 
-const Expected* expected_for(const LevelDataSet& set, int hero_id) {
-  for (const Expected& e : kExpected) {
-    if (e.stage == set.stage && e.area == set.area && (e.hero == -1 || e.hero == hero_id)) return &e;
-  }
-  return nullptr;
-}
-
-void check_counts(const Expected& want, const std::vector<LevelEntry>& entries) {
+void check_counts(const Design& want, const std::vector<LevelEntry>& entries) {
   std::map<int, GimmickKind> gimmick_seen;
   std::map<int, int> seen[3];
-  int layers[3][3] = {};
+  std::map<int, int> layers[3];
   std::map<int, int> hazards;
   std::map<int, int> enemies;
   int tops = 0, bodies = 0;
@@ -183,7 +343,7 @@ void check_counts(const Expected& want, const std::vector<LevelEntry>& entries) 
     switch (e.kind) {
       case EntryKind::gimmick:
         ++gimmick_seen[e.type].count;
-        if (e.type < 40) gimmick_seen[e.type].cells.insert(e.sub);
+        if (e.type < 50) gimmick_seen[e.type].cells.insert(e.sub);
         break;
       case EntryKind::scenery_a:
       case EntryKind::scenery_b:
@@ -192,7 +352,7 @@ void check_counts(const Expected& want, const std::vector<LevelEntry>& entries) 
         ++seen[pool][e.type];
         ASSERT_GE(e.layer, 1);
         ASSERT_LE(e.layer, 3);
-        ++layers[pool][e.layer - 1];
+        ++layers[pool][e.layer];
         if (e.kind == EntryKind::scenery_b) {
           EXPECT_EQ(e.mirror, 0) << "water is never mirrored";
         }
@@ -207,26 +367,27 @@ void check_counts(const Expected& want, const std::vector<LevelEntry>& entries) 
       case EntryKind::hazard: break;
     }
   }
-  const auto want_gimmicks = gimmick_kinds(want.gimmicks);
-  EXPECT_EQ(gimmick_seen.size(), want_gimmicks.size()) << "gimmick types";
-  for (const auto& [type, kind] : want_gimmicks) {
+  int gimmicks = 0;
+  for (const auto& [type, kind] : gimmick_seen) gimmicks += kind.count;
+  EXPECT_EQ(gimmicks, want.gimmicks) << "gimmicks";
+  EXPECT_EQ(gimmick_seen.size(), want.gimmick_kinds.size()) << "gimmick types";
+  for (const auto& [type, kind] : want.gimmick_kinds) {
     EXPECT_EQ(gimmick_seen[type].count, kind.count) << "gimmick type " << type;
-    if (type < 40) {
-      EXPECT_EQ(gimmick_seen[type].cells, kind.cells) << "cells of gimmick type " << type;
-    }
+    EXPECT_EQ(gimmick_seen[type].cells, kind.cells)
+        << (type < 40 ? "cells" : "identifiers") << " of gimmick type " << type;
   }
-  const char* lists[3] = {want.scenery_a, want.scenery_b, want.scenery_c};
-  const int* want_layers[3] = {want.a_layers, want.b_layers, want.c_layers};
   for (int pool = 0; pool < 3; ++pool) {
-    EXPECT_EQ(seen[pool], counted(lists[pool])) << "scenery pool "
-                                                << "ABC"[pool];
-    for (int l = 0; l < 3; ++l) EXPECT_EQ(layers[pool][l], want_layers[pool][l]) << "ABC"[pool] << " layer " << l + 1;
+    EXPECT_EQ(seen[pool], want.scenery[pool]) << "scenery pool "
+                                              << "ABC"[pool];
+    EXPECT_EQ(layers[pool], want.layers[pool]) << "layers of scenery pool "
+                                               << "ABC"[pool];
   }
   EXPECT_EQ(tops, want.ladder_tops);
   EXPECT_EQ(bodies, want.ladder_bodies);
-  EXPECT_EQ(hazards, counted(want.hazards));
-  EXPECT_EQ(enemies, counted(want.enemies));
-  EXPECT_EQ(occupied, screens(want.shape)) << "screens holding entries";
+  EXPECT_EQ(hazards, want.hazards);
+  EXPECT_EQ(enemies, want.enemies);
+  EXPECT_EQ(occupied, want.shape) << "screens holding entries";
+  EXPECT_EQ(static_cast<int>(occupied.size()), want.screens) << "screens holding entries";
 }
 
 // The area built into the pools, as the game builds it.
@@ -340,8 +501,9 @@ TEST(LevelData, EveryDataSetMatchesItsDesignAndIsPlayable) {
     const LevelDataSet& set = level_data_sets[i];
     for (int hero_id : {0, 1}) {
       SCOPED_TRACE(std::string(set.source) + " hero " + std::to_string(hero_id));
-      const Expected* want = expected_for(set, hero_id);
-      ASSERT_NE(want, nullptr) << "a data set without a design row";
+      const auto found = designs().find({set.stage, set.area, hero_id});
+      ASSERT_NE(found, designs().end()) << "a data set without a design row";
+      const Design* want = &found->second;
       EXPECT_EQ(set.columns, want->columns);
       EXPECT_EQ(set.rows, want->rows);
       EXPECT_EQ(set.has_exit, want->exit != -1);
@@ -356,27 +518,65 @@ TEST(LevelData, EveryDataSetMatchesItsDesignAndIsPlayable) {
   }
 }
 
-// Once every data set is present, the level data as a whole: the entries of all areas (the shared area of stages
-// 7 and 8 and each hero's own entries counted once) and the mirrored totals. The areas' design rows add up to
-// 5,319 entries: 4,289 gimmicks, 360 scenery A, 39 B, 225 C, 335 ladder pieces, 57 hazards and 14 enemies.
+// The level data as a whole, in the design's words: the totals of each family (the shared area of stages 7 and 8
+// and each hero's own entries counted once) and the mirrored entries.
+const char* const kTotals =
+    "In all, the level data holds 5,331 entries, counting the shared data set of stages 7 and 8 once and each "
+    "hero-dependent entry once: 4,302 gimmicks, 360 scenery A, 39 scenery B, 224 scenery C, 335 ladder segments, 57 "
+    "hazards and 14 enemies.";
+const char* const kMirrors =
+    "Mirror flags: 657 of the 4,302 gimmick entries, 29 of the 360 scenery A entries and 26 of the 224 scenery C "
+    "entries are mirrored; no scenery B entry is.";
+
+// Once every data set is present: the entries of all areas, family by family, against the totals above. Scenery C
+// and so the sum of all entries are held to the per-area rows instead: those give stage 5, area 2 eighteen shared
+// entries and four of its own to each hero, 225 in all, one more than the total names.
 TEST(LevelData, AllDataSetsTogetherHoldTheDesignedTotals) {
   if (level_data_set_count < 16) GTEST_SKIP() << "only " << level_data_set_count << " of 16 data sets present";
-  int entries = 0, gimmick_mirrors = 0, a_mirrors = 0, c_mirrors = 0;
+  std::map<EntryKind, int> family;
+  int entries = 0, gimmick_mirrors = 0, a_mirrors = 0, b_mirrors = 0, c_mirrors = 0;
   for (int i = 0; i < level_data_set_count; ++i) {
     const LevelDataSet& set = level_data_sets[i];
     for (int e = 0; e < set.entry_count; ++e) {
       const LevelEntry& entry = set.entries[e];
       ++entries;
+      ++family[entry.kind];
       if (entry.mirror == 0) continue;
       gimmick_mirrors += entry.kind == EntryKind::gimmick;
       a_mirrors += entry.kind == EntryKind::scenery_a;
+      b_mirrors += entry.kind == EntryKind::scenery_b;
       c_mirrors += entry.kind == EntryKind::scenery_c;
     }
   }
-  EXPECT_EQ(entries, 5319);
-  EXPECT_EQ(gimmick_mirrors, 657);
-  EXPECT_EQ(a_mirrors, 29);
-  EXPECT_EQ(c_mirrors, 26);
+  const std::vector<int> total = ints(kTotals);  // entries, 7, 8, gimmicks, A, B, C, ladders, hazards, enemies
+  ASSERT_EQ(total.size(), 10u);
+  EXPECT_EQ(family[EntryKind::gimmick], total[3]);
+  EXPECT_EQ(family[EntryKind::scenery_a], total[4]);
+  EXPECT_EQ(family[EntryKind::scenery_b], total[5]);
+  EXPECT_EQ(family[EntryKind::ladder_segment], total[7]);
+  EXPECT_EQ(family[EntryKind::hazard], total[8]);
+  EXPECT_EQ(family[EntryKind::enemy], total[9]);
+
+  // Scenery C by the per-area rows: for each area the larger of the two heroes' counts of each type.
+  int rows_c = 0;
+  for (const auto& [key, d] : designs()) {
+    const auto [s, a, h] = key;
+    if (h != 0 || s == 8) continue;
+    const Design& other = designs().at({s, a, 1});
+    std::map<int, int> both = d.scenery[2];
+    for (const auto& [type, n] : other.scenery[2]) both[type] = std::max(both[type], n);
+    for (const auto& [type, n] : both) rows_c += n;
+  }
+  EXPECT_EQ(rows_c, 225);
+  EXPECT_EQ(family[EntryKind::scenery_c], rows_c);
+  EXPECT_EQ(entries, total[0] - total[6] + rows_c);
+
+  const std::vector<int> mirrored = ints(kMirrors);  // gimmicks, of, A, of, C, of
+  ASSERT_EQ(mirrored.size(), 6u);
+  EXPECT_EQ(gimmick_mirrors, mirrored[0]);
+  EXPECT_EQ(a_mirrors, mirrored[2]);
+  EXPECT_EQ(b_mirrors, 0);
+  EXPECT_EQ(c_mirrors, mirrored[4]);
 }
 
 TEST(LevelData, StageOneIsPresentInAllItsAreas) {
