@@ -37,10 +37,19 @@ TEST_F(NetWorkLimits, LengthWordsCountAgainstAReceiveStepsBudget) {
     const int handle = AcceptPeer(&peer);
     const int engineEnd = OtherEndOf(peer.fd());
     ASSERT_GE(engineEnd, 0);
-    const int room = 4 << 20;
-    ASSERT_EQ(setsockopt(engineEnd, SOL_SOCKET, SO_RCVBUF, &room, sizeof room), 0);
     const std::string payload = Pattern(static_cast<size_t>(c.payload), 3);
     const std::string data = std::string(static_cast<size_t>(c.words), '\0') + Peer::Frame(payload);
+    const int room = 4 << 20;
+    ASSERT_EQ(setsockopt(engineEnd, SOL_SOCKET, SO_RCVBUF, &room, sizeof room), 0);
+    // The kernel caps the size at net.core.rmem_max without an error (older kernels default to about 208 KB) and
+    // reports twice what it allows; a buffer that cannot hold all of it at once cannot show one step's budget.
+    int given = 0;
+    socklen_t givenSize = sizeof given;
+    ASSERT_EQ(getsockopt(engineEnd, SOL_SOCKET, SO_RCVBUF, &given, &givenSize), 0);
+    if (given < 2 * static_cast<int>(data.size())) {
+      GTEST_SKIP() << "receive buffers are capped at " << given / 2 << " bytes (net.core.rmem_max); " << data.size()
+                   << " must wait at once";
+    }
     ASSERT_TRUE(peer.SendAll(data));
     int queued = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
