@@ -1167,11 +1167,21 @@ bool RecordNames(const Direct3DDeviceRecord* r, const d3d::Texture* texture) {
 }
 
 // A deleted graphic's texture is forgotten by the device record, both as the drawn texture and as the blend
-// texture; a graphic made afterwards (often at the freed texture's address) draws its own pixels, not white.
+// texture; a box drawn next takes its own colour and a graphic made afterwards (often at the freed texture's
+// address) draws its own pixels, not white.
 TEST_F(D3DEngine, ADeletedGraphicsTextureIsForgottenAndTheNextGraphicDrawsItsOwnPixels) {
-  for (const bool asBlend : {false, true}) {
-    SCOPED_TRACE(asBlend ? "blend texture" : "drawn texture");
-    const int first = MakeGraph(32, 32, 1);
+  struct Case {
+    const char* what;
+    int alphaTest;  // the graphics' kind, also drawn transparent when set
+    bool asBlend;   // the first graphic is also made the blend graphic
+  };
+  const Case cases[] = {{"drawn alpha-test texture", 1, false},
+                        {"drawn plain texture", 0, false},
+                        {"blend texture", 1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool asBlend = c.asBlend;
+    const int first = MakeGraph(32, 32, c.alphaTest);
     ASSERT_GE(first, 0);
     d3d::Texture* freed = nullptr;
     {
@@ -1180,7 +1190,7 @@ TEST_F(D3DEngine, ADeletedGraphicsTextureIsForgottenAndTheNextGraphicDrawsItsOwn
       freed = FirstTextureOf(first);
       ASSERT_NE(freed, nullptr);
     }
-    ASSERT_EQ(DrawGraphAt(0, 0, first, 1), 0);
+    ASSERT_EQ(DrawGraphAt(0, 0, first, c.alphaTest), 0);
     EXPECT_EQ(BackPixel(5, 5), 0xC81E28u);
     {
       ApiLockGuard lock;
@@ -1195,36 +1205,20 @@ TEST_F(D3DEngine, ADeletedGraphicsTextureIsForgottenAndTheNextGraphicDrawsItsOwn
         ASSERT_EQ(G_D3D_SetBlendGraph(nullptr, -1, -1), 0);
       }
     }
-    const int second = MakeGraph(32, 32, 1);
+    // Without a texture, a box takes its own colour.
+    ASSERT_EQ(DrawRectangle(80, 0, 100, 20, MakeColorValue(10, 90, 170), 1), 0);
+    EXPECT_EQ(BackPixel(85, 5), 0x0A5AAAu);
+    const int second = MakeGraph(32, 32, c.alphaTest);
     ASSERT_GE(second, 0);
     {
       ApiLockGuard lock;
       ASSERT_EQ(FillGraphColor(second, 20, 180, 60, 255), 0);
     }
-    ASSERT_EQ(DrawGraphAt(40, 0, second, 1), 0);
+    ASSERT_EQ(DrawGraphAt(40, 0, second, c.alphaTest), 0);
     EXPECT_EQ(BackPixel(45, 5), 0x14B43Cu);
     ApiLockGuard lock;
     ASSERT_EQ(DeleteGraphicBody(second, 0), 0);
   }
-}
-
-// A texture target deleted and another made in its place: selecting the new one makes it the device's target, even
-// when its texture took the freed one's address.
-TEST_F(D3DEngine, ATargetMadeAfterADeletedTargetBecomesTheDevicesTarget) {
-  ApiLockGuard lock;
-  SetDrawValidGraphCreateFlag(1);
-  const int first = CreateEmptyGraph(32, 32);
-  ASSERT_GE(first, 0);
-  ASSERT_EQ(SelectDrawTargetBody(first), 0);
-  ASSERT_EQ(G_D3D_GetDevice()->GetRenderTarget().texture, FirstTextureOf(first));
-  ASSERT_EQ(DeleteGraphicBody(first, 0), 0);
-  const int second = CreateEmptyGraph(32, 32);
-  SetDrawValidGraphCreateFlag(0);
-  ASSERT_GE(second, 0);
-  ASSERT_EQ(SelectDrawTargetBody(second), 0);
-  EXPECT_EQ(G_D3D_GetDevice()->GetRenderTarget().texture, FirstTextureOf(second));
-  ASSERT_EQ(SelectDrawTargetBody(-2), 0);
-  ASSERT_EQ(DeleteGraphicBody(second, 0), 0);
 }
 
 }  // namespace

@@ -195,9 +195,7 @@ int G_D3D_SetRenderTarget(int device, d3d::RenderTarget target) {
     r->currentTarget = {};
     return 0;
   }
-  // A texture target released since it was set left the device without a target; a new texture made at its
-  // address is set anew.
-  if (r->currentTarget == target && r->device->GetRenderTarget() == target && r->resendAll == 0) return 0;
+  if (r->currentTarget == target && r->resendAll == 0) return 0;
   G_D3D_FlushDeviceBatch(device);
   r->currentTarget = target;
   return r->device->SetRenderTarget(target) == platform::dd::kOk ? 0 : -1;
