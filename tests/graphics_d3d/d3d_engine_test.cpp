@@ -1175,9 +1175,8 @@ TEST_F(D3DEngine, ADeletedGraphicsTextureIsForgottenAndTheNextGraphicDrawsItsOwn
     int alphaTest;  // the graphics' kind, also drawn transparent when set
     bool asBlend;   // the first graphic is also made the blend graphic
   };
-  const Case cases[] = {{"drawn alpha-test texture", 1, false},
-                        {"drawn plain texture", 0, false},
-                        {"blend texture", 1, true}};
+  const Case cases[] = {
+      {"drawn alpha-test texture", 1, false}, {"drawn plain texture", 0, false}, {"blend texture", 1, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const bool asBlend = c.asBlend;
