@@ -202,8 +202,10 @@ int ReleaseSurfaceDataStorage(int handle) {
   SurfaceData* s = GetSurfaceData(handle);
   if (s == nullptr) return -1;
   if (platform::d3d::Texture* texture = TextureOf(s); texture != nullptr && g_D3D.object != nullptr) {
-    // Vertices still waiting in the batch may sample the texture: they are drawn first.
+    // Vertices still waiting in the batch may sample the texture: they are drawn first. No device record keeps
+    // pointing at it afterwards.
     G_D3D_FlushDeviceBatch(g_D3D.currentDevice);
+    G_D3D_ForgetTexture(texture);
     ReleaseZSurface(s, texture);
     g_D3D.object->ReleaseTexture(texture);
   }

@@ -1149,3 +1149,75 @@ TEST_F(D3DEngine, TargetMatricesReachTheDevice) {
 }
 
 }  // namespace
+
+namespace {
+
+d3d::Texture* FirstTextureOf(int graph) {
+  const GraphData* g = GetGraphData(graph);
+  const Surface3DData* t = g != nullptr && g->TileCount > 0 ? GetSurface3DData(g->Tiles[0]) : nullptr;
+  const SurfaceData* s = t != nullptr ? GetSurfaceData(t->Texture) : nullptr;
+  return s != nullptr ? static_cast<d3d::Texture*>(s->Surface) : nullptr;
+}
+
+// True when the device record still names the texture as its draw or blend texture or in a stage's cache.
+bool RecordNames(const Direct3DDeviceRecord* r, const d3d::Texture* texture) {
+  bool named = r->texture == texture || r->blendTexture == texture;
+  for (const StageCacheEntry& stage : r->stages) named = named || stage.texture == texture;
+  return named;
+}
+
+// A deleted graphic's texture is forgotten by the device record, both as the drawn texture and as the blend
+// texture; a box drawn next takes its own colour and a graphic made afterwards (often at the freed texture's
+// address) draws its own pixels, not white.
+TEST_F(D3DEngine, ADeletedGraphicsTextureIsForgottenAndTheNextGraphicDrawsItsOwnPixels) {
+  struct Case {
+    const char* what;
+    int alphaTest;  // the graphics' kind, also drawn transparent when set
+    bool asBlend;   // the first graphic is also made the blend graphic
+  };
+  const Case cases[] = {
+      {"drawn alpha-test texture", 1, false}, {"drawn plain texture", 0, false}, {"blend texture", 1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool asBlend = c.asBlend;
+    const int first = MakeGraph(32, 32, c.alphaTest);
+    ASSERT_GE(first, 0);
+    d3d::Texture* freed = nullptr;
+    {
+      ApiLockGuard lock;
+      ASSERT_EQ(FillGraphColor(first, 200, 30, 40, 255), 0);
+      freed = FirstTextureOf(first);
+      ASSERT_NE(freed, nullptr);
+    }
+    ASSERT_EQ(DrawGraphAt(0, 0, first, c.alphaTest), 0);
+    EXPECT_EQ(BackPixel(5, 5), 0xC81E28u);
+    {
+      ApiLockGuard lock;
+      if (asBlend) {
+        ASSERT_EQ(G_D3D_SetBlendGraph(GetGraphData(first), 128, 0), 0);
+        ASSERT_EQ(G_D3D_ApplyDrawStates(g_D3D.currentDevice), 0);
+      }
+      ASSERT_TRUE(RecordNames(Record(), freed));
+      ASSERT_EQ(DeleteGraphicBody(first, 0), 0);
+      EXPECT_FALSE(RecordNames(Record(), freed));
+      if (asBlend) {
+        ASSERT_EQ(G_D3D_SetBlendGraph(nullptr, -1, -1), 0);
+      }
+    }
+    // Without a texture, a box takes its own colour.
+    ASSERT_EQ(DrawRectangle(80, 0, 100, 20, MakeColorValue(10, 90, 170), 1), 0);
+    EXPECT_EQ(BackPixel(85, 5), 0x0A5AAAu);
+    const int second = MakeGraph(32, 32, c.alphaTest);
+    ASSERT_GE(second, 0);
+    {
+      ApiLockGuard lock;
+      ASSERT_EQ(FillGraphColor(second, 20, 180, 60, 255), 0);
+    }
+    ASSERT_EQ(DrawGraphAt(40, 0, second, c.alphaTest), 0);
+    EXPECT_EQ(BackPixel(45, 5), 0x14B43Cu);
+    ApiLockGuard lock;
+    ASSERT_EQ(DeleteGraphicBody(second, 0), 0);
+  }
+}
+
+}  // namespace

@@ -239,6 +239,27 @@ int G_D3D_SetTexture(int device, d3d::Texture* texture) {
   return 0;
 }
 
+void G_D3D_ForgetTexture(d3d::Texture* texture) {
+  if (texture == nullptr) return;
+  for (int i = 0; i < kMaxD3DDevices; ++i) {
+    Direct3DDeviceRecord* r = D3DRecord(i);
+    if (r == nullptr) continue;
+    bool refers = r->texture == texture || r->blendTexture == texture;
+    for (const StageCacheEntry& stage : r->stages) refers = refers || stage.texture == texture;
+    if (!refers) continue;
+    // Vertices batched on this device may sample the texture: they are drawn while it is there.
+    G_D3D_FlushDeviceBatch(i);
+    // A later texture may be made at the same address; a cached pointer to this one would make its set look
+    // redundant and leave the device without it. The stage set-up is built anew for whatever comes next.
+    if (r->texture == texture) r->texture = nullptr;
+    if (r->blendTexture == texture) r->blendTexture = nullptr;
+    for (StageCacheEntry& stage : r->stages) {
+      if (stage.texture == texture) stage.texture = nullptr;
+    }
+    r->stageSetupPending = 1;
+  }
+}
+
 int G_D3D_SetBlendTexture(int device, d3d::Texture* texture, int borderParam, int borderRange) {
   Direct3DDeviceRecord* r = D3DRecord(device);
   if (r == nullptr) return -1;

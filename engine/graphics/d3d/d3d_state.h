@@ -201,6 +201,8 @@ int G_D3D_SetViewport(int device, const platform::d3d::Viewport& viewport);
 int G_D3D_SetBlendMode(int device, int mode, int alphaBlend, int alphaTest);
 int G_D3D_SetTexture(int device, platform::d3d::Texture* texture);
 int G_D3D_SetBlendTexture(int device, platform::d3d::Texture* texture, int borderParam, int borderRange);
+// Drops every device record's cached use of a texture about to be released (draws batched with it go first).
+void G_D3D_ForgetTexture(platform::d3d::Texture* texture);
 int G_D3D_SetDiffuseAlphaFlag(int device, int flag);
 int G_D3D_SetDiffuseColorFlag(int device, int flag);
 int G_D3D_ApplyDrawStates(int device);
