@@ -1064,6 +1064,65 @@ TEST_F(D3DScreenCopy, TheWorkTextureMethodsCopyOnlyWhatLiesOnTheSource) {
   }
 }
 
+// The front screen of a window that lies partly off the desktop: the copy reads only what the primary holds (past
+// its right edge is not the next row, past its bottom or before its top-left is not read) and leaves the rest of the
+// graphic as it was.
+TEST_F(D3DScreenCopy, AWindowPartlyOffTheDesktopIsCopiedOnlyWhereTheDesktopIs) {
+  struct Case {
+    const char* what;
+    int windowX, windowY, x1, y1;
+  };
+  const Case cases[] = {{"past the right edge", 1800, 100, 100, 10},
+                        {"past the bottom", 300, 1000, 10, 40},
+                        {"before the top-left", -100, -60, 0, 0}};
+  using Method = int (*)(int, int, int, int, const GraphData*, int);
+  const Method methods[4] = {G_D3D_GetDrawScreenGraphFunction1, G_D3D_GetDrawScreenGraphFunction2,
+                             G_D3D_GetDrawScreenGraphFunction3, G_D3D_GetDrawScreenGraphFunction4};
+  constexpr int kW = 40, kH = 40;
+  constexpr std::uint32_t kKept = 0x0A141E;
+  for (const Case& c : cases) {
+    ASSERT_TRUE(platform::MoveWindow(g_System.mainWindow, c.windowX, c.windowY, 660, 520, false));
+    for (int m = 0; m < 4; ++m) {
+      SCOPED_TRACE(testing::Message() << c.what << ", method " << m + 1);
+      const int graph = MakeGraph(kW, kH, 0);
+      std::vector<std::uint32_t> expected;
+      {
+        ApiLockGuard lock;
+        ASSERT_EQ(SelectDrawTarget(-4), 0);
+        FillGraphColor(graph, 10, 20, 30, 255);
+        G_D3D_EndScene();
+        // A pattern on the whole desktop, distinct per pixel.
+        platform::dd::Surface* primary = GetPrimarySurface();
+        std::uint8_t* pixels = nullptr;
+        int pitch = 0;
+        ASSERT_EQ(primary->Lock(nullptr, platform::dd::kLockWait, &pixels, &pitch), platform::dd::kOk);
+        for (int y = 0; y < primary->Height(); ++y) {
+          for (int x = 0; x < primary->Width(); ++x) {
+            const std::uint32_t v = 0x800000u | static_cast<std::uint32_t>(y) << 11 | static_cast<std::uint32_t>(x);
+            std::memcpy(pixels + static_cast<std::ptrdiff_t>(y) * pitch + x * 4, &v, 4);
+          }
+        }
+        primary->Unlock();
+        const RECT origin = g_GraphDrawState.TargetOriginRect;
+        for (int j = 0; j < kH; ++j) {
+          for (int i = 0; i < kW; ++i) {
+            const int x = origin.left + c.x1 + i, y = origin.top + c.y1 + j;
+            const bool on = x >= 0 && y >= 0 && x < primary->Width() && y < primary->Height();
+            expected.push_back(on ? (0x800000u | static_cast<std::uint32_t>(y) << 11 | static_cast<std::uint32_t>(x))
+                                  : kKept);
+          }
+        }
+        ASSERT_EQ(methods[m](c.x1, c.y1, c.x1 + kW, c.y1 + kH, GetGraphData(graph), 1), 0);
+        ASSERT_EQ(SelectDrawTarget(-2), 0);
+      }
+      ASSERT_EQ(DrawGraphAt(100, 100, graph, 0), 0);
+      for (int j = 0; j < kH; ++j) {
+        for (int i = 0; i < kW; ++i) ASSERT_EQ(BackPixel(100 + i, 100 + j), expected[j * kW + i]) << i << "," << j;
+      }
+    }
+  }
+}
+
 // Method 4's diagnostic lines after a failing Load name the window's top-left corner.
 TEST_F(D3DScreenCopy, ALoadFailureLogsTheWindowsCorner) {
   platform::Rect window{};

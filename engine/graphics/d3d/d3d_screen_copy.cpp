@@ -56,13 +56,23 @@ bool TilePart(const Surface3DData* t, int x1, int y1, int x2, int y2, int* w, in
   return *w > 0 && *h > 0;
 }
 
-// The same part, also cut at the source's right and bottom edges: a rectangle may reach past them (only its corner
-// is checked against the source), and what lies beyond is not the source's.
-bool TilePartInSource(const Surface3DData* t, int x1, int y1, int x2, int y2, const Source& s, int* w, int* h) {
-  if (!TilePart(t, x1, y1, x2, y2, w, h)) return false;
-  *w = std::min(*w, s.width - (x1 + t->X));
-  *h = std::min(*h, s.height - (y1 + t->Y));
-  return *w > 0 && *h > 0;
+// The part of a tile that is copied, in tile coordinates (right and bottom exclusive).
+struct TileCut {
+  int left, top, right, bottom;
+};
+
+// The same part, also cut at the source's right and bottom edges (a rectangle may reach past them: only its corner is
+// checked against the source) and at the edges of the source's surface (a window's front screen may lie partly off
+// the desktop the primary spans). What lies beyond is not the source's and is not read.
+bool TilePartInSource(const Surface3DData* t, int x1, int y1, int x2, int y2, const Source& s, TileCut* c) {
+  int w = 0, h = 0;
+  if (!TilePart(t, x1, y1, x2, y2, &w, &h)) return false;
+  const int sx = s.originX + x1 + t->X, sy = s.originY + y1 + t->Y;
+  c->left = std::max(0, -sx);
+  c->top = std::max(0, -sy);
+  c->right = std::min({w, s.width - (x1 + t->X), s.surface->Width() - sx});
+  c->bottom = std::min({h, s.height - (y1 + t->Y), s.surface->Height() - sy});
+  return c->left < c->right && c->top < c->bottom;
 }
 
 d3d::Texture* TextureOf(const SurfaceData* s) { return static_cast<d3d::Texture*>(s->Surface); }
@@ -82,11 +92,12 @@ int CopyByBltFast(int x1, int y1, int x2, int y2, const GraphData* g, int window
   for (int i = 0; i < g->TileCount; ++i) {
     const Surface3DData* t = GetSurface3DData(g->Tiles[i]);
     if (t == nullptr) return -1;
-    int w = 0, h = 0;
-    if (!TilePartInSource(t, x1, y1, x2, y2, s, &w, &h)) continue;
+    TileCut c{};
+    if (!TilePartInSource(t, x1, y1, x2, y2, s, &c)) continue;
     const SurfaceData* sd = GetSurfaceData(t->Texture);
     const int sx = s.originX + t->X + x1, sy = s.originY + t->Y + y1;
-    const dd::Result r = TextureOf(sd)->BltFast(t->TextureX, t->TextureY, s.surface, dd::Rect{sx, sy, sx + w, sy + h});
+    const dd::Result r = TextureOf(sd)->BltFast(t->TextureX + c.left, t->TextureY + c.top, s.surface,
+                                                dd::Rect{sx + c.left, sy + c.top, sx + c.right, sy + c.bottom});
     if (r != dd::kOk) return LogPrintf("Error G_D3D_GetDrawScreenGraphFunction1  BltFast ReturnValue:%d", r);
     SetSurfaceDataColorKey(t->Texture);
   }
@@ -107,8 +118,8 @@ int CopyByGdi(int x1, int y1, int x2, int y2, const GraphData* g, int windowFron
       s.surface->Unlock();
       return -1;
     }
-    int w = 0, h = 0;
-    if (!TilePartInSource(t, x1, y1, x2, y2, s, &w, &h)) continue;
+    TileCut c{};
+    if (!TilePartInSource(t, x1, y1, x2, y2, s, &c)) continue;
     int pitch = 0;
     std::uint8_t* pixels = nullptr;
     const ColorData* format = nullptr;
@@ -120,8 +131,9 @@ int CopyByGdi(int x1, int y1, int x2, int y2, const GraphData* g, int windowFron
           -1);
     }
     const int sx = s.originX + t->X + x1, sy = s.originY + t->Y + y1;
-    ConvertFromSurface(pixels, pitch, format, t->TextureX, t->TextureY, src, srcPitch, GetScreenColorData(),
-                       ImageRect{sx, sy, sx + w, sy + h}, GetSurfaceData(t->Texture));
+    ConvertFromSurface(pixels, pitch, format, t->TextureX + c.left, t->TextureY + c.top, src, srcPitch,
+                       GetScreenColorData(), ImageRect{sx + c.left, sy + c.top, sx + c.right, sy + c.bottom},
+                       GetSurfaceData(t->Texture));
     UnlockSurfaceData(t->Texture, nullptr);
     SetSurfaceDataColorKey(t->Texture);
   }
@@ -147,8 +159,8 @@ int CopyThroughWorkTexture(int x1, int y1, int x2, int y2, const GraphData* g, i
       result = -1;
       break;
     }
-    int w = 0, h = 0;
-    if (!TilePartInSource(t, x1, y1, x2, y2, s, &w, &h)) continue;
+    TileCut c{};
+    if (!TilePartInSource(t, x1, y1, x2, y2, s, &c)) continue;
     const SurfaceData* sd = GetSurfaceData(t->Texture);
     const int formatIndex = static_cast<int>(sd->FormatIndex);
     const TextureFormatEntry* entry = GetTextureFormat(formatIndex);
@@ -173,8 +185,11 @@ int CopyThroughWorkTexture(int x1, int y1, int x2, int y2, const GraphData* g, i
       break;
     }
     const int sx = x1 + t->X + s.originX, sy = y1 + t->Y + s.originY;
-    ConvertFromSurface(workPixels, workPitch, &entry->colorData, t->TextureX, t->TextureY, src, srcPitch,
-                       GetScreenColorData(), ImageRect{sx, sy, sx + w, sy + h}, sd);
+    // The tile's part in its texture: where the work texture is written, and what goes on into the tile's texture.
+    const int px = t->TextureX + c.left, py = t->TextureY + c.top;
+    const int w = c.right - c.left, h = c.bottom - c.top;
+    ConvertFromSurface(workPixels, workPitch, &entry->colorData, px, py, src, srcPitch, GetScreenColorData(),
+                       ImageRect{sx + c.left, sy + c.top, sx + c.right, sy + c.bottom}, sd);
     work->Unlock();
     if (!load) {
       int pitch = 0;
@@ -191,17 +206,17 @@ int CopyThroughWorkTexture(int x1, int y1, int x2, int y2, const GraphData* g, i
             "ReturnValue:%d",
             name, r);
       } else {
-        const ImageRect whole{t->TextureX, t->TextureY, t->TextureX + w, t->TextureY + h};
+        const ImageRect part{px, py, px + w, py + h};
         ConvertTransferRect(pixels, pitch, &entry->colorData, workPixels, workPitch, &entry->colorData, nullptr, 0,
-                            nullptr, t->TextureX, t->TextureY, &whole, 0, 0, 0, 0, 0, 0, 0);
+                            nullptr, px, py, &part, 0, 0, 0, 0, 0, 0, 0);
         work->Unlock();
         UnlockSurfaceData(t->Texture, nullptr);
       }
     } else {
-      const dd::Rect rect{t->TextureX, t->TextureY, t->TextureX + w, t->TextureY + h};
+      const dd::Rect rect{px, py, px + w, py + h};
       dd::Result r = dd::kErrSurfaceBusy;
       for (int attempt = 0; attempt < 10 && r == dd::kErrSurfaceBusy; ++attempt) {
-        r = G_D3D_GetDevice()->Load(TextureOf(sd), t->TextureX, t->TextureY, work, &rect, 0);
+        r = G_D3D_GetDevice()->Load(TextureOf(sd), px, py, work, &rect, 0);
         if (r == dd::kErrSurfaceBusy) {
           work->Restore();
           platform::SleepMilliseconds(1);
@@ -209,8 +224,7 @@ int CopyThroughWorkTexture(int x1, int y1, int x2, int y2, const GraphData* g, i
       }
       if (r != dd::kOk) {
         LogPrintf("hr:%d  W:%d  H:%d  FullMode:%d  Point x:%d y:%d   Rect top:%d bottom:%d left:%d right:%d", r, w, h,
-                  g_System.windowMode == 0 ? 1 : 0, t->TextureX, t->TextureY, rect.top, rect.bottom, rect.left,
-                  rect.right);
+                  g_System.windowMode == 0 ? 1 : 0, px, py, rect.top, rect.bottom, rect.left, rect.right);
         LogPrintf("AlphaCh:%d  AlphaTest:%d  ColorBitDepth:%d", sd->Flags.AlphaChFlag, sd->Flags.AlphaTestFlag,
                   sd->Flags.ColorBitDepth);
         int sw = 0, shh = 0;
