@@ -40,9 +40,12 @@ TEST_F(NetWorkLimits, LengthWordsCountAgainstAReceiveStepsBudget) {
     const std::string payload = Pattern(static_cast<size_t>(c.payload), 3);
     const std::string data = std::string(static_cast<size_t>(c.words), '\0') + Peer::Frame(payload);
     const int room = 4 << 20;
-    ASSERT_EQ(setsockopt(engineEnd, SOL_SOCKET, SO_RCVBUF, &room, sizeof room), 0);
-    // The kernel caps the size at net.core.rmem_max without an error (older kernels default to about 208 KB) and
-    // reports twice what it allows; a buffer that cannot hold all of it at once cannot show one step's budget.
+    if (setsockopt(engineEnd, SOL_SOCKET, SO_RCVBUFFORCE, &room, sizeof room) != 0) {
+      ASSERT_EQ(setsockopt(engineEnd, SOL_SOCKET, SO_RCVBUF, &room, sizeof room), 0);
+    }
+    // The kernel caps SO_RCVBUF at net.core.rmem_max without an error (older kernels default to about 208 KB) and
+    // reports twice what it allows; SO_RCVBUFFORCE passes the cap where the process may (root, CAP_NET_ADMIN). A
+    // buffer that cannot hold all of it at once cannot show one step's budget.
     int given = 0;
     socklen_t givenSize = sizeof given;
     ASSERT_EQ(getsockopt(engineEnd, SOL_SOCKET, SO_RCVBUF, &given, &givenSize), 0);
