@@ -98,6 +98,8 @@ def main():
     root = sys.argv[2]
     sources = sys.argv[3:]
     header_cache = {}
+    header_word_cache = {}
+    header_words = set()
 
     def header_names(path, seen):
         if path in seen:
@@ -107,8 +109,10 @@ def main():
             with open(path, encoding="utf-8", errors="replace") as f:
                 text = strip(f.read())
             header_cache[path] = (names(text), [m.group(2) for m in INCLUDE_RE.finditer(text) if m.group(1) == '"'])
+            header_word_cache[path] = set(re.findall(r"\b[A-Za-z_]\w*", text))
         own, includes = header_cache[path]
         result = set(own)
+        header_words.update(header_word_cache[path])
         for inc in includes:
             for base in (os.path.dirname(path), root):
                 candidate = os.path.join(base, inc)
@@ -126,6 +130,7 @@ def main():
             continue
         seen = set()
         headers = set()
+        header_words.clear()
         for kind, name in includes:
             if kind != '"':
                 continue
@@ -135,7 +140,7 @@ def main():
                     headers |= header_names(os.path.normpath(candidate), seen)
                     break
         files.append({"src": src, "local": names(text, local_only=True), "headers": headers, "defs": names(text),
-                      "words": set(re.findall(r"\b[A-Za-z_]\w*", text)),
+                      "words": set(re.findall(r"\b[A-Za-z_]\w*", text)) | header_words,
                       "using": bool(USING_NS_RE.search(text))})
 
     batches = []

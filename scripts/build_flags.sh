@@ -5,5 +5,5 @@
 # executables) and carries line tables only (-g1): enough for the sanitizers' and a crash's stack traces, and full
 # debug information made each compile about a third slower.
 # shellcheck shell=bash
-common_flags=(-DENGINE_WERROR=ON -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DENGINE_UNITY_BUILD=ON)
+common_flags=(-DENGINE_WERROR=ON -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld)
 release_flags=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
