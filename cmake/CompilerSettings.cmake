@@ -52,7 +52,7 @@ endfunction()
 
 # Unity build: a target's sources are compiled in batches, each batch one translation unit that includes its files,
 # so that the headers they share are parsed and their templates instantiated once per batch instead of once per file
-# (a third to a quarter of the compile time). scripts/build_flags.sh and scripts/fuzz.sh turn it on. The batches are
+# (a third to a quarter of the compile time); -DENGINE_UNITY_BUILD=ON turns it on. The batches are
 # packed at configure time by cmake/unity_batches.py from the names each file defines, so that no two files with
 # clashing file-local names (statics, anonymous namespaces, macros) share one; a file it cannot place compiles alone.
 # Should a clash it misses fail the build, compile that file alone:
