@@ -49,3 +49,56 @@ function(target_glob_sources target)
     target_sources(${target} PRIVATE ${srcs})
   endforeach()
 endfunction()
+
+# Unity build: a target's sources are compiled in batches, each batch one translation unit that includes its files,
+# so that the headers they share are parsed and their templates instantiated once per batch instead of once per file
+# (a third to a quarter of the compile time); -DENGINE_UNITY_BUILD=ON turns it on. The batches are
+# packed at configure time by cmake/unity_batches.py from the names each file defines, so that no two files with
+# clashing file-local names (statics, anonymous namespaces, macros) share one; a file it cannot place compiles alone.
+# Should a clash it misses fail the build, compile that file alone:
+#   set_source_files_properties(<file> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+option(ENGINE_UNITY_BUILD "Compile the libraries and test suites in unity batches" OFF)
+if(ENGINE_UNITY_BUILD)
+  find_package(Python3 COMPONENTS Interpreter)
+  if(NOT Python3_FOUND)
+    message(WARNING "ENGINE_UNITY_BUILD needs Python 3 to pack the batches; every file compiles alone")
+  endif()
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${CMAKE_CURRENT_LIST_DIR}/unity_batches.py)
+endif()
+set(ENGINE_UNITY_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/unity_batches.py)
+
+# Call after every source of the target is added (from the directory that made it): at most batch_size files a batch.
+function(engine_unity_build target batch_size)
+  if(NOT ENGINE_UNITY_BUILD OR NOT Python3_FOUND)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(paths "")
+  foreach(src IN LISTS sources)
+    cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${source_dir} NORMALIZE OUTPUT_VARIABLE path)
+    get_source_file_property(skip ${path} SKIP_UNITY_BUILD_INCLUSION)
+    if(path MATCHES "\\.cpp$" AND EXISTS ${path} AND NOT skip)
+      list(APPEND paths ${path})
+    endif()
+  endforeach()
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${ENGINE_UNITY_SCRIPT} ${batch_size} ${PROJECT_SOURCE_DIR} ${paths}
+                  OUTPUT_VARIABLE batches RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(WARNING "unity_batches.py failed for ${target}; its files compile alone")
+    return()
+  endif()
+  string(REPLACE "\n" ";" batches "${batches}")
+  foreach(line IN LISTS batches)
+    if(line MATCHES "^([0-9]+) (.+)$")
+      set_source_files_properties(${CMAKE_MATCH_2} PROPERTIES UNITY_GROUP ${target}_${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # GCC's warning about a class whose member or base has a type of an anonymous namespace is meant for headers; in a
+  # batch each included .cpp looks like one.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
