@@ -17,6 +17,7 @@
 #include "game/stage/level_data.h"
 #include "game/stage/stage_build.h"
 #include "game/stage/stage_object.h"
+#include "tests/support/split_text.h"
 #include "tests/game_enemy/enemy_fixture.h"
 
 namespace {
@@ -75,20 +76,10 @@ std::vector<int> ints(const std::string& text) {
   return out;
 }
 
-std::vector<std::string> split(const std::string& text, const std::string& sep) {
-  std::vector<std::string> out;
-  std::size_t at = 0;
-  for (std::size_t next; (next = text.find(sep, at)) != std::string::npos; at = next + sep.size()) {
-    out.push_back(text.substr(at, next - at));
-  }
-  out.push_back(text.substr(at));
-  return out;
-}
-
 std::vector<ListDesign> read_lists() {
   std::vector<ListDesign> out;
   for (const char* row : kListRows) {
-    const std::vector<std::string> cell = split(row, " | ");
+    const std::vector<std::string> cell = test_support::SplitText(row, " | ");
     ListDesign d{};
     d.stage = ints(cell[0])[0];
     d.hero = cell[1] == "first" ? 0 : 1;
@@ -99,7 +90,8 @@ std::vector<ListDesign> read_lists() {
     d.col_hi = span[1];
     d.row_lo = span[2];
     d.row_hi = span[3];
-    for (const std::string& item : split(cell[5].substr(0, cell[5].find(" |")), "; ")) {  // "5 x3 (1, 2)"
+    for (const std::string& item :
+         test_support::SplitText(cell[5].substr(0, cell[5].find(" |")), "; ")) {  // "5 x3 (1, 2)"
       const std::vector<int> n = ints(item);
       KindCount k{n[0], n[1], {}};
       if (item.find("(stage - 1)") != std::string::npos) {

@@ -31,10 +31,10 @@ inline void WriteBytes(const std::string& path, const std::vector<unsigned char>
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-// A 16-bit mono PCM WAV of 64 silent samples at 22050 Hz.
-inline std::vector<unsigned char> TinyWav() {
-  constexpr unsigned kDataBytes = 128;
-  std::vector<unsigned char> w(44 + kDataBytes, 0);
+// A 16-bit mono PCM WAV of silence at 22050 Hz: 64 samples, or dataBytes bytes (44100 plays for a second, long
+// enough to be still playing when a test asks).
+inline std::vector<unsigned char> TinyWav(unsigned dataBytes = 128) {
+  std::vector<unsigned char> w(44 + dataBytes, 0);
   auto put = [&w](std::size_t at, unsigned value, int bytes) {
     for (int i = 0; i < bytes; ++i) w[at + i] = static_cast<unsigned char>(value >> (8 * i));
   };
@@ -42,7 +42,7 @@ inline std::vector<unsigned char> TinyWav() {
     for (int i = 0; i < 4; ++i) w[at + i] = static_cast<unsigned char>(t[i]);
   };
   tag(0, "RIFF");
-  put(4, 36 + kDataBytes, 4);
+  put(4, 36 + dataBytes, 4);
   tag(8, "WAVE");
   tag(12, "fmt ");
   put(16, 16, 4);
@@ -53,7 +53,7 @@ inline std::vector<unsigned char> TinyWav() {
   put(32, 2, 2);      // block size
   put(34, 16, 2);     // bits per sample
   tag(36, "data");
-  put(40, kDataBytes, 4);
+  put(40, dataBytes, 4);
   return w;
 }
 

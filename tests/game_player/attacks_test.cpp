@@ -370,18 +370,6 @@ TEST_F(Attacks, OnlyLiveEnemiesOfHittableKindsAreHit) {
   }
 }
 
-// A WAV long enough to be still playing when a test asks.
-std::vector<unsigned char> SecondOfSilence() {
-  std::vector<unsigned char> w = game_test::TinyWav();
-  constexpr unsigned kDataBytes = 44100;
-  w.resize(44 + kDataBytes, 0);
-  for (int i = 0; i < 4; ++i) {
-    w[4 + i] = static_cast<unsigned char>((36 + kDataBytes) >> (8 * i));
-    w[40 + i] = static_cast<unsigned char>(kDataBytes >> (8 * i));
-  }
-  return w;
-}
-
 // A 1 x 1 breakable probe block at world (x, y): whether the attack damaged it.
 bool ProbeHit(const std::function<void()>& attack, int x, int y) {
   for (StageObject& g : gimmicks) g = StageObject{};
@@ -726,7 +714,7 @@ TEST_F(Attacks, CriticalBurstsBesideTheHero) {
 }
 
 TEST_F(Attacks, ArmouredKindsSoundTheirArmourByAttack) {
-  game_test::WriteBytes("ssez/tone.wav", SecondOfSilence());
+  game_test::WriteBytes("ssez/tone.wav", game_test::TinyWav(44100));
   const int first = sound_table[se_mb_ardm] = LoadSoundFile("ssez/tone.wav", 3, -1);
   const int second = sound_table[se_mb_ardm_b] = LoadSoundFile("ssez/tone.wav", 3, -1);
   const int death = enemy_death_sounds[16] = LoadSoundFile("ssez/tone.wav", 3, -1);

@@ -20,6 +20,7 @@
 #include "game/stage/level_data.h"
 #include "game/stage/stage_build.h"
 #include "game/stage/stage_object.h"
+#include "tests/support/split_text.h"
 
 namespace {
 
@@ -107,16 +108,6 @@ std::string trim(const std::string& s) {
   return first == std::string::npos ? "" : s.substr(first, last - first + 1);
 }
 
-std::vector<std::string> split(const std::string& text, const std::string& sep) {
-  std::vector<std::string> out;
-  std::size_t at = 0;
-  for (std::size_t next; (next = text.find(sep, at)) != std::string::npos; at = next + sep.size()) {
-    out.push_back(text.substr(at, next - at));
-  }
-  out.push_back(text.substr(at));
-  return out;
-}
-
 std::vector<int> ints(const std::string& text) {
   std::vector<int> out;
   static const std::regex int_re(R"(\d[\d,]*\d|\d)");
@@ -159,9 +150,9 @@ struct Design {
 
 // "2-4: 0, 1; 5: 1" -> screens.
 void add_screens(const std::string& text, std::set<std::pair<int, int>>& out) {
-  for (const std::string& part : split(text, "; ")) {
+  for (const std::string& part : test_support::SplitText(text, "; ")) {
     const auto colon = part.find(':');
-    const std::vector<std::string> cols = split(part.substr(0, colon), "-");
+    const std::vector<std::string> cols = test_support::SplitText(part.substr(0, colon), "-");
     const int first = std::stoi(cols.front()), last = std::stoi(cols.back());
     for (int r : ints(part.substr(colon + 1))) {
       for (int c = first; c <= last; ++c) out.insert({c, r});
@@ -198,7 +189,7 @@ void add_scenery(const std::string& text, int hero_id, std::map<int, int> (&out)
       out[pool][std::stoi(m[hero_id == 0 ? 1 : 3])] += std::stoi(m[hero_id == 0 ? 2 : 4]);
       list = m.prefix();
     }
-    for (const std::string& item : split(list, ", ")) {
+    for (const std::string& item : test_support::SplitText(list, ", ")) {
       const std::vector<int> n = ints(item);
       out[pool][n[0]] += n.size() > 1 ? n[1] : 1;
     }
@@ -208,7 +199,7 @@ void add_scenery(const std::string& text, int hero_id, std::map<int, int> (&out)
 // "1: 92 (cells 0, 1, 3); 40: 10 (door identifiers 101 to 110); 50: 1" -> types with counts and cells.
 std::map<int, GimmickKind> parse_gimmicks(const std::string& text) {
   std::map<int, GimmickKind> out;
-  for (const std::string& item : split(text, "; ")) {
+  for (const std::string& item : test_support::SplitText(text, "; ")) {
     const std::vector<int> n = ints(item);
     GimmickKind kind{n[1], {}};
     if (item.find(" to ") != std::string::npos) {
@@ -232,7 +223,7 @@ std::map<std::tuple<int, int, int>, Design> read_designs() {
     }
   };
   for (const char* row : kAreaRows) {
-    const std::vector<std::string> cell = split(row, " | ");
+    const std::vector<std::string> cell = test_support::SplitText(row, " | ");
     const Label label = parse_label(cell[0]);
     each(label, [&](Design& d, int) {
       const std::vector<int> size = ints(cell[1]);
@@ -256,7 +247,7 @@ std::map<std::tuple<int, int, int>, Design> read_designs() {
     });
   }
   for (const char* line : kShapes) {
-    for (const std::string& sentence : split(line, ". ")) {
+    for (const std::string& sentence : test_support::SplitText(line, ". ")) {
       const auto colon = sentence.find(": ");
       const Label label = parse_label(sentence.substr(0, colon));
       std::string screens = trim(sentence.substr(colon + 2));
@@ -278,10 +269,10 @@ std::map<std::tuple<int, int, int>, Design> read_designs() {
     }
   }
   for (const char* row : kKindRows) {
-    const std::vector<std::string> cell = split(row, " | ");
+    const std::vector<std::string> cell = test_support::SplitText(row, " | ");
     each(parse_label(cell[0]), [&](Design& d, int h) {
       d.gimmick_kinds = parse_gimmicks(cell[1]);
-      add_scenery(trim(split(cell[2], " |")[0]), h, d.scenery);
+      add_scenery(trim(test_support::SplitText(cell[2], " |")[0]), h, d.scenery);
     });
   }
   return out;

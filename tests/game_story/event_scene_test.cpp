@@ -89,7 +89,7 @@ TEST_F(Altar, KneelingStepLastsTwoHundredFiftyOneFramesOnceTheHeroArrives) {
 // The consecration's sub-phases sound hero 0's speed-raising skill (skill 2's cast sound) as the light starts to
 // descend, and hero 1's critical-raising skill (skill 8's aura sound) as it lands; no other skill sound plays.
 TEST_F(Altar, ConsecrationSoundsTheSpeedThenTheCriticalSkill) {
-  game_test::WriteBytes("ssez/tone.wav", story_test::SecondOfSilence());
+  game_test::WriteBytes("ssez/tone.wav", game_test::TinyWav(44100));
   const int candidates[] = {se_cast, se_aura, se_buff, se_critical};
   for (int slot : candidates) sound_table[slot] = LoadSoundFile("ssez/tone.wav", 3, -1);
   screen_phase = 2;

@@ -16,18 +16,6 @@ namespace story_test {
 
 constexpr int kMain = 0x10;  // pad button 1, MAIN under the default map
 
-// A WAV long enough to be still playing when a test asks.
-inline std::vector<unsigned char> SecondOfSilence() {
-  std::vector<unsigned char> w = game_test::TinyWav();
-  constexpr unsigned kDataBytes = 44100;
-  w.resize(44 + kDataBytes, 0);
-  for (int i = 0; i < 4; ++i) {
-    w[4 + i] = static_cast<unsigned char>((36 + kDataBytes) >> (8 * i));
-    w[40 + i] = static_cast<unsigned char>(kDataBytes >> (8 * i));
-  }
-  return w;
-}
-
 class Story : public game_test::GameFlow {
  protected:
   void SetUp() override {

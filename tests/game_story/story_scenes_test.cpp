@@ -177,7 +177,7 @@ TEST_F(Story, HeroZerosClosingSequenceChainsIntoTheNextEvent) {
 // The partner's slashes (event 14's strike, event 17's slash of the minions, the altar's consecration gesture) sound
 // the slash of hero 0's own sound set, not an enemy's, on their frame.
 TEST_F(Story, ThePartnersSlashesSoundHeroZerosSlash) {
-  game_test::WriteBytes("ssez/tone.wav", story_test::SecondOfSilence());
+  game_test::WriteBytes("ssez/tone.wav", game_test::TinyWav(44100));
   for (int slot : {se_swing, se_mb_sab1}) sound_table[slot] = LoadSoundFile("ssez/tone.wav", 3, -1);
   struct Case {
     const char* what;
