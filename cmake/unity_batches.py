@@ -7,7 +7,8 @@ Prints "<batch number> <source>" for each source that joins a batch; the others 
 when a name one of them defines at namespace scope (file-local functions, variables, types, aliases and macros) is
 also defined by the other or by a project header the other includes (directly or through other project headers), or
 when one defines or sees a name that the other uses without seeing it in its own headers (a parameter of that name
-would shadow it).
+would shadow it), or when an enumerator one defines or sees has the name of a namespace-scope declaration either
+sees (the enumerator shadows it if the batch declares it first), unless both files see both.
 A file with a namespace-wide using-directive ends its batch, so that the directive reaches no other file (the sources
 must be given in the target's order), and
 a file that includes a <linux/...> header is compiled alone (those headers clash with the C library's). The scan is
@@ -28,6 +29,7 @@ MACRO_RE = re.compile(r"^#\s*define\s+(\w+)")
 DECL_RE = re.compile(r"^(?!using\b|namespace\b|return\b|typedef\b|#|}|//|\s)([^(=\[{;]*?)(?<![:~\w])(\w+)\s*[(=\[{;]")
 INCLUDE_RE = re.compile(r'^#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 USING_NS_RE = re.compile(r"^using namespace\s+\w", re.M)
+ENUM_RE = re.compile(r"\benum\b(?:\s+(?:class|struct))?(?:\s+\w+)?\s*(?::\s*[\w:\s]+)?\{([^}]*)\}")
 
 
 def strip(text):
@@ -85,9 +87,26 @@ def names(text, local_only=False):
     return found
 
 
+def enumerators(text):
+    """The enumerators of every enum in the text, scoped or not, at any scope."""
+    found = set()
+    for body in ENUM_RE.findall(text):
+        for item in body.split(","):
+            m = re.match(r"\s*([A-Za-z_]\w*)", item)
+            if m:
+                found.add(m.group(1))
+    return found
+
+
 def clash(f, g):
     # A file-local name of one defined again by the other or by a header of the other; or a name one defines or sees
     # in its headers that the other uses without seeing it in its own (a local of that name would shadow it).
+    # An enumerator and a namespace-scope name alike, each seen by either file: in a batch the declaration may come
+    # first and the enumerator then shadows it, unless each file sees both (its own order is the batch's then).
+    f_seen, g_seen = f["defs"] | f["headers"], g["defs"] | g["headers"]
+    alike = (f["enums"] | g["enums"]) & (f_seen | g_seen)
+    if alike - (f["enums"] & g["enums"] & f_seen & g_seen):
+        return True
     return bool(f["local"] & (g["local"] | g["headers"]) or g["local"] & f["headers"] or
                 ((f["defs"] | f["headers"]) - g["headers"]) & g["words"] or
                 ((g["defs"] | g["headers"]) - f["headers"]) & f["words"])
@@ -100,6 +119,8 @@ def main():
     header_cache = {}
     header_word_cache = {}
     header_words = set()
+    header_enum_cache = {}
+    header_enums = set()
 
     def header_names(path, seen):
         if path in seen:
@@ -110,9 +131,11 @@ def main():
                 text = strip(f.read())
             header_cache[path] = (names(text), [m.group(2) for m in INCLUDE_RE.finditer(text) if m.group(1) == '"'])
             header_word_cache[path] = set(re.findall(r"\b[A-Za-z_]\w*", text))
+            header_enum_cache[path] = enumerators(text)
         own, includes = header_cache[path]
         result = set(own)
         header_words.update(header_word_cache[path])
+        header_enums.update(header_enum_cache[path])
         for inc in includes:
             for base in (os.path.dirname(path), root):
                 candidate = os.path.join(base, inc)
@@ -131,6 +154,7 @@ def main():
         seen = set()
         headers = set()
         header_words.clear()
+        header_enums.clear()
         for kind, name in includes:
             if kind != '"':
                 continue
@@ -141,6 +165,7 @@ def main():
                     break
         files.append({"src": src, "local": names(text, local_only=True), "headers": headers, "defs": names(text),
                       "words": set(re.findall(r"\b[A-Za-z_]\w*", text)) | header_words,
+                      "enums": enumerators(text) | header_enums,
                       "using": bool(USING_NS_RE.search(text))})
 
     batches = []
