@@ -329,6 +329,8 @@ class Device {
   // A surface's memory pixels are about to be read or changed (see dd::Access): brings drawing the GPU holds for it
   // (or its Z surface) back first and notes which side is newer.
   void SyncSurface(dd::Surface* surface, dd::Access access, std::uint32_t fillValue);
+  // Whether the GPU holds colour or depth for the surface that its memory pixels lack (a read must bring it back).
+  bool HoldsNewerPixels(const dd::Surface* surface) const;
   // Reads back everything drawn into surfaces that memory lacks (before the device goes).
   void ReadBackSurfaces();
   // A flip: the GPU copies move along the ring as the memory pixels do (see dd::SetFlipHook).

@@ -385,6 +385,13 @@ Device::Impl::~Impl() {
   for (const Program& p : programs) glDeleteProgram(p.program);
 }
 
+bool Device::HoldsNewerPixels(const dd::Surface* surface) const {
+  const auto& targets = impl_->surfaceTargets;
+  return std::any_of(targets.begin(), targets.end(), [&](const Impl::SurfaceTarget& t) {
+    return (t.surface == surface && t.colourOnGpu) || (t.zSurface == surface && t.depthOnGpu);
+  });
+}
+
 void Device::SyncSurface(dd::Surface* surface, dd::Access access, std::uint32_t fillValue) {
   Impl& s = *impl_;
   const BusyScope busy(owner_);
@@ -1173,6 +1180,13 @@ void Direct3D::ReadBackDrawnSurface(dd::Surface* surface, dd::Access access, std
     }
   }
   if (!textureDepth && std::none_of(devices_.begin(), devices_.end(), knows)) return;
+  // A read, fill or change of pixels that memory already holds only updates the devices' notes: no GL call, so no
+  // context switch (callers that read a surface pixel by pixel would pay two for each pixel).
+  const auto holds = [&](const std::unique_ptr<Device>& d) { return d->HoldsNewerPixels(surface); };
+  if (!textureDepth && access != dd::Access::kRelease && std::none_of(devices_.begin(), devices_.end(), holds)) {
+    for (auto& device : devices_) device->SyncSurface(surface, access, fillValue);
+    return;
+  }
   const GlScope gl;
   if (!gl.ok()) return;
   for (auto& device : devices_) device->SyncSurface(surface, access, fillValue);

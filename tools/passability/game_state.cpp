@@ -149,7 +149,7 @@ void GameState::SetBase() { Gather(base_); }
 
 // Encoding: pairs of (words unchanged, words changed) followed by the changed words, until the end.
 Snapshot GameState::Save() const {
-  std::vector<std::uint64_t> now;
+  std::vector<std::uint64_t>& now = scratch_;
   Gather(now);
   Snapshot s;
   std::size_t i = 0;
@@ -169,7 +169,8 @@ Snapshot GameState::Save() const {
 }
 
 void GameState::Restore(const Snapshot& snapshot) const {
-  std::vector<std::uint64_t> now = base_;
+  std::vector<std::uint64_t>& now = scratch_;
+  now = base_;
   std::size_t at = 0;
   std::size_t read = 0;
   while (read + 1 < snapshot.words.size()) {

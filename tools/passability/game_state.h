@@ -21,6 +21,9 @@ class GameState {
 
  private:
   std::vector<std::uint64_t> base_;
+  // The full state laid out as the base is, kept between calls: a search saves and restores hundreds of thousands of
+  // times, and a fresh buffer of the state's size each time made the allocator the largest cost.
+  mutable std::vector<std::uint64_t> scratch_;
 };
 
 }  // namespace passability
