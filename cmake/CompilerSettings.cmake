@@ -69,6 +69,7 @@ endif()
 set(ENGINE_UNITY_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/unity_batches.py)
 
 # Call after every source of the target is added (from the directory that made it): at most batch_size files a batch.
+# The target's files are noted; engine_unity_pack() packs every noted target at the end of the configure.
 function(engine_unity_build target batch_size)
   if(NOT ENGINE_UNITY_BUILD OR NOT Python3_FOUND)
     return()
@@ -83,22 +84,42 @@ function(engine_unity_build target batch_size)
       list(APPEND paths ${path})
     endif()
   endforeach()
-  execute_process(COMMAND ${Python3_EXECUTABLE} ${ENGINE_UNITY_SCRIPT} ${batch_size} ${PROJECT_SOURCE_DIR} ${paths}
+  list(JOIN paths "\t" joined)
+  set_property(GLOBAL APPEND_STRING PROPERTY ENGINE_UNITY_REQUESTS "${target}\t${batch_size}\t${joined}\n")
+endfunction()
+
+# Packs the batches of every target noted by engine_unity_build() in one run of the packer, which then reads the
+# headers the targets share once (a run per target made the configure half a minute longer), and sets them on the
+# targets. Called once, after the last target is made.
+function(engine_unity_pack)
+  get_property(requests GLOBAL PROPERTY ENGINE_UNITY_REQUESTS)
+  if(NOT requests)
+    return()
+  endif()
+  set(request_file ${CMAKE_BINARY_DIR}/unity_requests.txt)
+  file(WRITE ${request_file} "${requests}")
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${ENGINE_UNITY_SCRIPT} ${PROJECT_SOURCE_DIR} ${request_file}
                   OUTPUT_VARIABLE batches RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
-    message(WARNING "unity_batches.py failed for ${target}; its files compile alone")
+    message(WARNING "unity_batches.py failed; every file compiles alone")
     return()
   endif()
   string(REPLACE "\n" ";" batches "${batches}")
+  set(targets "")
   foreach(line IN LISTS batches)
-    if(line MATCHES "^([0-9]+) (.+)$")
-      set_source_files_properties(${CMAKE_MATCH_2} PROPERTIES UNITY_GROUP ${target}_${CMAKE_MATCH_1})
+    if(line MATCHES "^([^ ]+) ([0-9]+) (.+)$")
+      set_source_files_properties(${CMAKE_MATCH_3} TARGET_DIRECTORY ${CMAKE_MATCH_1}
+                                  PROPERTIES UNITY_GROUP ${CMAKE_MATCH_1}_${CMAKE_MATCH_2})
+      list(APPEND targets ${CMAKE_MATCH_1})
     endif()
   endforeach()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
-  # GCC's warning about a class whose member or base has a type of an anonymous namespace is meant for headers; in a
-  # batch each included .cpp looks like one.
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
-  endif()
+  list(REMOVE_DUPLICATES targets)
+  foreach(target IN LISTS targets)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    # GCC's warning about a class whose member or base has a type of an anonymous namespace is meant for headers; in
+    # a batch each included .cpp looks like one.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      set_property(TARGET ${target} APPEND PROPERTY COMPILE_OPTIONS -Wno-subobject-linkage)
+    endif()
+  endforeach()
 endfunction()

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Packs a target's sources into unity batches whose files cannot clash.
+"""Packs each target's sources into unity batches whose files cannot clash.
 
-    unity_batches.py <batch size> <include root> <source>...
+    unity_batches.py <include root> <request file>
 
-Prints "<batch number> <source>" for each source that joins a batch; the others are compiled alone. Two files clash
+Each line of the request file is "<target>\t<batch size>\t<source>\t<source>...", the sources in the target's order.
+Prints "<target> <batch number> <source>" for each source that joins a batch; the others are compiled alone. The
+headers are read once for all the targets. Two files clash
 when a name one of them defines at namespace scope (file-local functions, variables, types, aliases and macros) is
 also defined by the other or by a project header the other includes (directly or through other project headers), or
 when one defines or sees a name that the other uses without seeing it in its own headers (a parameter of that name
@@ -112,82 +114,92 @@ def clash(f, g):
                 ((g["defs"] | g["headers"]) - f["headers"]) & f["words"])
 
 
-def main():
-    batch_size = int(sys.argv[1])
-    root = sys.argv[2]
-    sources = sys.argv[3:]
-    header_cache = {}
-    header_word_cache = {}
-    header_words = set()
-    header_enum_cache = {}
-    header_enums = set()
+class Packer:
+    """Reads the sources and the project headers they include (each header once) and packs the batches."""
 
-    def header_names(path, seen):
+    def __init__(self, root):
+        self.root = root
+        self.header_cache = {}
+        self.header_word_cache = {}
+        self.header_enum_cache = {}
+        self.header_words = set()
+        self.header_enums = set()
+
+    def header_names(self, path, seen):
         if path in seen:
             return set()
         seen.add(path)
-        if path not in header_cache:
+        if path not in self.header_cache:
             with open(path, encoding="utf-8", errors="replace") as f:
                 text = strip(f.read())
-            header_cache[path] = (names(text), [m.group(2) for m in INCLUDE_RE.finditer(text) if m.group(1) == '"'])
-            header_word_cache[path] = set(re.findall(r"\b[A-Za-z_]\w*", text))
-            header_enum_cache[path] = enumerators(text)
-        own, includes = header_cache[path]
+            self.header_cache[path] = (names(text),
+                                       [m.group(2) for m in INCLUDE_RE.finditer(text) if m.group(1) == '"'])
+            self.header_word_cache[path] = set(re.findall(r"\b[A-Za-z_]\w*", text))
+            self.header_enum_cache[path] = enumerators(text)
+        own, includes = self.header_cache[path]
         result = set(own)
-        header_words.update(header_word_cache[path])
-        header_enums.update(header_enum_cache[path])
+        self.header_words.update(self.header_word_cache[path])
+        self.header_enums.update(self.header_enum_cache[path])
         for inc in includes:
-            for base in (os.path.dirname(path), root):
+            for base in (os.path.dirname(path), self.root):
                 candidate = os.path.join(base, inc)
                 if os.path.isfile(candidate):
-                    result |= header_names(os.path.normpath(candidate), seen)
+                    result |= self.header_names(os.path.normpath(candidate), seen)
                     break
         return result
 
-    files = []
-    for src in sources:
-        with open(src, encoding="utf-8", errors="replace") as f:
-            text = strip(f.read())
-        includes = INCLUDE_RE.findall(text)
-        if any(kind == "<" and name.startswith("linux/") for kind, name in includes):
-            continue
-        seen = set()
-        headers = set()
-        header_words.clear()
-        header_enums.clear()
-        for kind, name in includes:
-            if kind != '"':
+    def pack(self, batch_size, sources):
+        files = []
+        for src in sources:
+            with open(src, encoding="utf-8", errors="replace") as f:
+                text = strip(f.read())
+            includes = INCLUDE_RE.findall(text)
+            if any(kind == "<" and name.startswith("linux/") for kind, name in includes):
                 continue
-            for base in (os.path.dirname(src), root):
-                candidate = os.path.join(base, name)
-                if os.path.isfile(candidate):
-                    headers |= header_names(os.path.normpath(candidate), seen)
-                    break
-        files.append({"src": src, "local": names(text, local_only=True), "headers": headers, "defs": names(text),
-                      "words": set(re.findall(r"\b[A-Za-z_]\w*", text)) | header_words,
-                      "enums": enumerators(text) | header_enums,
-                      "using": bool(USING_NS_RE.search(text))})
+            seen = set()
+            headers = set()
+            self.header_words = set()
+            self.header_enums = set()
+            for kind, name in includes:
+                if kind != '"':
+                    continue
+                for base in (os.path.dirname(src), self.root):
+                    candidate = os.path.join(base, name)
+                    if os.path.isfile(candidate):
+                        headers |= self.header_names(os.path.normpath(candidate), seen)
+                        break
+            files.append({"src": src, "local": names(text, local_only=True), "headers": headers, "defs": names(text),
+                          "words": set(re.findall(r"\b[A-Za-z_]\w*", text)) | self.header_words,
+                          "enums": enumerators(text) | self.header_enums,
+                          "using": bool(USING_NS_RE.search(text))})
 
-    batches = []
-    for f in files:
-        for batch in batches:
-            # Sources come in the target's order, which is the order of the batch's includes: a batch ends with
-            # its file that has a using-directive.
-            if len(batch) >= batch_size or any(g["using"] for g in batch):
+        batches = []
+        for f in files:
+            for batch in batches:
+                # Sources come in the target's order, which is the order of the batch's includes: a batch ends with
+                # its file that has a using-directive.
+                if len(batch) >= batch_size or any(g["using"] for g in batch):
+                    continue
+                if any(clash(f, g) for g in batch):
+                    continue
+                batch.append(f)
+                break
+            else:
+                batches.append([f])
+        return [[g["src"] for g in batch] for batch in batches if len(batch) >= 2]
+
+
+def main():
+    packer = Packer(sys.argv[1])
+    with open(sys.argv[2], encoding="utf-8") as requests:
+        for line in requests:
+            fields = line.rstrip("\n").split("\t")
+            if len(fields) < 3:
                 continue
-            if any(clash(f, g) for g in batch):
-                continue
-            batch.append(f)
-            break
-        else:
-            batches.append([f])
-    number = 0
-    for batch in batches:
-        if len(batch) < 2:
-            continue
-        for g in batch:
-            print(number, g["src"])
-        number += 1
+            target, batch_size, sources = fields[0], int(fields[1]), [s for s in fields[2:] if s]
+            for number, batch in enumerate(packer.pack(batch_size, sources)):
+                for src in batch:
+                    print(target, number, src)
 
 
 if __name__ == "__main__":
