@@ -86,10 +86,10 @@ ENGINE_D3D=off ctest --test-dir build/tsan -j "$jobs" --timeout 600 -LE "^($(IFS
 step "fuzz targets (short runs, $jobs at a time)"
 FUZZ_JOBS=$jobs scripts/fuzz.sh 20
 
-step "benchmarks run once"
-for b in build/release/bench/*_bench; do
-  [[ -x $b ]] && "$b" --benchmark_min_time=0.01 > /dev/null
-done
+step "benchmarks run once ($jobs at a time)"
+# Each benchmark is a process of one thread; its figures are not kept here, so they may share the cores.
+find build/release/bench -maxdepth 1 -name '*_bench' -type f -executable -print0 |
+  xargs -0 -P "$jobs" -I{} sh -c '"$1" --benchmark_min_time=0.01 > /dev/null' sh {}
 step ""
 for i in "${!step_names[@]}"; do printf '%6d s  %s\n' "${step_times[$i]}" "${step_names[$i]}"; done
 printf '%6d s  in all\n' "$SECONDS"
