@@ -52,8 +52,8 @@ endfunction()
 
 # Unity build: a target's sources are compiled in batches, each batch one translation unit that includes its files,
 # so that the headers they share are parsed and their templates instantiated once per batch instead of once per file
-# (a third to a quarter of the compile time); -DENGINE_UNITY_BUILD=ON turns it on. The batches are
-# packed at configure time by cmake/unity_batches.py from the names each file defines, so that no two files with
+# (measured: the release tree's compile time an eighth less, a suite's compile under the sanitizers a quarter less);
+# -DENGINE_UNITY_BUILD=ON turns it on (scripts/build_flags.sh does). The batches are packed at configure time by cmake/unity_batches.py from the names each file defines, so that no two files with
 # clashing file-local names (statics, anonymous namespaces, macros) share one; a file it cannot place compiles alone.
 # Should a clash it misses fail the build, compile that file alone:
 #   set_source_files_properties(<file> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
@@ -65,6 +65,8 @@ if(ENGINE_UNITY_BUILD)
   endif()
   set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                ${CMAKE_CURRENT_LIST_DIR}/unity_batches.py)
+  # The batches are packed once every target is made: at the end of the top directory.
+  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL engine_unity_pack)
 endif()
 set(ENGINE_UNITY_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/unity_batches.py)
 
@@ -90,7 +92,7 @@ endfunction()
 
 # Packs the batches of every target noted by engine_unity_build() in one run of the packer, which then reads the
 # headers the targets share once (a run per target made the configure half a minute longer), and sets them on the
-# targets. Called once, after the last target is made.
+# targets. Deferred to the end of the top directory (above), after the last target is made.
 function(engine_unity_pack)
   get_property(requests GLOBAL PROPERTY ENGINE_UNITY_REQUESTS)
   if(NOT requests)

@@ -5,8 +5,9 @@
 
 Each line of the request file is "<target>\t<batch size>\t<source>\t<source>...", the sources in the target's order.
 Prints "<target> <batch number> <source>" for each source that joins a batch; the others are compiled alone. The
-headers are read once for all the targets. Two files clash
-when a name one of them defines at namespace scope (file-local functions, variables, types, aliases and macros) is
+headers are read once for all the targets.
+
+Two files clash when a name one of them defines at namespace scope (file-local functions, variables, types, aliases and macros) is
 also defined by the other or by a project header the other includes (directly or through other project headers), or
 when one defines or sees a name that the other uses without seeing it in its own headers (a parameter of that name
 would shadow it), or when an enumerator one defines or sees has the name of a namespace-scope declaration either
@@ -191,7 +192,9 @@ class Packer:
 
 def main():
     packer = Packer(sys.argv[1])
-    with open(sys.argv[2], encoding="utf-8") as requests:
+    # Paths pass through as the file system has them, in whatever encoding.
+    sys.stdout.reconfigure(errors="surrogateescape")
+    with open(sys.argv[2], encoding="utf-8", errors="surrogateescape") as requests:
         for line in requests:
             fields = line.rstrip("\n").split("\t")
             if len(fields) < 3:

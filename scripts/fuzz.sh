@@ -19,7 +19,8 @@ jobs=${FUZZ_JOBS:-1}
 # libraries compile in unity batches as in the other builds.
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only \
-  -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DENGINE_UNITY_BUILD=ON -DENGINE_BUILD_FUZZ=ON -DENGINE_BUILD_TESTS=ON -DENGINE_BUILD_BENCH=OFF \
+  -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DENGINE_UNITY_BUILD=ON \
+  -DENGINE_BUILD_FUZZ=ON -DENGINE_BUILD_TESTS=ON -DENGINE_BUILD_BENCH=OFF \
   -DENGINE_WITH_SDL=OFF > /dev/null
 targets=("$@")
 if [[ ${#targets[@]} -eq 0 ]]; then

@@ -87,9 +87,14 @@ step "fuzz targets (short runs, $jobs at a time)"
 FUZZ_JOBS=$jobs scripts/fuzz.sh 20
 
 step "benchmarks run once ($jobs at a time)"
-# Each benchmark is a process of one thread; its figures are not kept here, so they may share the cores.
+# The benchmarks' figures are not kept here, so they may share the cores. A failing one is named and the others
+# still run; any failure fails the step.
+run_benchmark() {
+  "$1" --benchmark_min_time=0.01 > /dev/null || { echo "benchmark failed: $1" >&2; return 1; }
+}
+export -f run_benchmark
 find build/release/bench -maxdepth 1 -name '*_bench' -type f -executable -print0 |
-  xargs -0 -P "$jobs" -I{} sh -c '"$1" --benchmark_min_time=0.01 > /dev/null' sh {}
+  xargs -0 -P "$jobs" -I{} bash -c 'run_benchmark "$1"' bash {}
 step ""
 for i in "${!step_names[@]}"; do printf '%6d s  %s\n' "${step_times[$i]}" "${step_names[$i]}"; done
 printf '%6d s  in all\n' "$SECONDS"

@@ -12,6 +12,7 @@ struct Snapshot {
   std::vector<std::uint64_t> words;
 };
 
+// Not for concurrent use: a save or restore works in a buffer the object keeps (and restores the process's globals).
 class GameState {
  public:
   // Takes the current state as the base that later snapshots are stored against.
