@@ -7,16 +7,15 @@ Each line of the request file is "<target>\t<batch size>\t<source>\t<source>..."
 Prints "<target> <batch number> <source>" for each source that joins a batch; the others are compiled alone. The
 headers are read once for all the targets.
 
-Two files clash when a name one of them defines at namespace scope (file-local functions, variables, types, aliases and macros) is
-also defined by the other or by a project header the other includes (directly or through other project headers), or
-when one defines or sees a name that the other uses without seeing it in its own headers (a parameter of that name
-would shadow it), or when an enumerator one defines or sees has the name of a namespace-scope declaration either
-sees (the enumerator shadows it if the batch declares it first), unless both files see both.
-A file with a namespace-wide using-directive ends its batch, so that the directive reaches no other file (the sources
-must be given in the target's order), and
-a file that includes a <linux/...> header is compiled alone (those headers clash with the C library's). The scan is
-textual and errs on the side of a clash; a clash it misses fails the build, and the file is then left out with
-SKIP_UNITY_BUILD_INCLUSION (cmake/CompilerSettings.cmake).
+Two files clash when a name one of them defines at namespace scope (file-local functions, variables, types, aliases
+and macros) is also defined by the other or by a project header the other includes (directly or through other
+project headers), or when one defines or sees a name that the other uses without seeing it in its own headers (a
+parameter of that name would shadow it), or when an enumerator one defines or sees has the name of a namespace-scope
+declaration either sees (the enumerator shadows it if the batch declares it first), unless both files see both. A
+file with a namespace-wide using-directive ends its batch, so that the directive reaches no other file (the sources
+must be given in the target's order), and a file that includes a <linux/...> header is compiled alone (those headers
+clash with the C library's). The scan is textual and errs on the side of a clash; a clash it misses fails the build,
+and the file is then left out with SKIP_UNITY_BUILD_INCLUSION (cmake/CompilerSettings.cmake).
 """
 import os
 import re
