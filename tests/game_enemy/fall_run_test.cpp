@@ -22,6 +22,7 @@
 #include "platform/input/headless_input_script.h"
 #include "tests/engine_start/engine_fixture.h"
 #include "tools/placeholder/asset_writers.h"
+#include "tests/support/placeholder_tree.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ class FallRun : public engine_test::HeadlessEngine {};
 
 TEST_F(FallRun, TheFallRunsItsTimetableAndLeadsIntoStageSeven) {
   PlaceholderTreeResult written;
-  ASSERT_TRUE(WritePlaceholderTree(std::filesystem::current_path(), false, &written)) << written.error;
+  ASSERT_TRUE(engine_test::CopyPlaceholderTree(std::filesystem::current_path(), &written)) << written.error;
   const pid_t child = fork();
   if (child == 0) {
     set_frame_start_hook(drive);

@@ -24,6 +24,7 @@
 #include "platform/input/headless_input_script.h"
 #include "tests/engine_start/engine_fixture.h"
 #include "tools/placeholder/asset_writers.h"
+#include "tests/support/placeholder_tree.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ class StageOneRun : public engine_test::HeadlessEngine {};
 
 TEST_F(StageOneRun, EnemiesAndHazardsRunThroughAreaOneForThousandsOfFrames) {
   PlaceholderTreeResult written;
-  ASSERT_TRUE(WritePlaceholderTree(std::filesystem::current_path(), false, &written)) << written.error;
+  ASSERT_TRUE(engine_test::CopyPlaceholderTree(std::filesystem::current_path(), &written)) << written.error;
   const pid_t child = fork();
   if (child == 0) {
     set_frame_start_hook(drive);

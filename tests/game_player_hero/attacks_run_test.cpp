@@ -27,6 +27,7 @@
 #include "platform/input/headless_input_script.h"
 #include "tests/engine_start/engine_fixture.h"
 #include "tools/placeholder/asset_writers.h"
+#include "tests/support/placeholder_tree.h"
 
 namespace {
 
@@ -214,7 +215,7 @@ class AttacksRun : public engine_test::HeadlessEngine {
 
 TEST_F(AttacksRun, FirstHeroShootsChargesAndSwingsTheMaceAndKills) {
   PlaceholderTreeResult written;
-  ASSERT_TRUE(WritePlaceholderTree(std::filesystem::current_path(), false, &written)) << written.error;
+  ASSERT_TRUE(engine_test::CopyPlaceholderTree(std::filesystem::current_path(), &written)) << written.error;
   const std::string log = Play(0);
   ExpectEvents(log, {"light_shot", "main_shot", "mace", "kill", "mace_kill"});
   EXPECT_NE(log.find("end hero0"), std::string::npos) << log;
@@ -223,7 +224,7 @@ TEST_F(AttacksRun, FirstHeroShootsChargesAndSwingsTheMaceAndKills) {
 
 TEST_F(AttacksRun, SecondHeroCutsTwiceAndKills) {
   PlaceholderTreeResult written;
-  ASSERT_TRUE(WritePlaceholderTree(std::filesystem::current_path(), false, &written)) << written.error;
+  ASSERT_TRUE(engine_test::CopyPlaceholderTree(std::filesystem::current_path(), &written)) << written.error;
   const std::string log = Play(1);
   ExpectEvents(log, {"cut_1", "cut_2", "kill"});
   EXPECT_NE(log.find("end hero1"), std::string::npos) << log;

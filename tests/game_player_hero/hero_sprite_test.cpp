@@ -16,6 +16,7 @@
 #include "tests/game_player_hero/hero_fixture.h"
 #include "tools/placeholder/asset_table.h"
 #include "tools/placeholder/asset_writers.h"
+#include "tests/support/placeholder_tree.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ class HeroSprite : public HeroTest {
   void SetUp() override {
     HeroTest::SetUp();
     PlaceholderTreeResult written;
-    ASSERT_TRUE(WritePlaceholderTree(std::filesystem::current_path(), false, &written)) << written.error;
+    ASSERT_TRUE(engine_test::CopyPlaceholderTree(std::filesystem::current_path(), &written)) << written.error;
   }
 };
 

@@ -24,6 +24,7 @@
 #include "platform/input/headless_input_script.h"
 #include "tests/engine_start/engine_fixture.h"
 #include "tools/placeholder/asset_writers.h"
+#include "tests/support/placeholder_tree.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ class HeroWalkRun : public engine_test::HeadlessEngine {};
 
 TEST_F(HeroWalkRun, ScriptedInputWalksAndJumpsFromAreaOneIntoAreaTwo) {
   PlaceholderTreeResult written;
-  ASSERT_TRUE(WritePlaceholderTree(std::filesystem::current_path(), false, &written)) << written.error;
+  ASSERT_TRUE(engine_test::CopyPlaceholderTree(std::filesystem::current_path(), &written)) << written.error;
   std::filesystem::remove("trace.txt");
   const pid_t child = fork();
   if (child == 0) {

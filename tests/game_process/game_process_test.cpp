@@ -28,6 +28,7 @@
 #include "tests/support/x_window_watch.h"
 #include "tests/support/xvfb_server.h"
 #include "tools/placeholder/asset_writers.h"
+#include "tests/support/placeholder_tree.h"
 
 namespace fs = std::filesystem;
 using test_support::FindProgram;
@@ -210,7 +211,7 @@ class GameProcessTest : public ::testing::Test {
   static void SetUpTestSuite() {
     tree_ = new fs::path(fs::temp_directory_path() / ("game-process-tree-" + std::to_string(getpid())));
     PlaceholderTreeResult result;
-    ASSERT_TRUE(WritePlaceholderTree(*tree_, false, &result)) << result.error;
+    ASSERT_TRUE(engine_test::CopyPlaceholderTree(*tree_, &result)) << result.error;
   }
   static void TearDownTestSuite() {
     std::error_code ignored;

@@ -28,6 +28,7 @@
 #include "tests/game_screens/draw_recorder.h"
 #include "tools/placeholder/asset_table.h"
 #include "tools/placeholder/asset_writers.h"
+#include "tests/support/placeholder_tree.h"
 
 namespace fs = std::filesystem;
 
@@ -169,7 +170,7 @@ class ScreenWalk : public game_test::GameFlow {
   static void SetUpTestSuite() {
     tree_ = new fs::path(engine_test::MakeTempDirectory("screen-walk-assets"));
     PlaceholderTreeResult result;
-    ASSERT_TRUE(WritePlaceholderTree(*tree_, false, &result)) << result.error;
+    ASSERT_TRUE(engine_test::CopyPlaceholderTree(*tree_, &result)) << result.error;
   }
   static void TearDownTestSuite() {
     std::error_code ignored;

@@ -36,6 +36,7 @@
 #include "tests/engine_start/engine_fixture.h"
 #include "tools/placeholder/asset_table.h"
 #include "tools/placeholder/asset_writers.h"
+#include "tests/support/placeholder_tree.h"
 
 namespace {
 
@@ -189,7 +190,7 @@ class StageRun : public engine_test::HeadlessEngine {};
 
 TEST_F(StageRun, ChoosingStageOneShowsEachAreaAsItsDataPlacesIt) {
   PlaceholderTreeResult written;
-  ASSERT_TRUE(WritePlaceholderTree(std::filesystem::current_path(), false, &written)) << written.error;
+  ASSERT_TRUE(engine_test::CopyPlaceholderTree(std::filesystem::current_path(), &written)) << written.error;
   const pid_t child = fork();
   if (child == 0) {
     set_frame_start_hook(drive);
@@ -240,7 +241,7 @@ TEST_F(StageRun, ChoosingStageOneShowsEachAreaAsItsDataPlacesIt) {
 // The map tool draws every area of stage 1 whole: one screen per column and row, the exit line in red.
 TEST_F(StageRun, MapToolDrawsEachAreaWhole) {
   PlaceholderTreeResult written;
-  ASSERT_TRUE(WritePlaceholderTree(std::filesystem::current_path(), false, &written)) << written.error;
+  ASSERT_TRUE(engine_test::CopyPlaceholderTree(std::filesystem::current_path(), &written)) << written.error;
   for (int a = 1; a <= 3; ++a) {
     SCOPED_TRACE("area " + std::to_string(a));
     const std::string png = "map" + std::to_string(a) + ".png";

@@ -20,6 +20,7 @@
 #include "game/flow/save_file.h"
 #include "game/flow/settings.h"
 #include "tools/placeholder/asset_writers.h"
+#include "tests/support/placeholder_tree.h"
 
 namespace playthrough {
 
@@ -119,7 +120,7 @@ const Segment* FindSegment(const std::string& name) {
 
 bool WriteResources() {
   PlaceholderTreeResult written;
-  return WritePlaceholderTree(std::filesystem::current_path(), false, &written);
+  return engine_test::CopyPlaceholderTree(std::filesystem::current_path(), &written);
 }
 
 void CraftFiles(const Progress& progress) {
