@@ -776,7 +776,7 @@ Result Surface::Flip(Surface*, std::uint32_t flags) {
   for (auto& buffer : chain_) ring.push_back(buffer.get());
   for (Surface* s : ring) s->DropKeyGaps();
   if (g_flip) g_flip(ring.data(), static_cast<int>(ring.size()));
-  std::vector<std::uint8_t> shown = std::move(ring[1]->pixels_);
+  PixelBuffer shown = std::move(ring[1]->pixels_);
   const bool shownFill = ring[1]->fillPending_;
   const std::uint32_t shownValue = ring[1]->fillValue_;
   for (std::size_t i = 1; i < ring.size(); ++i) {
@@ -910,6 +910,15 @@ void Surface::Present(bool overlayChange) {
   if (g_beforeRead) g_beforeRead(this, Access::kRead, 0);
   SettleFill();
   SettleShow();
+  // An area inside the picture goes out straight from the surface's rows, as a shown picture does (its fourth byte
+  // is not part of the picture).
+  if (xrgb && area.left >= 0 && area.top >= 0 && area.right <= width_ && area.bottom <= height_) {
+    const std::uint8_t* first =
+        pixels_.data() + static_cast<std::ptrdiff_t>(area.top) * pitch_ + static_cast<std::ptrdiff_t>(area.left) * 4;
+    if (hook) hook(Frame{window, w, h, first, pitch_, w, h, exclusive});
+    else headless::StoreFrameRows(window, w, h, first, pitch_);
+    return;
+  }
   // One frame buffer reused between presents (presents come from the thread that owns the window).
   static thread_local std::vector<std::uint32_t> frame;
   frame.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
@@ -1016,7 +1025,7 @@ Result DirectDraw::CreateSurface(const SurfaceDesc& desc, Surface** out) {
     const bool display = overlay || (g_displayMemory && (caps & kCapsSystemMemory) == 0);
     s->caps_ =
         display ? (caps & ~kCapsSystemMemory) | kCapsVideoMemory : (caps & ~kCapsVideoMemory) | kCapsSystemMemory;
-    s->pixels_.assign(static_cast<std::size_t>(s->pitch_) * static_cast<std::size_t>(h), 0);
+    s->pixels_.resize(static_cast<std::size_t>(s->pitch_) * static_cast<std::size_t>(h));  // zero: see PixelBuffer
     return s;
   };
   std::unique_ptr<Surface> s;

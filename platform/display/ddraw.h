@@ -19,8 +19,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "platform/window/window.h"
@@ -138,6 +141,35 @@ class Palette {
   PaletteEntry entries_[256]{};
 };
 
+// Pixel memory that the allocation itself zeroes (calloc), and whose growth leaves new bytes as the memory holds them
+// instead of writing zeros over them: a new surface is zero without a pass over its pixels, and a large one costs
+// only the pages that are used (a windowed primary is the desktop's size, most of it never drawn).
+template <class T>
+struct ZeroedAllocator {
+  using value_type = T;
+  ZeroedAllocator() = default;
+  template <class U>
+  ZeroedAllocator(const ZeroedAllocator<U>&) {}
+  T* allocate(std::size_t n) {
+    if (void* p = std::calloc(n, sizeof(T))) return static_cast<T*>(p);
+    throw std::bad_alloc();
+  }
+  void deallocate(T* p, std::size_t) { std::free(p); }
+  template <class U>
+  void construct(U* p) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  template <class U>
+  bool operator==(const ZeroedAllocator<U>&) const {
+    return true;
+  }
+};
+using PixelBuffer = std::vector<std::uint8_t, ZeroedAllocator<std::uint8_t>>;
+
 class Surface {
  public:
   ~Surface();
@@ -225,7 +257,7 @@ class Surface {
   int width_ = 0, height_ = 0, pitch_ = 0;
   std::uint32_t caps_ = 0;
   PixelFormat format_{};
-  std::vector<std::uint8_t> pixels_;
+  PixelBuffer pixels_;
   int lockCount_ = 0;
   bool hasKey_ = false;
   std::uint32_t keyLow_ = 0, keyHigh_ = 0;
@@ -241,7 +273,7 @@ class Surface {
   struct Shown {
     bool active = false;
     Surface* from = nullptr;            // the surface whose pixels are shown, while they are unchanged
-    std::vector<std::uint8_t> kept;     // once it changed: its pixels as they were (else a spare buffer)
+    PixelBuffer kept;                   // once it changed: its pixels as they were (else a spare buffer)
     std::shared_ptr<HeldPicture> held;  // the picture is held outside memory; read into `kept` when needed
     int pitch = 0;
     Rect src{}, dest{};
