@@ -492,9 +492,9 @@ int CreateFontToHandle(const char* face, int size, int thickness, int fontType, 
     if (slot == -1) return LogPrintf("作成できるフォントハンドル数 %d の限界を超えました", kMaxFonts);
   }
   if (size < -kMaxFontSize || size > kMaxFontSize) return WriteLog("フォントの作成に失敗しました\n");
-  auto* f = static_cast<FontData*>(MemAlloc(static_cast<int>(sizeof(FontData)), __FILE__, __LINE__));
+  // Zeroed by the allocation (fresh pages cost nothing until used): the code table alone is a megabyte.
+  auto* f = static_cast<FontData*>(MemAllocZeroed(static_cast<int>(sizeof(FontData)), __FILE__, __LINE__));
   if (f == nullptr) return WriteLog("フォント管理用メモリ領域の確保に失敗しました\n");
-  std::memset(f, 0, sizeof(FontData));
   f->FontScreen = -1;
   f->CacheGraph = f->CacheEdgeGraph = -1;
   if (GetScreenBits() == 8) fontType &= ~kFontTypeAntialias;
@@ -587,12 +587,11 @@ int CreateFontToHandle(const char* face, int size, int thickness, int fontType, 
   f->CachePitch = (f->CellWidth * f->CacheBits + 7) / 8;
   f->CellsPerColumn = f->CacheHeight / f->CellWidth;
   const std::int64_t bytes = static_cast<std::int64_t>(f->CachePitch) * f->CacheHeight;
-  f->Cache = static_cast<std::uint8_t*>(MemAlloc(static_cast<int>(bytes), __FILE__, __LINE__));
+  f->Cache = static_cast<std::uint8_t*>(MemAllocZeroed(static_cast<int>(bytes), __FILE__, __LINE__));
   if (f->Cache == nullptr) {
     DeleteFontToHandle(handle);
     return WriteLog("フォントのキャッシュ用メモリの確保に失敗しました in CreateFontToHandle");
   }
-  std::memset(f->Cache, 0, static_cast<std::size_t>(bytes));
   if (MakeFontScreen(f) < 0) return fail("フォント用描画スクリーンの作成に失敗しました\n");
   ResetGlyphCache(f);
   f->CharSet = charSet;
