@@ -34,9 +34,10 @@ if(ENGINE_BUILD_FUZZ)
     message(FATAL_ERROR "ENGINE_BUILD_FUZZ needs clang (libFuzzer)")
   endif()
   # Every UBSan report stops the run as a finding. ENGINE_FUZZ_BUILD relaxes checks that would keep mutated
-  # inputs from reaching the code behind them (the PNG library's CRCs).
+  # inputs from reaching the code behind them (the PNG library's CRCs). Frame pointers keep the allocation and free
+  # stacks of a finding whole when the build is optimised.
   target_compile_options(project_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
-                                                   -fno-sanitize-recover=all)
+                                                   -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_compile_definitions(project_options INTERFACE ENGINE_FUZZ_BUILD=1)
   target_link_options(project_options INTERFACE -fsanitize=address,undefined)
 endif()

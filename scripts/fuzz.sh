@@ -15,9 +15,9 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 jobs=${FUZZ_JOBS:-1}
-# Line tables are all a finding's stack trace needs; -O1 runs each input faster and compiles the vector span kernels
-# in a third of the time -O0 takes; lld links the targets faster than the default linker; the libraries compile in
-# unity batches as in the other builds.
+# Line tables (with the frame pointers the fuzz build keeps) are all a finding's stack traces need; -O1 runs each input
+# faster and compiles the vector span kernels in a third of the time -O0 takes; lld links the targets faster than the
+# default linker; the libraries compile in unity batches as in the other builds.
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
   "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -gline-tables-only" "-DCMAKE_C_FLAGS_DEBUG=-O1 -gline-tables-only" \
   -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DENGINE_UNITY_BUILD=ON \

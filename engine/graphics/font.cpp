@@ -492,7 +492,7 @@ int CreateFontToHandle(const char* face, int size, int thickness, int fontType, 
     if (slot == -1) return LogPrintf("作成できるフォントハンドル数 %d の限界を超えました", kMaxFonts);
   }
   if (size < -kMaxFontSize || size > kMaxFontSize) return WriteLog("フォントの作成に失敗しました\n");
-  // Zeroed by the allocation (fresh pages cost nothing until used): the code table alone is a megabyte.
+  // Zeroed by the allocation rather than a pass over the record (its code table alone is a megabyte).
   auto* f = static_cast<FontData*>(MemAllocZeroed(static_cast<int>(sizeof(FontData)), __FILE__, __LINE__));
   if (f == nullptr) return WriteLog("フォント管理用メモリ領域の確保に失敗しました\n");
   f->FontScreen = -1;

@@ -776,7 +776,7 @@ Result Surface::Flip(Surface*, std::uint32_t flags) {
   for (auto& buffer : chain_) ring.push_back(buffer.get());
   for (Surface* s : ring) s->DropKeyGaps();
   if (g_flip) g_flip(ring.data(), static_cast<int>(ring.size()));
-  PixelBuffer shown = std::move(ring[1]->pixels_);
+  SurfaceMemory shown = std::move(ring[1]->pixels_);
   const bool shownFill = ring[1]->fillPending_;
   const std::uint32_t shownValue = ring[1]->fillValue_;
   for (std::size_t i = 1; i < ring.size(); ++i) {
@@ -1025,7 +1025,7 @@ Result DirectDraw::CreateSurface(const SurfaceDesc& desc, Surface** out) {
     const bool display = overlay || (g_displayMemory && (caps & kCapsSystemMemory) == 0);
     s->caps_ =
         display ? (caps & ~kCapsSystemMemory) | kCapsVideoMemory : (caps & ~kCapsVideoMemory) | kCapsSystemMemory;
-    s->pixels_.resize(static_cast<std::size_t>(s->pitch_) * static_cast<std::size_t>(h));  // zero: see PixelBuffer
+    s->pixels_.resize(static_cast<std::size_t>(s->pitch_) * static_cast<std::size_t>(h));  // zero: see SurfaceMemory
     return s;
   };
   std::unique_ptr<Surface> s;

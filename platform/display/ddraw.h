@@ -142,8 +142,9 @@ class Palette {
 };
 
 // Pixel memory that the allocation itself zeroes (calloc), and whose growth leaves new bytes as the memory holds them
-// instead of writing zeros over them: a new surface is zero without a pass over its pixels, and a large one costs
-// only the pages that are used (a windowed primary is the desktop's size, most of it never drawn).
+// instead of writing zeros over them: a new surface is zero without a pass over its pixels, and a large one, which
+// the C library usually maps fresh, costs only the pages that are used (a windowed primary is the desktop's size,
+// most of it never drawn).
 template <class T>
 struct ZeroedAllocator {
   using value_type = T;
@@ -168,7 +169,7 @@ struct ZeroedAllocator {
     return true;
   }
 };
-using PixelBuffer = std::vector<std::uint8_t, ZeroedAllocator<std::uint8_t>>;
+using SurfaceMemory = std::vector<std::uint8_t, ZeroedAllocator<std::uint8_t>>;
 
 class Surface {
  public:
@@ -257,7 +258,7 @@ class Surface {
   int width_ = 0, height_ = 0, pitch_ = 0;
   std::uint32_t caps_ = 0;
   PixelFormat format_{};
-  PixelBuffer pixels_;
+  SurfaceMemory pixels_;
   int lockCount_ = 0;
   bool hasKey_ = false;
   std::uint32_t keyLow_ = 0, keyHigh_ = 0;
@@ -273,7 +274,7 @@ class Surface {
   struct Shown {
     bool active = false;
     Surface* from = nullptr;            // the surface whose pixels are shown, while they are unchanged
-    PixelBuffer kept;                   // once it changed: its pixels as they were (else a spare buffer)
+    SurfaceMemory kept;                 // once it changed: its pixels as they were (else a spare buffer)
     std::shared_ptr<HeldPicture> held;  // the picture is held outside memory; read into `kept` when needed
     int pitch = 0;
     Rect src{}, dest{};

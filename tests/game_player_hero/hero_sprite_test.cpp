@@ -14,9 +14,9 @@
 #include "game/player/hero_sprite.h"
 #include "platform/display/headless_display.h"
 #include "tests/game_player_hero/hero_fixture.h"
+#include "tests/support/placeholder_tree.h"
 #include "tools/placeholder/asset_table.h"
 #include "tools/placeholder/asset_writers.h"
-#include "tests/support/placeholder_tree.h"
 
 namespace {
 

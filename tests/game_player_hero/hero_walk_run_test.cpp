@@ -23,8 +23,8 @@
 #include "platform/display/headless_display.h"
 #include "platform/input/headless_input_script.h"
 #include "tests/engine_start/engine_fixture.h"
-#include "tools/placeholder/asset_writers.h"
 #include "tests/support/placeholder_tree.h"
+#include "tools/placeholder/asset_writers.h"
 
 namespace {
 

@@ -25,10 +25,10 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/placeholder_tree.h"
 #include "tests/support/x_window_watch.h"
 #include "tests/support/xvfb_server.h"
 #include "tools/placeholder/asset_writers.h"
-#include "tests/support/placeholder_tree.h"
 
 namespace fs = std::filesystem;
 using test_support::FindProgram;

@@ -26,9 +26,9 @@
 #include "platform/display/headless_display.h"
 #include "tests/game_flow/game_fixture.h"
 #include "tests/game_screens/draw_recorder.h"
+#include "tests/support/placeholder_tree.h"
 #include "tools/placeholder/asset_table.h"
 #include "tools/placeholder/asset_writers.h"
-#include "tests/support/placeholder_tree.h"
 
 namespace fs = std::filesystem;
 

@@ -19,8 +19,8 @@
 #include "game/flow/main_loop.h"
 #include "game/flow/save_file.h"
 #include "game/flow/settings.h"
-#include "tools/placeholder/asset_writers.h"
 #include "tests/support/placeholder_tree.h"
+#include "tools/placeholder/asset_writers.h"
 
 namespace playthrough {
 

@@ -1,22 +1,47 @@
 // The placeholder asset tree for the tests that run the game on it. Drawing and encoding the tree takes seconds (five
-// under AddressSanitizer, fourteen under ThreadSanitizer), so a test executable draws it once, into a directory
-// beside itself named for the executable's size and modification time, and each test copies that tree. A rebuilt
-// executable draws its own; the tree of the build before is removed then.
+// under AddressSanitizer, fourteen under ThreadSanitizer), so the tests of one executable share one drawing: the first
+// to need it draws it into a directory beside the executable, while the others wait on a lock, and each test copies
+// that tree. The directory is named for the executable's size and modification time and for the pixels of one
+// labelled picture drawn on the spot (the labels come from a system font), so a rebuilt executable or a changed font
+// draws the tree again; the trees of that executable made before are removed then.
 #pragma once
 
-#include <stdlib.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
+#include "tools/placeholder/asset_table.h"
 #include "tools/placeholder/asset_writers.h"
 
 namespace engine_test {
 
+// A hash of the pixels of the smallest labelled picture of the tree.
+inline std::uint64_t PlaceholderDrawingPrint() {
+  const std::vector<PlaceholderImage>& images = PlaceholderImages();
+  int pick = -1;
+  for (int i = 0; i < static_cast<int>(images.size()); ++i) {
+    bool labelled = false;
+    for (const PlaceholderRect& r : images[i].rects) labelled = labelled || (r.text != nullptr && r.text[0] != '\0');
+    if (labelled && (pick < 0 || images[i].width * images[i].height < images[pick].width * images[pick].height)) {
+      pick = i;
+    }
+  }
+  std::uint64_t hash = 14695981039346656037ull;
+  if (pick < 0) return hash;
+  for (std::uint8_t byte : DrawPlaceholderImage(images[pick], pick).rgb) hash = (hash ^ byte) * 1099511628211ull;
+  return hash;
+}
+
 // Puts the placeholder tree into `dir`, keeping files already there as WritePlaceholderTree(dir, false, ...) does.
-// False, with `result->error` set, when the tree cannot be drawn or copied.
+// Only `result->error` is set: false, with it, when the tree can be neither drawn nor copied. Should the shared tree
+// be out of reach (an unwritable build directory), the tree is written into `dir` directly.
 inline bool CopyPlaceholderTree(const std::filesystem::path& dir, PlaceholderTreeResult* result) {
   namespace fs = std::filesystem;
   *result = {};
@@ -27,28 +52,29 @@ inline bool CopyPlaceholderTree(const std::filesystem::path& dir, PlaceholderTre
   const fs::path root = exe.parent_path() / "placeholder-trees";
   const std::string stem = exe.filename().string() + "-";
   const std::string name = stem + std::to_string(st.st_size) + "-" + std::to_string(st.st_mtim.tv_sec) + "." +
-                           std::to_string(st.st_mtim.tv_nsec);
+                           std::to_string(st.st_mtim.tv_nsec) + "-" + std::to_string(PlaceholderDrawingPrint());
   const fs::path tree = root / name;
   if (!fs::is_directory(tree, ec)) {
-    // Drawn in a directory of its own and renamed into place, so that a test in another process finds the whole
-    // tree or none; the loser of a race removes its copy.
     fs::create_directories(root, ec);
-    std::string pattern = (root / (".drawing-" + stem + "XXXXXX")).string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      result->error = "cannot make a directory in " + root.string();
-      return false;
+    const int lock = open((root / ("." + stem + "lock")).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock < 0 || flock(lock, LOCK_EX) != 0) {
+      if (lock >= 0) close(lock);
+      return WritePlaceholderTree(dir, false, result);
     }
-    const fs::path drawn = pattern;
-    if (!WritePlaceholderTree(drawn, true, result)) {
-      fs::remove_all(drawn, ec);
-      return false;
+    if (!fs::is_directory(tree, ec)) {
+      // Drawn aside and renamed into place, so that a drawing cut short never passes for a tree. The lock holder
+      // also removes what such a drawing, or an older build, left.
+      for (const fs::directory_entry& entry : fs::directory_iterator(root, ec)) {
+        const std::string other = entry.path().filename().string();
+        if (other.rfind(stem, 0) == 0 || other.rfind(".drawing-" + stem, 0) == 0) fs::remove_all(entry.path(), ec);
+      }
+      const fs::path drawn = root / (".drawing-" + name);
+      PlaceholderTreeResult drawing;
+      if (WritePlaceholderTree(drawn, true, &drawing)) fs::rename(drawn, tree, ec);
+      if (!fs::is_directory(tree, ec)) fs::remove_all(drawn, ec);
     }
-    fs::rename(drawn, tree, ec);
-    if (ec) fs::remove_all(drawn, ec);
-    for (const fs::directory_entry& entry : fs::directory_iterator(root, ec)) {
-      const std::string other = entry.path().filename().string();
-      if (other != name && other.rfind(stem, 0) == 0) fs::remove_all(entry.path(), ec);
-    }
+    close(lock);
+    if (!fs::is_directory(tree, ec)) return WritePlaceholderTree(dir, false, result);
   }
   fs::copy(tree, dir, fs::copy_options::recursive | fs::copy_options::skip_existing, ec);
   if (ec) {
