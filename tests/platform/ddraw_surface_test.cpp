@@ -59,6 +59,22 @@ class DeviceSurfaces : public ::testing::Test {
   dd::Surface* back_ = nullptr;
 };
 
+// A change of the primary shows its whole picture, each pixel at its place and without its fourth byte.
+TEST_F(DeviceSurfaces, AChangeOfThePrimaryShowsItsPictureWithoutTheFourthByte) {
+  Pattern(primary_, 0x010203u);
+  const dd::Rect dot{3, 2, 4, 3};
+  ASSERT_EQ(primary_->Blt(&dot, nullptr, nullptr, dd::kBltColorFill, 0x00C0FFEEu), dd::kOk);
+  const platform::headless::Framebuffer fb = platform::headless::GetFramebuffer();
+  ASSERT_EQ(fb.width, 16);
+  ASSERT_EQ(fb.height, 8);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      const std::uint32_t want = x == 3 && y == 2 ? 0xC0FFEEu : 0x010203u + 16u * static_cast<std::uint32_t>(y) + x;
+      EXPECT_EQ(fb.pixels[static_cast<std::size_t>(y * 16 + x)], want) << x << ", " << y;
+    }
+  }
+}
+
 TEST_F(DeviceSurfaces, PutOffFillsGiveTheSamePixels) {
   struct Step {
     int left, top, right, bottom;  // right 0: the whole surface
