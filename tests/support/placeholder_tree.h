@@ -49,10 +49,11 @@ inline bool CopyPlaceholderTree(const std::filesystem::path& dir, PlaceholderTre
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   struct stat st {};
   if (ec || stat(exe.c_str(), &st) != 0) return WritePlaceholderTree(dir, false, result);
+  static const std::uint64_t print = PlaceholderDrawingPrint();  // once per process
   const fs::path root = exe.parent_path() / "placeholder-trees";
   const std::string stem = exe.filename().string() + "-";
   const std::string name = stem + std::to_string(st.st_size) + "-" + std::to_string(st.st_mtim.tv_sec) + "." +
-                           std::to_string(st.st_mtim.tv_nsec) + "-" + std::to_string(PlaceholderDrawingPrint());
+                           std::to_string(st.st_mtim.tv_nsec) + "-" + std::to_string(print);
   const fs::path tree = root / name;
   if (!fs::is_directory(tree, ec)) {
     fs::create_directories(root, ec);
