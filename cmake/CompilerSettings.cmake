@@ -61,8 +61,10 @@ endfunction()
 #   set_source_files_properties(<file> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 option(ENGINE_UNITY_BUILD "Compile the libraries and test suites in unity batches" OFF)
 if(ENGINE_UNITY_BUILD)
-  find_package(Python3 COMPONENTS Interpreter)
-  if(NOT Python3_FOUND)
+  # find_program, not find_package(Python3): the module starts the interpreter half a dozen times, seconds of every
+  # configure, and the packer needs nothing but a python3 on the path.
+  find_program(ENGINE_PYTHON3 NAMES python3)
+  if(NOT ENGINE_PYTHON3)
     message(WARNING "ENGINE_UNITY_BUILD needs Python 3 to pack the batches; every file compiles alone")
   endif()
   set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
@@ -75,7 +77,7 @@ set(ENGINE_UNITY_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/unity_batches.py)
 # Call after every source of the target is added (from the directory that made it): at most batch_size files a batch.
 # The target's files are noted; engine_unity_pack() packs every noted target at the end of the configure.
 function(engine_unity_build target batch_size)
-  if(NOT ENGINE_UNITY_BUILD OR NOT Python3_FOUND)
+  if(NOT ENGINE_UNITY_BUILD OR NOT ENGINE_PYTHON3)
     return()
   endif()
   get_target_property(sources ${target} SOURCES)
@@ -102,7 +104,7 @@ function(engine_unity_pack)
   endif()
   set(request_file ${CMAKE_BINARY_DIR}/unity_requests.txt)
   file(WRITE ${request_file} "${requests}")
-  execute_process(COMMAND ${Python3_EXECUTABLE} ${ENGINE_UNITY_SCRIPT} ${PROJECT_SOURCE_DIR} ${request_file}
+  execute_process(COMMAND ${ENGINE_PYTHON3} ${ENGINE_UNITY_SCRIPT} ${PROJECT_SOURCE_DIR} ${request_file}
                   OUTPUT_VARIABLE batches RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
     message(WARNING "unity_batches.py failed; every file compiles alone")

@@ -13,6 +13,7 @@
 #include "game/flow/game_modes.h"
 #include "game/flow/settings.h"
 #include "platform/input/headless_input_script.h"
+#include "platform/window/headless_window.h"
 #include "tests/engine_start/engine_fixture.h"
 
 namespace game_test {
@@ -66,6 +67,10 @@ class GameFlow : public engine_test::HeadlessEngine {
  protected:
   void SetUp() override {
     HeadlessEngine::SetUp();
+    // The game's window needs only a small desktop, and a windowed start makes its screen surfaces and timed copies
+    // the desktop's size: at 1920 x 1080 they were most of each start under ThreadSanitizer. The engine's own suites
+    // start on the large desktop.
+    platform::headless::SetDesktop(800, 600, 32);
     ASSERT_EQ(StartEngine(), 0);
     game_mode = 0;
     screen_phase = 0;
