@@ -55,8 +55,10 @@ constexpr const char* kEdgePatterns[4] = {
 
 int HandleOf(const FontData* f, int slot) { return kFontHandleType | static_cast<int>((f->Id & 0x7FF) << 16) | slot; }
 
-void ResetGlyphCache(FontData* f) {
-  std::memset(f->Codes, 0, sizeof(f->Codes));
+// Empties the glyph cache. `newRecord`: the record comes zeroed from its allocation and no glyph has entered it yet,
+// so its code table (a megabyte, at every font creation) is not written again.
+void ResetGlyphCache(FontData* f, bool newRecord) {
+  if (!newRecord) std::memset(f->Codes, 0, sizeof(f->Codes));
   std::memset(f->Glyphs, 0, sizeof(f->Glyphs));
   for (std::uint32_t k = 0; k < f->Capacity; ++k) f->Glyphs[k].CellIndex = k;
   f->Glyphs[f->Capacity].CellIndex = 0xFFFFFFFFu;
@@ -100,8 +102,8 @@ void DeleteCacheGraph(FontData* f) {
 }
 
 // Makes the cache graphic (and for edge types the derived graphic of its right half), white at alpha 0, and empties
-// the cache. The graphic creation settings are kept as they were.
-int MakeCacheGraph(FontData* f) {
+// the cache (`newRecord` as for ResetGlyphCache). The graphic creation settings are kept as they were.
+int MakeCacheGraph(FontData* f, bool newRecord) {
   DeleteCacheGraph(f);
   GraphDrawState& st = g_GraphDrawState;
   const GraphDrawState saved = st;
@@ -132,7 +134,7 @@ int MakeCacheGraph(FontData* f) {
   }
   FillGraphColor(f->CacheGraph, 255, 255, 255, 0);
   SetGraphLostFlag(f->CacheGraph, &f->CacheGraphLost);
-  ResetGlyphCache(f);
+  ResetGlyphCache(f, newRecord);
   return 0;
 }
 
@@ -143,7 +145,7 @@ bool EnsureCacheGraph(FontData* f) {
   if (f->CacheGraphLost == 0 && GetGraphData(f->CacheGraph) != nullptr &&
       (!edged || GetGraphData(f->CacheEdgeGraph) != nullptr))
     return true;
-  return MakeCacheGraph(f) == 0;
+  return MakeCacheGraph(f, false) == 0;
 }
 
 // The font screen: a system-memory 2D graphic of the screen size in the screen's depth, neither a texture nor a draw
@@ -557,7 +559,7 @@ int CreateFontToHandle(const char* face, int size, int thickness, int fontType, 
       f->CacheWidth = w;
       f->CacheHeight = h;
       f->CellsPerColumn = h / cw;
-      if (MakeCacheGraph(f) < 0) {
+      if (MakeCacheGraph(f, true) < 0) {
         WriteLog("テクスチャ文字キャッシュの作成に失敗しました\n");
         f->TextureCache = 0;
       }
@@ -593,7 +595,7 @@ int CreateFontToHandle(const char* face, int size, int thickness, int fontType, 
     return WriteLog("フォントのキャッシュ用メモリの確保に失敗しました in CreateFontToHandle");
   }
   if (MakeFontScreen(f) < 0) return fail("フォント用描画スクリーンの作成に失敗しました\n");
-  ResetGlyphCache(f);
+  ResetGlyphCache(f, true);
   f->CharSet = charSet;
   f->LostFlag = nullptr;
   return handle;

@@ -364,6 +364,31 @@ TEST_F(FontsDevice, EmptyEdgedCharactersGrowAndDrawNothing) {
   }
 }
 
+// A texture glyph cache that is lost (every graphic deleted, as a screen-mode change does) is made again empty: the
+// characters cached before are forgotten, and drawn again they are rasterised anew and shown.
+TEST_F(FontsDevice, ATextureCacheMadeAgainForgetsItsCharacters) {
+  const int font = CreateFontToHandle(nullptr, 16, 4, 0, -1, -1, 0, -1, -1);
+  ASSERT_NE(font, -1);
+  FontData* f = GetFontData(font);
+  ASSERT_EQ(f->TextureCache, 1);
+  ASSERT_EQ(DrawStringWithFont(50, 50, "A", static_cast<std::uint32_t>(white_), font, 0, 0), 0);
+  ASSERT_EQ(f->Codes[code('A')].Present, 1u);
+  ASSERT_EQ(DeleteGraphicBody(f->CacheGraph, 0), 0);
+  ClearBack();
+  ASSERT_EQ(DrawStringWithFont(50, 50, "B", static_cast<std::uint32_t>(white_), font, 0, 0), 0);
+  EXPECT_EQ(f->Codes[code('A')].Present, 0u);
+  EXPECT_EQ(f->Codes[code('A')].Entry, nullptr);
+  ASSERT_EQ(f->Codes[code('B')].Present, 1u);
+  EXPECT_EQ(f->Codes[code('B')].Entry->CellIndex, 0u) << "the emptied cache fills from its first cell";
+  ClearBack();
+  ASSERT_EQ(DrawStringWithFont(50, 50, "A", static_cast<std::uint32_t>(white_), font, 0, 0), 0);
+  int inside = 0, outside = 0;
+  CountLit(50, 50, 50 + 32, 50 + 20, &inside, &outside);
+  EXPECT_GT(inside, 10);
+  EXPECT_EQ(outside, 0);
+  DeleteFontToHandle(font);
+}
+
 // Each font type on each blend path keeps its pixels in the text box.
 TEST_F(Fonts, FontTypesAndBlendPathsDrawInsideTheBox) {
   struct Case {
