@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,6 @@
 #include "game/player/hero_sprite.h"
 #include "platform/display/headless_display.h"
 #include "tests/game_player_hero/hero_fixture.h"
-#include "tests/support/placeholder_tree.h"
 #include "tools/placeholder/asset_table.h"
 #include "tools/placeholder/asset_writers.h"
 
@@ -22,14 +23,26 @@ namespace {
 
 using game_test::HeroTest;
 
-// The placeholder picture of `path` as the generator draws it.
-PlaceholderRaster Sheet(const std::string& path) {
+// The placeholder picture of `path` as the generator draws it (an empty raster for a path it does not have); each is
+// drawn once per process.
+const PlaceholderRaster& Sheet(const std::string& path) {
+  static std::map<std::string, PlaceholderRaster> drawn;
+  const auto found = drawn.find(path);
+  if (found != drawn.end()) return found->second;
+  PlaceholderRaster& raster = drawn[path];
   const auto& images = PlaceholderImages();
   for (std::size_t i = 0; i < images.size(); ++i) {
-    if (path == images[i].path) return DrawPlaceholderImage(images[i], static_cast<int>(i));
+    if (path == images[i].path) raster = DrawPlaceholderImage(images[i], static_cast<int>(i));
   }
-  return {};
+  return raster;
 }
+
+// The pictures load_hero_images() loads for either hero: all that these tests draw.
+constexpr const char* kHeroPictures[] = {
+    "gsx/cr/common.png",       "gsx/cr/galeo1.png",        "gsx/cr/galeo2.png",        "gsx/cr/galeo3.png",
+    "gsx/cr/lisel1.png",       "gsx/cr/lisel2.png",        "gsx/cr/lisel3.png",        "gsx/cr/lisel4.png",
+    "gsx/cr/katana1.png",      "gsx/cr/katana2.png",       "gsx/cr/katana3.png",       "gsx/system/stand_01.png",
+    "gsx/system/stand_03.png", "gsx/system/menu_back.png", "gsx/system/menu_back2.png"};
 
 std::uint32_t At(const PlaceholderRaster& r, int x, int y) {
   const std::size_t i =
@@ -51,8 +64,19 @@ class HeroSprite : public HeroTest {
  protected:
   void SetUp() override {
     HeroTest::SetUp();
-    PlaceholderTreeResult written;
-    ASSERT_TRUE(engine_test::CopyPlaceholderTree(std::filesystem::current_path(), &written)) << written.error;
+    // Only the hero's pictures, as the placeholder tree has them: the whole tree is seconds of drawing under the
+    // sanitizers, for pictures these tests never load.
+    for (const char* path : kHeroPictures) {
+      const PlaceholderRaster& raster = Sheet(path);
+      ASSERT_GT(raster.width, 0) << path;
+      const PlaceholderBytes png = EncodePlaceholderPng(raster);
+      ASSERT_FALSE(png.empty()) << path;
+      const std::filesystem::path file = std::filesystem::current_path() / path;
+      std::filesystem::create_directories(file.parent_path());
+      std::ofstream out(file, std::ios::binary);
+      out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+      ASSERT_TRUE(out.good()) << path;
+    }
   }
 };
 
@@ -158,6 +182,7 @@ TEST_F(HeroSprite, EachStateDrawsItsCell) {
        },
        "gsx/cr/lisel1.png", 240, 648, 120, 108, -31, -2, false},
   };
+  int loaded = -1;  // the hero whose pictures are loaded
   for (const SpriteCase& c : cases) {
     SCOPED_TRACE(c.what);
     player_globals = PlayerGlobals{};
@@ -166,13 +191,14 @@ TEST_F(HeroSprite, EachStateDrawsItsCell) {
     accessory = accessory_none;
     mx = 300;
     my = 200;
-    load_hero_images();
+    if (hero != loaded) load_hero_images();
+    loaded = hero;
     c.set();
     SelectDrawTarget(-2);
     DrawRectangle(0, 0, 640, 480, MakeColorValue(1, 2, 3), 1);
     draw_hero_sprite();
     PresentBackScreen();
-    const PlaceholderRaster sheet = Sheet(c.sheet);
+    const PlaceholderRaster& sheet = Sheet(c.sheet);
     ASSERT_GT(sheet.width, 0);
     int wrong = 0;
     for (const int px : {c.w / 3, c.w / 2}) {
