@@ -364,8 +364,8 @@ TEST_F(FontsDevice, EmptyEdgedCharactersGrowAndDrawNothing) {
   }
 }
 
-// A texture glyph cache that is lost (every graphic deleted, as a screen-mode change does) is made again empty: the
-// characters cached before are forgotten, and drawn again they are rasterised anew and shown.
+// A texture glyph cache that is lost (its graphic deleted, as a screen-mode change deletes every graphic) is made again
+// empty: the characters cached before are forgotten, and drawn again they are rasterised anew and shown.
 TEST_F(FontsDevice, ATextureCacheMadeAgainForgetsItsCharacters) {
   const int font = CreateFontToHandle(nullptr, 16, 4, 0, -1, -1, 0, -1, -1);
   ASSERT_NE(font, -1);

@@ -32,7 +32,10 @@ const PlaceholderRaster& Sheet(const std::string& path) {
   PlaceholderRaster& raster = drawn[path];
   const auto& images = PlaceholderImages();
   for (std::size_t i = 0; i < images.size(); ++i) {
-    if (path == images[i].path) raster = DrawPlaceholderImage(images[i], static_cast<int>(i));
+    if (path == images[i].path) {
+      raster = DrawPlaceholderImage(images[i], static_cast<int>(i));
+      break;
+    }
   }
   return raster;
 }
@@ -64,8 +67,9 @@ class HeroSprite : public HeroTest {
  protected:
   void SetUp() override {
     HeroTest::SetUp();
-    // Only the hero's pictures, as the placeholder tree has them: the whole tree is seconds of drawing under the
-    // sanitizers, for pictures these tests never load.
+    // Only the hero's pictures, as the placeholder tree has them, instead of a copy of the whole tree: under
+    // ThreadSanitizer, where the suites that play on the whole tree do not run, drawing it was 14 s for these tests
+    // alone.
     for (const char* path : kHeroPictures) {
       const PlaceholderRaster& raster = Sheet(path);
       ASSERT_GT(raster.width, 0) << path;
@@ -75,7 +79,8 @@ class HeroSprite : public HeroTest {
       std::filesystem::create_directories(file.parent_path());
       std::ofstream out(file, std::ios::binary);
       out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-      ASSERT_TRUE(out.good()) << path;
+      out.close();
+      ASSERT_TRUE(out) << path;
     }
   }
 };
