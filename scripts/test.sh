@@ -53,8 +53,9 @@ step "release tests"
 ctest --test-dir build/release -j "$jobs" --timeout 300
 # Headless runs draw through the 2D path unless asked otherwise: one game suite through the 3D device as well. A
 # failed run goes once more: on Mesa's software renderer the suite now and then aborts inside a draw on a corrupted
-# heap (about one run in seventy on 2 cores, more often on a loaded machine; not once in 205 runs with
-# LP_NUM_THREADS=0, which has the renderer draw on the calling thread). A fault that fails twice still fails the run.
+# heap, for a cause not found yet (about one run in seventy on 2 cores, more often on a loaded machine; none in 205
+# runs with LP_NUM_THREADS=0, which has the renderer draw on the calling thread). A fault that fails twice still
+# fails the run.
 ENGINE_D3D=egl ctest --test-dir build/release -j "$jobs" --timeout 300 -L '^game_shop$' --repeat until-pass:2
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer build"
