@@ -1,6 +1,13 @@
 // The movie stream over libavformat (reading), libavcodec (decoding), libswscale (frames to X8R8G8B8) and
 // libswresample (the sound track to the mixer's format).
+//
+// The libraries are opened on the first movie instead of being linked: with what they depend on they are about 135
+// shared libraries, whose loading every process of the engine paid at its start, movie or not (about 60 ms, and about
+// 190 ms under AddressSanitizer, whose leak check at exit scans them all).
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 
@@ -19,25 +26,97 @@ extern "C" {
 namespace platform::movie {
 namespace {
 
+// The functions used here, each with the library that holds it.
+#define FFMPEG_FUNCTIONS(X)                 \
+  X(avformat, avformat_open_input)          \
+  X(avformat, avformat_find_stream_info)    \
+  X(avformat, avformat_close_input)         \
+  X(avformat, av_find_best_stream)          \
+  X(avformat, av_read_frame)                \
+  X(avformat, av_seek_frame)                \
+  X(avformat, av_guess_frame_rate)          \
+  X(avcodec, avcodec_find_decoder)          \
+  X(avcodec, avcodec_alloc_context3)        \
+  X(avcodec, avcodec_parameters_to_context) \
+  X(avcodec, avcodec_open2)                 \
+  X(avcodec, avcodec_free_context)          \
+  X(avcodec, avcodec_flush_buffers)         \
+  X(avcodec, avcodec_send_packet)           \
+  X(avcodec, avcodec_receive_frame)         \
+  X(avcodec, av_packet_alloc)               \
+  X(avcodec, av_packet_free)                \
+  X(avcodec, av_packet_unref)               \
+  X(avutil, av_frame_alloc)                 \
+  X(avutil, av_frame_free)                  \
+  X(avutil, av_rescale)                     \
+  X(avutil, av_rescale_q)                   \
+  X(avutil, av_log_set_level)               \
+  X(swscale, sws_getCachedContext)          \
+  X(swscale, sws_freeContext)               \
+  X(swscale, sws_scale)                     \
+  X(swresample, swr_alloc_set_opts2)        \
+  X(swresample, swr_init)                   \
+  X(swresample, swr_free)                   \
+  X(swresample, swr_get_out_samples)        \
+  X(swresample, swr_convert)
+
+// FFmpeg's functions, from the libraries of the major versions this file was compiled against.
+struct Ffmpeg {
+#define FFMPEG_POINTER(library, name) decltype(&::name) name = nullptr;
+  FFMPEG_FUNCTIONS(FFMPEG_POINTER)
+#undef FFMPEG_POINTER
+  bool loaded = false;
+};
+
+Ffmpeg LoadFfmpeg() {
+  Ffmpeg f;
+  // Opened once and kept for the process's life.
+  void* const avformat = dlopen("libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+  void* const avcodec = dlopen("libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+  void* const avutil = dlopen("libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+  void* const swscale = dlopen("libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+  void* const swresample = dlopen("libswresample.so." AV_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+  bool ok = true;
+#define FFMPEG_RESOLVE(library, name)                                                          \
+  if (ok) {                                                                                    \
+    void* const symbol = library != nullptr ? dlsym(library, #name) : nullptr;                 \
+    if (symbol == nullptr) {                                                                   \
+      const char* const error = dlerror();                                                     \
+      std::fprintf(stderr, "movies cannot be played: %s\n", error != nullptr ? error : #name); \
+      ok = false;                                                                              \
+    }                                                                                          \
+    f.name = reinterpret_cast<decltype(f.name)>(symbol);                                       \
+  }
+  FFMPEG_FUNCTIONS(FFMPEG_RESOLVE)
+#undef FFMPEG_RESOLVE
+  f.loaded = ok;
+  return f;
+}
+
+const Ffmpeg& Ff() {
+  static const Ffmpeg f = LoadFfmpeg();
+  return f;
+}
+
 constexpr std::int64_t kUnitsPerSecond = 10000000;  // 100 ns units
 
 struct FormatCloser {
-  void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
+  void operator()(AVFormatContext* f) const { Ff().avformat_close_input(&f); }
 };
 struct CodecFreer {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+  void operator()(AVCodecContext* c) const { Ff().avcodec_free_context(&c); }
 };
 struct FrameFreer {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
+  void operator()(AVFrame* f) const { Ff().av_frame_free(&f); }
 };
 struct PacketFreer {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
+  void operator()(AVPacket* p) const { Ff().av_packet_free(&p); }
 };
 struct ScaleFreer {
-  void operator()(SwsContext* s) const { sws_freeContext(s); }
+  void operator()(SwsContext* s) const { Ff().sws_freeContext(s); }
 };
 struct ResampleFreer {
-  void operator()(SwrContext* s) const { swr_free(&s); }
+  void operator()(SwrContext* s) const { Ff().swr_free(&s); }
 };
 using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
 using CodecPtr = std::unique_ptr<AVCodecContext, CodecFreer>;
@@ -46,24 +125,24 @@ using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
 
 FormatPtr OpenFormat(const std::string& path) {
   AVFormatContext* raw = nullptr;
-  if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) return nullptr;
+  if (Ff().avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) return nullptr;
   FormatPtr f(raw);
-  if (avformat_find_stream_info(f.get(), nullptr) < 0) return nullptr;
+  if (Ff().avformat_find_stream_info(f.get(), nullptr) < 0) return nullptr;
   return f;
 }
 
 CodecPtr OpenDecoder(const AVStream* stream) {
-  const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+  const AVCodec* codec = Ff().avcodec_find_decoder(stream->codecpar->codec_id);
   if (codec == nullptr) return nullptr;
-  CodecPtr c(avcodec_alloc_context3(codec));
-  if (c == nullptr || avcodec_parameters_to_context(c.get(), stream->codecpar) < 0) return nullptr;
+  CodecPtr c(Ff().avcodec_alloc_context3(codec));
+  if (c == nullptr || Ff().avcodec_parameters_to_context(c.get(), stream->codecpar) < 0) return nullptr;
   c->thread_count = 1;  // each stream decodes on its own thread; the codec starts none of its own
-  if (avcodec_open2(c.get(), codec, nullptr) < 0) return nullptr;
+  if (Ff().avcodec_open2(c.get(), codec, nullptr) < 0) return nullptr;
   return c;
 }
 
 std::int64_t ToUnits(std::int64_t ts, AVRational base) {
-  return av_rescale_q(ts, base, AVRational{1, static_cast<int>(kUnitsPerSecond)});
+  return Ff().av_rescale_q(ts, base, AVRational{1, static_cast<int>(kUnitsPerSecond)});
 }
 
 // Decodes the whole sound track of the file to 16-bit stereo at 44100 Hz. Empty when it has none or it fails.
@@ -71,38 +150,38 @@ std::vector<std::int16_t> DecodeSound(const std::string& path) {
   std::vector<std::int16_t> out;
   FormatPtr f = OpenFormat(path);
   if (f == nullptr) return out;
-  const int index = av_find_best_stream(f.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  const int index = Ff().av_find_best_stream(f.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   if (index < 0) return out;
   CodecPtr c = OpenDecoder(f->streams[index]);
   if (c == nullptr) return out;
   SwrContext* raw = nullptr;
   AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-  if (swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_S16, 44100, &c->ch_layout, c->sample_fmt, c->sample_rate, 0,
-                          nullptr) < 0 ||
-      swr_init(raw) < 0) {
-    swr_free(&raw);
+  if (Ff().swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_S16, 44100, &c->ch_layout, c->sample_fmt, c->sample_rate, 0,
+                               nullptr) < 0 ||
+      Ff().swr_init(raw) < 0) {
+    Ff().swr_free(&raw);
     return out;
   }
   std::unique_ptr<SwrContext, ResampleFreer> swr(raw);
-  PacketPtr packet(av_packet_alloc());
-  FramePtr frame(av_frame_alloc());
+  PacketPtr packet(Ff().av_packet_alloc());
+  FramePtr frame(Ff().av_frame_alloc());
   auto drain = [&] {
-    while (avcodec_receive_frame(c.get(), frame.get()) == 0) {
-      const int room = swr_get_out_samples(swr.get(), frame->nb_samples);
+    while (Ff().avcodec_receive_frame(c.get(), frame.get()) == 0) {
+      const int room = Ff().swr_get_out_samples(swr.get(), frame->nb_samples);
       if (room <= 0) continue;
       const std::size_t at = out.size();
       out.resize(at + static_cast<std::size_t>(room) * 2);
       auto* dst = reinterpret_cast<std::uint8_t*>(out.data() + at);
-      const int got =
-          swr_convert(swr.get(), &dst, room, const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
+      const int got = Ff().swr_convert(swr.get(), &dst, room, const_cast<const std::uint8_t**>(frame->extended_data),
+                                       frame->nb_samples);
       out.resize(at + static_cast<std::size_t>(std::max(got, 0)) * 2);
     }
   };
-  while (av_read_frame(f.get(), packet.get()) >= 0) {
-    if (packet->stream_index == index && avcodec_send_packet(c.get(), packet.get()) == 0) drain();
-    av_packet_unref(packet.get());
+  while (Ff().av_read_frame(f.get(), packet.get()) >= 0) {
+    if (packet->stream_index == index && Ff().avcodec_send_packet(c.get(), packet.get()) == 0) drain();
+    Ff().av_packet_unref(packet.get());
   }
-  avcodec_send_packet(c.get(), nullptr);
+  Ff().avcodec_send_packet(c.get(), nullptr);
   drain();
   return out;
 }
@@ -140,7 +219,7 @@ class FfmpegMovieStream final : public MovieStream {
   Result Open(const std::string& path) {
     format_ = OpenFormat(path);
     if (format_ == nullptr) return kErrOpen;
-    video_ = av_find_best_stream(format_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    video_ = Ff().av_find_best_stream(format_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (video_ < 0) return HasAudio() ? kErrNoVideo : kErrOpen;
     AVStream* stream = format_->streams[video_];
     decoder_ = OpenDecoder(stream);
@@ -148,16 +227,16 @@ class FfmpegMovieStream final : public MovieStream {
     width_ = decoder_->width;
     height_ = decoder_->height;
     framePitch_ = FramePitch(width_);
-    const AVRational rate = av_guess_frame_rate(format_.get(), stream, nullptr);
+    const AVRational rate = Ff().av_guess_frame_rate(format_.get(), stream, nullptr);
     timePerFrame_ =
-        rate.num > 0 && rate.den > 0 ? av_rescale(kUnitsPerSecond, rate.den, rate.num) : kUnitsPerSecond / 30;
-    packet_.reset(av_packet_alloc());
-    frame_.reset(av_frame_alloc());
+        rate.num > 0 && rate.den > 0 ? Ff().av_rescale(kUnitsPerSecond, rate.den, rate.num) : kUnitsPerSecond / 30;
+    packet_.reset(Ff().av_packet_alloc());
+    frame_.reset(Ff().av_frame_alloc());
     // A file whose first frame does not decode is damaged.
     ReadyFrame first;
     if (!DecodeFrame(&first)) return kErrOpen;
     queue_.push_back(std::move(first));
-    duration_ = format_->duration > 0 ? av_rescale(format_->duration, kUnitsPerSecond, AV_TIME_BASE) : 0;
+    duration_ = format_->duration > 0 ? Ff().av_rescale(format_->duration, kUnitsPerSecond, AV_TIME_BASE) : 0;
     sound_ = DecodeSound(path);
     return thread_.Start([this] { DecodeThread(); }, ClockRole::Follower) ? kOk : kErrOpen;
   }
@@ -185,11 +264,11 @@ class FfmpegMovieStream final : public MovieStream {
     since_ = NowNanoseconds();
     decoderDrained_ = false;
     lastDecodedTime_ = 0;
-    if (av_seek_frame(format_.get(), video_, 0, AVSEEK_FLAG_BACKWARD) < 0) {
+    if (Ff().av_seek_frame(format_.get(), video_, 0, AVSEEK_FLAG_BACKWARD) < 0) {
       eof_ = true;
       return kErrOpen;
     }
-    avcodec_flush_buffers(decoder_.get());
+    Ff().avcodec_flush_buffers(decoder_.get());
     wake_.Set();
     return kOk;
   }
@@ -328,7 +407,7 @@ class FfmpegMovieStream final : public MovieStream {
   // Decodes the next frame of the file into out (converted). False at the end of the stream or on a failure.
   bool DecodeFrame(ReadyFrame* out) {
     while (true) {
-      const int r = avcodec_receive_frame(decoder_.get(), frame_.get());
+      const int r = Ff().avcodec_receive_frame(decoder_.get(), frame_.get());
       if (r == 0) {
         const std::int64_t ts = frame_->best_effort_timestamp;
         const AVStream* stream = format_->streams[video_];
@@ -339,24 +418,24 @@ class FfmpegMovieStream final : public MovieStream {
         return Convert(out->pixels.data(), static_cast<int>(framePitch_));
       }
       if (r != AVERROR(EAGAIN) || decoderDrained_) return false;
-      if (av_read_frame(format_.get(), packet_.get()) < 0) {
+      if (Ff().av_read_frame(format_.get(), packet_.get()) < 0) {
         decoderDrained_ = true;
-        avcodec_send_packet(decoder_.get(), nullptr);
+        Ff().avcodec_send_packet(decoder_.get(), nullptr);
         continue;
       }
-      if (packet_->stream_index == video_) avcodec_send_packet(decoder_.get(), packet_.get());
-      av_packet_unref(packet_.get());
+      if (packet_->stream_index == video_) Ff().avcodec_send_packet(decoder_.get(), packet_.get());
+      Ff().av_packet_unref(packet_.get());
     }
   }
 
   bool Convert(std::uint8_t* pixels, int pitch) {
     const AVFrame* f = frame_.get();
-    scale_.reset(sws_getCachedContext(scale_.release(), f->width, f->height, static_cast<AVPixelFormat>(f->format),
-                                      width_, height_, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    scale_.reset(Ff().sws_getCachedContext(scale_.release(), f->width, f->height, static_cast<AVPixelFormat>(f->format),
+                                           width_, height_, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (scale_ == nullptr) return false;
     std::uint8_t* planes[4] = {pixels, nullptr, nullptr, nullptr};
     int pitches[4] = {pitch, 0, 0, 0};
-    return sws_scale(scale_.get(), f->data, f->linesize, 0, f->height, planes, pitches) == height_;
+    return Ff().sws_scale(scale_.get(), f->data, f->linesize, 0, f->height, planes, pitches) == height_;
   }
 
   // Completes the outstanding asynchronous update when its frame has fallen due (or the stream has ended). Returns
@@ -479,7 +558,8 @@ class FfmpegMovieStream final : public MovieStream {
 }  // namespace
 
 Result OpenMovieStream(const std::string& nativePath, std::unique_ptr<MovieStream>* out) {
-  av_log_set_level(AV_LOG_QUIET);
+  if (!Ff().loaded) return kErrOpen;
+  Ff().av_log_set_level(AV_LOG_QUIET);
   auto stream = std::make_unique<FfmpegMovieStream>();
   const Result r = stream->Open(nativePath);
   if (r != kOk) return r;
@@ -488,3 +568,5 @@ Result OpenMovieStream(const std::string& nativePath, std::unique_ptr<MovieStrea
 }
 
 }  // namespace platform::movie
+
+#undef FFMPEG_FUNCTIONS
