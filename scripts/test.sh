@@ -28,12 +28,16 @@ step() {
   return 0
 }
 
-configure_and_test() {
+# Configures a build directory; its output goes to <dir>.configure.log.
+configure() {
   local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja "${common_flags[@]}" "$@" > "$dir.configure.log" 2>&1
+}
+
+build() {
   local start=$SECONDS
-  cmake -S . -B "$dir" -G Ninja "${common_flags[@]}" "$@"
-  cmake --build "$dir" -j "$jobs"
-  echo "-- $dir built in $((SECONDS - start)) s"
+  cmake --build "$1" -j "$jobs"
+  echo "-- $1 built in $((SECONDS - start)) s"
 }
 
 # The sanitized builds keep their assertions (Debug) but are optimised a little: their suites play thousands of game
@@ -47,8 +51,23 @@ scripts/setup.sh
 step "formatting"
 scripts/check_format.sh
 
+# The three builds are configured at once: a configure runs on one core (compiler checks, the unity packer), and
+# three of them on two cores took 19 s instead of 30 s one after another.
+tsan_skipped=(assets core images softrender softrender_geometry sound sound_sdl graphics_d3d graphics_d3d_xvfb
+              graphics_movie game_process playthrough passability)
+step "configure (release, ASan+UBSan and TSan builds at once)"
+mkdir -p build
+configure build/release "${release_flags[@]}" & release_pid=$!
+configure build/asan "${sanitized[@]}" -DENGINE_SANITIZE=address,undefined & asan_pid=$!
+configure build/tsan "${sanitized[@]}" -DENGINE_SANITIZE=thread \
+  "-DENGINE_SKIP_TEST_SUITES=$(IFS=';'; echo "${tsan_skipped[*]}")" & tsan_pid=$!
+configured=0
+for pid in $release_pid $asan_pid $tsan_pid; do wait "$pid" || configured=1; done
+cat build/release.configure.log build/asan.configure.log build/tsan.configure.log
+(( configured == 0 )) || { echo "a configure failed (its output is above)" >&2; exit 1; }
+
 step "release build"
-configure_and_test build/release "${release_flags[@]}"
+build build/release
 step "release tests"
 ctest --test-dir build/release -j "$jobs" --timeout 300
 # Headless runs draw through the 2D path unless asked otherwise: one game suite through the 3D device as well. A
@@ -59,7 +78,7 @@ ctest --test-dir build/release -j "$jobs" --timeout 300
 ENGINE_D3D=egl ctest --test-dir build/release -j "$jobs" --timeout 300 -L '^game_shop$' --repeat until-pass:2
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer build"
-configure_and_test build/asan "${sanitized[@]}" -DENGINE_SANITIZE=address,undefined
+build build/asan
 step "AddressSanitizer + UndefinedBehaviorSanitizer tests"
 # The suites that can start Mesa's rasteriser threads through the 3D device run apart, a failed test once more:
 # LeakSanitizer's scan at exit can crash while one of those threads ends ("Tracer caught signal 11" after the test
@@ -78,11 +97,8 @@ step "ThreadSanitizer build (every suite that starts threads)"
 # other tests cover), and the network floods (gigabytes through one engine thread; the only other thread is the
 # test's own sender, and the sanitizer's checks of every byte moved took two minutes).
 # The desktop runs draw through the 2D path here: the 3D device's default on the desktop would bring in Mesa's
-# uninstrumented rasteriser threads. The suites left out are not built either.
-tsan_skipped=(assets core images softrender softrender_geometry sound sound_sdl graphics_d3d graphics_d3d_xvfb
-              graphics_movie game_process playthrough passability)
-configure_and_test build/tsan "${sanitized[@]}" -DENGINE_SANITIZE=thread \
-  "-DENGINE_SKIP_TEST_SUITES=$(IFS=';'; echo "${tsan_skipped[*]}")"
+# uninstrumented rasteriser threads. The suites left out (tsan_skipped, above) are not built either.
+build build/tsan
 step "ThreadSanitizer tests"
 ENGINE_D3D=off ctest --test-dir build/tsan -j "$jobs" --timeout 600 -LE "^($(IFS='|'; echo "${tsan_skipped[*]}"))\$" \
   -E '^(StageOneRun|HeroWalkRun|AttacksRun|SkillRun|FallRun|StageRun|GameFrames|ScreenWalk|NetWorkFlood|FontsDevice)\.|/Device$|^Device/'

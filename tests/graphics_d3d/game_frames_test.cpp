@@ -19,6 +19,7 @@
 #include "platform/display/headless_display.h"
 #include "platform/input/headless_input_script.h"
 #include "tests/engine_start/engine_fixture.h"
+#include "tests/support/placeholder_tree.h"
 
 namespace {
 
@@ -90,8 +91,8 @@ std::vector<std::uint32_t> ReadFrame(const std::string& path) {
 class GameFrames : public engine_test::HeadlessEngine {};
 
 TEST_F(GameFrames, TheDirect3DPathShowsTheSoftwarePathsFrames) {
-  const std::string tool = PLACEHOLDER_TOOL;
-  ASSERT_EQ(std::system((tool + " . > /dev/null").c_str()), 0);
+  PlaceholderTreeResult written;
+  ASSERT_TRUE(engine_test::CopyPlaceholderTree(std::filesystem::current_path(), &written)) << written.error;
   ASSERT_EQ(RunGame(true, directory_), 0);
   ASSERT_EQ(RunGame(false, directory_), 0);
   EXPECT_EQ(engine_test::ReadFile("path-device"), "1") << "the game drew through the Direct3D path";

@@ -1,9 +1,11 @@
 // The placeholder asset tree for the tests that run the game on it. Drawing and encoding the tree takes seconds (five
-// under AddressSanitizer, fourteen under ThreadSanitizer), so the tests of one executable share one drawing: the first
-// to need it draws it into a directory beside the executable, while the others wait on a lock, and each test copies
-// that tree. The directory is named for the executable's size and modification time and for the pixels of one
-// labelled picture drawn on the spot (the labels come from a system font), so a rebuilt executable or a changed font
-// draws the tree again; the trees of that executable made before are removed then.
+// under AddressSanitizer, fourteen under ThreadSanitizer), so the tests share one drawing: the first to need it draws
+// it into a directory beside the executable, while the others wait on a lock, and each test copies that tree.
+// The directory is named for the pixels of one labelled picture drawn on the spot (the labels come from a system
+// font) and for the code that draws it: the placeholder library (PLACEHOLDER_LIBRARY, its size and modification
+// time), which the executables of a build share, when the executable was linked after the library was last made, and
+// the executable itself (its size and modification time) otherwise. So a rebuilt library, a rebuilt executable or a
+// changed font draws the tree again; the trees of the same kind made before are removed then.
 #pragma once
 
 #include <fcntl.h>
@@ -15,6 +17,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "tools/placeholder/asset_table.h"
@@ -51,9 +54,19 @@ inline bool CopyPlaceholderTree(const std::filesystem::path& dir, PlaceholderTre
   if (ec || stat(exe.c_str(), &st) != 0) return WritePlaceholderTree(dir, false, result);
   static const std::uint64_t print = PlaceholderDrawingPrint();  // once per process
   const fs::path root = exe.parent_path() / "placeholder-trees";
-  const std::string stem = exe.filename().string() + "-";
-  const std::string name = stem + std::to_string(st.st_size) + "-" + std::to_string(st.st_mtim.tv_sec) + "." +
-                           std::to_string(st.st_mtim.tv_nsec) + "-" + std::to_string(print);
+  std::string stem = exe.filename().string() + "-";
+  struct stat drawer = st;
+#ifdef PLACEHOLDER_LIBRARY
+  // An executable linked before the library was last made may hold older drawing code: it keeps its own tree.
+  struct stat library {};
+  if (stat(PLACEHOLDER_LIBRARY, &library) == 0 &&
+      std::pair(st.st_mtim.tv_sec, st.st_mtim.tv_nsec) >= std::pair(library.st_mtim.tv_sec, library.st_mtim.tv_nsec)) {
+    stem = fs::path(PLACEHOLDER_LIBRARY).filename().string() + "-";
+    drawer = library;
+  }
+#endif
+  const std::string name = stem + std::to_string(drawer.st_size) + "-" + std::to_string(drawer.st_mtim.tv_sec) + "." +
+                           std::to_string(drawer.st_mtim.tv_nsec) + "-" + std::to_string(print);
   const fs::path tree = root / name;
   if (!fs::is_directory(tree, ec)) {
     fs::create_directories(root, ec);
