@@ -36,15 +36,18 @@ namespace {
 
 constexpr int kMain = 0x10, kJump = 0x20;
 
+// Looked up for every draw of every frame checked: through a map of the table's paths.
 const PlaceholderImage* TableImage(const std::string& path, int* index = nullptr) {
   const std::vector<PlaceholderImage>& images = PlaceholderImages();
-  for (size_t i = 0; i < images.size(); ++i) {
-    if (path == images[i].path) {
-      if (index != nullptr) *index = static_cast<int>(i);
-      return &images[i];
-    }
-  }
-  return nullptr;
+  static const std::map<std::string, int, std::less<>> byPath = [&images] {
+    std::map<std::string, int, std::less<>> m;
+    for (size_t i = 0; i < images.size(); ++i) m.emplace(images[i].path, static_cast<int>(i));  // the first holds
+    return m;
+  }();
+  const auto found = byPath.find(path);
+  if (found == byPath.end()) return nullptr;
+  if (index != nullptr) *index = found->second;
+  return &images[static_cast<size_t>(found->second)];
 }
 
 std::string Describe(const screen_test::RecordedDraw& d) {
