@@ -68,18 +68,28 @@ struct Ffmpeg {
   bool loaded = false;
 };
 
+// Opens a library for the process's life; says why on stderr when it cannot (the first failure only).
+void* OpenLibrary(const char* name, bool* ok) {
+  void* const library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr && *ok) {
+    const char* const error = dlerror();
+    std::fprintf(stderr, "movies cannot be played: %s\n", error != nullptr ? error : name);
+    *ok = false;
+  }
+  return library;
+}
+
 Ffmpeg LoadFfmpeg() {
   Ffmpeg f;
-  // Opened once and kept for the process's life.
-  void* const avformat = dlopen("libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
-  void* const avcodec = dlopen("libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
-  void* const avutil = dlopen("libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
-  void* const swscale = dlopen("libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
-  void* const swresample = dlopen("libswresample.so." AV_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
   bool ok = true;
+  void* const avformat = OpenLibrary("libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR), &ok);
+  void* const avcodec = OpenLibrary("libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR), &ok);
+  void* const avutil = OpenLibrary("libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR), &ok);
+  void* const swscale = OpenLibrary("libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR), &ok);
+  void* const swresample = OpenLibrary("libswresample.so." AV_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR), &ok);
 #define FFMPEG_RESOLVE(library, name)                                                          \
   if (ok) {                                                                                    \
-    void* const symbol = library != nullptr ? dlsym(library, #name) : nullptr;                 \
+    void* const symbol = dlsym(library, #name);                                                \
     if (symbol == nullptr) {                                                                   \
       const char* const error = dlerror();                                                     \
       std::fprintf(stderr, "movies cannot be played: %s\n", error != nullptr ? error : #name); \
