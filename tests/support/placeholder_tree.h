@@ -2,10 +2,12 @@
 // under AddressSanitizer, fourteen under ThreadSanitizer), so the tests share one drawing: the first to need it draws
 // it into a directory beside the executable, while the others wait on a lock, and each test copies that tree.
 // The directory is named for the pixels of one labelled picture drawn on the spot (the labels come from a system
-// font) and for the code that draws it: the placeholder library (PLACEHOLDER_LIBRARY, its size and modification
-// time), which the executables of a build share, when the executable was linked after the library was last made, and
-// the executable itself (its size and modification time) otherwise. So a rebuilt library, a rebuilt executable or a
-// changed font draws the tree again; the trees of the same kind made before are removed then.
+// font) and for the code that draws it. That code lies in the libraries PLACEHOLDER_LIBRARIES names (the placeholder
+// library, the engine and the platform layer, whose font code draws the labels): an executable linked after each of
+// them was last made holds their current code and shares the tree named for their sizes and modification times with
+// the other executables of the build; an executable linked before keeps a tree named for its own size and
+// modification time. So a rebuilt library, a stale executable rebuilt or a changed font draws the tree again; the one
+// that draws a tree removes the older trees of the same name (the shared ones, or that executable's).
 #pragma once
 
 #include <fcntl.h>
@@ -54,19 +56,27 @@ inline bool CopyPlaceholderTree(const std::filesystem::path& dir, PlaceholderTre
   if (ec || stat(exe.c_str(), &st) != 0) return WritePlaceholderTree(dir, false, result);
   static const std::uint64_t print = PlaceholderDrawingPrint();  // once per process
   const fs::path root = exe.parent_path() / "placeholder-trees";
+  const auto version = [](const struct stat& file) {
+    return std::to_string(file.st_size) + "-" + std::to_string(file.st_mtim.tv_sec) + "." +
+           std::to_string(file.st_mtim.tv_nsec) + "-";
+  };
   std::string stem = exe.filename().string() + "-";
-  struct stat drawer = st;
-#ifdef PLACEHOLDER_LIBRARY
-  // An executable linked before the library was last made may hold older drawing code: it keeps its own tree.
-  struct stat library {};
-  if (stat(PLACEHOLDER_LIBRARY, &library) == 0 &&
-      std::pair(st.st_mtim.tv_sec, st.st_mtim.tv_nsec) >= std::pair(library.st_mtim.tv_sec, library.st_mtim.tv_nsec)) {
-    stem = fs::path(PLACEHOLDER_LIBRARY).filename().string() + "-";
-    drawer = library;
+  std::string code = version(st);
+#ifdef PLACEHOLDER_LIBRARIES
+  const auto modified = [](const struct stat& file) { return std::pair(file.st_mtim.tv_sec, file.st_mtim.tv_nsec); };
+  std::string libraries;
+  bool current = true;
+  for (const char* path : {PLACEHOLDER_LIBRARIES}) {
+    struct stat library {};
+    current = current && stat(path, &library) == 0 && modified(st) >= modified(library);
+    libraries += version(library);
+  }
+  if (current) {
+    stem = "libraries-";
+    code = libraries;
   }
 #endif
-  const std::string name = stem + std::to_string(drawer.st_size) + "-" + std::to_string(drawer.st_mtim.tv_sec) + "." +
-                           std::to_string(drawer.st_mtim.tv_nsec) + "-" + std::to_string(print);
+  const std::string name = stem + code + std::to_string(print);
   const fs::path tree = root / name;
   if (!fs::is_directory(tree, ec)) {
     fs::create_directories(root, ec);
