@@ -1,9 +1,10 @@
 // The movie stream over libavformat (reading), libavcodec (decoding), libswscale (frames to X8R8G8B8) and
 // libswresample (the sound track to the mixer's format).
 //
-// The libraries are opened on the first movie instead of being linked: with what they depend on they are about 135
-// shared libraries, whose loading every process of the engine paid at its start, movie or not (about 60 ms, and about
-// 190 ms under AddressSanitizer, whose leak check at exit scans them all).
+// The libraries are opened on the first movie stream instead of being linked: with what they depend on they are about
+// 135 shared libraries, whose loading every process of the engine paid at its start, movie or not (an empty run of a
+// test executable took 82 ms instead of 42 ms, and 283 ms instead of 161 ms under AddressSanitizer, whose leak check
+// at exit scans them all).
 #include <dlfcn.h>
 
 #include <algorithm>
