@@ -1,8 +1,11 @@
 #include "platform/display/ddraw.h"
 
+#include <sanitizer/asan_interface.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <new>
 
@@ -15,6 +18,62 @@
 #include "platform/display/headless_display.h"
 
 namespace platform::dd {
+namespace {
+
+// Released pixel blocks kept for reuse, by size. Never destroyed: surfaces held by static objects can be released
+// after static destruction has begun.
+struct SparePixels {
+  static constexpr std::size_t kMinBlock = std::size_t{64} << 10;
+  static constexpr std::size_t kMaxTotal = std::size_t{64} << 20;
+  std::mutex mutex;
+  std::multimap<std::size_t, void*> blocks;
+  std::size_t total = 0;
+};
+
+SparePixels& Spares() {
+  static auto* spares = new SparePixels;
+  return *spares;
+}
+
+}  // namespace
+
+void* AllocateZeroedPixels(std::size_t bytes) {
+  if (bytes >= SparePixels::kMinBlock) {
+    SparePixels& spares = Spares();
+    void* block = nullptr;
+    {
+      std::lock_guard lock(spares.mutex);
+      if (auto it = spares.blocks.find(bytes); it != spares.blocks.end()) {
+        block = it->second;
+        spares.blocks.erase(it);
+        spares.total -= bytes;
+      }
+    }
+    if (block != nullptr) {
+      ASAN_UNPOISON_MEMORY_REGION(block, bytes);
+      std::memset(block, 0, bytes);
+      return block;
+    }
+  }
+  return std::calloc(bytes, 1);
+}
+
+void ReleasePixels(void* block, std::size_t bytes) {
+  if (block == nullptr) return;
+  if (bytes >= SparePixels::kMinBlock) {
+    SparePixels& spares = Spares();
+    std::lock_guard lock(spares.mutex);
+    if (spares.total + bytes <= SparePixels::kMaxTotal) {
+      // Poisoned while kept, so that AddressSanitizer still reports a use of a released surface's pixels.
+      ASAN_POISON_MEMORY_REGION(block, bytes);
+      spares.blocks.emplace(bytes, block);
+      spares.total += bytes;
+      return;
+    }
+  }
+  std::free(block);
+}
+
 namespace {
 
 constexpr std::uint64_t kFrameNs = 16666667;  // 60 Hz

@@ -60,7 +60,12 @@ std::uint32_t FramebufferPixel(int x, int y) {
 
 void ResetFramebuffer() {
   std::lock_guard lock(g_mutex);
+  // The pixel memory stays for the next frame: a test process starts many engines, and fresh pages cost more than the
+  // frame's copy.
+  std::vector<std::uint32_t> pixels = std::move(g_framebuffer.pixels);
+  pixels.clear();
   g_framebuffer = Framebuffer{};
+  g_framebuffer.pixels = std::move(pixels);
   g_pending = nullptr;
 }
 

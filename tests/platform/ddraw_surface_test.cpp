@@ -3,6 +3,7 @@
 #include "platform/display/ddraw.h"
 
 #include <gtest/gtest.h>
+#include <sanitizer/asan_interface.h>
 
 #include <cstring>
 #include <memory>
@@ -313,4 +314,25 @@ TEST_F(DeviceSurfaces, RepeatedKeyedCopiesSeeEveryChangeOfTheSource) {
   check("another key");
   ASSERT_EQ(src->Blt(nullptr, nullptr, nullptr, dd::kBltColorFill, key), dd::kOk);
   check("filled whole with the key");
+}
+
+// Released pixel memory is kept for the next surface of its size: that surface must still start black, a surface of
+// another size must not get it, and AddressSanitizer must still see a use of the released surface's pixels.
+TEST_F(DeviceSurfaces, ASurfaceMadeFromReleasedPixelsStartsBlack) {
+  constexpr int kW = 250, kH = 131;  // 128 KiB: large enough to be kept
+  dd::Surface* first = Make(kW, kH);
+  Pattern(first, 0x10203);
+  const std::uint8_t* released = first->Pixels();
+  device_->ReleaseSurface(first);
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_TRUE(__asan_address_is_poisoned(released));
+#endif
+  dd::Surface* other = Make(kW, kH + 1);
+  EXPECT_NE(other->Pixels(), released);
+  dd::Surface* second = Make(kW, kH);
+  EXPECT_EQ(second->Pixels(), released);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) ASSERT_EQ(At(second, x, y), 0u) << x << "," << y;
+  device_->ReleaseSurface(second);
+  device_->ReleaseSurface(other);
 }
