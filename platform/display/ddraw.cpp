@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <new>
+#include <utility>
+#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -20,13 +22,13 @@
 namespace platform::dd {
 namespace {
 
-// Released pixel blocks kept for reuse, by size. Never destroyed: surfaces held by static objects can be released
+// Released pixel blocks kept for reuse, oldest first. Never destroyed: surfaces held by static objects can be released
 // after static destruction has begun.
 struct SparePixels {
   static constexpr std::size_t kMinBlock = std::size_t{64} << 10;
   static constexpr std::size_t kMaxTotal = std::size_t{64} << 20;
   std::mutex mutex;
-  std::multimap<std::size_t, void*> blocks;
+  std::vector<std::pair<std::size_t, void*>> blocks;  // (bytes, block)
   std::size_t total = 0;
 };
 
@@ -43,10 +45,13 @@ void* AllocateZeroedPixels(std::size_t bytes) {
     void* block = nullptr;
     {
       std::lock_guard lock(spares.mutex);
-      if (auto it = spares.blocks.find(bytes); it != spares.blocks.end()) {
+      // The newest block of the size: the likeliest to be in the cache still.
+      for (auto it = spares.blocks.rbegin(); it != spares.blocks.rend(); ++it) {
+        if (it->first != bytes) continue;
         block = it->second;
-        spares.blocks.erase(it);
+        spares.blocks.erase(std::next(it).base());
         spares.total -= bytes;
+        break;
       }
     }
     if (block != nullptr) {
@@ -58,18 +63,30 @@ void* AllocateZeroedPixels(std::size_t bytes) {
   return std::calloc(bytes, 1);
 }
 
-void ReleasePixels(void* block, std::size_t bytes) {
+void ReleasePixels(void* block, std::size_t bytes) noexcept {
   if (block == nullptr) return;
-  if (bytes >= SparePixels::kMinBlock) {
+  if (bytes >= SparePixels::kMinBlock && bytes <= SparePixels::kMaxTotal) {
     SparePixels& spares = Spares();
     std::lock_guard lock(spares.mutex);
-    if (spares.total + bytes <= SparePixels::kMaxTotal) {
-      // Poisoned while kept, so that AddressSanitizer still reports a use of a released surface's pixels.
-      ASAN_POISON_MEMORY_REGION(block, bytes);
-      spares.blocks.emplace(bytes, block);
-      spares.total += bytes;
+    try {
+      spares.blocks.emplace_back(bytes, block);
+    } catch (const std::bad_alloc&) {
+      std::free(block);
       return;
     }
+    spares.total += bytes;
+    // Poisoned while kept: AddressSanitizer reports a use of a released surface's pixels until a new surface of the
+    // same size takes the block.
+    ASAN_POISON_MEMORY_REGION(block, bytes);
+    std::size_t evicted = 0;
+    while (spares.total > SparePixels::kMaxTotal) {
+      auto& [size, oldest] = spares.blocks[evicted++];
+      spares.total -= size;
+      ASAN_UNPOISON_MEMORY_REGION(oldest, size);
+      std::free(oldest);
+    }
+    spares.blocks.erase(spares.blocks.begin(), spares.blocks.begin() + static_cast<std::ptrdiff_t>(evicted));
+    return;
   }
   std::free(block);
 }

@@ -143,13 +143,13 @@ class Palette {
 
 // Zeroed pixel memory. A new block comes from calloc, so a new surface is zero without a pass over its pixels, and a
 // large one, which the C library usually maps fresh, costs only the pages that are used (a windowed primary is the
-// desktop's size, most of it never drawn). A released block of 64 KiB or more is kept, up to 64 MiB in all, and
-// zeroed again for the next surface of its size: an engine started again in the same process (every test starts
-// one) or a mode change back reuses pages it already has instead of faulting fresh ones in (the sanitizers fault in
-// shadow pages as well: under ThreadSanitizer the enemy suite's 118 tests faulted 1.4 million pages before, 0.4
-// million now). Growth leaves new bytes as the memory holds them instead of writing zeros over them (construct below).
+// desktop's size, most of it never drawn). Released blocks of 64 KiB or more are kept, the newest 64 MiB of them, and
+// zeroed again for the next surface of the same size: an engine started again in the same process (every test starts
+// one) or a scene that loads pictures of the sizes it had before writes pages it already has instead of faulting
+// fresh ones in, which the sanitizers' shadow memory makes dearer still. Growth leaves new bytes as the memory holds
+// them instead of writing zeros over them (construct below).
 void* AllocateZeroedPixels(std::size_t bytes);
-void ReleasePixels(void* block, std::size_t bytes);
+void ReleasePixels(void* block, std::size_t bytes) noexcept;
 
 template <class T>
 struct ZeroedAllocator {
@@ -162,7 +162,7 @@ struct ZeroedAllocator {
     if (void* p = AllocateZeroedPixels(n * sizeof(T))) return static_cast<T*>(p);
     throw std::bad_alloc();
   }
-  void deallocate(T* p, std::size_t n) { ReleasePixels(p, n * sizeof(T)); }
+  void deallocate(T* p, std::size_t n) noexcept { ReleasePixels(p, n * sizeof(T)); }
   template <class U>
   void construct(U* p) {
     ::new (static_cast<void*>(p)) U;

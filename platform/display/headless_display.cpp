@@ -60,8 +60,8 @@ std::uint32_t FramebufferPixel(int x, int y) {
 
 void ResetFramebuffer() {
   std::lock_guard lock(g_mutex);
-  // The pixel memory stays for the next frame: a test process starts many engines, and fresh pages cost more than the
-  // frame's copy.
+  // The pixel memory stays: a test process starts many engines, and faulting fresh pages in for each engine's first
+  // frame cost more than copying the frame into kept ones.
   std::vector<std::uint32_t> pixels = std::move(g_framebuffer.pixels);
   pixels.clear();
   g_framebuffer = Framebuffer{};

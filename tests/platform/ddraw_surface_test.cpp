@@ -319,7 +319,7 @@ TEST_F(DeviceSurfaces, RepeatedKeyedCopiesSeeEveryChangeOfTheSource) {
 // Released pixel memory is kept for the next surface of its size: that surface must still start black, a surface of
 // another size must not get it, and AddressSanitizer must still see a use of the released surface's pixels.
 TEST_F(DeviceSurfaces, ASurfaceMadeFromReleasedPixelsStartsBlack) {
-  constexpr int kW = 250, kH = 131;  // 128 KiB: large enough to be kept
+  constexpr int kW = 250, kH = 131;  // 131,000 bytes: large enough to be kept
   dd::Surface* first = Make(kW, kH);
   Pattern(first, 0x10203);
   const std::uint8_t* released = first->Pixels();
@@ -335,4 +335,25 @@ TEST_F(DeviceSurfaces, ASurfaceMadeFromReleasedPixelsStartsBlack) {
     for (int x = 0; x < kW; ++x) ASSERT_EQ(At(second, x, y), 0u) << x << "," << y;
   device_->ReleaseSurface(second);
   device_->ReleaseSurface(other);
+}
+
+// The kept blocks are the newest 64 MiB: a release beyond that frees the oldest, and the newest of a size goes first.
+TEST(SparePixels, KeepTheNewestSixtyFourMiB) {
+  constexpr std::size_t kBlock = std::size_t{20} << 20;
+  void* made[4];
+  for (void*& block : made) {
+    block = dd::AllocateZeroedPixels(kBlock);
+    ASSERT_NE(block, nullptr);
+  }
+  for (void* block : made) dd::ReleasePixels(block, kBlock);  // 80 MiB: the first one goes
+  void* again[4];
+  for (void*& block : again) block = dd::AllocateZeroedPixels(kBlock);
+  EXPECT_EQ(again[0], made[3]);
+  EXPECT_EQ(again[1], made[2]);
+  EXPECT_EQ(again[2], made[1]);
+#if defined(__SANITIZE_ADDRESS__)
+  // Only AddressSanitizer's quarantine keeps the freed block's address from coming back from the C library.
+  EXPECT_NE(again[3], made[0]);
+#endif
+  for (void* block : again) dd::ReleasePixels(block, kBlock);
 }
