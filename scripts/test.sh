@@ -40,6 +40,22 @@ build() {
   echo "-- $1 built in $((SECONDS - start)) s"
 }
 
+# Runs a build's tests: the game-process suite in a ctest of its own beside the others. That suite's tests start real
+# game processes and wait on them (windows shown, timers) for about a quarter of their minute, which in one of the
+# $jobs slots left a core idle; beside the others they take no slot. Its output follows theirs; a failure in either
+# fails the step. The others' ctest also leaves out the suites whose labels match the optional regex.
+#   run_tests <build dir> <timeout in seconds> [label regex of suites to leave out]
+run_tests() {
+  local dir=$1 timeout=$2 others_out='^game_process$'
+  if [[ -n ${3:-} ]]; then others_out+="|$3"; fi
+  ctest --test-dir "$dir" --timeout "$timeout" -L '^game_process$' > "$dir.game_process.log" 2>&1 &
+  local beside=$! status=0
+  ctest --test-dir "$dir" -j "$jobs" --timeout "$timeout" -LE "$others_out" || status=$?
+  wait "$beside" || status=1
+  cat "$dir.game_process.log"
+  return "$status"
+}
+
 # The sanitized builds keep their assertions (Debug) but are optimised a little: their suites play thousands of game
 # frames, which at -O0 took most of the run.
 sanitized=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_C_FLAGS_DEBUG=-g1 -O1"
@@ -69,7 +85,7 @@ cat build/release.configure.log build/asan.configure.log build/tsan.configure.lo
 step "release build"
 build build/release
 step "release tests"
-ctest --test-dir build/release -j "$jobs" --timeout 300
+run_tests build/release 300
 # Headless runs draw through the 2D path unless asked otherwise: one game suite through the 3D device as well. A
 # failed run goes once more: on Mesa's software renderer the suite now and then aborts inside a draw on a corrupted
 # heap, for a cause not found yet (about one run in seventy on 2 cores, more often on a loaded machine; none in 205
@@ -84,7 +100,7 @@ step "AddressSanitizer + UndefinedBehaviorSanitizer tests"
 # LeakSanitizer's scan at exit can crash while one of those threads ends ("Tracer caught signal 11" after the test
 # passed). A fault that fails twice still fails the run.
 mesa_suites='^(display|fonts|graphics|graphics_d3d|graphics_d3d_xvfb|graphics_mask|graphics_movie|graphics_transfers|platform)$'
-ctest --test-dir build/asan -j "$jobs" --timeout 600 -LE "$mesa_suites"
+run_tests build/asan 600 "$mesa_suites"
 ctest --test-dir build/asan -j "$jobs" --timeout 600 -L "$mesa_suites" --repeat until-pass:2
 
 step "ThreadSanitizer build (every suite that starts threads)"
@@ -103,18 +119,22 @@ step "ThreadSanitizer tests"
 ENGINE_D3D=off ctest --test-dir build/tsan -j "$jobs" --timeout 600 -LE "^($(IFS='|'; echo "${tsan_skipped[*]}"))\$" \
   -E '^(StageOneRun|HeroWalkRun|AttacksRun|SkillRun|FallRun|StageRun|GameFrames|ScreenWalk|NetWorkFlood|FontsDevice)\.|/Device$|^Device/'
 
-step "fuzz targets (short runs, $jobs at a time)"
-FUZZ_JOBS=$jobs scripts/fuzz.sh 20
-
-step "benchmarks run once ($jobs at a time)"
-# The benchmarks' figures are not kept here, so they may share the cores. A failing one is named and the others
-# still run; any failure fails the step.
+step "fuzz targets (short runs, $jobs at a time), the benchmarks run once beside them"
+# The benchmarks' figures are not kept here, so they may share the cores: they run at the lowest priority beside the
+# fuzz step, on the processor time that its configure and its last runs (where the targets do not divide evenly
+# among the $jobs slots) leave free; while the fuzz build or $jobs fuzz runs want every core, the benchmarks get about
+# 1.5 % of it. A failing benchmark is named and the others still run; any failure fails the step.
 run_benchmark() {
   "$1" --benchmark_min_time=0.01 > /dev/null || { echo "benchmark failed: $1" >&2; return 1; }
 }
 export -f run_benchmark
 find build/release/bench -maxdepth 1 -name '*_bench' -type f -executable -print0 |
-  xargs -0 -P "$jobs" -I{} bash -c 'run_benchmark "$1"' bash {}
+  nice -n 19 xargs -0 -P "$jobs" -I{} bash -c 'run_benchmark "$1"' bash {} &
+benchmarks=$!
+fuzz_status=0
+FUZZ_JOBS=$jobs scripts/fuzz.sh 20 || fuzz_status=$?
+wait "$benchmarks" || { echo "a benchmark failed (named above)" >&2; exit 1; }
+(( fuzz_status == 0 )) || exit "$fuzz_status"
 step ""
 for i in "${!step_names[@]}"; do printf '%6d s  %s\n' "${step_times[$i]}" "${step_names[$i]}"; done
 printf '%6d s  in all\n' "$SECONDS"
