@@ -41,9 +41,10 @@ build() {
 }
 
 # Runs a build's tests: the game-process suite in a ctest of its own beside the others. That suite's tests start real
-# game processes and wait on them (windows shown, timers) for about a quarter of their minute, which in one of the
+# game processes and wait on them (windows shown, timers) for about a third of their 40 to 55 s, which in one of the
 # $jobs slots left a core idle; beside the others they take no slot. Its output follows theirs; a failure in either
-# fails the step. The others' ctest also leaves out the suites whose labels match the optional regex.
+# fails the step. The others' ctest also leaves out the suites whose labels match the optional regex. (The two
+# ctests share the build's Testing/ folder, whose LastTest.log then holds both runs' lines mixed.)
 #   run_tests <build dir> <timeout in seconds> [label regex of suites to leave out]
 run_tests() {
   local dir=$1 timeout=$2 others_out='^game_process$'
@@ -123,17 +124,21 @@ step "fuzz targets (short runs, $jobs at a time), the benchmarks run once beside
 # The benchmarks' figures are not kept here, so they may share the cores: they run at the lowest priority beside the
 # fuzz step, on the processor time that its configure and its last runs (where the targets do not divide evenly
 # among the $jobs slots) leave free; while the fuzz build or $jobs fuzz runs want every core, the benchmarks get about
-# 1.5 % of it. A failing benchmark is named and the others still run; any failure fails the step.
+# 1.5 % of it. A failing benchmark is named and the others still run; any failure fails the step. What the
+# benchmarks print (their headers, a failure) is kept apart and shown after the fuzz runs' lines.
 run_benchmark() {
   "$1" --benchmark_min_time=0.01 > /dev/null || { echo "benchmark failed: $1" >&2; return 1; }
 }
 export -f run_benchmark
-find build/release/bench -maxdepth 1 -name '*_bench' -type f -executable -print0 |
-  nice -n 19 xargs -0 -P "$jobs" -I{} bash -c 'run_benchmark "$1"' bash {} &
+(find build/release/bench -maxdepth 1 -name '*_bench' -type f -executable -print0 |
+   nice -n 19 xargs -0 -P "$jobs" -I{} bash -c 'run_benchmark "$1"' bash {}) > build/benchmarks.log 2>&1 &
 benchmarks=$!
 fuzz_status=0
 FUZZ_JOBS=$jobs scripts/fuzz.sh 20 || fuzz_status=$?
-wait "$benchmarks" || { echo "a benchmark failed (named above)" >&2; exit 1; }
+benchmark_status=0
+wait "$benchmarks" || benchmark_status=$?
+cat build/benchmarks.log
+(( benchmark_status == 0 )) || { echo "a benchmark failed (named above)" >&2; exit 1; }
 (( fuzz_status == 0 )) || exit "$fuzz_status"
 step ""
 for i in "${!step_names[@]}"; do printf '%6d s  %s\n' "${step_times[$i]}" "${step_names[$i]}"; done
