@@ -7,31 +7,41 @@ Each line of the request file is "<target>\t<batch size>\t<source>\t<source>..."
 Prints "<target> <batch number> <source>" for each source that joins a batch; the others are compiled alone. The
 headers are read once for all the targets.
 
-Two files clash when a name one of them defines at namespace scope (file-local functions, variables, types, aliases
-and macros) is also defined by the other or by a project header the other includes (directly or through other
-project headers), or when one defines or sees a name that the other uses without seeing it in its own headers (a
-parameter of that name would shadow it), or when an enumerator one defines or sees has the name of a namespace-scope
-declaration either sees (the enumerator shadows it if the batch declares it first), unless both files see both. A
-file with a namespace-wide using-directive ends its batch, so that the directive reaches no other file (the sources
-must be given in the target's order), and a file that includes a <linux/...> header is compiled alone (those headers
-clash with the C library's). The scan is textual and errs on the side of a clash; a clash it misses fails the build,
-and the file is then left out with SKIP_UNITY_BUILD_INCLUSION (cmake/CompilerSettings.cmake).
+Two files clash when a declaration one of them brings (its own or a project header's, included directly or through
+other project headers) could change what a name in the other's code means: when the other uses that name unqualified
+(declares, calls or reads it) in a namespace from which unqualified lookup reaches the declaration, and the other's
+own declarations of it are not nearer (a nearer one hides it; one as near is redefined, overloaded or shadowed).
+Declarations of a name in one namespace that both files see are taken for one. A macro reaches every use. A function
+of a file's own reaches only a file that declares the name somewhere as well: elsewhere a variable, parameter or
+member of that name hides it, and only argument-dependent lookup into a namespace outside the project could find it
+for a call. An enumerator counts as a use where it is declared (it would shadow a variable) and, when its enum is
+unscoped, as a declaration too. A file's using-directive makes the names of the namespace it names reach its whole
+text; one in a header makes every name reach. A file with a namespace-wide using-directive ends its batch, so that the
+directive reaches no other file (the sources must be given in the target's order), and a file that includes a
+<linux/...> header is compiled alone (those headers clash with the C library's). The scan is textual (names after
+".", "->" or "name::" are not uses) and errs on the side of a clash; a clash it misses fails the build, and the file
+is then left out with SKIP_UNITY_BUILD_INCLUSION (cmake/CompilerSettings.cmake).
 """
+import bisect
 import os
 import re
 import sys
 
 KEYWORDS = {"if", "for", "while", "switch", "return", "sizeof", "decltype", "alignof", "static_assert", "operator",
             "TEST", "TEST_F", "TEST_P", "TYPED_TEST", "INSTANTIATE_TEST_SUITE_P", "MATCHER", "MATCHER_P",
-            "MATCHER_P2", "main", "namespace", "extern", "template", "typename"}
+            "MATCHER_P2", "main", "namespace", "extern", "template", "typename", "void", "bool", "char", "int", "long",
+            "short", "unsigned", "signed", "float", "double", "auto", "const", "constexpr", "static", "inline"}
 TYPE_RE = re.compile(r"^(?:template\s*<[^>]*>\s*)?(?:struct|class|union|enum(?:\s+class|\s+struct)?)\s+(\w+)")
 ALIAS_RE = re.compile(r"^(?:template\s*<[^>]*>\s*)?using\s+(\w+)\s*=")
 MACRO_RE = re.compile(r"^#\s*define\s+(\w+)")
 # A declaration at column 0: its declared name is the last unqualified word before "(", "=", "[", "{" or ";".
 DECL_RE = re.compile(r"^(?!using\b|namespace\b|return\b|typedef\b|#|}|//|\s)([^(=\[{;]*?)(?<![:~\w])(\w+)\s*[(=\[{;]")
+# A word where it can name something another file declares: not a member (after "." or "->") or a qualified name.
+WORD_RE = re.compile(r"(?<![\w.])(?<!->)(?<!\w::)(?<!\w ::)\b[A-Za-z_]\w*")
 INCLUDE_RE = re.compile(r'^#\s*include\s*([<"])([^>"]+)[>"]', re.M)
-USING_NS_RE = re.compile(r"^using namespace\s+\w", re.M)
-ENUM_RE = re.compile(r"\benum\b(?:\s+(?:class|struct))?(?:\s+\w+)?\s*(?::\s*[\w:\s]+)?\{([^}]*)\}")
+USING_NS_RE = re.compile(r"^using namespace\s+([\w:]+)", re.M)
+BRACE_RE = re.compile(r"[{}]")
+ENUM_RE = re.compile(r"\benum\b(\s+(?:class|struct))?(?:\s+\w+)?\s*(?::\s*[\w:\s]+)?\{([^}]*)\}")
 
 
 def strip(text):
@@ -42,76 +52,118 @@ def strip(text):
                   flags=re.M)
 
 
-def scopes(text):
-    """For each line: (at namespace scope, inside an anonymous namespace) at its start."""
+def scopes(lines):
+    """For each line: (at namespace scope, inside an anonymous namespace, the named namespaces around it) at its
+    start. Inline namespaces, like anonymous ones, add no name."""
     result = []
     stack = []
-    for line in text.splitlines(keepends=True):
-        result.append((all(k != "other" for k in stack), "anon" in stack))
-        for i, ch in enumerate(line):
-            if ch == "{":
-                before = re.split(r"[;{}]", line[:i])[-1]
+    for line in lines:
+        result.append((all(kind != "other" for kind, _ in stack), any(kind == "anon" for kind, _ in stack),
+                       tuple(part for kind, name in stack if kind == "ns" for part in name.split("::"))))
+        for brace in BRACE_RE.finditer(line):
+            if brace.group() == "{":
+                before = re.split(r"[;{}]", line[:brace.start()])[-1]
+                named = re.search(r"\bnamespace\s+([\w:]+)\s*$", before)
                 if re.search(r"\bnamespace\s*$", before):
-                    stack.append("anon")
-                elif re.search(r"\bnamespace\s+[\w:]+\s*$", before):
-                    stack.append("ns")
+                    stack.append(("anon", ""))
+                elif re.search(r"\binline\s+namespace\b", before):
+                    stack.append(("inline", ""))
+                elif named:
+                    stack.append(("ns", named.group(1)))
                 else:
-                    stack.append("other")
-            elif ch == "}" and stack:
+                    stack.append(("other", ""))
+            elif stack:
                 stack.pop()
     return result
 
 
-def names(text, local_only=False):
-    """Names declared at column 0 at namespace scope; with local_only, only those that stay in the file (static or
-    anonymous-namespace functions and variables, types, aliases and macros)."""
-    found = set()
-    for line, (ns_scope, anon) in zip(text.splitlines(), scopes(text)):
+def add(table, name, path):
+    table.setdefault(name, set()).add(path)
+
+
+def scan(text):
+    """What a text declares and uses: {name: {namespace path}} of its namespace-scope declarations at column 0 and of
+    its unscoped enumerators (a macro's path is None); {name: {namespace path}} of the words it uses; and the
+    namespaces its using-directives name."""
+    declared = {}
+    uses = {}
+    lines = text.splitlines(keepends=True)
+    where = scopes(lines)
+    for line, (ns_scope, anon, path) in zip(lines, where):
+        if not INCLUDE_RE.match(line):
+            for word in set(WORD_RE.findall(line)):
+                add(uses, word, path)
         m = MACRO_RE.match(line)
         if m:
-            found.add(m.group(1))
+            add(declared, m.group(1), (None, True, False))
             continue
         if not ns_scope:
             continue
         for regex in (TYPE_RE, ALIAS_RE):
             m = regex.match(line)
             if m:
-                found.add(m.group(1))
+                add(declared, m.group(1), (path, True, False))
                 break
         else:
             m = DECL_RE.match(line)
             if m and m.group(2) not in KEYWORDS and m.group(1).strip():
-                if not local_only or anon or re.match(r"(?:inline\s+)?static\b", line):
-                    found.add(m.group(2))
-                    # More declarators of one variable declaration: "constexpr int kA = 1, kB = 2;".
-                    if "(" not in line.split("=")[0]:
-                        found.update(re.findall(r",\s*(\w+)\s*=", line))
-    return found
+                names = [m.group(2)]
+                # More declarators of one variable declaration: "constexpr int kA = 1, kB = 2;".
+                if "(" not in line.split("=")[0]:
+                    names += re.findall(r",\s*(\w+)\s*=", line)
+                local = bool(anon or re.match(r"(?:inline\s+)?static\b", line))
+                function = line[m.end() - 1] == "("
+                for name in names:
+                    add(declared, name, (path, local, function))
+    starts = [0]
+    for line in lines:
+        starts.append(starts[-1] + len(line))
+    for m in ENUM_RE.finditer(text):
+        _, anon, path = where[bisect.bisect_right(starts, m.start()) - 1]
+        for item in m.group(2).split(","):
+            e = re.match(r"\s*([A-Za-z_]\w*)", item)
+            if e and not m.group(1):
+                add(declared, e.group(1), (path, True, False))
+    directives = {tuple(m.group(1).strip(":").split("::")) for m in USING_NS_RE.finditer(text)}
+    return declared, uses, directives
 
 
-def enumerators(text):
-    """The enumerators of every enum in the text, scoped or not, at any scope."""
-    found = set()
-    for body in ENUM_RE.findall(text):
-        for item in body.split(","):
-            m = re.match(r"\s*([A-Za-z_]\w*)", item)
-            if m:
-                found.add(m.group(1))
-    return found
+def merge(into, more):
+    for name, paths in more.items():
+        into.setdefault(name, set()).update(paths)
+
+
+def changes(x, y):
+    """Whether a declaration y sees, and x does not, could change what a name in x's code means. A declaration in a
+    namespace x sees the name declared in is taken for the one x sees, unless it is y's own (static, in an anonymous
+    namespace, a type, an alias, a macro or an unscoped enumerator of y's source)."""
+    uses = x["uses"]
+    theirs = {}
+    for name, path in y["shared"] - x["shared"]:
+        if name in uses:
+            theirs.setdefault(name, set()).add(path)
+    for name, paths in y["own"].items():
+        # A function of y's own changes nothing in x when x declares no such name: a local, parameter or member of
+        # x of that name hides it, and no call of x's can mean it.
+        if name in uses and (name not in y["own_functions"] or name in x["declared"]):
+            theirs.setdefault(name, set()).update(paths)
+    if theirs and (x["blind"] or y["blind"]):
+        return True
+    for name, paths in theirs.items():
+        if None in paths:
+            return True
+        # A using-directive of x brings the names of its namespace to every use in x.
+        paths = {() if any(path[-len(d):] == d for d in x["directives"]) else path for path in paths}
+        ours = [path for path in x["declared"].get(name, ()) if path is not None]
+        for use in uses[name]:
+            nearest = max((len(path) for path in ours if use[:len(path)] == path), default=-1)
+            if any(len(path) >= nearest and use[:len(path)] == path for path in paths):
+                return True
+    return False
 
 
 def clash(f, g):
-    # A file-local name of one defined again by the other or by a header of the other; or a name one defines or sees
-    # in its headers that the other uses without seeing it in its own (a local of that name would shadow it).
-    # An enumerator and a namespace-scope name alike, each seen by either file: in a batch the declaration may come
-    # first and the enumerator then shadows it, unless each file sees both (its own order is the batch's then).
-    f_seen, g_seen = f["defs"] | f["headers"], g["defs"] | g["headers"]
-    alike = (f["enums"] | g["enums"]) & (f_seen | g_seen)
-    if alike - (f["enums"] & g["enums"] & f_seen & g_seen):
-        return True
-    return bool(f["local"] & (g["local"] | g["headers"]) or g["local"] & f["headers"] or
-                ((f["defs"] | f["headers"]) - g["headers"]) & g["words"] or
-                ((g["defs"] | g["headers"]) - f["headers"]) & f["words"])
+    return changes(f, g) or changes(g, f)
 
 
 class Packer:
@@ -120,65 +172,67 @@ class Packer:
     def __init__(self, root):
         self.root = root
         self.header_cache = {}
-        self.header_word_cache = {}
-        self.header_enum_cache = {}
-        self.header_words = set()
-        self.header_enums = set()
 
-    def header_names(self, path, seen):
-        if path in seen:
-            return set()
-        seen.add(path)
+    def read_headers(self, includes, source_dir, view, seen):
+        """Adds what the project headers of the include list declare and use, with what they include, to the view."""
+        for inc in includes:
+            for base in (source_dir, self.root):
+                candidate = os.path.normpath(os.path.join(base, inc))
+                if os.path.isfile(candidate):
+                    if candidate not in seen:
+                        seen.add(candidate)
+                        self.read_header(candidate, view, seen)
+                    break
+
+    def read_header(self, path, view, seen):
         if path not in self.header_cache:
             with open(path, encoding="utf-8", errors="replace") as f:
                 text = strip(f.read())
-            self.header_cache[path] = (names(text),
+            declared, uses, directives = scan(text)
+            self.header_cache[path] = ({name: {entry[0] for entry in entries} for name, entries in declared.items()},
+                                       {(name, entry[0]) for name, entries in declared.items() for entry in entries},
+                                       uses, bool(directives),
                                        [m.group(2) for m in INCLUDE_RE.finditer(text) if m.group(1) == '"'])
-            self.header_word_cache[path] = set(re.findall(r"\b[A-Za-z_]\w*", text))
-            self.header_enum_cache[path] = enumerators(text)
-        own, includes = self.header_cache[path]
-        result = set(own)
-        self.header_words.update(self.header_word_cache[path])
-        self.header_enums.update(self.header_enum_cache[path])
-        for inc in includes:
-            for base in (os.path.dirname(path), self.root):
-                candidate = os.path.join(base, inc)
-                if os.path.isfile(candidate):
-                    result |= self.header_names(os.path.normpath(candidate), seen)
-                    break
-        return result
+        declared, pairs, uses, blind, includes = self.header_cache[path]
+        merge(view["declared"], declared)
+        view["shared"] |= pairs
+        merge(view["uses"], uses)
+        view["blind"] = view["blind"] or blind
+        self.read_headers(includes, os.path.dirname(path), view, seen)
+
+    def read_source(self, src):
+        """What a source and its project headers declare and use; None for a file that is compiled alone."""
+        with open(src, encoding="utf-8", errors="replace") as f:
+            text = strip(f.read())
+        includes = INCLUDE_RE.findall(text)
+        if any(kind == "<" and name.startswith("linux/") for kind, name in includes):
+            return None
+        declared, uses, directives = scan(text)
+        # A file's declarations: "declared" by name, with every header's; "shared" the (name, path) ones other files
+        # may declare as well (the headers', the source's functions and variables outside an anonymous namespace);
+        # "own" by name, the others.
+        view = {"src": src, "declared": {name: {entry[0] for entry in entries} for name, entries in declared.items()},
+                "shared": {(name, path) for name, entries in declared.items() for path, local, _ in entries
+                           if not local},
+                "own": {}, "own_functions": set(), "uses": uses, "blind": False, "directives": directives}
+        for name, entries in declared.items():
+            for path, local, function in entries:
+                if local:
+                    add(view["own"], name, path)
+                    if function:
+                        view["own_functions"].add(name)
+        self.read_headers([name for kind, name in includes if kind == '"'], os.path.dirname(src), view, set())
+        return view
 
     def pack(self, batch_size, sources):
-        files = []
-        for src in sources:
-            with open(src, encoding="utf-8", errors="replace") as f:
-                text = strip(f.read())
-            includes = INCLUDE_RE.findall(text)
-            if any(kind == "<" and name.startswith("linux/") for kind, name in includes):
-                continue
-            seen = set()
-            headers = set()
-            self.header_words = set()
-            self.header_enums = set()
-            for kind, name in includes:
-                if kind != '"':
-                    continue
-                for base in (os.path.dirname(src), self.root):
-                    candidate = os.path.join(base, name)
-                    if os.path.isfile(candidate):
-                        headers |= self.header_names(os.path.normpath(candidate), seen)
-                        break
-            files.append({"src": src, "local": names(text, local_only=True), "headers": headers, "defs": names(text),
-                          "words": set(re.findall(r"\b[A-Za-z_]\w*", text)) | self.header_words,
-                          "enums": enumerators(text) | self.header_enums,
-                          "using": bool(USING_NS_RE.search(text))})
+        files = [view for view in map(self.read_source, sources) if view is not None]
 
         batches = []
         for f in files:
             for batch in batches:
                 # Sources come in the target's order, which is the order of the batch's includes: a batch ends with
                 # its file that has a using-directive.
-                if len(batch) >= batch_size or any(g["using"] for g in batch):
+                if len(batch) >= batch_size or any(g["directives"] for g in batch):
                     continue
                 if any(clash(f, g) for g in batch):
                     continue

@@ -10,10 +10,10 @@
 #include "tests/game_enemy/enemy_fixture.h"
 #include "tests/game_enemy/scene_rows.h"
 
+namespace scene {
 namespace {
 
 using enemy_test::Enemies;
-using namespace scene;
 
 struct BoxRow {
   int kind;
@@ -95,3 +95,4 @@ TEST_F(Enemies, EveryHazardKindIsTouchedWithinItsBoxAndCostsItsDamage) {
 }
 
 }  // namespace
+}  // namespace scene

@@ -13,10 +13,10 @@
 #include "tests/game_enemy/enemy_fixture.h"
 #include "tests/game_enemy/scene_rows.h"
 
+namespace scene {
 namespace {
 
 using enemy_test::Enemies;
-using namespace scene;
 
 // The player standing in the middle of a hazard's contact box.
 void PlayerInBox(HazardRecord& h) {
@@ -354,3 +354,4 @@ TEST_F(Enemies, HiddenBoxesOutlineTheirBoxesOnTheirLastFrameOnlyWhereTheyDrawThe
 }
 
 }  // namespace
+}  // namespace scene

@@ -9,10 +9,10 @@
 #include "tests/game_enemy/enemy_fixture.h"
 #include "tests/game_enemy/scene_rows.h"
 
+namespace scene {
 namespace {
 
 using enemy_test::Enemies;
-using namespace scene;
 
 constexpr int none = -1;  // no cell drawn
 
@@ -929,3 +929,4 @@ TEST_F(Enemies, HazardsShowTheirCellsAndTakeTheirPaths) {
 }
 
 }  // namespace
+}  // namespace scene

@@ -10,10 +10,10 @@
 #include "tests/game_enemy/enemy_fixture.h"
 #include "tests/game_enemy/scene_rows.h"
 
+namespace scene {
 namespace {
 
 using enemy_test::Enemies;
-using namespace scene;
 
 int Striking23(const EnemyRecord& e) { return e.mode == 2; }
 int Waiting23(const EnemyRecord& e) { return e.mode == 0; }
@@ -634,3 +634,4 @@ TEST_F(Enemies, Kinds14To24MeetGimmicksWithTheirBoxes) {
 }
 
 }  // namespace
+}  // namespace scene

@@ -9,10 +9,10 @@
 #include "tests/game_enemy/enemy_fixture.h"
 #include "tests/game_enemy/scene_rows.h"
 
+namespace scene {
 namespace {
 
 using enemy_test::Enemies;
-using namespace scene;
 
 // The kind-13 charge: a mote every frame from frame 36 to 99, at x + 20 (facing 0) or x + 110, y + 70.
 std::vector<Event> ChargeMotes(int dx) {
@@ -538,3 +538,4 @@ TEST_F(Enemies, Kinds1To13MeetGimmicksWithTheirBoxes) {
 }
 
 }  // namespace
+}  // namespace scene

@@ -7,10 +7,10 @@
 #include "tests/game_enemy/enemy_fixture.h"
 #include "tests/game_enemy/scene_rows.h"
 
+namespace scene {
 namespace {
 
 using enemy_test::Enemies;
-using namespace scene;
 
 int Step(const EnemyRecord& e) { return e.step; }
 int Timer(const EnemyRecord& e) { return e.timer; }
@@ -591,3 +591,4 @@ TEST_F(Enemies, Kinds25To39MeetGimmicksWithTheirBoxes) {
 }
 
 }  // namespace
+}  // namespace scene

@@ -11,9 +11,8 @@
 #include "game/flow/shop_screen.h"
 #include "tests/game_shop/shop_fixture.h"
 
+namespace shop_test {
 namespace {
-
-using namespace shop_test;
 
 TEST_F(ShopTest, CathedralVisitCountsOnceAndGreetsPerHero) {
   for (int who = 0; who < 2; ++who) {
@@ -128,3 +127,4 @@ TEST_F(ShopTest, HeroOneGiftComesFromTheSixteenthVisitOnceWithItsCaption) {
 }
 
 }  // namespace
+}  // namespace shop_test

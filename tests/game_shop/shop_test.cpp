@@ -12,9 +12,8 @@
 #include "game/flow/shop_screen.h"
 #include "tests/game_shop/shop_fixture.h"
 
+namespace shop_test {
 namespace {
-
-using namespace shop_test;
 
 TEST_F(ShopTest, EntryFadesThenWalksInFromTheLeftToTheGreeting) {
   hero = 0;
@@ -363,3 +362,4 @@ TEST_F(ShopTest, PlainTalkReturnsToTheMenuWithoutCaption) {
 }
 
 }  // namespace
+}  // namespace shop_test

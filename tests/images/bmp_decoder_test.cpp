@@ -7,9 +7,8 @@
 // Fixtures name only the header fields they set.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
+namespace testimg {
 namespace {
-
-using namespace testimg;
 
 struct BmpShape {
   int bits = 24;
@@ -282,3 +281,4 @@ TEST(BmpDecoder, BadInputIsRefusedWithoutLeaks) {
 }
 
 }  // namespace
+}  // namespace testimg

@@ -12,9 +12,8 @@
 // Fixtures name only the fields they set.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
+namespace testimg {
 namespace {
-
-using namespace testimg;
 
 Bytes SmallBmp() {  // 2 x 1, 24-bit: pixels 0x030201, 0x060504
   return Writer()
@@ -278,3 +277,4 @@ TEST(ImageSlots, DeleteChecksTheHandle) {
 }
 
 }  // namespace
+}  // namespace testimg

@@ -10,9 +10,8 @@
 // Fixtures name only the fields they set.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
+namespace testimg {
 namespace {
-
-using namespace testimg;
 
 std::vector<png_color> Colours(int n) {
   std::vector<png_color> p;
@@ -292,3 +291,4 @@ TEST(PngJpegLoaders, ProbingTheOtherFormatPrintsNothing) {
 }
 
 }  // namespace
+}  // namespace testimg

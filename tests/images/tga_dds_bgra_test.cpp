@@ -5,9 +5,8 @@
 // Fixtures name only the fields they set.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
+namespace testimg {
 namespace {
-
-using namespace testimg;
 
 struct TgaSpec {
   int type;
@@ -370,3 +369,4 @@ TEST(BgraDecoder, EightAndSixteenBitsPerChannel) {
 }
 
 }  // namespace
+}  // namespace testimg

@@ -15,9 +15,9 @@
 #include "platform/base/debug_output.h"
 #include "tests/softrender_geometry/geometry_test_util.h"
 
+namespace geomtest {
 namespace {
 
-using namespace geomtest;
 using Pixels = std::set<std::pair<int, int>>;
 
 class LinesAndOvals : public GeometryTest {
@@ -546,3 +546,4 @@ TEST_F(LinesAndOvals, FilledOvalRowMarksCoverTheRowsDownToTheAreasBottom) {
 }
 
 }  // namespace
+}  // namespace geomtest

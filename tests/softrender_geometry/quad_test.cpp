@@ -7,9 +7,8 @@
 #include "engine/softrender/quad.h"
 #include "tests/softrender_geometry/geometry_test_util.h"
 
+namespace geomtest {
 namespace {
-
-using namespace geomtest;
 
 class Quad : public GeometryTest {};
 
@@ -127,3 +126,4 @@ TEST_F(Quad, EveryCombinationMatchesTheReference) {
 }
 
 }  // namespace
+}  // namespace geomtest

@@ -9,9 +9,8 @@
 #include "engine/softrender/rotate.h"
 #include "tests/softrender_geometry/geometry_test_util.h"
 
+namespace geomtest {
 namespace {
-
-using namespace geomtest;
 
 class Rotate : public GeometryTest {};
 
@@ -173,3 +172,4 @@ TEST_F(Rotate, EveryCombinationMatchesTheReference) {
 }
 
 }  // namespace
+}  // namespace geomtest

@@ -14,9 +14,8 @@
 #include "engine/softrender/soft_stretch.h"
 #include "tests/softrender_geometry/geometry_test_util.h"
 
+namespace geomtest {
 namespace {
-
-using namespace geomtest;
 
 // A tile over (x, y, w, h) of an image the test owns: the surface-data record holds a view of the image.
 int AddTestTile(const MEMIMG* image, int x, int y, int w, int h) {
@@ -182,3 +181,4 @@ TEST_F(Selectors, LockPathResults) {
 }
 
 }  // namespace
+}  // namespace geomtest

@@ -11,9 +11,8 @@
 #include "engine/softrender/texel_gather.h"
 #include "tests/softrender_geometry/geometry_test_util.h"
 
+namespace geomtest {
 namespace {
-
-using namespace geomtest;
 
 TEST(TexelGather, BothFormsCopyTheSteppedTexels) {
   PixelMaker pm(31);
@@ -115,3 +114,4 @@ TEST(TexelGather, LaneFitOfSourceSizes) {
 }
 
 }  // namespace
+}  // namespace geomtest

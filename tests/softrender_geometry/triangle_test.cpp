@@ -11,9 +11,8 @@
 #include "engine/softrender/triangle.h"
 #include "tests/softrender_geometry/geometry_test_util.h"
 
+namespace geomtest {
 namespace {
-
-using namespace geomtest;
 
 class Triangle : public GeometryTest {};
 
@@ -389,3 +388,4 @@ TEST_F(Triangle, EveryCombinationMatchesTheReference) {
 }
 
 }  // namespace
+}  // namespace geomtest

@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""Checks the unity batch packer (cmake/unity_batches.py) on small source trees: which files may share a batch."""
+import os
+import sys
+import tempfile
+import unittest
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake"))
+import unity_batches  # noqa: E402
+
+
+class Packing(unittest.TestCase):
+    def pack(self, files, batch_size=8):
+        """Packs the .cpp files of {path: text} in their order; returns each batch as a list of file names."""
+        with tempfile.TemporaryDirectory() as root:
+            for path, text in files.items():
+                os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
+                with open(os.path.join(root, path), "w") as f:
+                    f.write(text)
+            sources = [os.path.join(root, path) for path in files if path.endswith(".cpp")]
+            batches = unity_batches.Packer(root).pack(batch_size, sources)
+            return [[os.path.relpath(src, root) for src in batch] for batch in batches]
+
+    def together(self, a, b, header=""):
+        files = {"h.h": header, "a.cpp": '#include "h.h"\n' + a, "b.cpp": '#include "h.h"\n' + b}
+        return self.pack(files) == [["a.cpp", "b.cpp"]]
+
+    def test_pairs(self):
+        cases = [
+            # (file a, file b, shared header, may share a batch)
+            # Redefined; a local shadows a variable, not a function, unless an argument-dependent call could find it.
+            ("namespace {\nint count = 0;\n}\n", "namespace {\nint count = 1;\n}\n", "", False),
+            ("namespace {\nint count = 0;\n}\n", "void f() {\n  int count = 2;\n}\n", "", False),
+            ("namespace {\nint step() { return 1; }\n}\n", "void f() {\n  int step = 2;\n  (void)step;\n}\n", "",
+             True),
+            ("namespace {\nint step() { return 1; }\n}\n", "void f() {\n  step(n::P{});\n}\n",
+             "namespace n {\nstruct P {};\nint step(P);\n}\n", False),
+            # Namespaces apart, or the use in an outer one; a namespace and one inside it; a macro anywhere; members.
+            ("namespace a {\nint count = 0;\n}\n", "namespace b {\nint count = 1;\n}\n", "", True),
+            ("int count = 0;\n", "namespace b {\nvoid f() { (void)count; }\n}\n", "", False),
+            ("namespace b {\nint count = 0;\n}\n", "void f() { int count = 1; (void)count; }\n", "", True),
+            ("#define LIMIT 3\n", "namespace b {\nint f() { return LIMIT; }\n}\n", "", False),
+            ("int total = 0;\n", "void f() {\n  x.total = 1;\n  y->total = 2;\n  z::total = 3;\n}\n", "", True),
+            # An unscoped enumerator is declared; a scoped one only shadows.
+            ("enum Kind { kNone, kBig };\n", "namespace {\nint kBig = 1;\n}\n", "", False),
+            ("enum class Kind { kNone, kBig };\n", "void f() { int kBig = 1; (void)kBig; }\n", "", True),
+            ("namespace {\nconstexpr int kBig = 1;\n}\n", "enum class Kind { kNone, kBig };\n", "", False),
+            # A using-directive brings its namespace's names; a qualified name stays apart; a header both include.
+            ("namespace {\nint Scale(int v) { return v; }\n}\n",
+             "using namespace util;\nint B() { return Scale(2); }\n",
+             "namespace util {\nint Scale(int v);\n}\n", False),
+            ("namespace {\nint Scale(int v) { return v; }\n}\n", "int B() { return util::Scale(2); }\n",
+             "namespace util {\nint Scale(int v);\n}\n", True),
+            ("void f() { (void)shared_total; }\n", "void g() { (void)shared_total; }\n", "extern int shared_total;\n",
+             True),
+        ]
+        for a, b, header, expected in cases:
+            with self.subTest(a=a, b=b, header=header):
+                self.assertEqual(self.together(a, b, header), expected)
+
+    def test_a_using_directive_ends_its_batch(self):
+        files = {"util.h": "namespace util {\nint Scale(int v);\n}\n", "a.cpp": "int A() { return 1; }\n",
+                 "b.cpp": '#include "util.h"\nusing namespace util;\nint B() { return Scale(2); }\n',
+                 "c.cpp": "int C() { return 3; }\n"}
+        self.assertEqual(self.pack(files), [["a.cpp", "b.cpp"]])
+
+    def test_a_file_with_a_linux_header_is_compiled_alone_and_batches_keep_their_size(self):
+        files = {"a.cpp": "int A();\n", "b.cpp": "#include <linux/input.h>\nint B();\n"}
+        files.update({f"c{i}.cpp": f"int C{i}();\n" for i in range(4)})
+        self.assertEqual(self.pack(files, batch_size=3), [["a.cpp", "c0.cpp", "c1.cpp"], ["c2.cpp", "c3.cpp"]])
+
+
+if __name__ == "__main__":
+    unittest.main()
