@@ -15,12 +15,21 @@ Declarations of a name in one namespace that both files see are taken for one. A
 of a file's own reaches only a file that declares the name somewhere as well: elsewhere a variable, parameter or
 member of that name hides it, and only argument-dependent lookup into a namespace outside the project could find it
 for a call. An enumerator counts as a use where it is declared (it would shadow a variable) and, when its enum is
-unscoped, as a declaration too. A file's using-directive makes the names of the namespace it names reach its whole
-text; one in a header makes every name reach. A file with a namespace-wide using-directive ends its batch, so that the
-directive reaches no other file (the sources must be given in the target's order), and a file that includes a
-<linux/...> header is compiled alone (those headers clash with the C library's). The scan is textual (names after
-".", "->" or "name::" are not uses) and errs on the side of a clash; a clash it misses fails the build, and the file
-is then left out with SKIP_UNITY_BUILD_INCLUSION (cmake/CompilerSettings.cmake).
+unscoped, as a declaration too; data members and the parameters of a function declaration that is no definition are
+no uses. A file's using-directive makes the names of the namespace it names reach its whole text; one in a header makes
+every name reach.
+
+The batch also changes the order of declarations: a header of one file that the other does not include comes after
+all of the other's headers and code. The files clash when such a header uses a name that a variable, enumerator or
+macro of the other declares (in its source, or in a header the first header does not include itself) in a namespace
+that reaches the use: in its own file the header may have come first (an enumerator or a local of that name would
+then shadow the variable, a macro expand in it).
+
+A file with a namespace-wide using-directive ends its batch, so that the directive reaches no other file (the sources
+must be given in the target's order), and a file that includes a <linux/...> header is compiled alone (those headers
+clash with the C library's). The scan is textual (names after ".", "->" or "name::" are not uses) and errs on the side
+of a clash; a clash it misses fails the build, and the file is then left out with SKIP_UNITY_BUILD_INCLUSION
+(cmake/CompilerSettings.cmake).
 """
 import bisect
 import os
@@ -41,6 +50,14 @@ WORD_RE = re.compile(r"(?<![\w.])(?<!->)(?<!\w::)(?<!\w ::)\b[A-Za-z_]\w*")
 INCLUDE_RE = re.compile(r'^#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 USING_NS_RE = re.compile(r"^using namespace\s+([\w:]+)", re.M)
 BRACE_RE = re.compile(r"[{}]")
+# The head of a class body, up to its "{".
+CLASS_RE = re.compile(r"^(?!.*\benum\b).*\b(?:struct|class|union)\b[^()=]*$", re.S)
+# A data member, and the parameters of a function declaration that is no definition (at namespace or class scope):
+# they shadow nothing and no name of another file changes their meaning.
+MEMBER_RE = re.compile(r"^\s*(?!return\b|using\b|typedef\b|friend\b)[^(){};=]*?\b(\w+)\s*(?:\[[^\]]*\])?\s*"
+                       r"(?:=[^;]*|\{[^}]*\})?;\s*$")
+DECLARATION_END_RE = re.compile(r"\)\s*(?:const\s*)?(?:noexcept\s*)?(?:override\s*)?(?:=\s*0\s*)?;\s*$")
+PARAMETER_RE = re.compile(r"(?:[\w>\]]\s+[*&]*|[*&]\s*)(\w+)\s*(?=[,)=\[])")
 ENUM_RE = re.compile(r"\benum\b(\s+(?:class|struct))?(?:\s+\w+)?\s*(?::\s*[\w:\s]+)?\{([^}]*)\}")
 
 
@@ -53,13 +70,15 @@ def strip(text):
 
 
 def scopes(lines):
-    """For each line: (at namespace scope, inside an anonymous namespace, the named namespaces around it) at its
-    start. Inline namespaces, like anonymous ones, add no name."""
+    """For each line: (at namespace scope, inside an anonymous namespace, the named namespaces around it, directly in
+    a class body) at its start. Inline namespaces, like anonymous ones, add no name."""
     result = []
     stack = []
     for line in lines:
-        result.append((all(kind != "other" for kind, _ in stack), any(kind == "anon" for kind, _ in stack),
-                       tuple(part for kind, name in stack if kind == "ns" for part in name.split("::"))))
+        result.append((all(kind not in ("other", "class") for kind, _ in stack),
+                       any(kind == "anon" for kind, _ in stack),
+                       tuple(part for kind, name in stack if kind == "ns" for part in name.split("::")),
+                       bool(stack) and stack[-1][0] == "class"))
         for brace in BRACE_RE.finditer(line):
             if brace.group() == "{":
                 before = re.split(r"[;{}]", line[:brace.start()])[-1]
@@ -70,6 +89,8 @@ def scopes(lines):
                     stack.append(("inline", ""))
                 elif named:
                     stack.append(("ns", named.group(1)))
+                elif CLASS_RE.search(before):
+                    stack.append(("class", ""))
                 else:
                     stack.append(("other", ""))
             elif stack:
@@ -82,27 +103,35 @@ def add(table, name, path):
 
 
 def scan(text):
-    """What a text declares and uses: {name: {namespace path}} of its namespace-scope declarations at column 0 and of
-    its unscoped enumerators (a macro's path is None); {name: {namespace path}} of the words it uses; and the
-    namespaces its using-directives name."""
+    """What a text declares and uses: {name: {(namespace path, whether it stays in the file, kind)}} of its
+    namespace-scope declarations at column 0 and of its unscoped enumerators (a macro's path is None; the kinds are
+    "function", "variable" (enumerators too), "type" (aliases too) and "macro"; what stays in the file is static or in
+    an anonymous namespace, a type, an alias, a macro or an enumerator); {name: {namespace path}} of the words it
+    uses; and the namespaces its using-directives name."""
     declared = {}
     uses = {}
     lines = text.splitlines(keepends=True)
     where = scopes(lines)
-    for line, (ns_scope, anon, path) in zip(lines, where):
+    for line, (ns_scope, anon, path, in_class) in zip(lines, where):
         if not INCLUDE_RE.match(line):
-            for word in set(WORD_RE.findall(line)):
+            words = set(WORD_RE.findall(line))
+            member = in_class and MEMBER_RE.match(line)
+            if member:
+                words.discard(member.group(1))
+            if (ns_scope or in_class) and "{" not in line and DECLARATION_END_RE.search(line):
+                words.difference_update(PARAMETER_RE.findall(line[line.find("("):]))
+            for word in words:
                 add(uses, word, path)
         m = MACRO_RE.match(line)
         if m:
-            add(declared, m.group(1), (None, True, False))
+            add(declared, m.group(1), (None, True, "macro"))
             continue
         if not ns_scope:
             continue
         for regex in (TYPE_RE, ALIAS_RE):
             m = regex.match(line)
             if m:
-                add(declared, m.group(1), (path, True, False))
+                add(declared, m.group(1), (path, True, "type"))
                 break
         else:
             m = DECL_RE.match(line)
@@ -112,18 +141,18 @@ def scan(text):
                 if "(" not in line.split("=")[0]:
                     names += re.findall(r",\s*(\w+)\s*=", line)
                 local = bool(anon or re.match(r"(?:inline\s+)?static\b", line))
-                function = line[m.end() - 1] == "("
+                kind = "function" if line[m.end() - 1] == "(" else "variable"
                 for name in names:
-                    add(declared, name, (path, local, function))
+                    add(declared, name, (path, local, kind))
     starts = [0]
     for line in lines:
         starts.append(starts[-1] + len(line))
     for m in ENUM_RE.finditer(text):
-        _, anon, path = where[bisect.bisect_right(starts, m.start()) - 1]
+        _, anon, path, _ = where[bisect.bisect_right(starts, m.start()) - 1]
         for item in m.group(2).split(","):
             e = re.match(r"\s*([A-Za-z_]\w*)", item)
             if e and not m.group(1):
-                add(declared, e.group(1), (path, True, False))
+                add(declared, e.group(1), (path, True, "variable"))
     directives = {tuple(m.group(1).strip(":").split("::")) for m in USING_NS_RE.finditer(text)}
     return declared, uses, directives
 
@@ -162,8 +191,19 @@ def changes(x, y):
     return False
 
 
-def clash(f, g):
-    return changes(f, g) or changes(g, f)
+def variables(declared):
+    """Of a scan's declarations, {name: {namespace path}} of the variables, enumerators and macros."""
+    found = {}
+    for name, entries in declared.items():
+        for path, _, kind in entries:
+            if kind in ("variable", "macro"):
+                add(found, name, path)
+    return found
+
+
+def reaches(paths, uses):
+    """Whether a declaration in one of these namespaces (None: a macro) reaches a use in one of those."""
+    return any(path is None or use[:len(path)] == path for path in paths for use in uses)
 
 
 class Packer:
@@ -171,34 +211,48 @@ class Packer:
 
     def __init__(self, root):
         self.root = root
-        self.header_cache = {}
+        self.headers = {}
+        # {name: {header: {namespace path}}} of the variables, enumerators and macros of every header read so far.
+        self.variables_by = {}
 
-    def read_headers(self, includes, source_dir, view, seen):
-        """Adds what the project headers of the include list declare and use, with what they include, to the view."""
+    def resolve(self, includes, source_dir):
+        """The project headers of a list of quoted includes, as paths."""
+        found = []
         for inc in includes:
             for base in (source_dir, self.root):
                 candidate = os.path.normpath(os.path.join(base, inc))
                 if os.path.isfile(candidate):
-                    if candidate not in seen:
-                        seen.add(candidate)
-                        self.read_header(candidate, view, seen)
+                    found.append(candidate)
                     break
+        return found
 
-    def read_header(self, path, view, seen):
-        if path not in self.header_cache:
+    def header(self, path):
+        """What a project header declares and uses, and the project headers it includes."""
+        info = self.headers.get(path)
+        if info is None:
             with open(path, encoding="utf-8", errors="replace") as f:
                 text = strip(f.read())
-            declared, uses, directives = scan(text)
-            self.header_cache[path] = ({name: {entry[0] for entry in entries} for name, entries in declared.items()},
-                                       {(name, entry[0]) for name, entries in declared.items() for entry in entries},
-                                       uses, bool(directives),
-                                       [m.group(2) for m in INCLUDE_RE.finditer(text) if m.group(1) == '"'])
-        declared, pairs, uses, blind, includes = self.header_cache[path]
-        merge(view["declared"], declared)
-        view["shared"] |= pairs
-        merge(view["uses"], uses)
-        view["blind"] = view["blind"] or blind
-        self.read_headers(includes, os.path.dirname(path), view, seen)
+            entries, uses, directives = scan(text)
+            declared = {name: {entry[0] for entry in found} for name, found in entries.items()}
+            info = {"declared": declared, "uses": uses, "blind": bool(directives), "closure": None,
+                    "pairs": {(name, path) for name, paths in declared.items() for path in paths},
+                    "includes": self.resolve([m.group(2) for m in INCLUDE_RE.finditer(text) if m.group(1) == '"'],
+                                             os.path.dirname(path))}
+            self.headers[path] = info
+            for name, paths in variables(entries).items():
+                self.variables_by.setdefault(name, {})[path] = paths
+        return info
+
+    def closure(self, path):
+        """The header and the project headers it includes, directly or through others."""
+        info = self.header(path)
+        if info["closure"] is None:
+            info["closure"] = {path}  # what an include cycle back to this header sees
+            closure = {path}
+            for inc in info["includes"]:
+                closure |= self.closure(inc)
+            info["closure"] = closure
+        return info["closure"]
 
     def read_source(self, src):
         """What a source and its project headers declare and use; None for a file that is compiled alone."""
@@ -210,19 +264,47 @@ class Packer:
         declared, uses, directives = scan(text)
         # A file's declarations: "declared" by name, with every header's; "shared" the (name, path) ones other files
         # may declare as well (the headers', the source's functions and variables outside an anonymous namespace);
-        # "own" by name, the others.
-        view = {"src": src, "declared": {name: {entry[0] for entry in entries} for name, entries in declared.items()},
+        # "own" by name, the others; "variables" by name, the source's variables, enumerators and macros.
+        view = {"src": src, "declared": {name: {entry[0] for entry in found} for name, found in declared.items()},
+                "variables": variables(declared),
                 "shared": {(name, path) for name, entries in declared.items() for path, local, _ in entries
                            if not local},
-                "own": {}, "own_functions": set(), "uses": uses, "blind": False, "directives": directives}
+                "own": {}, "own_functions": set(), "uses": {name: set(paths) for name, paths in uses.items()},
+                "blind": False, "directives": directives, "headers": set()}
         for name, entries in declared.items():
-            for path, local, function in entries:
+            for path, local, kind in entries:
                 if local:
                     add(view["own"], name, path)
-                    if function:
+                    if kind == "function":
                         view["own_functions"].add(name)
-        self.read_headers([name for kind, name in includes if kind == '"'], os.path.dirname(src), view, set())
+        for header in self.resolve([name for kind, name in includes if kind == '"'], os.path.dirname(src)):
+            view["headers"] |= self.closure(header)
+        for header in view["headers"]:
+            info = self.headers[header]
+            merge(view["declared"], info["declared"])
+            view["shared"] |= info["pairs"]
+            merge(view["uses"], info["uses"])
+            view["blind"] = view["blind"] or info["blind"]
         return view
+
+    def reorders(self, x, y):
+        """Whether a header of x's that y does not include uses a name that y declares, in its source or in a header
+        that one does not include, in a namespace that reaches the use: in the batch y's declaration comes first,
+        where in x's own order it may come after the header (an enumerator or a local of the header would then
+        shadow it, a call find it)."""
+        for header in x["headers"] - y["headers"]:
+            info = self.headers[header]
+            closure = self.closure(header)
+            for name, uses in info["uses"].items():
+                if name in y["variables"] and reaches(y["variables"][name], uses):
+                    return True
+                for other, paths in self.variables_by.get(name, {}).items():
+                    if other in y["headers"] and other not in closure and reaches(paths, uses):
+                        return True
+        return False
+
+    def clash(self, f, g):
+        return changes(f, g) or changes(g, f) or self.reorders(f, g) or self.reorders(g, f)
 
     def pack(self, batch_size, sources):
         files = [view for view in map(self.read_source, sources) if view is not None]
@@ -234,7 +316,7 @@ class Packer:
                 # its file that has a using-directive.
                 if len(batch) >= batch_size or any(g["directives"] for g in batch):
                     continue
-                if any(clash(f, g) for g in batch):
+                if any(self.clash(f, g) for g in batch):
                     continue
                 batch.append(f)
                 break

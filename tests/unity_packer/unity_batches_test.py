@@ -59,6 +59,20 @@ class Packing(unittest.TestCase):
             with self.subTest(a=a, b=b, header=header):
                 self.assertEqual(self.together(a, b, header), expected)
 
+    def test_a_header_the_other_file_lacks_may_come_after_a_declaration_it_did_not_see(self):
+        # b alone includes the other header before the variable's; after a, the variable comes first: an enumerator
+        # or an inline function's parameter of that name would shadow it. A header that includes the variable's
+        # keeps its order; data members and the parameters of a declaration shadow nothing.
+        variable = "extern int big;\n"
+        for header, expected in [("enum class Kind { big };\n", False),
+                                 ('#include "variable.h"\ninline int Twice() { return 2 * big; }\n', True),
+                                 ("struct S {\n  int big;\n};\nint Scale(int big);\n", True),
+                                 ("inline int Scale(int big) { return big; }\n", False)]:
+            with self.subTest(header=header):
+                files = {"variable.h": variable, "other.h": header, "a.cpp": '#include "variable.h"\n',
+                         "b.cpp": '#include "other.h"\n#include "variable.h"\n'}
+                self.assertEqual(self.pack(files) == [["a.cpp", "b.cpp"]], expected)
+
     def test_a_using_directive_ends_its_batch(self):
         files = {"util.h": "namespace util {\nint Scale(int v);\n}\n", "a.cpp": "int A() { return 1; }\n",
                  "b.cpp": '#include "util.h"\nusing namespace util;\nint B() { return Scale(2); }\n',
