@@ -55,9 +55,9 @@ endfunction()
 # so that the headers they share are parsed and their templates instantiated once per batch instead of once per file
 # (measured: the release tree's compile time an eighth less, a suite's compile under the sanitizers a quarter less);
 # -DENGINE_UNITY_BUILD=ON turns it on (scripts/build_flags.sh does). The batches are packed at configure time by
-# cmake/unity_batches.py from what each file and its headers declare and use, namespace by namespace, so that no
-# file's declarations can change what a name means in another file of its batch (tests/unity_packer checks it); a file
-# it cannot place compiles alone.
+# cmake/unity_batches.py from what each file and its headers declare and use, namespace by namespace, so that, as far
+# as its textual scan can tell, no file's declarations change what a name means in another file of its batch
+# (tests/unity_packer checks it); a file it cannot place compiles alone.
 # Should a clash it misses fail the build, compile that file alone:
 #   set_source_files_properties(<file> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 option(ENGINE_UNITY_BUILD "Compile the libraries and test suites in unity batches" OFF)

@@ -7,29 +7,37 @@ Each line of the request file is "<target>\t<batch size>\t<source>\t<source>..."
 Prints "<target> <batch number> <source>" for each source that joins a batch; the others are compiled alone. The
 headers are read once for all the targets.
 
-Two files clash when a declaration one of them brings (its own or a project header's, included directly or through
-other project headers) could change what a name in the other's code means: when the other uses that name unqualified
-(declares, calls or reads it) in a namespace from which unqualified lookup reaches the declaration, and the other's
-own declarations of it are not nearer (a nearer one hides it; one as near is redefined, overloaded or shadowed).
-Declarations of a name in one namespace that both files see are taken for one. A macro reaches every use. A function
-of a file's own reaches only a file that declares the name somewhere as well: elsewhere a variable, parameter or
-member of that name hides it, and only argument-dependent lookup into a namespace outside the project could find it
-for a call. An enumerator counts as a use where it is declared (it would shadow a variable) and, when its enum is
-unscoped, as a declaration too; data members and the parameters of a function declaration that is no definition are
-no uses. A file's using-directive makes the names of the namespace it names reach its whole text; one in a header makes
-every name reach.
+Two files clash when a declaration one of them sees (in its source or in a project header it includes, directly or
+through other project headers) and the other does not could change what a name in the other's code means:
+- when the other uses the name unqualified (declares, calls or reads it) in a namespace from which unqualified lookup
+  reaches the declaration, and its own declarations of the name are not nearer (a nearer one hides it; one as near
+  is redefined, overloaded or shadowed). A macro reaches every use;
+- when the other calls the name and the declaration is a function outside an anonymous namespace, in a namespace
+  where the other sees types: argument-dependent lookup finds it however near the other's own declaration;
+- when the other has a using-directive naming the declaration's namespace.
+A source's declaration counts as the one a header declares in the same namespace (its definition) or as its own
+(an anonymous namespace's, a type's, a macro's, or any the headers do not declare), which no other file sees; the
+headers' declarations and using-declarations of a name in one namespace are taken for one. A function of a file's
+own reaches only a file that calls the name or declares it somewhere: elsewhere a variable, parameter or member of
+that name hides it (a declaration is a function when a parenthesis follows its name, unless a literal starts it). An
+enumerator counts as a use where it is declared (it would shadow a variable) and, when its enum is unscoped, as a
+declaration too; data members and the parameters of a function declaration that is no definition are no uses. A
+using-directive in a header makes any name reach.
 
 The batch also changes the order of declarations: a header of one file that the other does not include comes after
 all of the other's headers and code. The files clash when such a header uses a name that a variable, enumerator or
 macro of the other declares (in its source, or in a header the first header does not include itself) in a namespace
 that reaches the use: in its own file the header may have come first (an enumerator or a local of that name would
-then shadow the variable, a macro expand in it).
+then shadow the variable, a macro expand in it). Functions and types are not followed so: an overload or a nearer type
+brought before such a header could change what its inline code calls or names.
 
-A file with a namespace-wide using-directive ends its batch, so that the directive reaches no other file (the sources
-must be given in the target's order), and a file that includes a <linux/...> header is compiled alone (those headers
-clash with the C library's). The scan is textual (names after ".", "->" or "name::" are not uses) and errs on the side
-of a clash; a clash it misses fails the build, and the file is then left out with SKIP_UNITY_BUILD_INCLUSION
-(cmake/CompilerSettings.cmake).
+A file whose using-directive (in its source or a header) or diagnostic pragma (outside a push and pop) would reach
+the files after it ends its batch (the sources must be given in the target's order), and a file that includes a
+<linux/...> header is compiled alone (those headers clash with the C library's). The scan is textual: names after
+".", "->" or "name::" are not uses; declarations are those at column 0 of a namespace scope, outside extern "C"
+blocks; operators, typedefs, namespace aliases and system headers' macros are not followed. It errs on the side of a
+clash where it looks; a clash it misses mostly fails the build, and the file is then left out with
+SKIP_UNITY_BUILD_INCLUSION (cmake/CompilerSettings.cmake).
 """
 import bisect
 import os
@@ -59,6 +67,14 @@ MEMBER_RE = re.compile(r"^\s*(?!return\b|using\b|typedef\b|friend\b)[^(){};=]*?\
 DECLARATION_END_RE = re.compile(r"\)\s*(?:const\s*)?(?:noexcept\s*)?(?:override\s*)?(?:=\s*0\s*)?;\s*$")
 PARAMETER_RE = re.compile(r"(?:[\w>\]]\s+[*&]*|[*&]\s*)(\w+)\s*(?=[,)=\[])")
 ENUM_RE = re.compile(r"\benum\b(\s+(?:class|struct))?(?:\s+\w+)?\s*(?::\s*[\w:\s]+)?\{([^}]*)\}")
+# A namespace-scope using-declaration: "using std::min;".
+USING_DECL_RE = re.compile(r"^using\s+(?:typename\s+)?[\w:]*::(\w+)\s*;")
+# After the name of a declaration at its "(": the initialiser of a variable (a literal first) rather than a parameter
+# list.
+INITIALISER_RE = re.compile(r"\(\s*(?:[-+\d'\"{]|true\b|false\b|nullptr\b)")
+# A word that is called or given template arguments.
+CALL_RE = re.compile(r"(?<![\w.])(?<!->)(?<!\w::)\b([A-Za-z_]\w*)\s*[(<]")
+PRAGMA_RE = re.compile(r"^#\s*pragma\s+GCC\s+diagnostic\s+(push|pop|ignored|warning|error)\b")
 
 
 def strip(text):
@@ -103,16 +119,23 @@ def add(table, name, path):
 
 
 def scan(text):
-    """What a text declares and uses: {name: {(namespace path, whether it stays in the file, kind)}} of its
-    namespace-scope declarations at column 0 and of its unscoped enumerators (a macro's path is None; the kinds are
-    "function", "variable" (enumerators too), "type" (aliases too) and "macro"; what stays in the file is static or in
-    an anonymous namespace, a type, an alias, a macro or an enumerator); {name: {namespace path}} of the words it
-    uses; and the namespaces its using-directives name."""
+    """What a text declares and uses: "declared", {name: {(namespace path, in an anonymous namespace, kind)}} of its
+    namespace-scope declarations at column 0, its using-declarations and its unscoped enumerators (a macro's path is
+    None; the kinds are "function", "variable" (enumerators too), "type" (aliases too), "using" and "macro"); "uses"
+    and "calls", {name: {namespace path}} of the words it uses and of those it calls; "directives", the namespaces its
+    using-directives name; and "leaks", whether it sets a diagnostic pragma outside a push and pop."""
     declared = {}
     uses = {}
+    calls = {}
+    leaks = False
+    depth = 0
     lines = text.splitlines(keepends=True)
     where = scopes(lines)
     for line, (ns_scope, anon, path, in_class) in zip(lines, where):
+        pragma = PRAGMA_RE.match(line)
+        if pragma:
+            depth += {"push": 1, "pop": -1}.get(pragma.group(1), 0)
+            leaks = leaks or (depth <= 0 and pragma.group(1) not in ("push", "pop"))
         if not INCLUDE_RE.match(line):
             words = set(WORD_RE.findall(line))
             member = in_class and MEMBER_RE.match(line)
@@ -122,16 +145,22 @@ def scan(text):
                 words.difference_update(PARAMETER_RE.findall(line[line.find("("):]))
             for word in words:
                 add(uses, word, path)
+            for word in CALL_RE.findall(line):
+                add(calls, word, path)
         m = MACRO_RE.match(line)
         if m:
-            add(declared, m.group(1), (None, True, "macro"))
+            add(declared, m.group(1), (None, False, "macro"))
             continue
         if not ns_scope:
+            continue
+        m = USING_DECL_RE.match(line)
+        if m:
+            add(declared, m.group(1), (path, anon, "using"))
             continue
         for regex in (TYPE_RE, ALIAS_RE):
             m = regex.match(line)
             if m:
-                add(declared, m.group(1), (path, True, "type"))
+                add(declared, m.group(1), (path, anon, "type"))
                 break
         else:
             m = DECL_RE.match(line)
@@ -140,10 +169,9 @@ def scan(text):
                 # More declarators of one variable declaration: "constexpr int kA = 1, kB = 2;".
                 if "(" not in line.split("=")[0]:
                     names += re.findall(r",\s*(\w+)\s*=", line)
-                local = bool(anon or re.match(r"(?:inline\s+)?static\b", line))
-                kind = "function" if line[m.end() - 1] == "(" else "variable"
+                function = line[m.end() - 1] == "(" and not INITIALISER_RE.match(line, m.end() - 1)
                 for name in names:
-                    add(declared, name, (path, local, kind))
+                    add(declared, name, (path, anon, "function" if function else "variable"))
     starts = [0]
     for line in lines:
         starts.append(starts[-1] + len(line))
@@ -152,9 +180,9 @@ def scan(text):
         for item in m.group(2).split(","):
             e = re.match(r"\s*([A-Za-z_]\w*)", item)
             if e and not m.group(1):
-                add(declared, e.group(1), (path, True, "variable"))
+                add(declared, e.group(1), (path, anon, "variable"))
     directives = {tuple(m.group(1).strip(":").split("::")) for m in USING_NS_RE.finditer(text)}
-    return declared, uses, directives
+    return {"declared": declared, "uses": uses, "calls": calls, "directives": directives, "leaks": leaks}
 
 
 def merge(into, more):
@@ -163,26 +191,33 @@ def merge(into, more):
 
 
 def changes(x, y):
-    """Whether a declaration y sees, and x does not, could change what a name in x's code means. A declaration in a
-    namespace x sees the name declared in is taken for the one x sees, unless it is y's own (static, in an anonymous
-    namespace, a type, an alias, a macro or an unscoped enumerator of y's source)."""
-    uses = x["uses"]
+    """Whether a declaration y sees, and x does not, could change what a name in x's code means (the first rules
+    above)."""
+    uses, calls = x["uses"], x["calls"]
     theirs = {}
     for name, path in y["shared"] - x["shared"]:
         if name in uses:
-            theirs.setdefault(name, set()).add(path)
+            add(theirs, name, path)
     for name, paths in y["own"].items():
-        # A function of y's own changes nothing in x when x declares no such name: a local, parameter or member of
-        # x of that name hides it, and no call of x's can mean it.
-        if name in uses and (name not in y["own_functions"] or name in x["declared"]):
-            theirs.setdefault(name, set()).update(paths)
+        if name not in uses:
+            continue
+        for path in paths:
+            # A function of y's own is hidden by a local, parameter or member of that name in x, and x's code can
+            # mean it only where x calls the name or declares it somewhere.
+            if (name, path) not in y["own_functions"] or name in calls or name in x["declared"]:
+                add(theirs, name, path)
     if theirs and (x["blind"] or y["blind"]):
         return True
     for name, paths in theirs.items():
         if None in paths:
             return True
-        # A using-directive of x brings the names of its namespace to every use in x.
-        paths = {() if any(path[-len(d):] == d for d in x["directives"]) else path for path in paths}
+        # A call can find a function outside an anonymous namespace through its arguments' namespaces (those of the
+        # types x sees), whatever x declares nearer; a using-directive of x's brings its namespace's names to every
+        # use in x.
+        if name in calls and any((name, path) in y["functions"] and path in x["types"] for path in paths):
+            return True
+        if any(path[-len(d):] == d for path in paths for d in x["directives"]):
+            return True
         ours = [path for path in x["declared"].get(name, ()) if path is not None]
         for use in uses[name]:
             nearest = max((len(path) for path in ours if use[:len(path)] == path), default=-1)
@@ -191,14 +226,19 @@ def changes(x, y):
     return False
 
 
-def variables(declared):
-    """Of a scan's declarations, {name: {namespace path}} of the variables, enumerators and macros."""
+def pick(declared, kinds=None, anon=None):
+    """Of a scan's declarations, {name: {namespace path}} of those of the given kinds, in an anonymous namespace or
+    not (None: any)."""
     found = {}
     for name, entries in declared.items():
-        for path, _, kind in entries:
-            if kind in ("variable", "macro"):
+        for path, in_anon, kind in entries:
+            if (kinds is None or kind in kinds) and (anon is None or in_anon == anon):
                 add(found, name, path)
     return found
+
+
+def pairs(table):
+    return {(name, path) for name, paths in table.items() for path in paths}
 
 
 def reaches(paths, uses):
@@ -232,14 +272,16 @@ class Packer:
         if info is None:
             with open(path, encoding="utf-8", errors="replace") as f:
                 text = strip(f.read())
-            entries, uses, directives = scan(text)
-            declared = {name: {entry[0] for entry in found} for name, found in entries.items()}
-            info = {"declared": declared, "uses": uses, "blind": bool(directives), "closure": None,
-                    "pairs": {(name, path) for name, paths in declared.items() for path in paths},
+            found = scan(text)
+            info = {"declared": pick(found["declared"]), "uses": found["uses"], "calls": found["calls"],
+                    "functions": pairs(pick(found["declared"], ("function",), False)),
+                    "types": set().union(*pick(found["declared"], ("type",)).values()),
+                    "blind": bool(found["directives"]), "leaks": found["leaks"], "closure": None,
                     "includes": self.resolve([m.group(2) for m in INCLUDE_RE.finditer(text) if m.group(1) == '"'],
                                              os.path.dirname(path))}
+            info["pairs"] = pairs(info["declared"])
             self.headers[path] = info
-            for name, paths in variables(entries).items():
+            for name, paths in pick(found["declared"], ("variable", "macro")).items():
                 self.variables_by.setdefault(name, {})[path] = paths
         return info
 
@@ -261,37 +303,52 @@ class Packer:
         includes = INCLUDE_RE.findall(text)
         if any(kind == "<" and name.startswith("linux/") for kind, name in includes):
             return None
-        declared, uses, directives = scan(text)
-        # A file's declarations: "declared" by name, with every header's; "shared" the (name, path) ones other files
-        # may declare as well (the headers', the source's functions and variables outside an anonymous namespace);
-        # "own" by name, the others; "variables" by name, the source's variables, enumerators and macros.
-        view = {"src": src, "declared": {name: {entry[0] for entry in found} for name, found in declared.items()},
-                "variables": variables(declared),
-                "shared": {(name, path) for name, entries in declared.items() for path, local, _ in entries
-                           if not local},
-                "own": {}, "own_functions": set(), "uses": {name: set(paths) for name, paths in uses.items()},
-                "blind": False, "directives": directives, "headers": set()}
-        for name, entries in declared.items():
-            for path, local, kind in entries:
-                if local:
-                    add(view["own"], name, path)
-                    if kind == "function":
-                        view["own_functions"].add(name)
+        found = scan(text)
+        headers = set()
         for header in self.resolve([name for kind, name in includes if kind == '"'], os.path.dirname(src)):
-            view["headers"] |= self.closure(header)
-        for header in view["headers"]:
+            headers |= self.closure(header)
+        # "declared" by name, with every header's; "shared" the (name, path) ones the headers declare, the source's
+        # definitions of those among them and its using-declarations; "own" by name, the source's others;
+        # "functions" the (name, path) ones outside an anonymous namespace; "types" the namespaces of the types it
+        # sees; "variables" by name, the source's variables, enumerators and macros.
+        view = {"src": src, "headers": headers, "declared": {}, "shared": set(), "uses": {}, "calls": {},
+                "functions": pairs(pick(found["declared"], ("function",), False)),
+                "types": set().union(*pick(found["declared"], ("type",)).values()),
+                "variables": pick(found["declared"], ("variable", "macro")),
+                "directives": found["directives"], "blind": False, "leaks": found["leaks"]}
+        for header in headers:
             info = self.headers[header]
             merge(view["declared"], info["declared"])
             view["shared"] |= info["pairs"]
             merge(view["uses"], info["uses"])
+            merge(view["calls"], info["calls"])
+            view["functions"] |= info["functions"]
+            view["types"] |= info["types"]
             view["blind"] = view["blind"] or info["blind"]
+            view["leaks"] = view["leaks"] or info["leaks"]
+        own = {}
+        own_functions = set()
+        for name, entries in found["declared"].items():
+            for path, anon, kind in entries:
+                add(view["declared"], name, path)
+                if kind == "using":
+                    view["shared"].add((name, path))
+                elif anon or kind in ("type", "macro") or (name, path) not in view["shared"]:
+                    add(own, name, path)
+                    if kind == "function":
+                        own_functions.add((name, path))
+        view.update(own=own, own_functions=own_functions)
+        merge(view["uses"], found["uses"])
+        merge(view["calls"], found["calls"])
+        # The batch ends with a file whose using-directive or diagnostic pragma would reach the files after it.
+        view["ends_batch"] = bool(view["directives"]) or view["blind"] or view["leaks"]
         return view
 
     def reorders(self, x, y):
-        """Whether a header of x's that y does not include uses a name that y declares, in its source or in a header
-        that one does not include, in a namespace that reaches the use: in the batch y's declaration comes first,
-        where in x's own order it may come after the header (an enumerator or a local of the header would then
-        shadow it, a call find it)."""
+        """Whether a header of x's that y does not include uses a variable, enumerator or macro that y declares, in its
+        source or in a header that one does not include, in a namespace that reaches the use: in the batch y's
+        declaration comes first, where in x's own order it may come after the header (the second part of the
+        description above)."""
         for header in x["headers"] - y["headers"]:
             info = self.headers[header]
             closure = self.closure(header)
@@ -312,9 +369,8 @@ class Packer:
         batches = []
         for f in files:
             for batch in batches:
-                # Sources come in the target's order, which is the order of the batch's includes: a batch ends with
-                # its file that has a using-directive.
-                if len(batch) >= batch_size or any(g["directives"] for g in batch):
+                # Sources come in the target's order, which is the order of the batch's includes.
+                if len(batch) >= batch_size or any(g["ends_batch"] for g in batch):
                     continue
                 if any(self.clash(f, g) for g in batch):
                     continue

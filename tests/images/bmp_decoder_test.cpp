@@ -4,7 +4,8 @@
 
 #include "tests/images/image_test_util.h"
 
-// Fixtures name only the header fields they set.
+// Fixtures name only the header fields they set (to the end of the file).
+#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace testimg {
@@ -282,3 +283,5 @@ TEST(BmpDecoder, BadInputIsRefusedWithoutLeaks) {
 
 }  // namespace
 }  // namespace testimg
+
+#pragma GCC diagnostic pop

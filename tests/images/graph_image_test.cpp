@@ -9,7 +9,8 @@
 #include "engine/core/files/file_functions.h"
 #include "tests/images/image_writers.h"
 
-// Fixtures name only the fields they set.
+// Fixtures name only the fields they set (to the end of the file).
+#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace testimg {
@@ -278,3 +279,5 @@ TEST(ImageSlots, DeleteChecksTheHandle) {
 
 }  // namespace
 }  // namespace testimg
+
+#pragma GCC diagnostic pop

@@ -7,7 +7,8 @@
 #include "engine/graphics/image/png_loader.h"
 #include "tests/images/image_writers.h"
 
-// Fixtures name only the fields they set.
+// Fixtures name only the fields they set (to the end of the file).
+#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace testimg {
@@ -292,3 +293,5 @@ TEST(PngJpegLoaders, ProbingTheOtherFormatPrintsNothing) {
 
 }  // namespace
 }  // namespace testimg
+
+#pragma GCC diagnostic pop

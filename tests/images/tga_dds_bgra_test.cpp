@@ -2,7 +2,8 @@
 
 #include "tests/images/image_test_util.h"
 
-// Fixtures name only the fields they set.
+// Fixtures name only the fields they set (to the end of the file).
+#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace testimg {
@@ -370,3 +371,5 @@ TEST(BgraDecoder, EightAndSixteenBitsPerChannel) {
 
 }  // namespace
 }  // namespace testimg
+
+#pragma GCC diagnostic pop
