@@ -12,17 +12,19 @@ through other project headers) and the other does not could change what a name i
 - when the other uses the name unqualified (declares, calls or reads it) in a namespace from which unqualified lookup
   reaches the declaration, and its own declarations of the name are not nearer (a nearer one hides it; one as near
   is redefined, overloaded or shadowed). A macro reaches every use;
-- when the other calls the name and the declaration is a function outside an anonymous namespace, in a namespace
-  where the other sees types: argument-dependent lookup finds it however near the other's own declaration;
+- when the other calls the name and the declaration is a function outside an anonymous namespace, in the global
+  namespace or one where the other sees project types: argument-dependent lookup finds it however near the other's
+  own declaration;
 - when the other has a using-directive naming the declaration's namespace.
 A source's declaration counts as the one a header declares in the same namespace (its definition) or as its own
 (an anonymous namespace's, a type's, a macro's, or any the headers do not declare), which no other file sees; the
-headers' declarations and using-declarations of a name in one namespace are taken for one. A function of a file's
+headers' declarations and using-declarations of a name in one namespace are taken for one (overloads of a name in
+one namespace, declared in two headers or added by a source, are not told apart). A function of a file's
 own reaches only a file that calls the name or declares it somewhere: elsewhere a variable, parameter or member of
 that name hides it (a declaration is a function when a parenthesis follows its name, unless a literal starts it). An
-enumerator counts as a use where it is declared (it would shadow a variable) and, when its enum is unscoped, as a
-declaration too; data members and the parameters of a function declaration that is no definition are no uses. A
-using-directive in a header makes any name reach.
+enumerator counts as a use where it is declared (it would shadow a variable) and, when its enum is unscoped and at
+namespace scope, as a declaration too; data members and the parameters of a function declaration that is no
+definition are uses of a macro only. A using-directive in a header makes any name reach.
 
 The batch also changes the order of declarations: a header of one file that the other does not include comes after
 all of the other's headers and code. The files clash when such a header uses a name that a variable, enumerator or
@@ -31,12 +33,13 @@ that reaches the use: in its own file the header may have come first (an enumera
 then shadow the variable, a macro expand in it). Functions and types are not followed so: an overload or a nearer type
 brought before such a header could change what its inline code calls or names.
 
-A file whose using-directive (in its source or a header) or diagnostic pragma (outside a push and pop) would reach
-the files after it ends its batch (the sources must be given in the target's order), and a file that includes a
-<linux/...> header is compiled alone (those headers clash with the C library's). The scan is textual: names after
-".", "->" or "name::" are not uses; declarations are those at column 0 of a namespace scope, outside extern "C"
-blocks; operators, typedefs, namespace aliases and system headers' macros are not followed. It errs on the side of a
-clash where it looks; a clash it misses mostly fails the build, and the file is then left out with
+A file whose using-directive (in its source or a header, at column 0) or diagnostic pragma (outside a push and its
+pop) would reach the files after it ends its batch (the sources must be given in the target's order), and a file
+that includes a <linux/...> header is compiled alone (those headers clash with the C library's). The scan is
+textual: names after ".", "->" or "name::" are not uses; declarations are those at column 0 of a namespace scope,
+outside extern "C" blocks; operators, typedefs, namespace aliases, #undef, block-scope using-directives, the system
+headers' macros and the project's macros inside system headers are not followed. It errs on the side of a clash
+where it looks; a clash it misses mostly fails the build, and the file is then left out with
 SKIP_UNITY_BUILD_INCLUSION (cmake/CompilerSettings.cmake).
 """
 import bisect
@@ -126,6 +129,7 @@ def scan(text):
     using-directives name; and "leaks", whether it sets a diagnostic pragma outside a push and pop."""
     declared = {}
     uses = {}
+    members = {}
     calls = {}
     leaks = False
     depth = 0
@@ -138,14 +142,19 @@ def scan(text):
             leaks = leaks or (depth <= 0 and pragma.group(1) not in ("push", "pop"))
         if not INCLUDE_RE.match(line):
             words = set(WORD_RE.findall(line))
+            named = set()
             member = in_class and MEMBER_RE.match(line)
             if member:
-                words.discard(member.group(1))
+                named.add(member.group(1))
             if (ns_scope or in_class) and "{" not in line and DECLARATION_END_RE.search(line):
-                words.difference_update(PARAMETER_RE.findall(line[line.find("("):]))
-            for word in words:
+                named.update(PARAMETER_RE.findall(line[line.find("("):]))
+            for word in words - named:
                 add(uses, word, path)
-            for word in CALL_RE.findall(line):
+            for word in words & named:
+                add(members, word, path)
+            # The name a declaration declares is no call.
+            declaration = DECL_RE.match(line) if ns_scope else None
+            for word in set(CALL_RE.findall(line)) - {declaration and declaration.group(2)}:
                 add(calls, word, path)
         m = MACRO_RE.match(line)
         if m:
@@ -176,13 +185,14 @@ def scan(text):
     for line in lines:
         starts.append(starts[-1] + len(line))
     for m in ENUM_RE.finditer(text):
-        _, anon, path, _ = where[bisect.bisect_right(starts, m.start()) - 1]
+        ns_scope, anon, path, _ = where[bisect.bisect_right(starts, m.start()) - 1]
         for item in m.group(2).split(","):
             e = re.match(r"\s*([A-Za-z_]\w*)", item)
-            if e and not m.group(1):
+            if e and ns_scope and not m.group(1):
                 add(declared, e.group(1), (path, anon, "variable"))
     directives = {tuple(m.group(1).strip(":").split("::")) for m in USING_NS_RE.finditer(text)}
-    return {"declared": declared, "uses": uses, "calls": calls, "directives": directives, "leaks": leaks}
+    return {"declared": declared, "uses": uses, "members": members, "calls": calls, "directives": directives,
+            "leaks": leaks or depth > 0}
 
 
 def merge(into, more):
@@ -194,6 +204,10 @@ def changes(x, y):
     """Whether a declaration y sees, and x does not, could change what a name in x's code means (the first rules
     above)."""
     uses, calls = x["uses"], x["calls"]
+    # A macro reaches data members and declarations' parameters too.
+    for name in x["members"]:
+        if None in y["own"].get(name, ()) or ((name, None) in y["shared"] and (name, None) not in x["shared"]):
+            return True
     theirs = {}
     for name, path in y["shared"] - x["shared"]:
         if name in uses:
@@ -273,7 +287,8 @@ class Packer:
             with open(path, encoding="utf-8", errors="replace") as f:
                 text = strip(f.read())
             found = scan(text)
-            info = {"declared": pick(found["declared"]), "uses": found["uses"], "calls": found["calls"],
+            info = {"declared": pick(found["declared"]), "uses": found["uses"], "members": found["members"],
+                    "calls": found["calls"],
                     "functions": pairs(pick(found["declared"], ("function",), False)),
                     "types": set().union(*pick(found["declared"], ("type",)).values()),
                     "blind": bool(found["directives"]), "leaks": found["leaks"], "closure": None,
@@ -311,9 +326,9 @@ class Packer:
         # definitions of those among them and its using-declarations; "own" by name, the source's others;
         # "functions" the (name, path) ones outside an anonymous namespace; "types" the namespaces of the types it
         # sees; "variables" by name, the source's variables, enumerators and macros.
-        view = {"src": src, "headers": headers, "declared": {}, "shared": set(), "uses": {}, "calls": {},
+        view = {"src": src, "headers": headers, "declared": {}, "shared": set(), "uses": {}, "members": {}, "calls": {},
                 "functions": pairs(pick(found["declared"], ("function",), False)),
-                "types": set().union(*pick(found["declared"], ("type",)).values()),
+                "types": {()} | set().union(*pick(found["declared"], ("type",)).values()),
                 "variables": pick(found["declared"], ("variable", "macro")),
                 "directives": found["directives"], "blind": False, "leaks": found["leaks"]}
         for header in headers:
@@ -321,6 +336,7 @@ class Packer:
             merge(view["declared"], info["declared"])
             view["shared"] |= info["pairs"]
             merge(view["uses"], info["uses"])
+            merge(view["members"], info["members"])
             merge(view["calls"], info["calls"])
             view["functions"] |= info["functions"]
             view["types"] |= info["types"]
@@ -339,6 +355,7 @@ class Packer:
                         own_functions.add((name, path))
         view.update(own=own, own_functions=own_functions)
         merge(view["uses"], found["uses"])
+        merge(view["members"], found["members"])
         merge(view["calls"], found["calls"])
         # The batch ends with a file whose using-directive or diagnostic pragma would reach the files after it.
         view["ends_batch"] = bool(view["directives"]) or view["blind"] or view["leaks"]

@@ -29,7 +29,7 @@ class Packing(unittest.TestCase):
     def test_pairs(self):
         cases = [
             # (file a, file b, shared header, may share a batch)
-            # Redefined; a local shadows a variable, not a function, unless an argument-dependent call could find it.
+            # Redefined; a local shadows a variable, not a function, unless the file calls it.
             ("namespace {\nint count = 0;\n}\n", "namespace {\nint count = 1;\n}\n", "", False),
             ("namespace {\nint count = 0;\n}\n", "namespace {\nvoid f() {\n  int count = 2;\n  (void)count;\n}\n}\n",
              "", False),
@@ -52,6 +52,7 @@ class Packing(unittest.TestCase):
              "namespace b {\nconstexpr int kA = 1, kB = 2;\nint f() { return kB; }\n}\n", "", True),
             ("inline namespace v1 {\nint count = 0;\n}\n", "void f() { (void)count; }\n", "", False),
             ("#define LIMIT 3\n", "namespace b {\nint f() { return LIMIT; }\n}\n", "", False),
+            ("#define LIMIT 3\n", "struct Box {\n  int LIMIT;\n};\n", "", False),
             ("int total = 0;\n", "void f() {\n  x.total = 1;\n  y->total = 2;\n  z::total = 3;\n}\n", "", True),
             # An unscoped enumerator is declared; a scoped one only shadows.
             ("enum Kind { kNone, kBig };\n", "namespace {\nint kBig = 1;\n}\n", "", False),
@@ -68,8 +69,8 @@ class Packing(unittest.TestCase):
              "namespace e {\nint min(int, int);\n}\nusing e::min;\n", "", False),
             ("using e::min;\n", "using e::min;\nint f() { return min(1, 2); }\n",
              "namespace e {\nint min(int, int);\n}\n", True),
-            # A using-directive brings its namespace's names, even over a nearer declaration; a qualified name stays
-            # apart; a header both include.
+            # A using-directive brings its namespace's names, even over a nearer declaration; the same call qualified
+            # stays apart; a header both include.
             ("namespace util {\nnamespace {\nint Scale(int v) { return v; }\n}\n}\n",
              "using namespace util;\nint Scale(double v);\nint B() { return Scale(2); }\n", "", False),
             ("namespace {\nint Scale(int v) { return v; }\n}\n",
@@ -111,6 +112,11 @@ class Packing(unittest.TestCase):
                  "b.cpp": '#pragma GCC diagnostic push\n#pragma GCC diagnostic ignored "-Wshadow"\n'
                           "#pragma GCC diagnostic pop\nint B() { return 2; }\n", "c.cpp": "int C() { return 3; }\n"}
         self.assertEqual(self.pack(files), [["a.cpp", "b.cpp", "c.cpp"]])
+        # A directive in a header brings any name, however near the file's own declaration.
+        files = {"util.h": "int Scale(int v);\nnamespace util {\nint Other();\n}\nusing namespace util;\n",
+                 "a.cpp": "namespace util {\nnamespace {\ndouble Scale(double v) { return v; }\n}\n}\n",
+                 "b.cpp": '#include "util.h"\nint B() { return Scale(2); }\n'}
+        self.assertEqual(self.pack(files), [])
 
     def test_a_header_is_followed_through_the_headers_it_includes(self):
         files = {"limit.h": "#define LIMIT 3\n", "h.h": '#include "limit.h"\n', "a.cpp": '#include "h.h"\n',
