@@ -136,6 +136,7 @@ def scan(text):
     lines = text.splitlines(keepends=True)
     where = scopes(lines)
     for line, (ns_scope, anon, path, in_class) in zip(lines, where):
+        declaration = DECL_RE.match(line) if ns_scope else None
         pragma = PRAGMA_RE.match(line)
         if pragma:
             depth += {"push": 1, "pop": -1}.get(pragma.group(1), 0)
@@ -153,7 +154,6 @@ def scan(text):
             for word in words & named:
                 add(members, word, path)
             # The name a declaration declares is no call.
-            declaration = DECL_RE.match(line) if ns_scope else None
             for word in set(CALL_RE.findall(line)) - {declaration and declaration.group(2)}:
                 add(calls, word, path)
         m = MACRO_RE.match(line)
@@ -172,7 +172,7 @@ def scan(text):
                 add(declared, m.group(1), (path, anon, "type"))
                 break
         else:
-            m = DECL_RE.match(line)
+            m = declaration
             if m and m.group(2) not in KEYWORDS and m.group(1).strip():
                 names = [m.group(2)]
                 # More declarators of one variable declaration: "constexpr int kA = 1, kB = 2;".
