@@ -7,9 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -46,22 +49,55 @@ bool sync_directory(const std::string& directory) {
   return synced;
 }
 
+// Creates `name`, whose last six characters are replaced by letters and digits that no existing file in the folder
+// has, as mkstemp does, but with `mode` given to open: a new file's mode then comes from the umask (and a default ACL
+// of the folder) as any other file's does, where mkstemp always makes it private.
+int create_unique_file(std::vector<char>& name, mode_t mode) {
+  static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::atomic<std::uint64_t> counter{0};
+  constexpr std::size_t unique_length = 6;
+  char* const unique = name.data() + std::strlen(name.data()) - unique_length;
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    // Time, process and a per-process count, mixed (splitmix64): two writers, in one process or two, draw apart.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::uint64_t bits = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
+                         (static_cast<std::uint64_t>(::getpid()) << 40) ^
+                         ((counter.fetch_add(1, std::memory_order_relaxed) + 1) * 0x9E3779B97F4A7C15ull);
+    bits = (bits ^ bits >> 30) * 0xBF58476D1CE4E5B9ull;
+    bits = (bits ^ bits >> 27) * 0x94D049BB133111EBull;
+    bits ^= bits >> 31;
+    for (std::size_t i = 0; i < unique_length; ++i, bits /= sizeof letters - 1) {
+      unique[i] = letters[bits % (sizeof letters - 1)];
+    }
+    const int fd = ::open(name.data(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;  // errno is EEXIST
+}
+
 }  // namespace
 
 bool write_file_atomically(const char* path, const void* bytes, std::size_t size) {
   if (path == nullptr || path[0] == '\0' || (bytes == nullptr && size > 0)) return false;
   const std::string target = path;
-  // mkstemp gives each writer its own temporary file, so two writers never write into the same one.
+  // Each writer gets its own temporary file, so two writers never write into the same one.
   std::vector<char> temp(target.begin(), target.end());
   const char suffix[] = ".tmpXXXXXX";  // remove_stale_temp_files knows this form
   temp.insert(temp.end(), suffix, suffix + sizeof suffix);
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  // A replaced file keeps its permissions, with read and write for its owner added: what the game writes must read
-  // back. A new one gets the usual ones (mkstemp makes it private).
+  // A replaced regular file keeps its permission bits. Its set-user-ID, set-group-ID and sticky bits are not for a
+  // data file, and whatever else is in the name's place (a link to a device, a named pipe) has a mode that is not a
+  // data file's either: the new file then gets the mode the umask gives any new file.
   struct stat old {};
-  const mode_t mode = ::stat(path, &old) == 0 ? ((old.st_mode & 07777) | S_IRUSR | S_IWUSR) : 0644;
-  bool ok = ::fchmod(fd, mode) == 0 && write_all(fd, static_cast<const char*>(bytes), size) && ::fsync(fd) == 0;
+  const bool keeps_mode = ::lstat(path, &old) == 0 && S_ISREG(old.st_mode);
+  const int fd = create_unique_file(temp, keeps_mode ? S_IRUSR | S_IWUSR : 0666);
+  if (fd < 0) return false;
+  // Read and write for the owner, whatever the old mode or the umask: what the game writes must read back.
+  struct stat created {};
+  bool ok = ::fstat(fd, &created) == 0;
+  const mode_t mode = ((keeps_mode ? old.st_mode : created.st_mode) & 0777) | S_IRUSR | S_IWUSR;
+  if (ok && (created.st_mode & 07777) != mode) ok = ::fchmod(fd, mode) == 0;
+  ok = ok && write_all(fd, static_cast<const char*>(bytes), size) && ::fsync(fd) == 0;
   int error = ok ? 0 : errno;
   if (::close(fd) != 0 && ok) {
     ok = false;
@@ -90,7 +126,7 @@ FileRead read_file_start(const char* path, void* buffer, std::size_t capacity, s
   struct stat st {};
   const bool stated = ::fstat(fd, &st) == 0;
   if (!stated || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
-    const int error = !stated || S_ISREG(st.st_mode) ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    const int error = !stated || S_ISREG(st.st_mode) ? errno : S_ISDIR(st.st_mode) ? EISDIR : not_regular_file_error;
     ::close(fd);
     errno = error;
     return FileRead::unreadable;
@@ -113,13 +149,14 @@ FileRead read_file_start(const char* path, void* buffer, std::size_t capacity, s
 }
 
 void report_file_problem(const char* what, const char* path, int error) {
-  std::fprintf(stderr, "selvarinthaxis: %s %s: %s\n", what, path, std::strerror(error));
+  const char* reason = error == not_regular_file_error ? "not a regular file" : std::strerror(error);
+  std::fprintf(stderr, "selvarinthaxis: %s %s: %s\n", what, path, reason);
 }
 
 int remove_stale_temp_files(const char* const* names, int count) {
   DIR* dir = ::opendir(".");
   if (dir == nullptr) return 0;
-  constexpr std::size_t unique_length = 6;  // the XXXXXX that mkostemp fills
+  constexpr std::size_t unique_length = 6;  // the XXXXXX that write_file_atomically fills
   int removed = 0;
   while (const dirent* entry = ::readdir(dir)) {
     const char* entry_name = entry->d_name;

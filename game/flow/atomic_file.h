@@ -8,9 +8,11 @@
 #include <string>
 
 // Writes `size` bytes to a new file with a unique name in the directory of `path`, flushes it to the disk, renames
-// it over `path` and flushes the directory. The new file keeps the old one's permissions, readable and writable by
-// its owner at least. True once the new contents are in place; false when any step failed, in which case `path` is
-// as it was, the temporary file is gone and errno tells the failure.
+// it over `path` and flushes the directory. A regular file at `path` gives the new file its permission bits (not its
+// set-user-ID, set-group-ID and sticky bits); anything else there (nothing, a link, a named pipe, a device, a folder)
+// gives it the mode of any newly created file under the umask. Either way the file is readable and writable by its
+// owner at least. True once the new contents are in place; false when any step failed, in which case `path` is as it
+// was, the temporary file is gone and errno tells the failure.
 bool write_file_atomically(const char* path, const void* bytes, std::size_t size);
 
 // The path of the game file `name` in the working directory, looked up with letter case ignored as the engine looks
@@ -22,10 +24,15 @@ enum class FileRead {
   missing,     // nothing is at the path
   unreadable,  // something is there but could not be read (permissions, a directory, a read error): leave it alone
 };
+// The errno value of an unreadable file that is neither a regular file nor a folder (a named pipe, a device, a
+// socket), beyond the system's error numbers; report_file_problem says it as "not a regular file".
+inline constexpr int not_regular_file_error = 0x10000;
+
 // Reads the start of the file at `path` into `buffer`. errno tells the failure of an unreadable file.
 FileRead read_file_start(const char* path, void* buffer, std::size_t capacity, std::size_t* length);
 
-// One line on stderr (the game's log, as its diagnostic log is off): "selvarinthaxis: <what> <path>: <error>".
+// One line on stderr (the game's log, as its diagnostic log is off): "selvarinthaxis: <what> <path>: <error>", the
+// error as strerror says it, or "not a regular file" for not_regular_file_error.
 void report_file_problem(const char* what, const char* path, int error);
 
 // Start-up: a write beyond the file-size limit fails with EFBIG instead of ending the process (SIGXFSZ ignored), and

@@ -302,7 +302,20 @@ int write_save() {
   GetLocalDateTime(now);
   build_save_record(now);
   const std::string path = game_file_path(name);
-  if (write_file_atomically(path.c_str(), save_record, save_record_size)) return 1;
+  // A slot that cannot be read was said when the slot list read it, before the player chose to save over it. The
+  // automatic save has no such screen: what is in its place and cannot be read (a named pipe, a link to a device, a
+  // loop of links) is said here, once the new save has replaced it.
+  int unreadable_error = 0;
+  if (name == auto_save_file) {
+    std::uint8_t first_byte = 0;
+    std::size_t length = 0;
+    if (read_file_start(path.c_str(), &first_byte, 1, &length) == FileRead::unreadable) unreadable_error = errno;
+  }
+  if (write_file_atomically(path.c_str(), save_record, save_record_size)) {
+    if (unreadable_error != 0)
+      report_file_problem("cannot read (replaced by the new save)", path.c_str(), unreadable_error);
+    return 1;
+  }
   report_save_problem(save_failed_caption_code, "could not save to", path.c_str(), errno);
   return 0;
 }

@@ -1,5 +1,6 @@
 // Whole-file replacement under attack: writers killed at random points, two writers at once, a full disk; the mode
-// of a replaced file; and the settings file, written again at every start-up.
+// of a replaced file and of one that takes the place of something else; and the settings file, written again at every
+// start-up.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -153,21 +155,87 @@ TEST_F(AtomicFile, AFullDiskKeepsTheOldFileAndLeavesNoTemporaryFile) {
   EXPECT_EQ(TempFilesLeft(directory_), 0);
 }
 
-// A replaced file keeps its mode, with read and write for its owner added (what the game writes must read back).
-TEST_F(AtomicFile, KeepsTheModeOfTheFileItReplacesReadableAndWritableByItsOwner) {
-  const Bytes b = Version(2);
-  ASSERT_TRUE(write_file_atomically(path_.c_str(), b.data(), b.size()));
+// Sets the umask while it lives.
+class Umask {
+ public:
+  explicit Umask(mode_t mask) : old_(umask(mask)) {}
+  ~Umask() { umask(old_); }
+  Umask(const Umask&) = delete;
+  Umask& operator=(const Umask&) = delete;
+
+ private:
+  mode_t old_;
+};
+
+// The permission bits of the regular file at `path`; a value no such file has for anything else.
+mode_t ModeOf(const std::string& path) {
   struct stat s {};
-  ASSERT_EQ(stat(path_.c_str(), &s), 0);
-  EXPECT_EQ(s.st_mode & 0777, 0644u) << "a new file";
-  const mode_t modes[][2] = {{0640, 0640}, {0604, 0604}, {0000, 0600}, {0444, 0644}, {0200, 0600}, {0070, 0670}};
+  return lstat(path.c_str(), &s) == 0 && S_ISREG(s.st_mode) ? s.st_mode & 07777 : 0177777;
+}
+
+// A replaced regular file keeps its permission bits, with read and write for its owner added (what the game writes
+// must read back), but not its set-user-ID, set-group-ID or sticky bit.
+TEST_F(AtomicFile, KeepsThePermissionBitsOfTheRegularFileItReplacesReadableAndWritableByItsOwner) {
+  const Umask mask(022);
+  const Bytes b = Version(2);
+  const mode_t modes[][2] = {{0640, 0640}, {0604, 0604},  {0000, 0600},  {0444, 0644},  {0200, 0600},
+                             {0070, 0670}, {04755, 0755}, {02750, 0750}, {01777, 0777}, {07000, 0600}};
   for (const auto& m : modes) {
+    game_test::WriteBytes(path_, {1});
     ASSERT_EQ(chmod(path_.c_str(), m[0]), 0);
     ASSERT_TRUE(write_file_atomically(path_.c_str(), b.data(), b.size()));
-    ASSERT_EQ(stat(path_.c_str(), &s), 0);
-    EXPECT_EQ(s.st_mode & 0777, m[1]) << std::oct << "replacing a file of mode " << m[0];
+    EXPECT_EQ(ModeOf(path_), m[1]) << std::oct << "replacing a file of mode " << m[0];
   }
   EXPECT_FALSE(write_file_atomically((directory_ + "/missing/record.dat").c_str(), b.data(), b.size()));
+}
+
+// Whatever else is in the name's place gives the new file the mode any new file gets under the umask, never the mode
+// of what a link points to (a device is writable by all); still readable and writable by its owner.
+TEST_F(AtomicFile, AnythingButARegularFileGivesTheNewFileTheUmasksMode) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> make;
+  };
+  const std::string target = directory_ + "/target.dat";
+  const Case cases[] = {
+      {"nothing", [](const std::string&) {}},
+      {"a link to /dev/null", [](const std::string& p) { ASSERT_EQ(symlink("/dev/null", p.c_str()), 0); }},
+      {"a link to /dev/zero", [](const std::string& p) { ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0); }},
+      {"a link to itself", [](const std::string& p) { ASSERT_EQ(symlink(p.c_str(), p.c_str()), 0); }},
+      {"a named pipe of mode 04777",
+       [](const std::string& p) {
+         ASSERT_EQ(mkfifo(p.c_str(), 0600), 0);
+         ASSERT_EQ(chmod(p.c_str(), 04777), 0);
+       }},
+      {"a link to a regular file of mode 0604",
+       [&target](const std::string& p) {
+         game_test::WriteBytes(target, {1});
+         ASSERT_EQ(chmod(target.c_str(), 0604), 0);
+         ASSERT_EQ(symlink(target.c_str(), p.c_str()), 0);
+       }},
+  };
+  struct stat null_before {};
+  ASSERT_EQ(stat("/dev/null", &null_before), 0);
+  const Bytes b = Version(4);
+  for (const mode_t mask : {mode_t{022}, mode_t{027}, mode_t{0277}}) {
+    const Umask umask_set(mask);
+    const mode_t usual = (0666 & ~mask) | 0600;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << ", umask " << std::oct << mask);
+      std::filesystem::remove(path_);
+      std::filesystem::remove(target);
+      c.make(path_);
+      ASSERT_TRUE(write_file_atomically(path_.c_str(), b.data(), b.size()));
+      EXPECT_EQ(ModeOf(path_), usual);
+      EXPECT_EQ(game_test::ReadBytes(path_), b);
+    }
+  }
+  EXPECT_EQ(game_test::ReadBytes(target), Bytes{1}) << "a link's target is left alone (the last case)";
+  EXPECT_EQ(ModeOf(target), 0604u);
+  struct stat null_after {};
+  ASSERT_EQ(stat("/dev/null", &null_after), 0);
+  EXPECT_EQ(null_after.st_mode, null_before.st_mode);
+  EXPECT_TRUE(S_ISCHR(null_after.st_mode));
 }
 
 ino_t Inode(const char* path) {

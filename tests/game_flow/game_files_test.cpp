@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -75,27 +76,34 @@ bool PermissionBitsHold() {
   return fd < 0;
 }
 
-// Something at `name` that is there but cannot be read; `kept` tells it is still there as it was.
+// Something at `name` that is there but cannot be read; `kept` tells it is still there as it was, `reason` is how the
+// game's line on stderr says why it cannot be read.
 struct Unreadable {
   const char* what;
   std::function<void(const std::string&)> make;
   std::function<bool(const std::string&)> kept;
+  const char* reason;
 };
 
 std::vector<Unreadable> UnreadableFixtures() {
   std::vector<Unreadable> cases = {
       {"a link that loops on itself", [](const std::string& name) { fs::create_symlink(name, name); },
-       [](const std::string& name) { return fs::is_symlink(name) && fs::read_symlink(name) == name; }},
+       [](const std::string& name) { return fs::is_symlink(name) && fs::read_symlink(name) == name; },
+       "Too many levels of symbolic links"},
+      {"a link to a device", [](const std::string& name) { fs::create_symlink("/dev/zero", name); },
+       [](const std::string& name) { return fs::is_symlink(name) && fs::read_symlink(name) == "/dev/zero"; },
+       "not a regular file"},
       {"a folder holding a file",
        [](const std::string& name) {
          WriteBytes(name + "/keep", {1, 2, 3});
        },
        [](const std::string& name) {
          return fs::is_directory(name) && ReadBytes(name + "/keep") == Bytes{1, 2, 3};
-       }},
+       },
+       "Is a directory"},
   };
   cases.push_back({"a named pipe", [](const std::string& name) { ASSERT_EQ(mkfifo(name.c_str(), 0600), 0); },
-                   [](const std::string& name) { return fs::is_fifo(name); }});
+                   [](const std::string& name) { return fs::is_fifo(name); }, "not a regular file"});
   if (PermissionBitsHold()) {
     cases.push_back({"a file without read permission",
                      [](const std::string& name) {
@@ -105,7 +113,8 @@ std::vector<Unreadable> UnreadableFixtures() {
                      [](const std::string& name) {
                        fs::permissions(name, fs::perms::owner_read);
                        return ReadBytes(name) == Bytes(500, 7);
-                     }});
+                     },
+                     "Permission denied"});
   } else {
     ADD_FAILURE() << "permission bits do not stop this thread's reads";
   }
@@ -133,6 +142,9 @@ class PipeWatch {
   void Watch() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!wake_.wait_for(lock, std::chrono::seconds(2), [this] { return done_; })) {
+      // Only a pipe: a link to a device, or a file this thread may write past its permissions, opens at any time.
+      struct stat st {};
+      if (lstat(name_.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) continue;
       // Succeeds only while a reader has the pipe open, which a reader that checks the file and goes on does for
       // microseconds.
       const int fd = open(name_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -151,13 +163,20 @@ class PipeWatch {
   std::thread thread_;
 };
 
+// Whether `log` is one line of the game's saying `what` about a path that ends in `end`.
+bool OneLine(const std::string& log, const std::string& what, const std::string& end) {
+  return std::count(log.begin(), log.end(), '\n') == 1 && log.starts_with("selvarinthaxis: " + what) &&
+         log.ends_with(end + "\n");
+}
+
 class GameFiles : public game_test::PlayerTest {
  protected:
   // Resets what a case leaves in the folder and on the screen.
   void Clear() {
     for (const char* name : {"sst.dat", "ssj.dat", "ssl.dat", "ssb.dat", "setting.dat"}) {
       std::error_code ignored;
-      fs::permissions(name, fs::perms::owner_all, ignored);
+      // Not through a link: one to a device would change the device's mode.
+      fs::permissions(name, fs::perms::owner_all, fs::perm_options::replace | fs::perm_options::nofollow, ignored);
       fs::remove_all(name, ignored);
     }
     caption_code = 0;
@@ -194,7 +213,7 @@ TEST_F(GameFiles, AnUnreadableSlotIsKeptAndSaid) {
     EXPECT_TRUE(c.kept("ssj.dat")) << "replaced by an empty record";
     EXPECT_EQ(save_headers[1][0], 0) << "shows as empty";
     EXPECT_NE(log.find("cannot read (kept as it is) "), std::string::npos) << log;
-    EXPECT_NE(log.find("ssj.dat"), std::string::npos) << log;
+    EXPECT_NE(log.find(std::string("ssj.dat: ") + c.reason + "\n"), std::string::npos) << log;
     EXPECT_EQ(caption_code, save_unreadable_caption_code);
     EXPECT_NE(caption_text(caption_code), nullptr);
     EXPECT_EQ(ReadBytes("sst.dat"), Bytes(save_record_size, 0)) << "missing slots are still made";
@@ -217,6 +236,30 @@ TEST_F(GameFiles, UnreadableSettingsAreKeptAndSaid) {
     EXPECT_TRUE(c.kept("setting.dat")) << "defaults written over it";
     EXPECT_EQ(bgm_volume, 100) << "the game runs on the defaults";
     EXPECT_NE(log.find("cannot read (kept as it is, settings not saved) "), std::string::npos) << log;
+    EXPECT_NE(log.find(std::string("setting.dat: ") + c.reason + "\n"), std::string::npos) << log;
+  }
+}
+
+// The automatic save is written without a screen that shows what is in its place: something there that cannot be
+// read is replaced by the new save and said in one line; a regular file is replaced without a word.
+TEST_F(GameFiles, TheAutomaticSaveSaysWhatItReplacesBecauseItCouldNotBeRead) {
+  WithoutPermissionOverride guard;
+  for (const Unreadable& c : UnreadableFixtures()) {
+    if (std::string(c.what) == "a folder holding a file") continue;  // cannot be replaced: the failed save is said
+    SCOPED_TRACE(c.what);
+    Clear();
+    c.make("ssb.dat");
+    game_mode = mode_location_select;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(write_save(), 1);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ReadBytes("ssb.dat"), Bytes(save_record, save_record + save_record_size));
+    EXPECT_TRUE(OneLine(log, "cannot read (replaced by the new save) ", std::string("ssb.dat: ") + c.reason)) << log;
+    EXPECT_EQ(caption_code, 0);
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(write_save(), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "said once";
   }
 }
 
@@ -273,8 +316,7 @@ TEST_F(GameFiles, FailedSavesAreSaidOnScreenAndInTheLog) {
   EXPECT_EQ(write_save(), 0);
   log = testing::internal::GetCapturedStderr();
   EXPECT_EQ(caption_code, save_failed_caption_code);
-  EXPECT_NE(log.find("could not save to "), std::string::npos) << log;
-  EXPECT_NE(log.find("ssb.dat"), std::string::npos) << log;
+  EXPECT_TRUE(OneLine(log, "could not save to ", "ssb.dat: Is a directory")) << log;
 }
 
 // Red pixels in a band of the last presented frame.
@@ -399,7 +441,7 @@ TEST_F(GameFiles, AFileSizeLimitFailsTheWriteInsteadOfEndingTheGame) {
 }
 
 TEST_F(GameFiles, StartUpRemovesOnlyTheLeftoversOfKilledWrites) {
-  // A writer killed after mkostemp and part of its write leaves exactly this behind.
+  // A writer killed after creating its temporary file and writing part of it leaves exactly this behind.
   auto leftover = [](std::string name) {
     name += ".tmpXXXXXX";
     const int fd = mkstemp(name.data());
