@@ -22,7 +22,8 @@ std::string game_file_path(const char* name);
 enum class FileRead {
   read,        // the file was read: up to `capacity` bytes of it, *length of them
   missing,     // nothing is at the path
-  unreadable,  // something is there but could not be read (permissions, a directory, a read error): leave it alone
+  unreadable,  // something is there but could not be read (permissions, a directory, a named pipe, a device, a read
+               // error): leave it alone
 };
 // The errno value of an unreadable file that is neither a regular file nor a folder (a named pipe, a device, a
 // socket), beyond the system's error numbers; report_file_problem says it as "not a regular file".
