@@ -217,7 +217,7 @@ TEST_F(AtomicFile, AnythingButARegularFileGivesTheNewFileTheUmasksMode) {
   struct stat null_before {};
   ASSERT_EQ(stat("/dev/null", &null_before), 0);
   const Bytes b = Version(4);
-  for (const mode_t mask : {mode_t{022}, mode_t{027}, mode_t{0277}}) {
+  for (const mode_t mask : {mode_t{022}, mode_t{002}, mode_t{027}, mode_t{0277}}) {
     const Umask umask_set(mask);
     const mode_t usual = (0666 & ~mask) | 0600;
     for (const Case& c : cases) {
