@@ -1143,6 +1143,103 @@ TEST_F(D3DScreenCopy, ALoadFailureLogsTheWindowsCorner) {
   EXPECT_THAT(log, testing::HasSubstr("WndRect.left:37  WndRect.top:53  left:0  top:0"));
 }
 
+// A texture graphic as the draw target takes the software renderer's draws between the device's (a box with texture
+// graphics off, a graphic held as a memory image) and is the source of the screen copy: into textures by every
+// method but the BltFast one (which copies from surfaces only), into a memory image and into a display surface.
+TEST_F(D3DScreenCopy, ATextureTargetTakesSoftwareDrawsAndIsCopiedFrom) {
+  constexpr int kW = 64, kH = 32;
+  const std::uint32_t grey = 0x404040, red = 0xFF0000, green = 0x00FF00, white = 0xFFFFFF;
+  // The target's picture: software draws (grey, a green box, the picture at (32, 0)) between device draws (red
+  // before, white over the green box after).
+  const auto expected = [&](int x, int y) -> std::uint32_t {
+    if (x >= 20 && x < 24 && y >= 4 && y < 8) return white;
+    if (y >= 16) return grey;
+    if (x < 16) return red;
+    if (x < 32) return green;
+    return x < 48 ? PictureColour(x - 32, y) : grey;
+  };
+  int target = -1, picture = -1;
+  {
+    ApiLockGuard lock;
+    SetDrawValidGraphCreateFlag(1);
+    target = CreateEmptyGraph(kW, kH);
+    SetDrawValidGraphCreateFlag(0);
+    ASSERT_GE(target, 0);
+    ASSERT_NE(GetGraphData(target)->Flags.Texture, 0u);
+  }
+  ASSERT_EQ(SetUseTextureGraphics(0), 0);
+  picture = LoadPicture(16, 16);
+  ASSERT_GE(picture, 0);
+  ASSERT_EQ(SelectDrawTarget(target), 0);
+  ASSERT_EQ(DrawRectangle(0, 0, kW, kH, grey, 1), 0) << "software";
+  ASSERT_EQ(SetUseTextureGraphics(1), 0);
+  ASSERT_EQ(DrawRectangle(0, 0, 16, 16, red, 1), 0) << "device";
+  ASSERT_EQ(SetUseTextureGraphics(0), 0);
+  ASSERT_EQ(DrawRectangle(16, 0, 32, 16, green, 1), 0) << "software";
+  ASSERT_EQ(DrawGraphAt(32, 0, picture, 0), 0) << "software";
+  ASSERT_EQ(SetUseTextureGraphics(1), 0);
+  ASSERT_EQ(DrawRectangle(20, 4, 24, 8, white, 1), 0) << "device";
+
+  // Copies of the target's rectangle from (x, y); the graphic drawn on the back screen shows it.
+  const auto expectCopy = [&](int graph, int x, int y, int w, int h) {
+    ASSERT_EQ(SelectDrawTarget(-2), 0);
+    ASSERT_EQ(DrawRectangle(200, 200, 200 + w, 200 + h, 0, 1), 0);
+    ASSERT_EQ(DrawGraphAt(200, 200, graph, 0), 0);
+    int wrong = 0;
+    for (int j = 0; j < h; ++j) {
+      for (int i = 0; i < w; ++i) {
+        if (BackPixel(200 + i, 200 + j) != expected(x + i, y + j) && wrong++ == 0)
+          ADD_FAILURE() << "first at " << i << "," << j << ": " << std::hex << BackPixel(200 + i, 200 + j);
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    ASSERT_EQ(SelectDrawTarget(target), 0);
+  };
+  {
+    SCOPED_TRACE("the target itself");
+    expectCopy(target, 0, 0, kW, kH);
+  }
+  using Method = int (*)(int, int, int, int, const GraphData*, int);
+  const Method methods[5] = {G_D3D_GetDrawScreenGraphFunction1, G_D3D_GetDrawScreenGraphFunction2,
+                             G_D3D_GetDrawScreenGraphFunction3, G_D3D_GetDrawScreenGraphFunction4,
+                             G_D3D_GetDrawScreenGraphFunction5};
+  for (int alpha = 0; alpha < 2; ++alpha) {
+    for (int m = 0; m < 5; ++m) {
+      SCOPED_TRACE(testing::Message() << "method " << m + 1 << " alpha " << alpha);
+      const int graph = MakeGraph(48, 24, alpha);
+      {
+        ApiLockGuard lock;
+        ASSERT_EQ(methods[m](14, 3, 62, 27, GetGraphData(graph), 0), m == 0 ? -1 : 0);
+      }
+      if (m != 0) expectCopy(graph, 14, 3, 48, 24);
+    }
+  }
+  {
+    SCOPED_TRACE("the chooser");
+    const int graph = MakeGraph(kW, kH, 0);
+    ASSERT_EQ(GetDrawScreenGraphLocked(0, 0, kW, kH, graph, 0), 0);
+    EXPECT_EQ(g_D3D.copyMethodPlain, 0);
+    expectCopy(graph, 0, 0, kW, kH);
+  }
+  ASSERT_EQ(SetUseTextureGraphics(0), 0);
+  for (const int videoMemory : {0, 1}) {
+    SCOPED_TRACE(videoMemory == 0 ? "a memory image" : "a display surface");
+    ASSERT_EQ(SetUseVideoMemoryFlag(videoMemory), 0);
+    int graph = -1;
+    {
+      ApiLockGuard lock;
+      graph = CreateGraph(40, 20, 0, 0, 0);
+      ASSERT_GE(graph, 0);
+      const SurfaceData* data = GetSurfaceData(GetSurface2D(GetGraphData(graph)->Tiles[0])->SurfaceDataHandle);
+      ASSERT_EQ(data->Surface != nullptr ? 1 : 0, videoMemory);
+    }
+    ASSERT_EQ(GetDrawScreenGraphLocked(10, 2, 50, 22, graph, 0), 0);
+    expectCopy(graph, 10, 2, 40, 20);
+  }
+  ASSERT_EQ(SetUseVideoMemoryFlag(1), 0);
+  ASSERT_EQ(SetUseTextureGraphics(1), 0);
+}
+
 }  // namespace
 
 namespace {
