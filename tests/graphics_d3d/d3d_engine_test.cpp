@@ -1240,6 +1240,50 @@ TEST_F(D3DScreenCopy, ATextureTargetTakesSoftwareDrawsAndIsCopiedFrom) {
   ASSERT_EQ(SetUseTextureGraphics(1), 0);
 }
 
+// A graphic derived from a texture target lies at its place in the shared texture: software draws and the copy from
+// it use that place.
+TEST_F(D3DScreenCopy, ADerivedTextureTargetIsDrawnAndCopiedAtItsPlaceInTheTexture) {
+  int parent = -1, child = -1, copy = -1;
+  {
+    ApiLockGuard lock;
+    SetDrawValidGraphCreateFlag(1);
+    parent = CreateEmptyGraph(64, 32);
+    SetDrawValidGraphCreateFlag(0);
+    ASSERT_GE(parent, 0);
+    child = DeriveGraph(8, 4, 16, 8, parent);
+    ASSERT_GE(child, 0);
+  }
+  ASSERT_EQ(SetUseTextureGraphics(0), 0);
+  {
+    ApiLockGuard lock;
+    copy = CreateGraph(16, 8, 0, 0, 0);
+    ASSERT_GE(copy, 0);
+  }
+  ASSERT_EQ(SelectDrawTarget(parent), 0);
+  ASSERT_EQ(DrawRectangle(0, 0, 64, 32, 0x404040, 1), 0);
+  ASSERT_EQ(SelectDrawTarget(child), 0);
+  ASSERT_EQ(DrawRectangle(-10, -10, 100, 100, 0x00FF00, 1), 0);
+  ASSERT_EQ(DrawRectangle(0, 0, 2, 2, 0xFF0000, 1), 0);
+  ASSERT_EQ(GetDrawScreenGraphLocked(0, 0, 16, 8, copy, 0), 0);
+  ASSERT_EQ(SetUseTextureGraphics(1), 0);
+  ASSERT_EQ(SelectDrawTarget(-2), 0);
+  ASSERT_EQ(DrawGraphAt(200, 200, parent, 0), 0);
+  ASSERT_EQ(DrawGraphAt(300, 200, copy, 0), 0);
+  struct Case {
+    int x, y;
+    std::uint32_t colour;
+  };
+  for (const Case& c :
+       {Case{7, 4, 0x404040}, Case{8, 3, 0x404040}, Case{8, 4, 0xFF0000}, Case{9, 5, 0xFF0000}, Case{10, 4, 0x00FF00},
+        Case{23, 11, 0x00FF00}, Case{24, 11, 0x404040}, Case{23, 12, 0x404040}}) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    EXPECT_EQ(BackPixel(200 + c.x, 200 + c.y), c.colour);
+    if (c.x >= 8 && c.x < 24 && c.y >= 4 && c.y < 12) {
+      EXPECT_EQ(BackPixel(300 + c.x - 8, 200 + c.y - 4), c.colour) << "the copy";
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
