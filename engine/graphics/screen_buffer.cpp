@@ -58,7 +58,9 @@ struct LockState {
   RECT convertedRect;
   std::uint8_t* lockedPixels;
   int lockedPitch;
+  const ColorData* lockedFormat;  // the locked pixels' format: a target texture's, or null for the screen's
   MEMIMG convertImage;
+  int textureLocked;                     // the destination is the target texture, locked for the converted draw
   std::vector<std::uint32_t> sourceRgb;  // an 8-bit tile surface's pixels as colours (AttachPaletteSource)
 };
 LockState g_lock{};
@@ -79,8 +81,10 @@ std::uint32_t ScreenColourToWork(std::uint32_t value) {
   return MakePixelValue(GetStandardColorData(WorkFormat(), 0, 0), r, g, b, 0);
 }
 
-// The work image of a converted draw, of the draw target's size, holding the locked rectangle's colours.
-MEMIMG* ConvertFromScreen(const RECT& r, std::uint8_t* pixels, int pitch, int width, int height) {
+// The work image of a converted draw, of the draw target's size, holding the locked rectangle's colours. `format` is
+// that of the locked pixels, null for the screen's own.
+MEMIMG* ConvertFromScreen(const RECT& r, std::uint8_t* pixels, int pitch, int width, int height,
+                          const ColorData* format) {
   MEMIMG& img = g_lock.convertImage;
   if (img.Tag == kMemImgTag && (img.Width != width || img.Height != height || img.Format != WorkFormat()))
     ReleaseMemImg(&img);
@@ -88,7 +92,7 @@ MEMIMG* ConvertFromScreen(const RECT& r, std::uint8_t* pixels, int pitch, int wi
     std::memset(&img, 0, sizeof(MEMIMG));
     if (MakeMemImg(&img, width, height, WorkFormat()) != 0) return nullptr;
   }
-  if (GetScreenBits() == 8) {
+  if (format == nullptr && GetScreenBits() == 8) {
     for (int y = r.top; y < r.bottom; ++y) {
       const std::uint8_t* src = pixels + static_cast<std::ptrdiff_t>(y - r.top) * pitch;
       auto* dst = reinterpret_cast<std::uint32_t*>(img.Image + static_cast<std::ptrdiff_t>(y) * img.Pitch) + r.left;
@@ -96,20 +100,22 @@ MEMIMG* ConvertFromScreen(const RECT& r, std::uint8_t* pixels, int pitch, int wi
     }
   } else {
     const ImageRect src{0, 0, r.right - r.left, r.bottom - r.top};
-    ConvertTransferRect(img.Image, img.Pitch, img.ColorInfo, pixels, pitch, GetScreenColorData(), nullptr, 0, nullptr,
-                        r.left, r.top, &src, 0, 0, 0, 0, 0, 0, 0);
+    ConvertTransferRect(img.Image, img.Pitch, img.ColorInfo, pixels, pitch,
+                        format != nullptr ? format : GetScreenColorData(), nullptr, 0, nullptr, r.left, r.top, &src, 0,
+                        0, 0, 0, 0, 0, 0);
   }
   g_lock.converted = 1;
   g_lock.convertedRect = r;
   g_lock.lockedPixels = pixels;
   g_lock.lockedPitch = pitch;
+  g_lock.lockedFormat = format;
   return &img;
 }
 
 void ConvertBackToScreen() {
   const RECT& r = g_lock.convertedRect;
   const MEMIMG& img = g_lock.convertImage;
-  if (GetScreenBits() == 8) {
+  if (g_lock.lockedFormat == nullptr && GetScreenBits() == 8) {
     for (int y = r.top; y < r.bottom; ++y) {
       std::uint8_t* dst = g_lock.lockedPixels + static_cast<std::ptrdiff_t>(y - r.top) * g_lock.lockedPitch;
       const auto* src =
@@ -118,10 +124,12 @@ void ConvertBackToScreen() {
     }
   } else {
     const ImageRect src{r.left, r.top, r.right, r.bottom};
-    ConvertTransferRect(g_lock.lockedPixels, g_lock.lockedPitch, GetScreenColorData(), img.Image, img.Pitch,
-                        img.ColorInfo, nullptr, 0, nullptr, 0, 0, &src, 0, 0, 0, 0, 0, 0, 0);
+    const ColorData* format = g_lock.lockedFormat != nullptr ? g_lock.lockedFormat : GetScreenColorData();
+    ConvertTransferRect(g_lock.lockedPixels, g_lock.lockedPitch, format, img.Image, img.Pitch, img.ColorInfo, nullptr,
+                        0, nullptr, 0, 0, &src, 0, 0, 0, 0, 0, 0, 0);
   }
   g_lock.converted = 0;
+  g_lock.lockedFormat = nullptr;
 }
 
 [[noreturn]] void Fatal(const char* message) {
@@ -297,9 +305,9 @@ namespace {
 // The view of a graphic target's tile inside its storage (the storage may be shared with other graphics).
 MEMIMG g_graphTargetView{};
 
-// A texture graphic as draw target: its first texture, at the first tile's place in it. Nothing on the surface side
-// draws into it (no target surface, no draw image); the device does, so a texture made without the draw-target
-// capability is refused.
+// A texture graphic as draw target: its first texture, at the first tile's place in it. It has no target surface and
+// no draw image: the device draws into it, and the lock protocol draws on a converted copy of the locked rectangle. A
+// texture made without the draw-target capability is refused.
 int SelectTextureDrawSurface(int handle, const GraphData* g, bool clipperWanted) {
   const Surface3DData* tile = g->TileCount > 0 ? GetSurface3DData(g->Tiles[0]) : nullptr;
   const SurfaceData* data = tile != nullptr ? GetSurfaceData(tile->Texture) : nullptr;
@@ -315,6 +323,7 @@ int SelectTextureDrawSurface(int handle, const GraphData* g, bool clipperWanted)
   d.height = g->Height;
   DrawScreenMemImg = nullptr;
   d.zImage = nullptr;
+  d.textureFormat = GetTextureFormatColorData(static_cast<int>(data->FormatIndex));
   if (clipperWanted && g_Screens.primary != nullptr) g_Screens.primary->SetClipper(g_DisplayDevice.clipper);
   d.targetInVideoMemory = texture->SystemMemory() ? 0 : 1;
   return 0;
@@ -564,6 +573,27 @@ int LockDrawScreenBuffer(Surface2D* tile, int bltAllowed, const RECT* srcRect, c
     }
     return AttachLockSource(tile);
   }
+  if (g_GraphDrawState.MaskActive == 0 && d.texture != nullptr) {
+    // A texture graphic: the draw works on a copy of the rectangle in the work format (the texture's format may be
+    // another), converted back into the texture at the unlock.
+    std::uint8_t* pixels = nullptr;
+    int pitch = 0;
+    const ColorData* format = nullptr;
+    if (LockDrawTargetTexture(&r, &pixels, &pitch, &format) < 0) return -1;
+    g_lock.textureLocked = 1;
+    g_lock.destLocked = 1;
+    g_lock.clipped = r;
+    LockWorkMemImg = ConvertFromScreen(r, pixels, pitch, d.width, d.height, format);
+    if (LockWorkMemImg == nullptr) {
+      UnlockDrawScreenBuffer();
+      return -1;
+    }
+    if (conversion) {
+      if (colour1 != nullptr) *colour1 = ScreenColourToWork(*colour1);
+      if (colour2 != nullptr) *colour2 = ScreenColourToWork(*colour2);
+    }
+    return AttachLockSource(tile);
+  }
   dd::Surface* surface = LockDestinationSurface();
   if (surface == nullptr) return -1;
   int ox = 0, oy = 0;
@@ -603,7 +633,7 @@ int LockDrawScreenBuffer(Surface2D* tile, int bltAllowed, const RECT* srcRect, c
   }
   if (throughWork && conversion) {
     if (GetScreenBits() == 8) {
-      LockWorkMemImg = ConvertFromScreen(r, pixels, pitch, d.width, d.height);
+      LockWorkMemImg = ConvertFromScreen(r, pixels, pitch, d.width, d.height, nullptr);
       if (LockWorkMemImg == nullptr) {
         UnlockDrawScreenBuffer();
         return -1;
@@ -742,6 +772,7 @@ int UnlockDrawScreenBuffer() {
                      GetStandardColorData(WorkFormat(), 0, 0));
     }
     if (g_lock.lockedSurface != nullptr) g_lock.lockedSurface->Unlock();
+    if (g_lock.textureLocked == 1) UnlockDrawTargetTexture();
     if (g_lock.throughWork == 1) {
       const dd::Rect whole{0, 0, w, h};
       CopySurfaceRect(g_lock.destSurface, g_lock.lockedSurface, g_lock.destRect.left, g_lock.destRect.top, &whole, -1);
@@ -749,7 +780,8 @@ int UnlockDrawScreenBuffer() {
   }
   if (g_lock.sourceLocked == 1 && g_lock.sourceSurface != nullptr) g_lock.sourceSurface->Unlock();
   if (g_lock.areaNarrowed == 1) g_GraphDrawState.DrawArea = g_lock.savedArea;
-  g_lock.areaNarrowed = g_lock.convertedInPlace = g_lock.converted = 0;
+  g_lock.areaNarrowed = g_lock.convertedInPlace = g_lock.converted = g_lock.textureLocked = 0;
+  g_lock.lockedFormat = nullptr;
   g_lock.destLocked = g_lock.sourceLocked = g_lock.throughWork = g_lock.sourceThroughWork2 = 0;
   g_lock.destSurface = g_lock.lockedSurface = g_lock.sourceSurface = nullptr;
   // A source image over locked surface memory goes with the lock.
@@ -804,6 +836,21 @@ int WriteFrontRect(const RECT* rect) {
                       s.frontImage.ColorInfo, nullptr, 0, nullptr, 0, 0, &src, 0, 0, 0, 0, 0, 0, 0);
   s.primary->Unlock();
   return 0;
+}
+
+int LockDrawTargetTexture(const RECT* rect, std::uint8_t** pixels, int* pitch, const ColorData** format) {
+  const DrawScreenSurfaceState& d = g_DrawScreenSurface;
+  if (d.texture == nullptr || d.textureFormat == nullptr || rect == nullptr) return -1;
+  // What the device still holds in its batch belongs under what is read or drawn here.
+  G_D3D_FlushVertexBatch();
+  const dd::Rect r{rect->left + d.offsetX, rect->top + d.offsetY, rect->right + d.offsetX, rect->bottom + d.offsetY};
+  if (d.texture->Lock(&r, dd::kLockWait, pixels, pitch) != dd::kOk) return -1;
+  *format = d.textureFormat;
+  return 0;
+}
+
+void UnlockDrawTargetTexture() {
+  if (g_DrawScreenSurface.texture != nullptr) g_DrawScreenSurface.texture->Unlock();
 }
 
 dd::Surface* GetPrimarySurface() { return g_Screens.primary; }

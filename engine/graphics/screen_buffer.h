@@ -51,8 +51,10 @@ struct DrawScreenSurfaceState {
   int width, height;  // size of the draw target
   int targetInVideoMemory;
   // A texture graphic as the draw target: its first texture (target and draw image are then null; the offset is the
-  // tile's place in the texture). Only the device draws into it.
+  // tile's place in the texture) and the texture's pixel format. The device draws into it; the lock protocol and the
+  // screen copy reach its memory through LockDrawTargetTexture.
   platform::d3d::Texture* texture;
+  const ColorData* textureFormat;
 };
 extern DrawScreenSurfaceState g_DrawScreenSurface;
 
@@ -117,6 +119,12 @@ std::uint32_t ScreenColourToDrawFormat(std::uint32_t value);
 // The software front screen (draws aimed at the front screen in the software model).
 int ReloadFrontMemImg();
 int WriteFrontRect(const RECT* rect);
+
+// A texture graphic as the draw target: locks `rect` (in the draw target's frame, inside it) of its texture, the
+// device's batched draws drawn first, and hands out the memory of the rectangle's top-left and the texture's format.
+// -1 when the target is no texture or the lock fails. UnlockDrawTargetTexture ends it.
+int LockDrawTargetTexture(const RECT* rect, std::uint8_t** pixels, int* pitch, const ColorData** format);
+void UnlockDrawTargetTexture();
 
 platform::dd::Surface* GetPrimarySurface();
 platform::dd::Surface* GetBackSurface();

@@ -577,25 +577,57 @@ int DrawLineSet(const LineRecord* lines, int n) {
 
 namespace {
 
-// The draw-screen rectangle into a tile held as a display surface: a copy between surfaces, or the draw image
-// converted into the locked tile; then the bits of no channel are set to ones as a display surface reads them.
-int GetDrawScreenToPlane(int x1, int y1, int x2, int y2, const Surface2D* tile, platform::dd::Surface* plane) {
+// The draw screen's pixels where they are read in memory rather than copied from a surface: the draw image, or the
+// locked rectangle of a texture target. `rect` is the copied rectangle in `pixels`' frame.
+struct ReadableScreen {
+  const std::uint8_t* pixels;
+  int pitch;
+  const ColorData* format;
+  ImageRect rect;
+  bool textureLocked;
+};
+
+// 1 with `out` set for the rectangle (x1, y1)-(x2, y2) of the draw target, 0 when the draw screen is a surface, -1
+// when a texture target cannot be locked. A locked texture is unlocked by CloseReadableScreen.
+int OpenReadableScreen(int x1, int y1, int x2, int y2, ReadableScreen* out) {
+  if (DrawScreenMemImg != nullptr && MemImgHasPixels(DrawScreenMemImg)) {
+    *out = ReadableScreen{DrawScreenMemImg->Image, DrawScreenMemImg->Pitch, DrawScreenMemImg->ColorInfo,
+                          ImageRect{x1, y1, x2, y2}, false};
+    return 1;
+  }
+  if (g_DrawScreenSurface.texture == nullptr) return 0;
+  const RECT rect{x1, y1, x2, y2};
+  std::uint8_t* pixels = nullptr;
+  int pitch = 0;
+  const ColorData* format = nullptr;
+  if (LockDrawTargetTexture(&rect, &pixels, &pitch, &format) < 0) return -1;
+  *out = ReadableScreen{pixels, pitch, format, ImageRect{0, 0, x2 - x1, y2 - y1}, true};
+  return 1;
+}
+
+void CloseReadableScreen(const ReadableScreen& screen) {
+  if (screen.textureLocked) UnlockDrawTargetTexture();
+}
+
+// The draw-screen rectangle into a tile held as a display surface: a copy between surfaces, or the draw screen's
+// pixels in memory (`screen`, else null) converted into the locked tile; then the bits of no channel are set to ones
+// as a display surface reads them.
+int GetDrawScreenToPlane(int x1, int y1, int x2, int y2, const Surface2D* tile, platform::dd::Surface* plane,
+                         const ReadableScreen* screen) {
   namespace dd = platform::dd;
   const int w = x2 - x1, h = y2 - y1;
   const dd::Rect tileRect{tile->SourceX, tile->SourceY, tile->SourceX + w, tile->SourceY + h};
-  if (DrawScreenMemImg != nullptr && MemImgHasPixels(DrawScreenMemImg)) {
+  if (screen != nullptr) {
     std::uint8_t* pixels = nullptr;
     int pitch = 0;
     if (plane->Lock(&tileRect, dd::kLockWait | dd::kLockWriteOnly, &pixels, &pitch) != dd::kOk) return -1;
-    const ImageRect src{x1, y1, x2, y2};
     if (GetScreenBits() == 8) {
-      WriteAsPaletteIndices(pixels, pitch, DrawScreenMemImg->Image, DrawScreenMemImg->Pitch,
-                            DrawScreenMemImg->ColorInfo, src);
+      WriteAsPaletteIndices(pixels, pitch, screen->pixels, screen->pitch, screen->format, screen->rect);
       plane->Unlock();
       return 0;
     }
-    ConvertTransferRect(pixels, pitch, GetScreenColorData(), DrawScreenMemImg->Image, DrawScreenMemImg->Pitch,
-                        DrawScreenMemImg->ColorInfo, nullptr, 0, nullptr, 0, 0, &src, 0, 0, 0, 0, 0, 0, 0);
+    ConvertTransferRect(pixels, pitch, GetScreenColorData(), screen->pixels, screen->pitch, screen->format, nullptr, 0,
+                        nullptr, 0, 0, &screen->rect, 0, 0, 0, 0, 0, 0, 0);
     const ImageRect all{0, 0, w, h};
     FillUnusedBitsRect(&all, pixels, pitch, GetScreenColorData(), 0xFFFFFFFFu);
     plane->Unlock();
@@ -635,19 +667,26 @@ int GetDrawScreenGraph2D(int x1, int y1, int x2, int y2, const GraphData* graph)
   const Surface2D* tile = GetSurface2D(graph->Tiles[0]);
   if (tile == nullptr) return -1;
   SurfaceData* data = GetSurfaceData(tile->SurfaceDataHandle);
-  if (platform::dd::Surface* plane = PlaneOfTile(data); plane != nullptr)
-    return GetDrawScreenToPlane(x1, y1, x2, y2, tile, plane);
+  ReadableScreen screen{};
+  if (platform::dd::Surface* plane = PlaneOfTile(data); plane != nullptr) {
+    const int readable = OpenReadableScreen(x1, y1, x2, y2, &screen);
+    if (readable < 0) return -1;
+    const int copied = GetDrawScreenToPlane(x1, y1, x2, y2, tile, plane, readable == 1 ? &screen : nullptr);
+    CloseReadableScreen(screen);
+    return copied;
+  }
   if (data == nullptr || !MemImgHasPixels(&data->Image)) return -1;
   MEMIMG* dest = &data->Image;
   const int dx = tile->SourceX, dy = tile->SourceY;
   if (SoftwareScreen() && st.DrawScreen == -4) ReloadFrontMemImg();
   int result = 0;
-  if (DrawScreenMemImg != nullptr && MemImgHasPixels(DrawScreenMemImg)) {
-    // The draw screen held as an image (every screen in the software model, graphic targets otherwise).
-    const ImageRect src{x1, y1, x2, y2};
-    result =
-        ConvertTransferRect(dest->Image, dest->Pitch, dest->ColorInfo, DrawScreenMemImg->Image, DrawScreenMemImg->Pitch,
-                            DrawScreenMemImg->ColorInfo, nullptr, 0, nullptr, dx, dy, &src, 0, 0, 0, 0, 0, 0, 0);
+  const int readable = OpenReadableScreen(x1, y1, x2, y2, &screen);
+  if (readable < 0) return -1;
+  if (readable == 1) {
+    // The draw screen held as an image (every screen in the software model, graphic targets otherwise) or a texture.
+    result = ConvertTransferRect(dest->Image, dest->Pitch, dest->ColorInfo, screen.pixels, screen.pitch, screen.format,
+                                 nullptr, 0, nullptr, dx, dy, &screen.rect, 0, 0, 0, 0, 0, 0, 0);
+    CloseReadableScreen(screen);
   } else {
     platform::dd::Surface* surface = GetDrawTargetSurface();
     if (surface == nullptr) return -1;

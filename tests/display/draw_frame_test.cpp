@@ -296,6 +296,30 @@ TEST_P(GraphTarget, MissingGraphicsAreRefusedAndADeletedTargetIsNoLongerDrawnInt
   EXPECT_EQ(DrawRectangle(0, 0, 8, 8, 0xFFFFFF, 1), 0);
 }
 
+// Two dead targets: the selected graphic is deleted, then another graphic that is gone (or never was) is asked for.
+// Its refusal selects the deleted one again, which is refused as well; that ends it: the call gives -1 and the
+// selection stays where it was until a live target comes.
+TEST_P(GraphTarget, ATargetRefusedWhileTheSelectedOneIsGoneTooEndsAfterOneReselection) {
+  StartModel();
+  const int gone = MakeTargetGraph(16, 16);
+  const int other = MakeTargetGraph(8, 8);
+  ASSERT_GE(gone, 0);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(SelectDrawTarget(gone), 0);
+  ASSERT_EQ(DeleteGraphic(gone, 0), 0);
+  ASSERT_EQ(DeleteGraphic(other, 0), 0);
+  for (const int dead : {other, 12345, gone}) {
+    SCOPED_TRACE(dead);
+    EXPECT_EQ(SelectDrawTarget(dead), -1);
+    EXPECT_EQ(GetDrawTarget(), gone);
+  }
+  ASSERT_EQ(SelectDrawTarget(-2), 0);
+  EXPECT_EQ(g_GraphDrawState.DrawArea.right, 640);
+  ASSERT_EQ(DrawRectangle(0, 0, 8, 8, 0xFF0000, 1), 0);
+  ASSERT_EQ(PresentBackScreen(), 0);
+  EXPECT_EQ(platform::headless::FramebufferPixel(4, 4), 0xFF0000u);
+}
+
 TEST_P(GraphTarget, ADerivedGraphicDrawsIntoItsOwnPartOfTheSharedPixelsAlsoAfterARebuild) {
   StartModel();
   const int parent = MakeTargetGraph(64, 32);

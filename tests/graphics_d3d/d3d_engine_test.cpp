@@ -1143,6 +1143,147 @@ TEST_F(D3DScreenCopy, ALoadFailureLogsTheWindowsCorner) {
   EXPECT_THAT(log, testing::HasSubstr("WndRect.left:37  WndRect.top:53  left:0  top:0"));
 }
 
+// A texture graphic as the draw target takes the software renderer's draws between the device's (a box with texture
+// graphics off, a graphic held as a memory image) and is the source of the screen copy: into textures by every
+// method but the BltFast one (which copies from surfaces only), into a memory image and into a display surface.
+TEST_F(D3DScreenCopy, ATextureTargetTakesSoftwareDrawsAndIsCopiedFrom) {
+  constexpr int kW = 64, kH = 32;
+  const std::uint32_t grey = 0x404040, red = 0xFF0000, green = 0x00FF00, white = 0xFFFFFF;
+  // The target's picture: software draws (grey, a green box, the picture at (32, 0)) between device draws (red
+  // before, white over the green box after).
+  const auto expected = [&](int x, int y) -> std::uint32_t {
+    if (x >= 20 && x < 24 && y >= 4 && y < 8) return white;
+    if (y >= 16) return grey;
+    if (x < 16) return red;
+    if (x < 32) return green;
+    return x < 48 ? PictureColour(x - 32, y) : grey;
+  };
+  int target = -1, picture = -1;
+  {
+    ApiLockGuard lock;
+    SetDrawValidGraphCreateFlag(1);
+    target = CreateEmptyGraph(kW, kH);
+    SetDrawValidGraphCreateFlag(0);
+    ASSERT_GE(target, 0);
+    ASSERT_NE(GetGraphData(target)->Flags.Texture, 0u);
+  }
+  ASSERT_EQ(SetUseTextureGraphics(0), 0);
+  picture = LoadPicture(16, 16);
+  ASSERT_GE(picture, 0);
+  ASSERT_EQ(SelectDrawTarget(target), 0);
+  ASSERT_EQ(DrawRectangle(0, 0, kW, kH, grey, 1), 0) << "software";
+  ASSERT_EQ(SetUseTextureGraphics(1), 0);
+  ASSERT_EQ(DrawRectangle(0, 0, 16, 16, red, 1), 0) << "device";
+  ASSERT_EQ(SetUseTextureGraphics(0), 0);
+  ASSERT_EQ(DrawRectangle(16, 0, 32, 16, green, 1), 0) << "software";
+  ASSERT_EQ(DrawGraphAt(32, 0, picture, 0), 0) << "software";
+  ASSERT_EQ(SetUseTextureGraphics(1), 0);
+  ASSERT_EQ(DrawRectangle(20, 4, 24, 8, white, 1), 0) << "device";
+
+  // Copies of the target's rectangle from (x, y); the graphic drawn on the back screen shows it.
+  const auto expectCopy = [&](int graph, int x, int y, int w, int h) {
+    ASSERT_EQ(SelectDrawTarget(-2), 0);
+    ASSERT_EQ(DrawRectangle(200, 200, 200 + w, 200 + h, 0, 1), 0);
+    ASSERT_EQ(DrawGraphAt(200, 200, graph, 0), 0);
+    int wrong = 0;
+    for (int j = 0; j < h; ++j) {
+      for (int i = 0; i < w; ++i) {
+        if (BackPixel(200 + i, 200 + j) != expected(x + i, y + j) && wrong++ == 0)
+          ADD_FAILURE() << "first at " << i << "," << j << ": " << std::hex << BackPixel(200 + i, 200 + j);
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    ASSERT_EQ(SelectDrawTarget(target), 0);
+  };
+  {
+    SCOPED_TRACE("the target itself");
+    expectCopy(target, 0, 0, kW, kH);
+  }
+  using Method = int (*)(int, int, int, int, const GraphData*, int);
+  const Method methods[5] = {G_D3D_GetDrawScreenGraphFunction1, G_D3D_GetDrawScreenGraphFunction2,
+                             G_D3D_GetDrawScreenGraphFunction3, G_D3D_GetDrawScreenGraphFunction4,
+                             G_D3D_GetDrawScreenGraphFunction5};
+  for (int alpha = 0; alpha < 2; ++alpha) {
+    for (int m = 0; m < 5; ++m) {
+      SCOPED_TRACE(testing::Message() << "method " << m + 1 << " alpha " << alpha);
+      const int graph = MakeGraph(48, 24, alpha);
+      {
+        ApiLockGuard lock;
+        ASSERT_EQ(methods[m](14, 3, 62, 27, GetGraphData(graph), 0), m == 0 ? -1 : 0);
+      }
+      if (m != 0) expectCopy(graph, 14, 3, 48, 24);
+    }
+  }
+  {
+    SCOPED_TRACE("the chooser");
+    const int graph = MakeGraph(kW, kH, 0);
+    ASSERT_EQ(GetDrawScreenGraphLocked(0, 0, kW, kH, graph, 0), 0);
+    EXPECT_EQ(g_D3D.copyMethodPlain, 0);
+    expectCopy(graph, 0, 0, kW, kH);
+  }
+  ASSERT_EQ(SetUseTextureGraphics(0), 0);
+  for (const int videoMemory : {0, 1}) {
+    SCOPED_TRACE(videoMemory == 0 ? "a memory image" : "a display surface");
+    ASSERT_EQ(SetUseVideoMemoryFlag(videoMemory), 0);
+    int graph = -1;
+    {
+      ApiLockGuard lock;
+      graph = CreateGraph(40, 20, 0, 0, 0);
+      ASSERT_GE(graph, 0);
+      const SurfaceData* data = GetSurfaceData(GetSurface2D(GetGraphData(graph)->Tiles[0])->SurfaceDataHandle);
+      ASSERT_EQ(data->Surface != nullptr ? 1 : 0, videoMemory);
+    }
+    ASSERT_EQ(GetDrawScreenGraphLocked(10, 2, 50, 22, graph, 0), 0);
+    expectCopy(graph, 10, 2, 40, 20);
+  }
+  ASSERT_EQ(SetUseVideoMemoryFlag(1), 0);
+  ASSERT_EQ(SetUseTextureGraphics(1), 0);
+}
+
+// A graphic derived from a texture target lies at its place in the shared texture: software draws and the copy from
+// it use that place.
+TEST_F(D3DScreenCopy, ADerivedTextureTargetIsDrawnAndCopiedAtItsPlaceInTheTexture) {
+  int parent = -1, child = -1, copy = -1;
+  {
+    ApiLockGuard lock;
+    SetDrawValidGraphCreateFlag(1);
+    parent = CreateEmptyGraph(64, 32);
+    SetDrawValidGraphCreateFlag(0);
+    ASSERT_GE(parent, 0);
+    child = DeriveGraph(8, 4, 16, 8, parent);
+    ASSERT_GE(child, 0);
+  }
+  ASSERT_EQ(SetUseTextureGraphics(0), 0);
+  {
+    ApiLockGuard lock;
+    copy = CreateGraph(16, 8, 0, 0, 0);
+    ASSERT_GE(copy, 0);
+  }
+  ASSERT_EQ(SelectDrawTarget(parent), 0);
+  ASSERT_EQ(DrawRectangle(0, 0, 64, 32, 0x404040, 1), 0);
+  ASSERT_EQ(SelectDrawTarget(child), 0);
+  ASSERT_EQ(DrawRectangle(-10, -10, 100, 100, 0x00FF00, 1), 0);
+  ASSERT_EQ(DrawRectangle(0, 0, 2, 2, 0xFF0000, 1), 0);
+  ASSERT_EQ(GetDrawScreenGraphLocked(0, 0, 16, 8, copy, 0), 0);
+  ASSERT_EQ(SetUseTextureGraphics(1), 0);
+  ASSERT_EQ(SelectDrawTarget(-2), 0);
+  ASSERT_EQ(DrawGraphAt(200, 200, parent, 0), 0);
+  ASSERT_EQ(DrawGraphAt(300, 200, copy, 0), 0);
+  struct Case {
+    int x, y;
+    std::uint32_t colour;
+  };
+  for (const Case& c :
+       {Case{7, 4, 0x404040}, Case{8, 3, 0x404040}, Case{8, 4, 0xFF0000}, Case{9, 5, 0xFF0000}, Case{10, 4, 0x00FF00},
+        Case{23, 11, 0x00FF00}, Case{24, 11, 0x404040}, Case{23, 12, 0x404040}}) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    EXPECT_EQ(BackPixel(200 + c.x, 200 + c.y), c.colour);
+    if (c.x >= 8 && c.x < 24 && c.y >= 4 && c.y < 12) {
+      EXPECT_EQ(BackPixel(300 + c.x - 8, 200 + c.y - 4), c.colour) << "the copy";
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

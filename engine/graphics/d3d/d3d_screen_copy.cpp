@@ -20,28 +20,59 @@ namespace d3d = platform::d3d;
 
 namespace {
 
-// What the methods share: the source surface, its size and the copy origin on it.
+// What the methods share: the source surface (or a texture graphic as the draw target), its size, the copy origin on
+// it, the extent of what can be read there and the pixels' format.
 struct Source {
   dd::Surface* surface;
+  bool texture;  // the draw target's texture, read in the draw target's frame (LockDrawTargetTexture)
   int width, height;
   int originX, originY;
+  int extentWidth, extentHeight;
+  const ColorData* format;
 };
 
 // The whole desktop (the primary) when copying from the front screen of a window without the window-front flag;
 // otherwise the draw screen, offset by the draw-area origin.
 Source SourceOf(int windowFront) {
-  Source s{GetDrawTargetSurface(), 0, 0, 0, 0};
+  Source s{GetDrawTargetSurface(), false, 0, 0, 0, 0, 0, 0, GetScreenColorData()};
   if (windowFront == 0 && g_System.windowMode == 1 && g_GraphDrawState.DrawScreen == -4) {
     dd::Surface* primary = GetPrimarySurface();
     s.surface = primary;
     s.width = primary != nullptr ? primary->Width() : 0;
     s.height = primary != nullptr ? primary->Height() : 0;
-    return s;
+  } else {
+    QueryGraphSize(g_GraphDrawState.DrawScreen, &s.width, &s.height);
+    s.originX = g_GraphDrawState.TargetOriginRect.left;
+    s.originY = g_GraphDrawState.TargetOriginRect.top;
   }
-  QueryGraphSize(g_GraphDrawState.DrawScreen, &s.width, &s.height);
-  s.originX = g_GraphDrawState.TargetOriginRect.left;
-  s.originY = g_GraphDrawState.TargetOriginRect.top;
+  if (s.surface != nullptr) {
+    s.extentWidth = s.surface->Width();
+    s.extentHeight = s.surface->Height();
+  } else if (g_DrawScreenSurface.texture != nullptr) {
+    s.texture = true;
+    s.extentWidth = g_DrawScreenSurface.width;
+    s.extentHeight = g_DrawScreenSurface.height;
+    s.format = g_DrawScreenSurface.textureFormat;
+  }
   return s;
+}
+
+bool HasSource(const Source& s) { return s.surface != nullptr || s.texture; }
+
+// Locks the whole source for reading: the surface, or the draw target's rectangle of its texture.
+dd::Result LockSource(const Source& s, std::uint8_t** pixels, int* pitch) {
+  if (s.surface != nullptr) return s.surface->Lock(nullptr, dd::kLockWait | dd::kLockReadOnly, pixels, pitch);
+  const RECT whole{0, 0, s.extentWidth, s.extentHeight};
+  const ColorData* format = nullptr;
+  return s.texture && LockDrawTargetTexture(&whole, pixels, pitch, &format) == 0 ? dd::kOk : dd::kErrGeneric;
+}
+
+void UnlockSource(const Source& s) {
+  if (s.surface != nullptr) {
+    s.surface->Unlock();
+  } else if (s.texture) {
+    UnlockDrawTargetTexture();
+  }
 }
 
 bool RectangleFits(int x1, int y1, int x2, int y2, const GraphData* g, const Source& s) {
@@ -70,8 +101,8 @@ bool TilePartInSource(const Surface3DData* t, int x1, int y1, int x2, int y2, co
   const int sx = s.originX + x1 + t->X, sy = s.originY + y1 + t->Y;
   c->left = std::max(0, -sx);
   c->top = std::max(0, -sy);
-  c->right = std::min({w, s.width - (x1 + t->X), s.surface->Width() - sx});
-  c->bottom = std::min({h, s.height - (y1 + t->Y), s.surface->Height() - sy});
+  c->right = std::min({w, s.width - (x1 + t->X), s.extentWidth - sx});
+  c->bottom = std::min({h, s.height - (y1 + t->Y), s.extentHeight - sy});
   return c->left < c->right && c->top < c->bottom;
 }
 
@@ -85,7 +116,7 @@ void ConvertFromSurface(std::uint8_t* dest, int destPitch, const ColorData* dest
                       0, destFormat->widthA != 0 ? 1 : 0, texture->TransparentColor, 0, 0, 0, 0);
 }
 
-// Method 1: BltFast from the source into each tile's texture.
+// Method 1: BltFast from the source into each tile's texture (textures take it from surfaces only).
 int CopyByBltFast(int x1, int y1, int x2, int y2, const GraphData* g, int windowFront) {
   const Source s = SourceOf(windowFront);
   if (s.surface == nullptr || !RectangleFits(x1, y1, x2, y2, g, s)) return -1;
@@ -107,15 +138,15 @@ int CopyByBltFast(int x1, int y1, int x2, int y2, const GraphData* g, int window
 // Method 2: the GDI copy straight into each tile's texture, converting the format.
 int CopyByGdi(int x1, int y1, int x2, int y2, const GraphData* g, int windowFront) {
   const Source s = SourceOf(windowFront);
-  if (s.surface == nullptr || !RectangleFits(x1, y1, x2, y2, g, s)) return -1;
+  if (!HasSource(s) || !RectangleFits(x1, y1, x2, y2, g, s)) return -1;
   std::uint8_t* src = nullptr;
   int srcPitch = 0;
-  if (const dd::Result r = s.surface->Lock(nullptr, dd::kLockWait | dd::kLockReadOnly, &src, &srcPitch); r != dd::kOk)
+  if (const dd::Result r = LockSource(s, &src, &srcPitch); r != dd::kOk)
     return LogPrintf("Error  G_D3D_GetDrawScreenGraphFunction2  ＤＣ取得に失敗しました  GetDC ReturnValue:%d", r);
   for (int i = 0; i < g->TileCount; ++i) {
     const Surface3DData* t = GetSurface3DData(g->Tiles[i]);
     if (t == nullptr) {
-      s.surface->Unlock();
+      UnlockSource(s);
       return -1;
     }
     TileCut c{};
@@ -124,20 +155,19 @@ int CopyByGdi(int x1, int y1, int x2, int y2, const GraphData* g, int windowFron
     std::uint8_t* pixels = nullptr;
     const ColorData* format = nullptr;
     if (LockSurfaceData(t->Texture, &pitch, &pixels, 1, nullptr, &format) == -1) {
-      s.surface->Unlock();
+      UnlockSource(s);
       return LogPrintf(
           "Error  G_D3D_GetDrawScreenGraphFunction2 　作業用テクスチャサーフェスのＤＣ取得に失敗しました  GetDC "
           "ReturnValue:%d",
           -1);
     }
     const int sx = s.originX + t->X + x1, sy = s.originY + t->Y + y1;
-    ConvertFromSurface(pixels, pitch, format, t->TextureX + c.left, t->TextureY + c.top, src, srcPitch,
-                       GetScreenColorData(), ImageRect{sx + c.left, sy + c.top, sx + c.right, sy + c.bottom},
-                       GetSurfaceData(t->Texture));
+    ConvertFromSurface(pixels, pitch, format, t->TextureX + c.left, t->TextureY + c.top, src, srcPitch, s.format,
+                       ImageRect{sx + c.left, sy + c.top, sx + c.right, sy + c.bottom}, GetSurfaceData(t->Texture));
     UnlockSurfaceData(t->Texture, nullptr);
     SetSurfaceDataColorKey(t->Texture);
   }
-  s.surface->Unlock();
+  UnlockSource(s);
   return 0;
 }
 
@@ -149,8 +179,8 @@ int CopyThroughWorkTexture(int x1, int y1, int x2, int y2, const GraphData* g, i
   if (!RectangleFits(x1, y1, x2, y2, g, s)) return -1;
   std::uint8_t* src = nullptr;
   int srcPitch = 0;
-  if (s.surface == nullptr) return -1;
-  if (const dd::Result r = s.surface->Lock(nullptr, dd::kLockWait | dd::kLockReadOnly, &src, &srcPitch); r != dd::kOk)
+  if (!HasSource(s)) return -1;
+  if (const dd::Result r = LockSource(s, &src, &srcPitch); r != dd::kOk)
     return LogPrintf("Error  G_D3D_GetDrawScreenGraph%s 　ＤＣ取得に失敗しました  GetDC  ReturnValue:%d", name, r);
   int result = 0;
   for (int i = 0; i < g->TileCount && result == 0; ++i) {
@@ -188,7 +218,7 @@ int CopyThroughWorkTexture(int x1, int y1, int x2, int y2, const GraphData* g, i
     // The tile's part in its texture: where the work texture is written, and what goes on into the tile's texture.
     const int px = t->TextureX + c.left, py = t->TextureY + c.top;
     const int w = c.right - c.left, h = c.bottom - c.top;
-    ConvertFromSurface(workPixels, workPitch, &entry->colorData, px, py, src, srcPitch, GetScreenColorData(),
+    ConvertFromSurface(workPixels, workPitch, &entry->colorData, px, py, src, srcPitch, s.format,
                        ImageRect{sx + c.left, sy + c.top, sx + c.right, sy + c.bottom}, sd);
     work->Unlock();
     if (!load) {
@@ -241,7 +271,7 @@ int CopyThroughWorkTexture(int x1, int y1, int x2, int y2, const GraphData* g, i
     g_D3D.object->ReleaseTexture(work);
     if (result == 0) SetSurfaceDataColorKey(t->Texture);
   }
-  s.surface->Unlock();
+  UnlockSource(s);
   return result;
 }
 
@@ -253,20 +283,50 @@ int CopyByLoad(int x1, int y1, int x2, int y2, const GraphData* g, int windowFro
   return CopyThroughWorkTexture(x1, y1, x2, y2, g, windowFront, true);
 }
 
+// A texture target's rectangle into the work surface at (0, 0), converted to the screen's format.
+int CopyTargetTextureToWork(dd::Surface* work, const RECT& rect) {
+  std::uint8_t* src = nullptr;
+  int srcPitch = 0;
+  const ColorData* format = nullptr;
+  if (LockDrawTargetTexture(&rect, &src, &srcPitch, &format) < 0) return -1;
+  const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+  const dd::Rect whole{0, 0, w, h};
+  std::uint8_t* dest = nullptr;
+  int destPitch = 0;
+  if (work->Lock(&whole, dd::kLockWait | dd::kLockWriteOnly, &dest, &destPitch) != dd::kOk) {
+    UnlockDrawTargetTexture();
+    return -1;
+  }
+  const ImageRect all{0, 0, w, h};
+  ConvertTransferRect(dest, destPitch, GetScreenColorData(), src, srcPitch, format, nullptr, 0, nullptr, 0, 0, &all, 0,
+                      0, 0, 0, 0, 0, 0);
+  work->Unlock();
+  UnlockDrawTargetTexture();
+  return 0;
+}
+
 // Method 5: the rectangle is copied to the work surface, then converted into each tile.
 int CopyByWorkSurface(int x1, int y1, int x2, int y2, const GraphData* g, int windowFront) {
   dd::Surface* source = GetDrawTargetSurface();
   dd::Surface* work = GetWorkSurface();
   int sw = 0, sh = 0;
   QueryGraphSize(g_GraphDrawState.DrawScreen, &sw, &sh);
-  if (source == nullptr || work == nullptr) return -1;
+  const bool texture = source == nullptr && g_DrawScreenSurface.texture != nullptr;
+  if ((source == nullptr && !texture) || work == nullptr) return -1;
   if (x1 < 0 || x1 >= x2 || y1 < 0 || y1 >= y2 || x1 > sw || y1 > sh || x2 - x1 > g->Width || y2 - y1 > g->Height)
     return -1;
   if (windowFront == 0 && g_System.windowMode == 1 && g_GraphDrawState.DrawScreen == -4) return -1;
   const int ox = g_GraphDrawState.TargetOriginRect.left, oy = g_GraphDrawState.TargetOriginRect.top;
-  const int w = std::min(x2 - x1, work->Width()), h = std::min(y2 - y1, work->Height());
-  const dd::Rect rect{x1 + ox, y1 + oy, x1 + ox + w, y1 + oy + h};
-  if (CopySurfaceRect(work, source, 0, 0, &rect, -1) < 0) return -1;
+  int w = std::min(x2 - x1, work->Width()), h = std::min(y2 - y1, work->Height());
+  if (texture) {
+    // What lies past the texture target's right and bottom edges is not the target's: it is neither read nor copied.
+    w = std::min(w, sw - x1);
+    h = std::min(h, sh - y1);
+    if (w <= 0 || h <= 0 || CopyTargetTextureToWork(work, RECT{x1, y1, x1 + w, y1 + h}) < 0) return -1;
+  } else if (const dd::Rect rect{x1 + ox, y1 + oy, x1 + ox + w, y1 + oy + h};
+             CopySurfaceRect(work, source, 0, 0, &rect, -1) < 0) {
+    return -1;
+  }
   std::uint8_t* src = nullptr;
   int srcPitch = 0;
   const dd::Rect lockRect{0, 0, w, h};
