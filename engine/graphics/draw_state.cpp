@@ -241,7 +241,8 @@ int SelectDrawTargetStep(int target, bool reselectOnRefusal) {
   int w = 0, h = 0;
   if (TargetSize(target, &w, &h) < 0 || (surfaceRefused && d3dResult < 0)) {
     st.DrawScreen = previous;
-    if (reselectOnRefusal && previous != target) SelectDrawTargetStep(previous, false);
+    // Only the outer call selects again: when the previous target is gone too, its refusal ends here.
+    if (reselectOnRefusal) SelectDrawTargetStep(previous, false);
     SetMaskScreenActive(useMask);
     return -1;
   }
