@@ -83,7 +83,7 @@ bool EnsureGlContext() {
 
 namespace {
 int g_liveObjects = 0;
-std::thread::id g_home;  // the thread that made the newest device object: the context stays current there
+std::thread::id g_home;             // the thread that made the newest device object: the context stays current there
 thread_local int t_scopeDepth = 0;  // scopes open on this thread: only the outermost takes the context off
 std::atomic<std::uint64_t> g_submissions{0};
 }  // namespace
