@@ -98,12 +98,15 @@ ENGINE_D3D=egl LP_NUM_THREADS=0 ctest --test-dir build/release -j "$jobs" --time
 step "AddressSanitizer + UndefinedBehaviorSanitizer build"
 build build/asan
 step "AddressSanitizer + UndefinedBehaviorSanitizer tests"
-# The suites that can start Mesa's rasteriser threads through the 3D device run apart, a failed test once more:
-# LeakSanitizer's scan at exit can crash while one of those threads ends ("Tracer caught signal 11" after the test
-# passed). A fault that fails twice still fails the run.
+# The suites that can load Mesa's driver through the 3D device run apart, with AddressSanitizer's interception of
+# __tls_get_addr off: its record of the dynamic TLS blocks of the modules Mesa loads with dlopen can keep a block
+# with a bogus range (one starting near address 0), and LeakSanitizer's scan at exit then faults reading it ("Tracer
+# caught signal 11" after every test passed; one run in three of a few device tests on 2 cores). Static TLS and the
+# threads' stacks are still scanned. The rasteriser draws on the calling thread, as in the release step above.
 mesa_suites='^(display|fonts|graphics|graphics_d3d|graphics_d3d_xvfb|graphics_mask|graphics_movie|graphics_transfers|platform)$'
 run_tests build/asan 600 "$mesa_suites"
-ctest --test-dir build/asan -j "$jobs" --timeout 600 -L "$mesa_suites" --repeat until-pass:2
+ASAN_OPTIONS=intercept_tls_get_addr=0 LP_NUM_THREADS=0 ctest --test-dir build/asan -j "$jobs" --timeout 600 \
+  -L "$mesa_suites"
 
 step "ThreadSanitizer build (every suite that starts threads)"
 # Every suite that starts threads, except: assets, core, images, softrender and softrender_geometry (they only
