@@ -182,9 +182,7 @@ Result Texture::Restore() {
 
 // ---- Device -----------------------------------------------------------------------------------------------------
 
-Device::~Device() {
-  if (inScene_) GlScope::SceneClosed();
-}
+Device::~Device() = default;
 
 Result Device::EnumTextureFormats(const std::function<bool(const PixelFormat&)>& callback) const {
   for (const auto& f : TextureFormats()) {
@@ -206,7 +204,6 @@ Result Device::SetRenderTarget(RenderTarget target) {
 Result Device::BeginScene() {
   if (inScene_) return kErrSceneInScene;
   inScene_ = true;
-  GlScope::SceneOpened();
   targetUploaded_ = false;
   return dd::kOk;
 }
@@ -216,7 +213,6 @@ Result Device::EndScene() {
   if (!inScene_) return kErrSceneNotInScene;
   ReadBackTarget();
   inScene_ = false;
-  GlScope::SceneClosed();
   return dd::kOk;
 }
 
@@ -437,6 +433,7 @@ Result CreateDirect3D(dd::DirectDraw* directDraw, std::unique_ptr<Direct3D>* out
   object->alive_ = std::make_shared<bool>(true);
   // A surface the device drew into and that is read or changed in memory (locked, blitted) gets the drawing first,
   // scene or not; one that is shown is shown from the GPU where the window's context can.
+  GlScope::ObjectCreated();
   Direct3D* self = object.get();
   dd::SetBeforeReadHook([self](dd::Surface* surface, dd::Access access, std::uint32_t fillValue) {
     self->ReadBackDrawnSurface(surface, access, fillValue);

@@ -3,9 +3,11 @@
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace platform::d3d {
@@ -80,8 +82,10 @@ bool EnsureGlContext() {
 }
 
 namespace {
-int g_openScenes = 0;
+int g_liveObjects = 0;
+std::thread::id g_home;             // the thread that made the newest device object: the context stays current there
 thread_local int t_scopeDepth = 0;  // scopes open on this thread: only the outermost takes the context off
+std::atomic<std::uint64_t> g_submissions{0};
 }  // namespace
 
 GlScope::GlScope() {
@@ -91,18 +95,26 @@ GlScope::GlScope() {
 
 GlScope::~GlScope() {
   --t_scopeDepth;
-  if (ok_ && g_openScenes == 0 && t_scopeDepth == 0) ReleaseGlContext();
+  if (ok_ && t_scopeDepth == 0 && (g_liveObjects == 0 || std::this_thread::get_id() != g_home)) ReleaseGlContext();
 }
 
-void GlScope::SceneOpened() { ++g_openScenes; }
-void GlScope::SceneClosed() {
-  if (g_openScenes > 0) --g_openScenes;
+void GlScope::ObjectCreated() {
+  ++g_liveObjects;
+  g_home = std::this_thread::get_id();
+}
+void GlScope::ObjectDestroyed() {
+  if (g_liveObjects > 0) --g_liveObjects;
 }
 
 void ReleaseGlContext() {
-  if (g_egl.ok && eglGetCurrentContext() == g_egl.context)
+  if (g_egl.ok && eglGetCurrentContext() == g_egl.context) {
     eglMakeCurrent(g_egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    CountGlSubmission();
+  }
 }
+
+void CountGlSubmission() { g_submissions.fetch_add(1, std::memory_order_relaxed); }
+std::uint64_t GlSubmissions() { return g_submissions.load(std::memory_order_relaxed); }
 
 std::string GlRendererName() {
   if (!UsesWindowContext() && !g_egl.ok) return {};

@@ -112,6 +112,7 @@ void UploadPixels(std::uint32_t texture, const std::uint8_t* pixels, int pitch, 
 // target without alpha masks the alpha channel), so it keeps what the surface held.
 void ReadPixelsInto(std::uint32_t framebuffer, std::uint8_t* pixels, int pitch, int width, int height,
                     const PixelFormat& format, int left = 0, int top = 0) {
+  CountGlSubmission();
   glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
   const Converter conv(format);
   if (conv.Bgra32() && pitch % 4 == 0) {
@@ -313,6 +314,7 @@ void Texture::SyncDepth(dd::Surface* surface, dd::Access access, std::uint32_t f
     glPixelStorei(GL_PACK_ALIGNMENT, 2);
     glPixelStorei(GL_PACK_ROW_LENGTH, pitch / 2);
     glReadPixels(0, 0, width_, height_, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, depth);
+    CountGlSubmission();
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     surface->Unlock();
   }
@@ -465,6 +467,7 @@ void Device::SyncSurface(dd::Surface* surface, dd::Access access, std::uint32_t 
           glPixelStorei(GL_PACK_ALIGNMENT, 2);
           glPixelStorei(GL_PACK_ROW_LENGTH, pitch / 2);
           glReadPixels(0, 0, t.width, t.height, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, depth);
+          CountGlSubmission();
           glPixelStorei(GL_PACK_ROW_LENGTH, 0);
           surface->Unlock();
         }
@@ -875,6 +878,7 @@ bool Device::Run(const DrawCommand& c, const void* vertices, const std::uint16_t
     // queued, a software rasteriser (llvmpipe) bins every following draw behind it and a frame of small draws costs
     // ten times as much.
     glFinish();
+    CountGlSubmission();
     ++runCommands_;
     return true;
   }
@@ -1075,6 +1079,8 @@ struct Direct3D::Snapshot {
 };
 
 Direct3D::~Direct3D() {
+  // The last object's scope below takes the context off the thread when it ends.
+  GlScope::ObjectDestroyed();
   dd::SetBeforeReadHook(nullptr);
   dd::SetHoldHook(nullptr);
   dd::SetFlipHook(nullptr);

@@ -933,6 +933,50 @@ TEST_F(D3DEngine, HeadlessFramesAreReadBackOnlyWhenTheFramebufferIsRead) {
   EXPECT_EQ(platform::headless::FramebufferPixel(10, 10), 0x00FA00u);
 }
 
+// A frame of many draws has the driver run its queued work a few times (the clear, the frame's read-back), not once
+// per draw, also while every draw ends its scene as at start-up, and whether the draws are recorded after a whole
+// clear or run at once over the last frame: each submission is a batch of work for the software rasteriser's threads.
+TEST_F(D3DEngine, AFrameOfManyDrawsIsSubmittedAFewTimesNotOncePerDraw) {
+  const int graph = LoadPicture(16, 16);
+  ASSERT_GE(graph, 0);
+  struct Case {
+    const char* name;
+    bool clear;
+    int flushAfterEachDraw;
+  };
+  const Case cases[] = {{"cleared, one scene", true, 0},
+                        {"cleared, a scene per draw", true, 1},
+                        {"drawn over, one scene", false, 0},
+                        {"drawn over, a scene per draw", false, 1}};
+  constexpr int kDraws = 60;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int frame = 0; frame < 3; ++frame) {
+      const std::uint64_t before = d3d::GlSubmissions();
+      {
+        ApiLockGuard lock;
+        g_D3D.flushAfterEachDraw = c.flushAfterEachDraw;
+      }
+      if (c.clear) {
+        ASSERT_EQ(ClearCurrentDrawScreen(), 0);
+      }
+      for (int i = 0; i < kDraws; ++i) {
+        const int x = (i * 37 + frame * 5) % 600, y = (i * 23) % 440;
+        if (i % 2 == 0) {
+          ASSERT_EQ(DrawRectangle(x, y, x + 20, y + 20, MakeColorValue(i * 4, 255 - i * 4, frame * 60), 1), 0);
+        } else {
+          ASSERT_EQ(DrawGraphAt(x, y, graph, 1), 0);
+        }
+      }
+      ASSERT_EQ(PresentBackScreen(), 0);
+      // The last draw, a rectangle at (58 * 37 + frame * 5) % 600, 58 * 23 % 440, shows.
+      const int lastX = (58 * 37 + frame * 5) % 600 + 5, lastY = 58 * 23 % 440 + 5;
+      EXPECT_EQ(platform::headless::FramebufferPixel(lastX, lastY), (232u << 16) | (23u << 8) | (frame * 60u));
+      EXPECT_LE(d3d::GlSubmissions() - before, 4u) << "frame " << frame;
+    }
+  }
+}
+
 TEST_F(D3DEngine, ANewModeRebuildsTheLayer) {
   ASSERT_EQ(SelectScreenMode(640, 480, 32, 60), 0);
   EXPECT_EQ(Use3D, 1);
