@@ -10,6 +10,13 @@ source scripts/build_flags.sh
 
 jobs=$(nproc)
 export CTEST_OUTPUT_ON_FAILURE=1
+# Every suite that reaches the 3D device (ENGINE_D3D=egl, or the device suites that ask for it) draws with Mesa's
+# software renderer on the calling thread. Its rasteriser threads have a race in Mesa 22.3 (Debian 12): a thread
+# signals a finished scene's fence and unlocks the fence's mutex after the main thread, which reads the fence without
+# the lock, has already recycled the scene and freed the fence; the unlock writes into freed memory and a later malloc
+# or free aborts on the corrupted heap. The device submits only a few batches a frame, which makes it rare, but a CI
+# run must not depend on the scheduler.
+export LP_NUM_THREADS=0
 
 # Each step's time is printed as it ends and all of them again at the end ("-- <step>: N s").
 step_names=()
@@ -87,13 +94,8 @@ step "release build"
 build build/release
 step "release tests"
 run_tests build/release 300
-# Headless runs draw through the 2D path unless asked otherwise: one game suite through the 3D device as well, with
-# Mesa's software renderer drawing on the calling thread (LP_NUM_THREADS=0). Its rasteriser threads have a race in
-# Mesa 22.3 (Debian 12): a thread signals a finished scene's fence and unlocks the fence's mutex after the main
-# thread, which reads the fence without the lock, has already recycled the scene and freed the fence; the unlock
-# writes into freed memory and a later malloc or free aborts on the corrupted heap. The device submits only a few
-# batches a frame, which makes it rare, but a CI run must not depend on the scheduler.
-ENGINE_D3D=egl LP_NUM_THREADS=0 ctest --test-dir build/release -j "$jobs" --timeout 300 -L '^game_shop$'
+# Headless runs draw through the 2D path unless asked otherwise: one game suite through the 3D device as well.
+ENGINE_D3D=egl ctest --test-dir build/release -j "$jobs" --timeout 300 -L '^game_shop$'
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer build"
 build build/asan
@@ -102,11 +104,10 @@ step "AddressSanitizer + UndefinedBehaviorSanitizer tests"
 # __tls_get_addr off: its record of the dynamic TLS blocks of the modules Mesa loads with dlopen can keep a block
 # with a bogus range (one starting near address 0), and LeakSanitizer's scan at exit then faults reading it ("Tracer
 # caught signal 11" after every test passed; one run in three of a few device tests on 2 cores). Static TLS and the
-# threads' stacks are still scanned. The rasteriser draws on the calling thread, as in the release step above.
+# threads' stacks are still scanned.
 mesa_suites='^(display|fonts|graphics|graphics_d3d|graphics_d3d_xvfb|graphics_mask|graphics_movie|graphics_transfers|platform)$'
 run_tests build/asan 600 "$mesa_suites"
-ASAN_OPTIONS=intercept_tls_get_addr=0 LP_NUM_THREADS=0 ctest --test-dir build/asan -j "$jobs" --timeout 600 \
-  -L "$mesa_suites"
+ASAN_OPTIONS=intercept_tls_get_addr=0 ctest --test-dir build/asan -j "$jobs" --timeout 600 -L "$mesa_suites"
 
 step "ThreadSanitizer build (every suite that starts threads)"
 # Every suite that starts threads, except: assets, core, images, softrender and softrender_geometry (they only
