@@ -11,6 +11,7 @@
 #include "engine/core/public_api.h"
 #include "game/common/player_globals.h"
 #include "game/common/stage_state.h"
+#include "platform/base/quit_request.h"
 
 std::uint8_t assets_ok;
 int loading_pic = -1;
@@ -188,15 +189,26 @@ namespace {
 std::vector<std::string> unloaded;
 std::set<std::string> named;
 
+// Once a quit signal has come the game ends at its next message pass, so the loads skip their files until then: a
+// start-up or stage load takes seconds on a busy machine. A skipped file is not a missing one.
+bool ending() { return platform::QuitSignalled(); }
+
 int load_picture(const char* path) {
+  if (ending()) return -1;
   const int handle = LoadGraphicFile(path);
   if (handle == -1) unloaded.emplace_back(path);
   return handle;
 }
 int load_sound(const char* path) {
+  if (ending()) return -1;
   const int handle = LoadSoundFile(path, 3, -1);
   if (handle == -1) unloaded.emplace_back(path);
   return handle;
+}
+
+// A file the game cannot run without: its failed load sends the start-up to the resources-missing screen.
+void require(int handle) {
+  if (handle == -1 && !ending()) assets_ok = 0;
 }
 
 // Names on stderr, once a run each, the files the load call could not load, so that a missing picture or sound is
@@ -297,10 +309,10 @@ void load_common_images() {
   named.clear();
   loading_pic = load_picture("gsx/system/loading01.jpg");
   for (int i = 0; i < portrait_sheet_count; ++i) portrait_sheets[i] = load_picture(portrait_sheet_paths[i]);
-  if (portrait_sheets[0] == -1) assets_ok = 0;
+  require(portrait_sheets[0]);
   item_icons = load_picture("gsx/system/item_01.png");
   for (int i = 0; i < field_image_count; ++i) field_images[i] = load_picture(field_image_paths[i]);
-  if (field_images[field_key_index] == -1) assets_ok = 0;
+  require(field_images[field_key_index]);
   for (int i = 0; i < effect_sheet_count; ++i) effect_sheets[i] = load_picture(effect_sheet_paths[i]);
   for (int i = 0; i < projectile_sheet_count; ++i) projectile_sheets[i] = load_picture(projectile_sheet_paths[i]);
   for (int i = 0; i < menu_pic_count; ++i) menu_pics[i] = load_picture(menu_pic_paths[i]);
@@ -309,13 +321,13 @@ void load_common_images() {
     std::snprintf(path, sizeof path, "gsx/smg/%02d.png", i);
     gallery_pics[i] = load_picture(path);
   }
-  if (gallery_pics[0] == -1) assets_ok = 0;
+  require(gallery_pics[0]);
   name_unloaded(true);
 }
 
 void load_sound_effects() {
   for (const SoundLoad& load : sound_loads) sound_table[load.slot] = load_sound(load.path);
-  if (sound_table[se_main_shot] == -1) assets_ok = 0;
+  require(sound_table[se_main_shot]);
   name_unloaded(true);
   for (int kind = 0; kind < enemy_death_sound_count; ++kind) {
     const int slot = enemy_death_sound_slots[kind];
@@ -340,7 +352,7 @@ void load_enemy_images() {
       if (kind != 0) load_enemy_sheet(kind);
     }
   }
-  if (enemy_images[37] == -1) assets_ok = 0;
+  require(enemy_images[37]);
   name_unloaded(false);
 }
 

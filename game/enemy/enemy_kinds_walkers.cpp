@@ -481,9 +481,11 @@ void swinging_walker(int i, EnemyRecord& e) {
     }
     ++e.timer;
     if (e.alpha < faded) e.state = enemy_defeated;
+  } else if (e.state == enemy_free) {
+    return;  // a freed record is out of play: the far test must not send it home, to be brought back
   }
-  // Gravity in every state: a parked record that falls 600 pixels below the hero is sent home again, so it never
-  // falls without end.
+  // Gravity in every state the record is in play: a parked record that falls 600 pixels below the hero is sent home
+  // again, so it never falls without end.
   gravity(e);
   too_far(i, e, park_near_x, park_near_y, true);
   if (body_obstacle(e) >= 0) e.fall = 0;
@@ -535,8 +537,10 @@ void scripted_walker(int i, EnemyRecord& e) {
     k18_active(i, e);
   } else if (e.state == enemy_dying) {
     k18_dying(e);
+  } else if (e.state == enemy_free) {
+    return;  // out of play, as kind 16
   }
-  // Gravity in every state, as kind 16.
+  // Gravity in every state the record is in play, as kind 16.
   gravity(e);
   too_far(i, e, park_near_x, park_near_y, true);
   if (body_obstacle(e) >= 0) e.fall = 0;

@@ -9,13 +9,14 @@ namespace {
 
 std::atomic<bool> g_requested{false};
 std::atomic<bool> g_installed{false};
-// Set from the first signal until the process ends: a second signal then takes its default action.
-volatile sig_atomic_t g_signalled = 0;
+// Set from the first signal until the process ends: a second signal then takes its default action. Atomic, since
+// the handler may run on any thread and the main thread reads it.
+std::atomic<bool> g_signalled{false};
 
 constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void OnQuitSignal(int signal) {
-  if (g_signalled != 0) {
+  if (g_signalled.exchange(true)) {
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
@@ -23,7 +24,6 @@ void OnQuitSignal(int signal) {
     raise(signal);
     return;
   }
-  g_signalled = 1;
   g_requested.store(true);
 }
 
@@ -44,5 +44,7 @@ void InstallQuitSignalHandlers() {
 }
 
 bool TakeQuitRequest() { return g_requested.exchange(false); }
+
+bool QuitSignalled() { return g_signalled.load(); }
 
 }  // namespace platform

@@ -11,5 +11,8 @@ namespace platform {
 void InstallQuitSignalHandlers();
 // True once for each request: clears it.
 bool TakeQuitRequest();
+// True from the first signal on, whether or not its request has been taken: the program is ending, so a long task
+// (loading files, say) can stop and leave the end to the next message pass.
+bool QuitSignalled();
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 #include "game/common/mode_state.h"
 #include "game/common/player_globals.h"
@@ -378,16 +379,32 @@ TEST_F(Enemies, ParkedShooterAndRunnerKeepFallingAndLandWhileParked) {
     EXPECT_EQ(enemy_pool[i].y, landed) << "stands";
     EXPECT_EQ(enemy_pool[i].state, enemy_defeated);
   }
-  // A freed record is out of play: its tail does not run, so the far test never parks it.
-  for (int kind : {15, 20}) {
-    free_all_enemies();
-    const int i = Spawn(kind, 1, 300, 100);
-    Spawn(0, 0, 0, 0);  // keeps the freed record inside the loop
-    FarPlayer();
-    enemy_pool[i].state = enemy_free;
-    EnemyFrames(10);
-    EXPECT_EQ(enemy_pool[i].y, 100) << kind;
-    EXPECT_EQ(enemy_pool[i].state, enemy_free) << kind;
+}
+
+// A freed record is out of play. The walkers whose gravity and far test run in every other state leave it as it is:
+// with the player near it does not fall, and with the player far it is not parked (a parked record is brought back
+// by the respawn, a record sent home is parked too).
+TEST_F(Enemies, FreedWalkersNeitherFallNorPark) {
+  for (int kind : {15, 16, 18, 19, 20, 23}) {
+    for (bool far : {false, true}) {
+      SCOPED_TRACE(std::to_string(kind) + (far ? ", player far" : ", player near"));
+      free_all_enemies();
+      const int i = Spawn(kind, 1, 300, 100);
+      Spawn(0, 0, 0, 0);  // keeps the freed record inside the loop
+      // Near: 700 pixels to the right, inside every far limit and outside every sight window.
+      if (far) {
+        FarPlayer();
+      } else {
+        PlayerAt(1000, 100);
+      }
+      enemy_pool[i].state = enemy_free;
+      enemy_pool[i].y = 150;  // away from home, where a reset would put it
+      EnemyFrames(10);
+      EXPECT_EQ(enemy_pool[i].state, enemy_free);
+      EXPECT_EQ(enemy_pool[i].x, 300);
+      EXPECT_EQ(enemy_pool[i].y, 150);
+      EXPECT_EQ(enemy_pool[i].fall, 0);
+    }
   }
 }
 

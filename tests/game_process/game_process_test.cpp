@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -103,6 +104,65 @@ class Replacements {
   std::string name_;
   int fd_ = -1;
   int seen_ = 0;
+};
+
+// Watches the opening of files in folders (each folder with its sub-folders): which files a run opens, and when.
+class Opens {
+ public:
+  explicit Opens(const std::vector<fs::path>& folders) {
+    fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    for (const fs::path& folder : folders) {
+      Watch(folder);
+      if (!fs::is_directory(folder)) continue;
+      for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        if (e.is_directory()) Watch(e.path());
+      }
+    }
+  }
+  ~Opens() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Opens(const Opens&) = delete;
+  Opens& operator=(const Opens&) = delete;
+
+  // The files opened since the last call, in order, with their full paths.
+  std::vector<std::string> Take() {
+    std::vector<std::string> opened;
+    alignas(inotify_event) char buffer[8192];
+    ssize_t n;
+    while (fd_ >= 0 && (n = read(fd_, buffer, sizeof buffer)) > 0) {
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if ((event->mask & IN_OPEN) != 0 && (event->mask & IN_ISDIR) == 0 && event->len > 0) {
+          opened.push_back((folders_[event->wd] / event->name).string());
+        }
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return opened;
+  }
+
+  // Waits until a file whose path holds `part` is opened, at most `seconds`; false then or when `ended` says so.
+  template <typename Ended>
+  bool WaitFor(const std::string& part, double seconds, Ended ended) {
+    const double until = Now() + seconds;
+    while (Now() < until && !ended()) {
+      for (const std::string& path : Take()) {
+        if (path.find(part) != std::string::npos) return true;
+      }
+      pollfd p{fd_, POLLIN, 0};
+      poll(&p, 1, 20);
+    }
+    return false;
+  }
+
+ private:
+  void Watch(const fs::path& folder) {
+    const int wd = fd_ >= 0 ? inotify_add_watch(fd_, folder.c_str(), IN_OPEN) : -1;
+    if (wd >= 0) folders_[wd] = folder;
+  }
+  int fd_ = -1;
+  std::map<int, fs::path> folders_;
 };
 
 // One run of the game: started in `folder` with `display` (empty: none, and ENGINE_BACKEND `headless`, null for
@@ -612,10 +672,55 @@ TEST_F(GameProcessTest, WithoutADisplayTheGameRefusesUnlessHeadlessIsAsked) {
   EXPECT_NE(pclose(pipe), 0);
   EXPECT_EQ(said, refusals.front() + "\n");
 
+  // The headless run gets past the start-up's two settings writes; how a signal ends it in each phase is the test
+  // below.
+  Replacements settingsWrites(gameDir_, "setting.dat");
   GameProcess headless(gameDir_, "", lockDir_);
-  EXPECT_FALSE(headless.WaitEnd(1.5).has_value()) << headless.Describe();
+  EXPECT_TRUE(settingsWrites.WaitFor(2, 60)) << headless.Describe();
+  EXPECT_FALSE(headless.WaitEnd(0).has_value()) << headless.Describe();
   kill(headless.Pid(), SIGTERM);
-  EXPECT_TRUE(headless.WaitEnd(5).has_value());
+  EXPECT_TRUE(headless.WaitEnd(30).has_value()) << "still running";
+}
+
+// A SIGTERM ends the game in every phase of its start-up and after it, as a window close does: with status 0,
+// nothing on stderr, and no more files loaded (a load in progress may finish; one more may begin before the signal
+// is handled). Each phase starts with the first file it opens, and the signal is sent as soon as the test sees it, so
+// the run does not depend on how fast the machine is. On a busy machine a start-up phase takes seconds (the window's
+// first passes, the loads); the time to the end, printed per phase, is bounded only generously.
+TEST_F(GameProcessTest, ASignalEndsTheHeadlessGameInEveryPhase) {
+  struct Phase {
+    const char* name;
+    const char* marker;  // a part of the path of the phase's first file
+  };
+  const Phase phases[] = {
+      {"the window set-up (its lock)", "/locks/"},
+      {"the settings check", "/setting.dat"},
+      {"the picture loads", "/gsx/"},
+      {"the sound loads (the first frames)", "/ssez/"},
+      {"the title (its music)", "/bgm/"},
+  };
+  for (const Phase& phase : phases) {
+    SCOPED_TRACE(phase.name);
+    fs::remove(gameDir_ / "setting.dat");
+    Opens opens({lockDir_, gameDir_, *tree_});
+    GameProcess game(gameDir_, "", lockDir_);
+    ASSERT_TRUE(opens.WaitFor(phase.marker, 120, [&] { return game.WaitEnd(0).has_value(); })) << game.Describe();
+    opens.Take();
+    const double signalled = Now();
+    ASSERT_EQ(kill(game.Pid(), SIGTERM), 0);
+    const std::optional<int> status = game.WaitEnd(30);
+    ASSERT_TRUE(status.has_value()) << "still running 30 s after the signal; " << game.Describe();
+    std::printf("%s: signal to end %.3f s\n", phase.name, game.EndedAt() - signalled);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
+    EXPECT_TRUE(game.StderrLines().empty()) << game.Describe();
+    std::set<std::string> loaded;
+    for (const std::string& path : opens.Take()) {
+      if (path.rfind(tree_->string(), 0) == 0) loaded.insert(path.substr(tree_->string().size()));
+    }
+    std::string names;
+    for (const std::string& name : loaded) names += "\n  " + name;
+    EXPECT_LE(loaded.size(), 2u) << "loaded after the signal:" << names;
+  }
 }
 
 // A folder without game data: the resources-missing screen, and one line on stderr naming the folder.

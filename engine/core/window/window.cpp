@@ -386,9 +386,10 @@ int SetupWindow() {
   if (g_System.userWindowMode == 0) {
     if (g_System.hiddenWindow == 0) platform::BringWindowToTop(g_System.mainWindow);
     // The passes of the first 200 ms, a millisecond apart: the window's first messages are handled as they come
-    // without spinning a core for the whole wait.
+    // without spinning a core for the whole wait. A window closed meanwhile (a quit signal, say) ends them: nothing
+    // is left to handle, and on a busy machine the passes take seconds.
     const std::uint32_t start = platform::MillisecondClock();
-    while (platform::MillisecondClock() - start < 200) {
+    while (platform::MillisecondClock() - start < 200 && g_System.quitFlag != 1) {
       ProcessMessageBody();
       platform::SleepMilliseconds(1);
     }
