@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/enemy/enemy_pool.h"
 #include "game/stage/level_data.h"
 #include "tools/passability/area_run.h"
 #include "tools/passability/route_file.h"
@@ -73,6 +74,38 @@ TEST_P(RouteReplay, TheAreaIsPassedByItsRoute) {
   std::sort(wanted.begin(), wanted.end());
   std::sort(reached.begin(), reached.end());
   EXPECT_EQ(reached, wanted) << kStale;
+}
+
+// The flyers and casters (kind 24) that the second hero's list for stage 4, area 2 puts into the top row hang above
+// where the hero walks: each must still be met on the route, that is leave its waiting mode or its state at some
+// frame of the replay. One that waits out of the hero's sight for the whole area is an encounter lost.
+TEST(RouteReplayEncounters, TopRowFlyersOfStageFourAreaTwoAreMetOnTheRoute) {
+  std::string error;
+  ASSERT_TRUE(passability::StartHeadlessGame(&error)) << error;
+  const AreaStart a{4, 2, 1, false, {}};
+  passability::Route route;
+  ASSERT_TRUE(
+      passability::ReadRouteFile(passability::RoutePath(PASSABILITY_ROUTES_DIR, 4, 2, 1, false), &route, &error))
+      << error;
+  ASSERT_EQ(route.digest, passability::AreaDigest(4, 2, 1)) << kStale;
+  passability::EnterArea(a);
+  std::vector<int> waiting;  // the records placed in the top row, not met yet
+  for (int i = 0; i < enemy_loop_end(); ++i) {
+    const EnemyRecord& e = enemy_pool[i];
+    if (e.state == enemy_active && e.type == 24 && e.y < 480) waiting.push_back(i);
+  }
+  ASSERT_FALSE(waiting.empty()) << "the list holds no flyer in the top row";
+  for (const passability::RouteLine& line : route.lines) {
+    for (int k = 0; k < line.frames && !waiting.empty(); ++k) {
+      passability::StepFrame(line.pad);
+      std::erase_if(waiting, [](int i) { return enemy_pool[i].state != enemy_active || enemy_pool[i].mode != 0; });
+    }
+  }
+  for (int i : waiting) {
+    const EnemyRecord& e = enemy_pool[i];
+    ADD_FAILURE() << "kind " << e.type << " (param " << e.param << ") placed at world (" << e.x << ", " << e.y
+                  << ") still waits at the route's end";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryArea, RouteReplay, ::testing::ValuesIn(EveryArea()),

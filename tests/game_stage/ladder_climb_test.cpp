@@ -1,0 +1,122 @@
+// Every ladder of every area, for both heroes, climbed by the hero's own update: put on the lowest segment of a
+// stack with its grip in the middle of the ladder and holding up, the hero has to come out at the top (standing on
+// the top segment, or above a stack of body segments only), not stop with its head under a block.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game/common/game_constants.h"
+#include "game/common/mode_state.h"
+#include "game/common/player_globals.h"
+#include "game/common/stage_state.h"
+#include "game/player/player_update.h"
+#include "game/stage/ladders.h"
+#include "game/stage/level_data.h"
+#include "game/stage/stage_build.h"
+#include "game/stage/stage_object.h"
+#include "tests/game_stage/stage_fixture.h"
+
+namespace {
+
+using game_test::StageTest;
+
+struct Stack {
+  int x = 0;
+  int top = 0;     // world y of the highest segment
+  int bottom = 0;  // world y of the lowest segment
+  bool has_top_piece = false;
+};
+
+// The stacks of the ladder pool as the area was built: the segments of one world x.
+std::vector<Stack> ladder_stacks() {
+  std::map<int, Stack> by_x;
+  for (const LadderRecord& s : ladders) {
+    if (s.part == 0) continue;
+    auto [it, fresh] = by_x.try_emplace(s.x, Stack{s.x, s.y, s.y, false});
+    Stack& stack = it->second;
+    stack.top = std::min(stack.top, s.y);
+    stack.bottom = std::max(stack.bottom, s.y);
+    stack.has_top_piece |= s.part == ladder_part_top;
+  }
+  std::vector<Stack> out;
+  for (const auto& [x, stack] : by_x) out.push_back(stack);
+  return out;
+}
+
+int hero_world_y() { return my - g_y; }
+
+// The solid gimmicks across the head's column (head box 20..40) whose underside is at most 30 below world y: what a
+// climb that stopped at y bumped into.
+std::string blocks_over(int world_x, int y) {
+  std::string out;
+  for (int i = 0; i < gimmick_count; ++i) {
+    const StageObject& g = gimmicks[i];
+    if (g.in_use != 1 || g.solid == 0) continue;
+    const int bottom = g.y + g.box_y1;
+    if (g.x + g.box_x0 < world_x + 40 && world_x + 20 < g.x + g.box_x1 && bottom >= y && bottom <= y + 30) {
+      out += " type " + std::to_string(g.type) + " at (" + std::to_string(g.x) + ", " + std::to_string(g.y) + ")";
+    }
+  }
+  return out.empty() ? " nothing" : out;
+}
+
+// The hero put on the stack's lowest segment, climbing; holds up until it has been above the top for a while or
+// stopped rising. Returns the highest world y the hero reached.
+int climb(const Stack& stack) {
+  // The grip (the reach box, 23..40 across) in the middle of the climbing band (30..60 into the segment).
+  const int world_x = stack.x + 13;
+  const int start_y = stack.bottom + 82 - 97;  // feet at the lowest segment's foot
+  g_x = world_x - 200;
+  mx = 200;
+  g_y = 300 - start_y;
+  my = 300;
+  PlayerState = player_free;
+  jumping = falling = rising = dashing = crouching = 0;
+  ladder = ladder_move = 0;
+  on_ladder = 1;
+  fall_speed = 1;
+  int highest = hero_world_y();
+  int still = 0;
+  const int limit = (stack.bottom - stack.top) / 2 + 200;
+  for (int frame = 0; frame < limit && still < 60; ++frame) {
+    update_player(pad_up);
+    const int y = hero_world_y();
+    still = y < highest ? 0 : still + 1;
+    highest = std::min(highest, y);
+  }
+  return highest;
+}
+
+TEST_F(StageTest, EveryLadderLeadsOutAtItsTop) {
+  ASSERT_GT(level_data_set_count, 0);
+  int climbed = 0;
+  for (int i = 0; i < level_data_set_count; ++i) {
+    const LevelDataSet& set = level_data_sets[i];
+    for (int hero_id : {0, 1}) {
+      stage = set.stage;
+      area = set.area;
+      hero = hero_id;
+      reset_player_stats();
+      stage_entry();
+      clear_object_pools();
+      build_stage();
+      game_mode = mode_stage_play;
+      for (const Stack& stack : ladder_stacks()) {
+        // On top of a top segment the hero stands 95 above it; off a body segment it climbs until its reach leaves
+        // the segment, 96 above it. A block over the ladder stops the head well below either.
+        const int highest = climb(stack);
+        EXPECT_LE(highest, stack.top - 90)
+            << set.source << " hero " << hero_id << ": the ladder at world x " << stack.x << " (segments " << stack.top
+            << ".." << stack.bottom << (stack.has_top_piece ? ", top piece" : ", body only")
+            << ") stops the hero at world y " << highest << "; over its head:" << blocks_over(stack.x + 13, highest);
+        ++climbed;
+      }
+    }
+  }
+  EXPECT_GT(climbed, 100);
+}
+
+}  // namespace
