@@ -10,8 +10,8 @@ source scripts/build_flags.sh
 
 jobs=$(nproc)
 export CTEST_OUTPUT_ON_FAILURE=1
-# Every suite that reaches the 3D device (ENGINE_D3D=egl, or the device suites that ask for it) draws with Mesa's
-# software renderer on the calling thread. Its rasteriser threads have a race in Mesa 22.3 (Debian 12): a thread
+# Everything below that reaches the 3D device (ENGINE_D3D=egl, or the device suites that ask for it) draws with
+# Mesa's software renderer on the calling thread. Its rasteriser threads have a race in Mesa 22.3 (Debian 12): a thread
 # signals a finished scene's fence and unlocks the fence's mutex after the main thread, which reads the fence without
 # the lock, has already recycled the scene and freed the fence; the unlock writes into freed memory and a later malloc
 # or free aborts on the corrupted heap. The device submits only a few batches a frame, which makes it rare, but a CI
@@ -107,7 +107,8 @@ step "AddressSanitizer + UndefinedBehaviorSanitizer tests"
 # threads' stacks are still scanned.
 mesa_suites='^(display|fonts|graphics|graphics_d3d|graphics_d3d_xvfb|graphics_mask|graphics_movie|graphics_transfers|platform)$'
 run_tests build/asan 600 "$mesa_suites"
-ASAN_OPTIONS=intercept_tls_get_addr=0 ctest --test-dir build/asan -j "$jobs" --timeout 600 -L "$mesa_suites"
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}intercept_tls_get_addr=0 \
+  ctest --test-dir build/asan -j "$jobs" --timeout 600 -L "$mesa_suites"
 
 step "ThreadSanitizer build (every suite that starts threads)"
 # Every suite that starts threads, except: assets, core, images, softrender and softrender_geometry (they only
