@@ -9,7 +9,9 @@
 // driver offers EGL_KHR_context_flush_control (Mesa does) the context is made with release behaviour "none": taking
 // it off then does not make the driver submit its queued work, and the draws of a frame, each in its own scene and
 // device call, reach the driver's rasteriser as a few batches (the clear, the frame's read-back) instead of one per
-// draw. Without the extension each release submits (counted by CountGlSubmission).
+// draw (each batch is a round of work for llvmpipe's rasteriser threads and a fence, whose signal races with its
+// freeing in Mesa 22.3). Without the extension each release submits, and is counted by CountGlSubmission. Nothing
+// else is needed for other GL users of a thread, such as the SDL window's context: between calls none is current.
 #pragma once
 
 #include <cstdint>
