@@ -433,7 +433,6 @@ Result CreateDirect3D(dd::DirectDraw* directDraw, std::unique_ptr<Direct3D>* out
   object->alive_ = std::make_shared<bool>(true);
   // A surface the device drew into and that is read or changed in memory (locked, blitted) gets the drawing first,
   // scene or not; one that is shown is shown from the GPU where the window's context can.
-  GlScope::ObjectCreated();
   Direct3D* self = object.get();
   dd::SetBeforeReadHook([self](dd::Surface* surface, dd::Access access, std::uint32_t fillValue) {
     self->ReadBackDrawnSurface(surface, access, fillValue);

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <thread>
 #include <utility>
+#include <vector>
 
 namespace platform::d3d {
 namespace {
@@ -16,9 +16,13 @@ namespace {
 std::optional<ContextMode> g_override;
 std::function<bool()> g_windowContext;
 
+// Read and written only by device calls, which the engine's API lock keeps to one thread at a time.
 struct EglContext {
   bool tried = false;
   bool ok = false;
+  // False when the context was made with release behaviour "none": taking it off a thread then leaves the driver's
+  // queue as it is, for whichever thread makes the context current next.
+  bool releaseFlushes = true;
   EGLDisplay display = EGL_NO_DISPLAY;
   EGLContext context = EGL_NO_CONTEXT;
 };
@@ -35,15 +39,28 @@ bool MakeEglContext() {
   EGLint major = 0, minor = 0;
   if (eglInitialize(g_egl.display, &major, &minor) == EGL_FALSE) return false;
   if (eglBindAPI(EGL_OPENGL_API) == EGL_FALSE) return false;
-  const EGLint attributes[] = {
-      EGL_CONTEXT_MAJOR_VERSION,           3,       EGL_CONTEXT_MINOR_VERSION, 3, EGL_CONTEXT_OPENGL_PROFILE_MASK,
-      EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
-  g_egl.context = eglCreateContext(g_egl.display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+  const char* extensions = eglQueryString(g_egl.display, EGL_EXTENSIONS);
+  const bool flushControl =
+      extensions != nullptr && std::strstr(extensions, "EGL_KHR_context_flush_control") != nullptr;
+  std::vector<EGLint> attributes = {EGL_CONTEXT_MAJOR_VERSION,       3,
+                                    EGL_CONTEXT_MINOR_VERSION,       3,
+                                    EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT};
+  if (flushControl)
+    attributes.insert(attributes.end(), {EGL_CONTEXT_RELEASE_BEHAVIOR_KHR, EGL_CONTEXT_RELEASE_BEHAVIOR_NONE_KHR});
+  attributes.push_back(EGL_NONE);
+  g_egl.context = eglCreateContext(g_egl.display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes.data());
   if (g_egl.context == EGL_NO_CONTEXT) {
     eglTerminate(g_egl.display);
     return false;
   }
-  return eglMakeCurrent(g_egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, g_egl.context) == EGL_TRUE;
+  if (eglMakeCurrent(g_egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, g_egl.context) == EGL_FALSE) return false;
+  // What the context says it does on release, rather than what was asked: releases are counted as submissions by it.
+  GLint behaviour = GL_CONTEXT_RELEASE_BEHAVIOR_FLUSH;
+  glGetIntegerv(GL_CONTEXT_RELEASE_BEHAVIOR, &behaviour);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  g_egl.releaseFlushes = behaviour != GL_NONE;
+  return true;
 }
 
 }  // namespace
@@ -82,8 +99,6 @@ bool EnsureGlContext() {
 }
 
 namespace {
-int g_liveObjects = 0;
-std::thread::id g_home;             // the thread that made the newest device object: the context stays current there
 thread_local int t_scopeDepth = 0;  // scopes open on this thread: only the outermost takes the context off
 std::atomic<std::uint64_t> g_submissions{0};
 }  // namespace
@@ -95,21 +110,13 @@ GlScope::GlScope() {
 
 GlScope::~GlScope() {
   --t_scopeDepth;
-  if (ok_ && t_scopeDepth == 0 && (g_liveObjects == 0 || std::this_thread::get_id() != g_home)) ReleaseGlContext();
-}
-
-void GlScope::ObjectCreated() {
-  ++g_liveObjects;
-  g_home = std::this_thread::get_id();
-}
-void GlScope::ObjectDestroyed() {
-  if (g_liveObjects > 0) --g_liveObjects;
+  if (ok_ && t_scopeDepth == 0) ReleaseGlContext();
 }
 
 void ReleaseGlContext() {
   if (g_egl.ok && eglGetCurrentContext() == g_egl.context) {
     eglMakeCurrent(g_egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    CountGlSubmission();
+    if (g_egl.releaseFlushes) CountGlSubmission();
   }
 }
 

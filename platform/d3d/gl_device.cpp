@@ -280,6 +280,7 @@ void Texture::BeforeChange() {
 
 Texture::~Texture() {
   const GlScope gl;
+  if (!gl.ok()) return;
   if (glFramebuffer_ != 0) glDeleteFramebuffers(1, &glFramebuffer_);
   if (glTexture_ != 0) glDeleteTextures(1, &glTexture_);
   if (glDepth_ != 0) glDeleteTextures(1, &glDepth_);
@@ -729,6 +730,7 @@ Result Device::Draw(PrimitiveType type, std::uint32_t fvf, const void* vertices,
   const GlScope gl;
   const Result valid = CheckDraw(type, fvf, vertices, vertexCount, indices, indexCount);
   if (valid != dd::kOk) return valid;
+  if (!gl.ok()) return kErrInvalidDevice;
   const BusyScope busy(owner_);
   Impl& s = *impl_;
   DrawCommand command;
@@ -1079,8 +1081,6 @@ struct Direct3D::Snapshot {
 };
 
 Direct3D::~Direct3D() {
-  // The last object's scope below takes the context off the thread when it ends.
-  GlScope::ObjectDestroyed();
   dd::SetBeforeReadHook(nullptr);
   dd::SetHoldHook(nullptr);
   dd::SetFlipHook(nullptr);

@@ -552,23 +552,21 @@ TEST_F(D3DDeviceTest, AnUnchangedFrameIsNotDrawnAgainAndEveryChangeShows) {
   EXPECT_EQ(Pixel(20, 8), 0u);
 }
 
-// Between the device's calls the context stays current on the thread while the object lives (taking it off has the
-// driver submit what it queued, at every call of a scene-per-draw frame), and it goes off the thread with the object,
-// so that another GL user of the thread (the SDL window's context) can make its own current. The raw renderer name
-// reads the thread's current context: empty without one.
-TEST_F(D3DDeviceTest, TheContextStaysCurrentWhileTheObjectLivesAndGoesWithIt) {
+// Between the device's calls the context is off the thread, so that the next call may come from another thread and
+// another GL user of this one (the SDL window's context) can make its own current; and taking it off does not have
+// the driver submit what it queued, which in a scene-per-draw frame would submit every draw on its own. The raw
+// renderer name reads the thread's current context: empty without one.
+TEST_F(D3DDeviceTest, TheContextIsOffTheThreadBetweenCallsAndTakingItOffSubmitsNothing) {
   const std::uint64_t before = d3d::GlSubmissions();
   for (int i = 0; i < 20; ++i) {
     ASSERT_EQ(device_->BeginScene(), dd::kOk);
     Box(static_cast<float>(i), 0, static_cast<float>(i + 1), 16, 0xFFFF0000);
     ASSERT_EQ(device_->EndScene(), dd::kOk);
-    ASSERT_FALSE(d3d::GlRendererName().empty()) << "taken off after scene " << i;
+    ASSERT_TRUE(d3d::GlRendererName().empty()) << "still current after scene " << i;
   }
   EXPECT_EQ(d3d::GlSubmissions(), before) << "the scenes were submitted one by one";
   EXPECT_EQ(Pixel(19, 8), 0xFF0000u);
   EXPECT_EQ(Pixel(20, 8), 0u);
-  object_.reset();
-  EXPECT_TRUE(d3d::GlRendererName().empty()) << "still current after the object went";
 }
 
 // Off, and the default (the window's context) where no window lent one, give no object: the 2D path runs.

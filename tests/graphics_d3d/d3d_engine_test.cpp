@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "engine/core/subsystem_headers.h"
@@ -975,6 +976,32 @@ TEST_F(D3DEngine, AFrameOfManyDrawsIsSubmittedAFewTimesNotOncePerDraw) {
       EXPECT_LE(d3d::GlSubmissions() - before, 4u) << "frame " << frame;
     }
   }
+}
+
+// Engine calls may come from any thread, one at a time under the API lock: draws from a second thread, after this
+// one has drawn and while it waits, reach the device there (each ends its scene, as at start-up, and none waits
+// behind a clear) and land in the picture beside this thread's draws before and after.
+TEST_F(D3DEngine, DrawsFromAnotherThreadLandInThePicture) {
+  const int graph = LoadPicture(16, 16);
+  ASSERT_GE(graph, 0);
+  {
+    ApiLockGuard lock;
+    g_D3D.flushAfterEachDraw = 1;
+  }
+  ASSERT_EQ(DrawRectangle(0, 0, 10, 10, MakeColorValue(250, 0, 0), 1), 0);
+  int rectangle = -1, picture = -1;
+  std::thread([&] {
+    rectangle = DrawRectangle(20, 20, 40, 40, MakeColorValue(0, 0, 250), 1);
+    picture = DrawGraphAt(60, 20, graph, 1);
+  }).join();
+  EXPECT_EQ(rectangle, 0);
+  EXPECT_EQ(picture, 0);
+  ASSERT_EQ(DrawRectangle(100, 0, 110, 10, MakeColorValue(0, 250, 0), 1), 0);
+  ASSERT_EQ(PresentBackScreen(), 0);
+  EXPECT_EQ(platform::headless::FramebufferPixel(5, 5), 0xFA0000u);
+  EXPECT_EQ(platform::headless::FramebufferPixel(30, 30), 0x0000FAu);
+  EXPECT_EQ(platform::headless::FramebufferPixel(60 + 3, 20 + 7), PictureColour(3, 7));
+  EXPECT_EQ(platform::headless::FramebufferPixel(105, 5), 0x00FA00u);
 }
 
 TEST_F(D3DEngine, ANewModeRebuildsTheLayer) {
