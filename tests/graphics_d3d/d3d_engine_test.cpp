@@ -1259,6 +1259,17 @@ TEST_F(D3DScreenCopy, ATextureTargetTakesSoftwareDrawsAndIsCopiedFrom) {
     }
   }
   {
+    SCOPED_TRACE("BltFast into a 16-bit texture");
+    ApiLockGuard lock;
+    g_GraphDrawState.ColorBitDepth = 16;
+    const int graph = CreateEmptyGraph(48, 24);
+    g_GraphDrawState.ColorBitDepth = 0;
+    ASSERT_GE(graph, 0);
+    const SurfaceData* data = GetSurfaceData(GetSurface3DData(GetGraphData(graph)->Tiles[0])->Texture);
+    ASSERT_EQ(GetTextureFormatColorData(static_cast<int>(data->FormatIndex))->bitsPerPixel, 16);
+    EXPECT_EQ(G_D3D_GetDrawScreenGraphFunction1(14, 3, 62, 27, GetGraphData(graph), 0), -1) << "another layout";
+  }
+  {
     SCOPED_TRACE("the chooser");
     const int graph = MakeGraph(kW, kH, 0);
     ASSERT_EQ(GetDrawScreenGraphLocked(0, 0, kW, kH, graph, 0), 0);
