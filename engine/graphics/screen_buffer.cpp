@@ -60,7 +60,10 @@ struct LockState {
   int lockedPitch;
   const ColorData* lockedFormat;  // the locked pixels' format: a target texture's, or null for the screen's
   MEMIMG convertImage;
-  int textureLocked;                     // the destination is the target texture, locked for the converted draw
+  int textureLocked;  // the destination is the target texture, locked for the converted draw
+  // A texture target's converted rectangle as the work image held it before the draw: what is unchanged at the
+  // unlock is left as it is in the texture.
+  std::vector<std::uint8_t> beforeDraw;
   std::vector<std::uint32_t> sourceRgb;  // an 8-bit tile surface's pixels as colours (AttachPaletteSource)
 };
 LockState g_lock{};
@@ -112,10 +115,59 @@ MEMIMG* ConvertFromScreen(const RECT& r, std::uint8_t* pixels, int pitch, int wi
   return &img;
 }
 
+// Remembers the converted rectangle of the work image before a draw onto a texture target.
+void KeepConvertedRect() {
+  const RECT& r = g_lock.convertedRect;
+  const MEMIMG& img = g_lock.convertImage;
+  const int bpp = MemImgBytesPerPixel(&img);
+  const auto rowBytes = static_cast<std::size_t>(r.right - r.left) * static_cast<std::size_t>(bpp);
+  g_lock.beforeDraw.resize(rowBytes * static_cast<std::size_t>(r.bottom - r.top));
+  for (int y = r.top; y < r.bottom; ++y) {
+    std::memcpy(g_lock.beforeDraw.data() + static_cast<std::size_t>(y - r.top) * rowBytes,
+                img.Image + static_cast<std::ptrdiff_t>(y) * img.Pitch + static_cast<std::ptrdiff_t>(r.left) * bpp,
+                rowBytes);
+  }
+}
+
+// A texture target takes back only the pixels the draw changed, run by run along each row; every other pixel keeps
+// its exact value, alpha included (the work format has no alpha and may hold less precision than the texture). A
+// changed pixel is written opaque, as an opaque draw of the device leaves it. A draw that leaves a pixel's colour as
+// it was cannot be told from no draw there: such a pixel keeps its alpha.
+void ConvertChangedBackToTexture() {
+  const RECT& r = g_lock.convertedRect;
+  const MEMIMG& img = g_lock.convertImage;
+  const int bpp = MemImgBytesPerPixel(&img);
+  const int w = r.right - r.left;
+  const auto rowBytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(bpp);
+  for (int y = r.top; y < r.bottom; ++y) {
+    const std::uint8_t* now =
+        img.Image + static_cast<std::ptrdiff_t>(y) * img.Pitch + static_cast<std::ptrdiff_t>(r.left) * bpp;
+    const std::uint8_t* was = g_lock.beforeDraw.data() + static_cast<std::size_t>(y - r.top) * rowBytes;
+    const auto changed = [&](int x) {
+      return std::memcmp(now + static_cast<std::ptrdiff_t>(x) * bpp, was + static_cast<std::ptrdiff_t>(x) * bpp,
+                         static_cast<std::size_t>(bpp)) != 0;
+    };
+    for (int x = 0; x < w;) {
+      if (!changed(x)) {
+        ++x;
+        continue;
+      }
+      int end = x + 1;
+      while (end < w && changed(end)) ++end;
+      const ImageRect run{r.left + x, y, r.left + end, y + 1};
+      ConvertTransferRect(g_lock.lockedPixels, g_lock.lockedPitch, g_lock.lockedFormat, img.Image, img.Pitch,
+                          img.ColorInfo, nullptr, 0, nullptr, x, y - r.top, &run, 0, 0, 0, 0, 0, 0, 0);
+      x = end;
+    }
+  }
+}
+
 void ConvertBackToScreen() {
   const RECT& r = g_lock.convertedRect;
   const MEMIMG& img = g_lock.convertImage;
-  if (g_lock.lockedFormat == nullptr && GetScreenBits() == 8) {
+  if (g_lock.lockedFormat != nullptr) {
+    ConvertChangedBackToTexture();
+  } else if (GetScreenBits() == 8) {
     for (int y = r.top; y < r.bottom; ++y) {
       std::uint8_t* dst = g_lock.lockedPixels + static_cast<std::ptrdiff_t>(y - r.top) * g_lock.lockedPitch;
       const auto* src =
@@ -124,9 +176,8 @@ void ConvertBackToScreen() {
     }
   } else {
     const ImageRect src{r.left, r.top, r.right, r.bottom};
-    const ColorData* format = g_lock.lockedFormat != nullptr ? g_lock.lockedFormat : GetScreenColorData();
-    ConvertTransferRect(g_lock.lockedPixels, g_lock.lockedPitch, format, img.Image, img.Pitch, img.ColorInfo, nullptr,
-                        0, nullptr, 0, 0, &src, 0, 0, 0, 0, 0, 0, 0);
+    ConvertTransferRect(g_lock.lockedPixels, g_lock.lockedPitch, GetScreenColorData(), img.Image, img.Pitch,
+                        img.ColorInfo, nullptr, 0, nullptr, 0, 0, &src, 0, 0, 0, 0, 0, 0, 0);
   }
   g_lock.converted = 0;
   g_lock.lockedFormat = nullptr;
@@ -575,7 +626,8 @@ int LockDrawScreenBuffer(Surface2D* tile, int bltAllowed, const RECT* srcRect, c
   }
   if (g_GraphDrawState.MaskActive == 0 && d.texture != nullptr) {
     // A texture graphic: the draw works on a copy of the rectangle in the work format (the texture's format may be
-    // another), converted back into the texture at the unlock.
+    // another); what it changed goes back into the texture at the unlock. A failed lock skips the draw with -1, as
+    // on the surfaces below: there is no image to draw into.
     std::uint8_t* pixels = nullptr;
     int pitch = 0;
     const ColorData* format = nullptr;
@@ -588,6 +640,7 @@ int LockDrawScreenBuffer(Surface2D* tile, int bltAllowed, const RECT* srcRect, c
       UnlockDrawScreenBuffer();
       return -1;
     }
+    KeepConvertedRect();
     if (conversion) {
       if (colour1 != nullptr) *colour1 = ScreenColourToWork(*colour1);
       if (colour2 != nullptr) *colour2 = ScreenColourToWork(*colour2);

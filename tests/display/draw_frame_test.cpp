@@ -127,6 +127,35 @@ TEST_F(DrawFrame, TheFrontScreenOfAWindowIsItsClientAreaCutAtTheDesktop) {
   expectRect(g_GraphDrawState.DrawArea, RECT{10, 10, 600, 400});
 }
 
+// A refused target selects the previous one again by the same steps. The front screen of a window lies at the client
+// area, an origin that the refused graphic set to none: only selecting the front screen again brings it back, so a
+// draw after the refusal lands in the client area.
+TEST_F(DrawFrame, ARefusedTargetGivesTheFrontScreenOfAWindowItsClientAreaBack) {
+  platform::headless::SetDesktop(1024, 768, 32);
+  ChangeWindowMode(1);
+  ASSERT_EQ(StartEngine(), 0);
+  const int gone = MakeTargetGraph(16, 16);
+  ASSERT_GE(gone, 0);
+  ASSERT_EQ(DeleteGraphic(gone, 0), 0);
+  {
+    ApiLockGuard lock;
+    OnWindowMoved(static_cast<platform::LParam>(50u << 16 | 100u));
+  }
+  ASSERT_EQ(SelectDrawTarget(-4), 0);
+  ASSERT_EQ(DrawRectangle(0, 0, 640, 480, 0x000000, 1), 0);
+  EXPECT_EQ(SelectDrawTarget(gone), -1);
+  EXPECT_EQ(GetDrawTarget(), -4);
+  {
+    ApiLockGuard lock;
+    const RECT o = g_GraphDrawState.TargetOriginRect;
+    EXPECT_EQ(o.left * 1000 + o.top, 100 * 1000 + 50);
+    EXPECT_EQ(o.right * 1000 + o.bottom, 740 * 1000 + 530);
+  }
+  ASSERT_EQ(DrawRectangle(4, 4, 8, 8, 0x00FF00, 1), 0);
+  EXPECT_EQ(PrimaryPixel(5, 5), 0x00FF00u);
+  EXPECT_EQ(PrimaryPixel(3, 3), 0u);
+}
+
 TEST_F(DrawFrame, EveryOperationOnTheSoftwareFrontScreenReachesThePrimary) {
   StartSoftware();
   const int graph = MakeTargetGraph(8, 8);

@@ -1216,7 +1216,7 @@ TEST_F(D3DScreenCopy, ALoadFailureLogsTheWindowsCorner) {
 
 // A texture graphic as the draw target takes the software renderer's draws between the device's (a box with texture
 // graphics off, a graphic held as a memory image) and is the source of the screen copy: into textures by every
-// method but the BltFast one (which copies from surfaces only), into a memory image and into a display surface.
+// method (the BltFast one copies its pixels as they are), into a memory image and into a display surface.
 TEST_F(D3DScreenCopy, ATextureTargetTakesSoftwareDrawsAndIsCopiedFrom) {
   constexpr int kW = 64, kH = 32;
   const std::uint32_t grey = 0x404040, red = 0xFF0000, green = 0x00FF00, white = 0xFFFFFF;
@@ -1280,10 +1280,21 @@ TEST_F(D3DScreenCopy, ATextureTargetTakesSoftwareDrawsAndIsCopiedFrom) {
       const int graph = MakeGraph(48, 24, alpha);
       {
         ApiLockGuard lock;
-        ASSERT_EQ(methods[m](14, 3, 62, 27, GetGraphData(graph), 0), m == 0 ? -1 : 0);
+        ASSERT_EQ(methods[m](14, 3, 62, 27, GetGraphData(graph), 0), 0);
       }
-      if (m != 0) expectCopy(graph, 14, 3, 48, 24);
+      expectCopy(graph, 14, 3, 48, 24);
     }
+  }
+  {
+    SCOPED_TRACE("BltFast into a 16-bit texture");
+    ApiLockGuard lock;
+    g_GraphDrawState.ColorBitDepth = 16;
+    const int graph = CreateEmptyGraph(48, 24);
+    g_GraphDrawState.ColorBitDepth = 0;
+    ASSERT_GE(graph, 0);
+    const SurfaceData* data = GetSurfaceData(GetSurface3DData(GetGraphData(graph)->Tiles[0])->Texture);
+    ASSERT_EQ(GetTextureFormatColorData(static_cast<int>(data->FormatIndex))->bitsPerPixel, 16);
+    EXPECT_EQ(G_D3D_GetDrawScreenGraphFunction1(14, 3, 62, 27, GetGraphData(graph), 0), -1) << "another layout";
   }
   {
     SCOPED_TRACE("the chooser");
@@ -1309,6 +1320,100 @@ TEST_F(D3DScreenCopy, ATextureTargetTakesSoftwareDrawsAndIsCopiedFrom) {
   }
   ASSERT_EQ(SetUseVideoMemoryFlag(1), 0);
   ASSERT_EQ(SetUseTextureGraphics(1), 0);
+}
+
+// Runs f(x, y, pixel) on every pixel of a texture graphic's first tile where its texture holds it (32-bit formats);
+// what f leaves in the pixel is written back.
+void ForTexturePixels(int graph, const std::function<void(int, int, std::uint32_t&)>& f) {
+  ApiLockGuard lock;
+  const GraphData* g = GetGraphData(graph);
+  ASSERT_NE(g, nullptr);
+  const Surface3DData* t = GetSurface3DData(g->Tiles[0]);
+  auto* texture = static_cast<d3d::Texture*>(GetSurfaceData(t->Texture)->Surface);
+  ASSERT_EQ(texture->Format().bitCount, 32u);
+  std::uint8_t* pixels = nullptr;
+  int pitch = 0;
+  ASSERT_EQ(texture->Lock(nullptr, platform::dd::kLockWait, &pixels, &pitch), platform::dd::kOk);
+  for (int y = 0; y < t->Height; ++y) {
+    for (int x = 0; x < t->Width; ++x) {
+      std::uint8_t* p = pixels + static_cast<std::ptrdiff_t>(t->TextureY + y) * pitch + (t->TextureX + x) * 4;
+      std::uint32_t v = 0;
+      std::memcpy(&v, p, 4);
+      f(x, y, v);
+      std::memcpy(p, &v, 4);
+    }
+  }
+  texture->Unlock();
+}
+
+// A software draw onto a 32-bit texture target changes only what it draws: every other pixel of the locked rectangle
+// (inside an outline too) keeps its value exactly, alpha (or the unused byte) and all bits of colour included, also on
+// a 16-bit screen whose draws work in fewer bits than the texture holds. A drawn pixel takes the draw's colour, opaque.
+// Draw targets are made without alpha; the alpha case puts the alpha format in the draw targets' slot.
+TEST_F(D3DEngine, ASoftwareDrawOntoATextureTargetLeavesEveryOtherPixelAsItWas) {
+  constexpr int kW = 32, kH = 16;
+  // Alpha and colours of many values, none of them a multiple of 8 (lost in a 16-bit colour); (0, 0) is transparent
+  // black.
+  const auto before = [](int x, int y) -> std::uint32_t {
+    const auto ux = static_cast<std::uint32_t>(x), uy = static_cast<std::uint32_t>(y);
+    return ((ux * 16 + uy * 8) & 0xFF) << 24 | (x + y == 0 ? 0u : (0x13u + ux) << 16 | (0x57u + uy) << 8 | 0x9Bu);
+  };
+  // An outline (its inside is locked too, and not drawn) and a box.
+  const auto drawn = [](int x, int y) -> std::uint32_t {
+    const bool inOutline = x >= 2 && x < 12 && y >= 1 && y < 11;
+    if (inOutline && (x == 2 || x == 11 || y == 1 || y == 10)) return 0xFFFF0000u;
+    if (x >= 16 && x < 20 && y >= 4 && y < 8) return 0xFF00FF00u;
+    return 0;
+  };
+  for (const int bits : {32, 16}) {
+    if (bits == 16) {
+      ASSERT_EQ(ChangeWindowMode(0), 0);
+      ASSERT_EQ(SelectScreenMode(640, 480, 16, 60), 0);
+      ASSERT_EQ(Use3D, 1);
+    }
+    for (const bool alpha : {false, true}) {
+      SCOPED_TRACE(testing::Message() << bits << "-bit screen, alpha " << alpha);
+      // The draw targets' 32-bit slot holds the alpha format while the case runs.
+      struct SlotSwap {
+        TextureFormatEntry plain = g_D3D.formats[7];
+        explicit SlotSwap(bool alpha) {
+          if (alpha) g_D3D.formats[7] = g_D3D.formats[8];
+        }
+        ~SlotSwap() { g_D3D.formats[7] = plain; }
+      } swap(alpha);
+      int target = -1;
+      {
+        ApiLockGuard lock;
+        g_GraphDrawState.ColorBitDepth = 32;
+        SetDrawValidGraphCreateFlag(1);
+        target = CreateEmptyGraph(kW, kH);
+        SetDrawValidGraphCreateFlag(0);
+        g_GraphDrawState.ColorBitDepth = 0;
+        ASSERT_GE(target, 0);
+        const SurfaceData* data = GetSurfaceData(GetSurface3DData(GetGraphData(target)->Tiles[0])->Texture);
+        ASSERT_EQ(data->FormatIndex, 7u);
+        ASSERT_EQ(static_cast<d3d::Texture*>(data->Surface)->Format().maskA, alpha ? 0xFF000000u : 0u);
+      }
+      ForTexturePixels(target, [&](int x, int y, std::uint32_t& v) { v = before(x, y); });
+      ASSERT_EQ(SetUseTextureGraphics(0), 0);
+      ASSERT_EQ(SelectDrawTarget(target), 0);
+      ASSERT_EQ(DrawRectangle(2, 1, 12, 11, MakeColorValue(255, 0, 0), 0), 0);
+      ASSERT_EQ(DrawRectangle(16, 4, 20, 8, MakeColorValue(0, 255, 0), 1), 0);
+      ASSERT_EQ(SetUseTextureGraphics(1), 0);
+      ASSERT_EQ(SelectDrawTarget(-2), 0);
+      int wrong = 0;
+      ForTexturePixels(target, [&](int x, int y, std::uint32_t& v) {
+        // A drawn pixel has the draw's colour in the bits the screen's colours have; without alpha the byte beside the
+        // colour is the format's to fill.
+        const std::uint32_t drawnBits = (alpha ? 0xFF000000u : 0u) | (bits == 16 ? 0xF8FCF8u : 0xFFFFFFu);
+        const bool right = drawn(x, y) != 0 ? (v & drawnBits) == (drawn(x, y) & drawnBits) : v == before(x, y);
+        if (!right && wrong++ < 4) ADD_FAILURE() << x << "," << y << ": " << std::hex << v;
+      });
+      EXPECT_EQ(wrong, 0);
+      ApiLockGuard lock;
+      DeleteGraphicBody(target, 0);
+    }
+  }
 }
 
 // A graphic derived from a texture target lies at its place in the shared texture: software draws and the copy from

@@ -116,10 +116,59 @@ void ConvertFromSurface(std::uint8_t* dest, int destPitch, const ColorData* dest
                       0, destFormat->widthA != 0 ? 1 : 0, texture->TransparentColor, 0, 0, 0, 0);
 }
 
-// Method 1: BltFast from the source into each tile's texture (textures take it from surfaces only).
+// BltFast copies pixels as they are: between formats of one bit count and the same colour masks (the alpha bits take
+// what the source holds there).
+bool SameColourLayout(const ColorData* a, const ColorData* b) {
+  return a != nullptr && b != nullptr && a->bitsPerPixel == b->bitsPerPixel && a->maskR == b->maskR &&
+         a->maskG == b->maskG && a->maskB == b->maskB;
+}
+
+// Method 1 from a texture target: BltFast's copy from its locked pixels into each tile's texture.
+int CopyTextureByBltFast(int x1, int y1, int x2, int y2, const GraphData* g, const Source& s) {
+  std::uint8_t* src = nullptr;
+  int srcPitch = 0;
+  if (const dd::Result r = LockSource(s, &src, &srcPitch); r != dd::kOk)
+    return LogPrintf("Error G_D3D_GetDrawScreenGraphFunction1  BltFast ReturnValue:%d", r);
+  int result = 0;
+  for (int i = 0; i < g->TileCount && result == 0; ++i) {
+    const Surface3DData* t = GetSurface3DData(g->Tiles[i]);
+    if (t == nullptr) {
+      result = -1;
+      break;
+    }
+    TileCut c{};
+    if (!TilePartInSource(t, x1, y1, x2, y2, s, &c)) continue;
+    const SurfaceData* sd = GetSurfaceData(t->Texture);
+    if (!SameColourLayout(GetTextureFormatColorData(static_cast<int>(sd->FormatIndex)), s.format)) {
+      result = LogPrintf("Error G_D3D_GetDrawScreenGraphFunction1  BltFast ReturnValue:%d", dd::kErrUnsupported);
+      break;
+    }
+    int pitch = 0;
+    std::uint8_t* pixels = nullptr;
+    if (LockSurfaceData(t->Texture, &pitch, &pixels, 1, nullptr, nullptr) == -1) {
+      result = LogPrintf("Error G_D3D_GetDrawScreenGraphFunction1  BltFast ReturnValue:%d", dd::kErrGeneric);
+      break;
+    }
+    const int bytes = s.format->bytesPerPixel;
+    const int sx = s.originX + t->X + x1 + c.left, sy = s.originY + t->Y + y1 + c.top;
+    const int dx = t->TextureX + c.left, dy = t->TextureY + c.top;
+    for (int row = 0; row < c.bottom - c.top; ++row) {
+      std::memcpy(pixels + static_cast<std::ptrdiff_t>(dy + row) * pitch + static_cast<std::ptrdiff_t>(dx) * bytes,
+                  src + static_cast<std::ptrdiff_t>(sy + row) * srcPitch + static_cast<std::ptrdiff_t>(sx) * bytes,
+                  static_cast<std::size_t>(c.right - c.left) * static_cast<std::size_t>(bytes));
+    }
+    UnlockSurfaceData(t->Texture, nullptr);
+    SetSurfaceDataColorKey(t->Texture);
+  }
+  UnlockSource(s);
+  return result;
+}
+
+// Method 1: BltFast from the source into each tile's texture.
 int CopyByBltFast(int x1, int y1, int x2, int y2, const GraphData* g, int windowFront) {
   const Source s = SourceOf(windowFront);
-  if (s.surface == nullptr || !RectangleFits(x1, y1, x2, y2, g, s)) return -1;
+  if (!HasSource(s) || !RectangleFits(x1, y1, x2, y2, g, s)) return -1;
+  if (s.surface == nullptr) return CopyTextureByBltFast(x1, y1, x2, y2, g, s);
   for (int i = 0; i < g->TileCount; ++i) {
     const Surface3DData* t = GetSurface3DData(g->Tiles[i]);
     if (t == nullptr) return -1;
@@ -320,9 +369,10 @@ int CopyByWorkSurface(int x1, int y1, int x2, int y2, const GraphData* g, int wi
   int w = std::min(x2 - x1, work->Width()), h = std::min(y2 - y1, work->Height());
   if (texture) {
     // What lies past the texture target's right and bottom edges is not the target's: it is neither read nor copied.
-    w = std::min(w, sw - x1);
-    h = std::min(h, sh - y1);
-    if (w <= 0 || h <= 0 || CopyTargetTextureToWork(work, RECT{x1, y1, x1 + w, y1 + h}) < 0) return -1;
+    w = std::min(w, sw - (x1 + ox));
+    h = std::min(h, sh - (y1 + oy));
+    if (w <= 0 || h <= 0 || CopyTargetTextureToWork(work, RECT{x1 + ox, y1 + oy, x1 + ox + w, y1 + oy + h}) < 0)
+      return -1;
   } else if (const dd::Rect rect{x1 + ox, y1 + oy, x1 + ox + w, y1 + oy + h};
              CopySurfaceRect(work, source, 0, 0, &rect, -1) < 0) {
     return -1;
