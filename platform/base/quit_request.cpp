@@ -7,7 +7,7 @@
 namespace platform {
 namespace {
 
-std::atomic<bool> g_requested{false};
+std::atomic<bool> g_quitRequested{false};
 std::atomic<bool> g_installed{false};
 // Set from the first signal until the process ends: a second signal then takes its default action.
 volatile sig_atomic_t g_signalled = 0;
@@ -24,7 +24,7 @@ void OnQuitSignal(int signal) {
     return;
   }
   g_signalled = 1;
-  g_requested.store(true);
+  g_quitRequested.store(true);
 }
 
 }  // namespace
@@ -43,6 +43,6 @@ void InstallQuitSignalHandlers() {
   }
 }
 
-bool TakeQuitRequest() { return g_requested.exchange(false); }
+bool TakeQuitRequest() { return g_quitRequested.exchange(false); }
 
 }  // namespace platform
