@@ -72,8 +72,9 @@ scripts/check_format.sh
 # them on two cores took 19 s instead of 30 s one after another.
 # The ThreadSanitizer build compiles each file alone, the others in unity batches: a file that changes what a name
 # means in another file of its batch without an error shows as a test that passes in one build and fails in the
-# other, and a file that compiles only beside its batch's other files fails this build. Of the four builds it costs
-# the least time to compile file by file (cmake/CompilerSettings.cmake).
+# other, and a file that compiles only beside its batch's other files fails this build. Of the builds that run the
+# test suites it has the fewest files; file by file it took 1.7 times the processor time of its unity batches (the
+# fuzz build, cheaper still at 1.2 times, runs no suite that could disagree with a unity build).
 tsan_skipped=(assets core images softrender softrender_geometry sound sound_sdl graphics_d3d graphics_d3d_xvfb
               graphics_movie game_process playthrough passability)
 step "configure (release, ASan+UBSan and TSan builds at once)"
