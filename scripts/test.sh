@@ -75,15 +75,20 @@ scripts/setup.sh
 step "formatting"
 scripts/check_format.sh
 
-# The three builds are configured at once: a configure runs on one core (compiler checks, the unity packer), and
-# three of them on two cores took 19 s instead of 30 s one after another.
+# The three builds are configured at once: a configure runs on one core (mostly the compiler checks), and three of
+# them on two cores took 19 s instead of 30 s one after another.
+# The ThreadSanitizer build compiles each file alone, the others in unity batches: a file that changes what a name
+# means in another file of its batch without an error shows as a test that passes in one build and fails in the
+# other, and a file that compiles only beside its batch's other files fails this build. Of the builds that run the
+# test suites it has the fewest files; file by file it took 1.7 times the processor time of its unity batches (the
+# fuzz build, cheaper still at 1.2 times, runs no suite that could disagree with a unity build).
 tsan_skipped=(assets core images softrender softrender_geometry sound sound_sdl graphics_d3d graphics_d3d_xvfb
               graphics_movie game_process playthrough passability)
 step "configure (release, ASan+UBSan and TSan builds at once)"
 mkdir -p build
 configure build/release "${release_flags[@]}" & release_pid=$!
 configure build/asan "${sanitized[@]}" -DENGINE_SANITIZE=address,undefined & asan_pid=$!
-configure build/tsan "${sanitized[@]}" -DENGINE_SANITIZE=thread \
+configure build/tsan "${sanitized[@]}" -DENGINE_SANITIZE=thread -DENGINE_UNITY_BUILD=OFF \
   "-DENGINE_SKIP_TEST_SUITES=$(IFS=';'; echo "${tsan_skipped[*]}")" & tsan_pid=$!
 configured=0
 for pid in $release_pid $asan_pid $tsan_pid; do wait "$pid" || configured=1; done

@@ -154,7 +154,7 @@ TextureTarget DrawTargetTexture() {
   return TextureTarget{target.texture, format};
 }
 
-std::uint32_t LoadPixel(const std::uint8_t* p, int bytes) {
+std::uint32_t LoadMaskPixel(const std::uint8_t* p, int bytes) {
   if (bytes == 2) {
     std::uint16_t v = 0;
     std::memcpy(&v, p, 2);
@@ -165,7 +165,7 @@ std::uint32_t LoadPixel(const std::uint8_t* p, int bytes) {
   return v;
 }
 
-void StorePixel(std::uint8_t* p, int bytes, std::uint32_t v) {
+void StoreMaskPixel(std::uint8_t* p, int bytes, std::uint32_t v) {
   if (bytes == 2) {
     const std::uint16_t h = static_cast<std::uint16_t>(v);
     std::memcpy(p, &h, 2);
@@ -210,7 +210,7 @@ int MaskBeginOnTexture(const RECT& rect, const TextureTarget& t) {
     std::uint8_t* d = l.scratch + static_cast<std::ptrdiff_t>(y) * l.scratchPitch;
     const std::uint8_t* s = l.texture + static_cast<std::ptrdiff_t>(y) * l.texturePitch;
     for (int x = 0; x < l.r.right - l.r.left; ++x, d += sb, s += tb)
-      StorePixel(d, sb, ConvertPixelValue(screen, t.format, LoadPixel(s, tb)));
+      StoreMaskPixel(d, sb, ConvertPixelValue(screen, t.format, LoadMaskPixel(s, tb)));
   }
   g_MaskScreen.scratchSurface->Unlock();
   t.texture->Unlock();
@@ -233,10 +233,10 @@ int MaskEndOnTexture(const RECT& rect, const TextureTarget& t) {
     const std::uint8_t* s = l.scratch + static_cast<std::ptrdiff_t>(y) * l.scratchPitch;
     std::uint8_t* d = l.texture + static_cast<std::ptrdiff_t>(y) * l.texturePitch;
     for (int x = 0; x < l.r.right - l.r.left; ++x, s += sb, d += tb) {
-      const std::uint32_t v = LoadPixel(s, sb) & rgb;
+      const std::uint32_t v = LoadMaskPixel(s, sb) & rgb;
       if (v == key) continue;
-      if ((ConvertPixelValue(screen, t.format, LoadPixel(d, tb)) & rgb) == v) continue;
-      StorePixel(d, tb, ConvertPixelValue(t.format, screen, v));
+      if ((ConvertPixelValue(screen, t.format, LoadMaskPixel(d, tb)) & rgb) == v) continue;
+      StoreMaskPixel(d, tb, ConvertPixelValue(t.format, screen, v));
     }
   }
   g_MaskScreen.scratchSurface->Unlock();

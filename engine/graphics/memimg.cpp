@@ -33,7 +33,7 @@ int PitchShiftFor(int pitch, std::int64_t rowBytes) {
   return p == pitch ? n : -1;
 }
 
-std::uint32_t LoadPixel(const std::uint8_t* p, int bytes) {
+std::uint32_t LoadMemImgPixel(const std::uint8_t* p, int bytes) {
   std::uint32_t v = 0;
   if (bytes == 4) std::memcpy(&v, p, 4);
   else if (bytes == 2) {
@@ -68,7 +68,7 @@ void RowKinds32(const std::uint8_t* row, int width, bool alpha, std::uint32_t ke
       }
     }
     for (; i < n; ++i) {
-      const std::uint32_t v = LoadPixel(p + 4 * i, 4);
+      const std::uint32_t v = LoadMemImgPixel(p + 4 * i, 4);
       const std::uint32_t a = v >> 24;
       if (alpha ? a == 0 : v == key) s |= std::uint64_t{1} << i;
       if (alpha && a != 0 && a != 255) t |= std::uint64_t{1} << i;
@@ -296,7 +296,7 @@ int BuildMemImgRunTable(MEMIMG* image) {
       const std::uint8_t a = image->Format == kFormat16 ? p[2] : p[3];
       return a == 0 ? kRunSkip : (a == 255 ? kRunSolid : kRunTranslucent);
     }
-    return LoadPixel(p, bpp) == key ? kRunSkip : kRunSolid;
+    return LoadMemImgPixel(p, bpp) == key ? kRunSkip : kRunSolid;
   };
   std::uint8_t* out = image->RunTable;
   if (image->Format == kFormat32 && bpp == 4) {

@@ -9,7 +9,7 @@
 
 namespace {
 
-bool DirectInputStarted() { return g_Input.directInput != nullptr && !InputUsesFallback(); }
+bool VibrationInputStarted() { return g_Input.directInput != nullptr && !InputUsesFallback(); }
 
 // Brings one effect in line with what is wanted.
 void SetEffectRunning(platform::InputEffect* effect, int* running, int wanted) {
@@ -35,7 +35,7 @@ void StopPadVibration(int request) {
   UpdatePadVibrationEffects();
 }
 
-bool StartInputIfStopped(int* result) {
+bool StartInputForVibration(int* result) {
   InputWaitWhileInactive();
   if (g_Input.directInput == nullptr && !InputCloseRequested()) {
     *result = InitializeInput();
@@ -47,7 +47,7 @@ bool StartInputIfStopped(int* result) {
 }  // namespace
 
 int UpdatePadVibrationEffects() {
-  if (!DirectInputStarted()) return 0;
+  if (!VibrationInputStarted()) return 0;
   const bool active = InputWindowActive() == 1;
   for (int i = 0; i < g_Input.padCount; ++i) {
     JoypadRecord& pad = g_Input.pads[i];
@@ -68,16 +68,16 @@ int UpdatePadVibrationEffects() {
 
 int StopPadVibrationBody(int request) {
   int result;
-  if (StartInputIfStopped(&result)) return result;
+  if (StartInputForVibration(&result)) return result;
   StopPadVibration(request);
   return 0;
 }
 
 int StartPadVibrationBody(int request, int power, int durationMs) {
   int result;
-  if (StartInputIfStopped(&result)) return result;
+  if (StartInputForVibration(&result)) return result;
   const int n = RequestedPad(request);
-  if (n < 0 || !DirectInputStarted()) return 0;
+  if (n < 0 || !VibrationInputStarted()) return 0;
   JoypadRecord& pad = g_Input.pads[n];
   if (pad.device == nullptr || pad.constantEffect == nullptr) return 0;
   pad.vibrationOn = 1;
@@ -90,7 +90,7 @@ int StartPadVibrationBody(int request, int power, int durationMs) {
 }
 
 int UpdatePadVibrationTimers() {
-  if (!DirectInputStarted()) return 0;
+  if (!VibrationInputStarted()) return 0;
   const std::uint32_t now = platform::MillisecondClock();
   for (int i = 0; i < g_Input.padCount; ++i) {
     JoypadRecord& pad = g_Input.pads[i];

@@ -266,7 +266,8 @@ struct Stepper {
 };
 
 constexpr int kMaxHeldStretchWidth = 4096;  // wider stretched draws are drawn at once
-constexpr int kChunk = 1024;  // columns gathered at a time, so the column table and the gathered row fit the stack
+// Columns gathered at a time, so the column table and the gathered row fit the stack.
+constexpr int kColumnChunk = 1024;
 
 // Source pixels columns[0..n) of a row into `to`.
 void GatherRow(std::uint8_t* to, const std::uint8_t* srcLine, int srcWidth, int srcBytes, const std::int32_t* columns,
@@ -289,10 +290,10 @@ void GatherRow(std::uint8_t* to, const std::uint8_t* srcLine, int srcWidth, int 
 void DrawHeldStretchRows(const BlendSpan& span, const HeldStretch& st, std::uint8_t* dst, std::int64_t dstPitch,
                          int width, int i0, int i1) {
   const texel::GatherColumnsFn gatherColumns = texel::SelectGatherColumns32();
-  alignas(16) std::uint8_t gathered[kChunk * 4];
+  alignas(16) std::uint8_t gathered[kColumnChunk * 4];
   const Stepper first(st.firstI + i0, st.stepY, st.srcHeight, st.stopAtZero);
-  for (int j0 = 0; j0 < width; j0 += kChunk) {
-    const int n = std::min(kChunk, width - j0);
+  for (int j0 = 0; j0 < width; j0 += kColumnChunk) {
+    const int n = std::min(kColumnChunk, width - j0);
     const std::int32_t* columns = st.columns + j0;
     std::uint8_t* dstRow =
         dst + static_cast<std::int64_t>(i0) * dstPitch + static_cast<std::int64_t>(j0) * span.dstBytes;
@@ -407,13 +408,13 @@ void DrawMemImgStretchedNow(MEMIMG* dest, const MEMIMG* src, const int* rect, in
         mirrorY ? -static_cast<std::int64_t>(src->Pitch) : src->Pitch, nullptr, 0, cw, ch);
     return;
   }
-  std::int32_t columns[kChunk];
-  alignas(16) std::uint8_t gathered[kChunk * 4];
+  std::int32_t columns[kColumnChunk];
+  alignas(16) std::uint8_t gathered[kColumnChunk * 4];
   if (stepX == 65536 && stepY == 65536 && mirrorX && srcBytes == 4 && blendGraph == nullptr && apart &&
-      cw <= kChunk / kMinBatchRows) {
+      cw <= kColumnChunk / kMinBatchRows) {
     // Narrow draws mirrored at 1:1 across between images that share no pixels: as many reversed rows as the buffer
     // holds, then drawn as one block of rows, which saves a call per row. Wider rows gain nothing by it.
-    const int batch = kChunk / cw;
+    const int batch = kColumnChunk / cw;
     const std::uint8_t* firstColumn = src->Image + (src->Width - 1 - firstJ) * 4;
     std::uint8_t* dstRow =
         dest->Image + static_cast<std::int64_t>(r.top) * dest->Pitch + static_cast<std::int64_t>(r.left) * dstBytes;
@@ -429,9 +430,9 @@ void DrawMemImgStretchedNow(MEMIMG* dest, const MEMIMG* src, const int* rect, in
     }
     return;
   }
-  std::uint8_t gatheredMap[kChunk];
-  for (int j0 = 0; j0 < cw; j0 += kChunk) {
-    const int n = std::min(kChunk, cw - j0);
+  std::uint8_t gatheredMap[kColumnChunk];
+  for (int j0 = 0; j0 < cw; j0 += kColumnChunk) {
+    const int n = std::min(kColumnChunk, cw - j0);
     Stepper cols(firstJ + j0, stepX, src->Width, stopAtZero);
     for (int j = 0; j < n; ++j, cols.Next())
       columns[j] = static_cast<std::int32_t>(mirrorX ? src->Width - 1 - cols.Current() : cols.Current());

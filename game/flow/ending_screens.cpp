@@ -21,8 +21,8 @@ namespace {
 
 SceneState& s = scene_state;
 
-void white() { DrawRectangle(0, 0, screen_w, screen_h, white_value(), 1); }
-void white(int alpha) { draw_screen_box(full_level, full_level, full_level, alpha); }
+void white_screen() { DrawRectangle(0, 0, screen_w, screen_h, white_value(), 1); }
+void white_screen(int alpha) { draw_screen_box(full_level, full_level, full_level, alpha); }
 
 int clamp_alpha(int a) { return a < 0 ? 0 : (a > full_level ? full_level : a); }
 
@@ -79,7 +79,7 @@ void last_picture(int alpha) { cell(260, 170, 14, 557, 200, 254, ending_sheet, a
 
 // Cross-fade from background `from` to `to`; true when done.
 bool cross_fade(int from, int to) {
-  white();
+  white_screen();
   scene_timer += 2;
   picture(background(from), full_level - scene_timer);
   picture(background(to), scene_timer);
@@ -111,7 +111,7 @@ void closing_cells(int message_y, int alpha) {
 }
 
 void closing_wait(int message_y) {
-  white();
+  white_screen();
   const bool shown = s.step_frames >= full_level;
   if (!shown) ++s.step_frames;
   closing_cells(message_y, s.step_frames);
@@ -121,33 +121,33 @@ void closing_wait(int message_y) {
 void first_ending_step() {
   switch (s.step) {
     case 1:
-      white();
+      white_screen();
       if (++s.step_frames >= 201) next_step();
       break;
     case 2:
-      white();
+      white_screen();
       rise_to_255(scene_timer, 1);
       title_lines(scene_timer, 0);
       if (++s.step_frames >= 301) next_step();
       break;
     case 3:
-      white();
+      white_screen();
       rise_to_255(scene_timer, 1);
       title_lines(full_level, scene_timer);
       s.step_frames += 2;
       if (s.step_frames > 600) next_step();
       break;
     case 4:
-      white();
+      white_screen();
       title_lines(full_level, full_level);
       ++s.tick;
-      white(s.tick);
+      white_screen(s.tick);
       if (s.tick >= full_level) next_step();
       break;
     case 5:
       picture(background(2), full_level);
       frame_counter -= fade_step;
-      white(clamp_alpha(frame_counter));
+      white_screen(clamp_alpha(frame_counter));
       if (frame_counter <= fade_step) next_step();
       break;
     case 6:
@@ -252,19 +252,19 @@ void first_ending_step() {
       picture(background(1), full_level);
       last_picture(full_level);
       s.step_frames += 2;
-      white(clamp_alpha(s.step_frames));
+      white_screen(clamp_alpha(s.step_frames));
       if (s.step_frames >= 254) {
         next_step();
         s.step_frames = 1;
       }
       break;
     case 21:
-      white();
+      white_screen();
       if (++s.step_frames > 200) next_step();  // from 1: 200 frames
       break;
     case 22: closing_wait(closing_message_y()); break;
     case 23:
-      white();
+      white_screen();
       ++s.step_frames;
       closing_cells(closing_message_y(), full_level - s.step_frames);
       if (s.step_frames >= full_level) leave_to_title();
@@ -337,7 +337,7 @@ void second_ending_screen(int pad) {
   }
   switch (s.step) {
     case 1:
-      white();
+      white_screen();
       if (++s.step_frames >= 201) {
         next_step();
         frame_counter = full_level;
@@ -345,7 +345,7 @@ void second_ending_screen(int pad) {
       break;
     case 2:
       frame_counter -= fade_step;
-      white(clamp_alpha(frame_counter));
+      white_screen(clamp_alpha(frame_counter));
       if (frame_counter <= fade_step) {
         mx = 650;
         my = 300;
@@ -388,19 +388,19 @@ void second_ending_screen(int pad) {
       break;
     case 10:
       frame_counter += fade_step;
-      white(clamp_alpha(frame_counter));
+      white_screen(clamp_alpha(frame_counter));
       if (frame_counter >= 252) {
         frame_counter = full_level;
         next_step();
       }
       break;
     case 11:
-      white();
+      white_screen();
       if (++s.step_frames >= 101) next_step();
       break;
     case 12:
       frame_counter -= fade_step;
-      white(clamp_alpha(frame_counter));
+      white_screen(clamp_alpha(frame_counter));
       if (frame_counter <= fade_step) {
         reset_staff_counters();
         next_step();
@@ -411,12 +411,12 @@ void second_ending_screen(int pad) {
       break;
     case 14:
       s.step_frames += 2;
-      white(clamp_alpha(s.step_frames));
+      white_screen(clamp_alpha(s.step_frames));
       if (s.step_frames >= 254) next_step();
       break;
     case 15: closing_wait(full_clear_message_y); break;
     case 16:
-      white();
+      white_screen();
       s.step_frames += 2;
       closing_cells(full_clear_message_y, clamp_alpha(full_level - s.step_frames));
       if (s.step_frames >= 254) leave_to_title();

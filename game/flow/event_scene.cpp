@@ -15,7 +15,7 @@
 
 namespace {
 
-SceneState& s = scene_state;
+SceneState& scene = scene_state;
 
 constexpr int altar_event = 28;
 constexpr int light_picture = 8;  // "gsx/smg/08.png"
@@ -30,8 +30,8 @@ void hero_kneeling() { DrawGraphPart(mx, my, 456, 540, 57, 108, hero_first_sheet
 
 void draw_doors() {
   const int sheet = menu_pics[menu_pic_system_sheet];
-  DrawGraphPart(s.actor_x, s.actor_y, 398, 305, 82, 175, sheet, 1, 0);
-  DrawGraphPart(s.door2_x, s.door2_y, 398, 305, 82, 175, sheet, 1, 0);
+  DrawGraphPart(scene.actor_x, scene.actor_y, 398, 305, 82, 175, sheet, 1, 0);
+  DrawGraphPart(scene.door2_x, scene.door2_y, 398, 305, 82, 175, sheet, 1, 0);
 }
 
 void partner_idle() {
@@ -57,7 +57,7 @@ void partner_gesture() {
       {90, 400, 480, 432},  {98, 400, 600, 432}, {106, 400, 600, 0},   {114, 400, 600, 432}, {122, 400, 480, 432},
       {130, 400, 600, 432}, {138, 400, 600, 0},  {146, 400, 600, 432}, {154, 420, 360, 432}, {162, 420, 240, 432},
       {170, 420, 120, 432}, {178, 420, 0, 432}};
-  const int f = s.step_frames;
+  const int f = scene.step_frames;
   bool drawn = false;
   for (const Frame& frame : frames) {
     if (f < frame.until) {
@@ -73,7 +73,7 @@ void partner_gesture() {
     skill_id = 1;
     skill_effect = 50;
     play_se(se_cast);
-    ++s.step;
+    ++scene.step;
   }
 }
 
@@ -96,21 +96,21 @@ void consecration() {
     }
     if (skill_effect <= 0) {
       sub = 1;
-      s.tick = 50;
+      scene.tick = 50;
       play_se(se_cast);  // the sound of hero 0's speed-raising skill
     }
     return;
   }
   if (sub == 1) {
-    DrawGraphPart(mx - 8, my - 35 + s.tick, 0, 216, 74, 20, effect_sheets[sheet_all_01], 1, 0);
-    if (--s.tick <= 0) {
+    DrawGraphPart(mx - 8, my - 35 + scene.tick, 0, 216, 74, 20, effect_sheets[sheet_all_01], 1, 0);
+    if (--scene.tick <= 0) {
       sub = 2;
-      s.tick = 50;
+      scene.tick = 50;
       play_se(se_aura);  // the sound of hero 1's critical-raising skill
     }
     return;
   }
-  const int c = s.tick;
+  const int c = scene.tick;
   const int cell_x = c % 10 < 4 ? 265 : (c % 10 < 7 ? 201 : 137);
   SetBlendMode(blend_alpha, 2 * c + 10);
   for (int i = 0; i < c / 5 + 5; ++i) {
@@ -122,28 +122,28 @@ void consecration() {
                        gallery_pics[light_picture], 1);
   }
   SetBlendMode(blend_none, full_level);
-  if (--s.tick <= 0) {
+  if (--scene.tick <= 0) {
     next_scene_step();
-    s.tick = 0;
+    scene.tick = 0;
     scene_timer = 0;
   }
 }
 
 void rising() {
-  const int f = ++s.step_frames;
+  const int f = ++scene.step_frames;
   if (f < 100) {
     hero_standing();
     return;
   }
   if (f < 200) {
     hero_kneeling();
-    s.tick = 0;
+    scene.tick = 0;
     return;
   }
   if (my > 220) {
     --my;
-    DrawGraphPart(mx, my, 57 * (s.tick / 8), 432, 57, 108, hero_third_sheet(), 1, 0);
-    if (++s.tick >= 64) s.tick = 0;
+    DrawGraphPart(mx, my, 57 * (scene.tick / 8), 432, 57, 108, hero_third_sheet(), 1, 0);
+    if (++scene.tick >= 64) scene.tick = 0;
     return;
   }
   scene_timer += 2;
@@ -152,20 +152,20 @@ void rising() {
   SetBlendMode(blend_none, full_level);
   if (scene_timer >= 254) {
     next_scene_step();
-    s.tick = 0;
+    scene.tick = 0;
     scene_timer = 0;
   }
 }
 
 void fade_out() {
-  if (++s.step_frames > 80) s.tick += 2;
-  draw_screen_box(0, 0, 0, s.tick);
-  if (s.tick >= 254) {
+  if (++scene.step_frames > 80) scene.tick += 2;
+  draw_screen_box(0, 0, 0, scene.tick);
+  if (scene.tick >= 254) {
     frame_counter = 0;
     screen_phase = 0;
     screen_cursor[0] = screen_cursor[1] = 0;
     menu_counter_a = menu_counter_b = 0;
-    s.step = 0;
+    scene.step = 0;
     game_mode = mode_fall_scene;
     StopMusicFile();
     play_bgm("bgm/fall.mp3", play_loop);
@@ -177,7 +177,7 @@ void fade_out() {
 }
 
 void steps(int pad) {
-  switch (s.step) {
+  switch (scene.step) {
     case 0:
       hero_facing();
       open_scene_step();
@@ -185,7 +185,7 @@ void steps(int pad) {
     case 1:
       hero_standing();
       talk_scene_step(story_event, pad);
-      s.step_frames = 0;
+      scene.step_frames = 0;
       break;
     case 2:
       hero_facing();
@@ -198,22 +198,22 @@ void steps(int pad) {
       }
       if (frame_counter >= walk_cycle_frames) frame_counter = 0;
       hero_kneeling();
-      ++s.step_frames;
-      if (s.step_frames >= 105 && s.step_frames <= 125 && s.step_frames % 5 == 0) {
+      ++scene.step_frames;
+      if (scene.step_frames >= 105 && scene.step_frames <= 125 && scene.step_frames % 5 == 0) {
         draw_screen_box(full_level, full_level, full_level, 168);
       }
-      if (s.step_frames > 250) {
+      if (scene.step_frames > 250) {
         next_scene_step();
         play_se(se_door);
       }
       break;
     case 4:
       hero_kneeling();
-      if (s.step_frames % 2 == 0) {
-        s.actor_x = static_cast<std::int16_t>(s.actor_x - 1);
-        s.door2_x = static_cast<std::int16_t>(s.door2_x + 1);
+      if (scene.step_frames % 2 == 0) {
+        scene.actor_x = static_cast<std::int16_t>(scene.actor_x - 1);
+        scene.door2_x = static_cast<std::int16_t>(scene.door2_x + 1);
       }
-      if (++s.step_frames >= 50) next_scene_step();
+      if (++scene.step_frames >= 50) next_scene_step();
       break;
     case 5:
       hero_kneeling();
@@ -222,18 +222,18 @@ void steps(int pad) {
     case 6:
       hero_kneeling();
       talk_scene_step(story_event, pad);
-      s.step_frames = 0;
+      scene.step_frames = 0;
       break;
     case 7:
       hero_kneeling();
       if (close_scene_step()) {
         next_scene_step();
-        s.tick = 0;
+        scene.tick = 0;
       }
       break;
     case 8:
       hero_standing();
-      ++s.step_frames;
+      ++scene.step_frames;
       break;
     case 9: consecration(); break;
     case 10: rising(); break;
@@ -248,21 +248,21 @@ void event_scene_screen(int pad) {
   draw_doors();
   DrawGraphAt(0, 0, scene_background, 1);
   if (hero == 0) {
-    if (screen_phase == 2 && s.step == 8) {
+    if (screen_phase == 2 && scene.step == 8) {
       partner_gesture();
     } else {
       partner_idle();
     }
   }
-  if (s.row >= 8 && s.row <= 10) DrawGraphPart(255, 140, 247, 0, 130, 130, menu_pics[menu_pic_acce], 1, 0);
+  if (scene.row >= 8 && scene.row <= 10) DrawGraphPart(255, 140, 247, 0, 130, 130, menu_pics[menu_pic_acce], 1, 0);
 
   if (screen_phase == 0) {
     if (frame_counter == full_level) {
       play_bgm("bgm/iv.mp3", play_loop);
-      s.actor_x = 282;
-      s.actor_y = 140;
-      s.door2_x = 364;
-      s.door2_y = 140;
+      scene.actor_x = 282;
+      scene.actor_y = 140;
+      scene.door2_x = 364;
+      scene.door2_y = 140;
       story_event = altar_event;
     }
     frame_counter -= fade_step;
@@ -271,7 +271,7 @@ void event_scene_screen(int pad) {
       if (right_portrait_sheet != -1) DeleteGraphic(right_portrait_sheet, 0);
       right_portrait_sheet = LoadGraphicFile("gsx/system/stand_06.png");
       frame_counter = 0;
-      s.step = 0;
+      scene.step = 0;
       screen_phase = 1;
       mx = -100;
       my = 320;
@@ -283,8 +283,8 @@ void event_scene_screen(int pad) {
     if (mx > 300) {
       screen_phase = 2;
       screen_cursor[0] = 0;
-      s.step = 0;
-      s.box_ready = 0;
+      scene.step = 0;
+      scene.box_ready = 0;
       reset_scene_state();
     }
     return;

@@ -76,7 +76,7 @@ const char* menu_item_name(int row) { return row_text(0, menu_text_rows, row, 0)
 
 const char* consumable_name(int item) { return row_text(menu_row_item, 5, item, 0); }
 const char* sword_name(int sword) { return row_text(menu_row_sword, 4, sword, 0); }
-const char* skill_name(int skill_id) { return row_text(menu_row_skill, 16, skill_id, 0); }
+const char* skill_name(int skill) { return row_text(menu_row_skill, 16, skill, 0); }
 const char* accessory_name(int accessory_number) { return row_text(menu_row_accessory, 15, accessory_number, 0); }
 const char* accessory_description(int accessory_number) {
   return row_text(menu_row_accessory, 15, accessory_number, 1);

@@ -131,7 +131,7 @@ void sound_options_screen(int pad) {
   step_pulse(fade_counter);
 
   const bool main = action_held(action_main);
-  const bool jump = action_held(action_jump);
+  const bool back = action_held(action_jump);
   const bool up = (pad & pad_up) != 0;
   const bool down = (pad & pad_down) != 0;
   const bool right = (pad & pad_right) != 0;
@@ -153,7 +153,7 @@ void sound_options_screen(int pad) {
       apply_se_volume();
       leave_sound_options();
     }
-  } else if (jump) {
+  } else if (back) {
     leave_sound_options();
   } else if (up || down || right || left) {
     if (!latch_keys(true)) return;

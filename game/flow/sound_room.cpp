@@ -60,7 +60,7 @@ namespace {
 constexpr int last_row = 14;
 constexpr int back_row = 14;  // of column 1
 
-void black_box(int alpha) {
+void room_black_box(int alpha) {
   SetBlendMode(blend_alpha, alpha);
   DrawRectangle(0, 0, screen_w, screen_h, MakeColorValue(0, 0, 0), 1);
   SetBlendMode(blend_none, full_level);
@@ -71,7 +71,7 @@ void delete_pic(int& handle) {
   handle = -1;
 }
 
-void draw_list() {
+void draw_track_list() {
   DrawGraphAt(0, 0, screen_pic_a, 0);
   if (clear_level >= 1) {
     for (int row = 0; row <= last_row; ++row) {
@@ -161,13 +161,13 @@ int sound_room_table_row(int column, int row) {
 }
 
 void sound_room_screen(int pad) {
-  draw_list();
+  draw_track_list();
   if (leave_fade == 0) draw_cursor_glow();
   draw_track_text();
 
   if (screen_phase == 0) {
     frame_counter -= fade_step;
-    black_box(frame_counter);
+    room_black_box(frame_counter);
     if (frame_counter <= fade_step) {
       frame_counter = 0;
       screen_phase = 1;
@@ -176,7 +176,7 @@ void sound_room_screen(int pad) {
   }
   if (leave_fade > 0) {
     leave_fade += 2;
-    black_box(leave_fade);
+    room_black_box(leave_fade);
     if (leave_fade >= 252) {
       leave_fade = 0;
       screen_phase = 0;

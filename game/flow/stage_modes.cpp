@@ -32,7 +32,7 @@ void reset_for_rebuild() {
 
 void play_menu_music() { play_bgm(hero == 0 ? "bgm/menu1.mp3" : "bgm/menu2.mp3", play_loop); }
 
-void full_black(int alpha) {
+void stage_full_black(int alpha) {
   SetBlendMode(blend_alpha, alpha);
   DrawRectangle(0, 0, screen_w, screen_h, MakeColorValue(0, 0, 0), 1);
   SetBlendMode(blend_none, full_level);
@@ -143,7 +143,7 @@ void restart_mode() {
 void game_over_screen(int pad) {
   if (exit_fade < full_level) {
     DrawGraphAt(0, 0, screen_pic_a, 1);
-    full_black(full_level - exit_fade);
+    stage_full_black(full_level - exit_fade);
     exit_fade += 1;
     frame_counter = menu_counter_a = screen_cursor[0] = 0;
     return;
@@ -154,7 +154,7 @@ void game_over_screen(int pad) {
     game_over_choice(pad);
     return;
   }
-  full_black(exit_fade - full_level);
+  stage_full_black(exit_fade - full_level);
   exit_fade += 2;
   if (exit_fade - full_level >= 254) leave_game_over();
 }

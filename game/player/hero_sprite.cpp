@@ -27,7 +27,7 @@ int step(int v, std::initializer_list<int> limits, std::initializer_list<int> va
   return value != values.end() ? *value : nothing;
 }
 
-struct Cell {
+struct BodyCell {
   int x, y, w, h;
 };
 
@@ -41,10 +41,10 @@ struct CellShapes {
   int row_h, narrow_w, wide_w, lunge_w, square_w, wide_shift;
 };
 constexpr CellShapes shape{108, 57, 120, 140, 108, 31};
-Cell narrow_cell(int x, int row) { return {x, row * shape.row_h, shape.narrow_w, shape.row_h}; }
-Cell wide_cell(int x, int row) { return {x, row * shape.row_h, shape.wide_w, shape.row_h}; }
-Cell lunge_cell(int x, int row) { return {x, row * shape.row_h, shape.lunge_w, shape.row_h}; }
-Cell square_cell(int x, int row) { return {x, row * shape.row_h, shape.square_w, shape.row_h}; }
+BodyCell narrow_cell(int x, int row) { return {x, row * shape.row_h, shape.narrow_w, shape.row_h}; }
+BodyCell wide_cell(int x, int row) { return {x, row * shape.row_h, shape.wide_w, shape.row_h}; }
+BodyCell lunge_cell(int x, int row) { return {x, row * shape.row_h, shape.lunge_w, shape.row_h}; }
+BodyCell square_cell(int x, int row) { return {x, row * shape.row_h, shape.square_w, shape.row_h}; }
 
 int wide_x() { return mx - shape.wide_shift; }
 int body_y() { return my - 2; }
@@ -67,16 +67,16 @@ int walk_value() {
 void effect_at_screen(int x, int y, int type) { spawn_effect(x + g_x, y - g_y, type); }
 
 // A cell of body sheet 1..4 at screen (x, y), transparent.
-void body(int sheet, Cell c, int x, int y, int mirrored) {
+void body(int sheet, BodyCell c, int x, int y, int mirrored) {
   DrawGraphPart(x, y, c.x, c.y, c.w, c.h, hero_body[sheet - 1], 1, mirrored);
 }
-void sword(int sheet, Cell c, int x, int y, int mirrored) {
+void draw_sword(int sheet, BodyCell c, int x, int y, int mirrored) {
   DrawGraphPart(x, y, c.x, c.y, c.w, c.h, hero_weapon[sheet - 1], 1, mirrored);
 }
 // A body cell with the sword cell of the same place laid over it.
-void armed(int sheet, int sword_sheet, Cell c, int x, int y, int mirrored) {
+void armed(int sheet, int sword_sheet, BodyCell c, int x, int y, int mirrored) {
   body(sheet, c, x, y, mirrored);
-  sword(sword_sheet, c, x, y, mirrored);
+  draw_sword(sword_sheet, c, x, y, mirrored);
 }
 // The usual anchors: narrow cells at the hero, wide cells at wide_x().
 void narrow(int sheet, int cx, int row, int mirrored) { body(sheet, narrow_cell(cx, row), mx, body_y(), mirrored); }
@@ -191,16 +191,16 @@ void sword_swing() {
     const int v = walk_value();
     if (v != 0) body(body_extra, wide_cell(shape.wide_w * (v - 1), 3), wide_x(), body_y(), m);
     if (s >= frames_per_step * steps) return;
-    const Cell c = wide_cell(shape.wide_w * (s / frames_per_step), 2);
+    const BodyCell c = wide_cell(shape.wide_w * (s / frames_per_step), 2);
     body(body_extra, c, wide_x(), body_y(), m);
     if (s < 2 * frames_per_step || s >= blade_sound) {
-      sword(body_extra, c, wide_x(), body_y(), m);
+      draw_sword(body_extra, c, wide_x(), body_y(), m);
     } else {
       // The blade's own wider cells while it sweeps; the last is a pixel narrower.
       const int k = s / frames_per_step - 2;
-      const Cell blade{240 + shape.lunge_w * k, 2 * shape.row_h, k == 3 ? shape.lunge_w - 1 : shape.lunge_w,
-                       shape.row_h};
-      sword(body_extra, blade, m != 0 ? mx - 51 : wide_x(), body_y(), m);
+      const BodyCell blade{240 + shape.lunge_w * k, 2 * shape.row_h, k == 3 ? shape.lunge_w - 1 : shape.lunge_w,
+                           shape.row_h};
+      draw_sword(body_extra, blade, m != 0 ? mx - 51 : wide_x(), body_y(), m);
     }
     return;
   }
@@ -232,9 +232,9 @@ void sword_swing() {
     const int k = s / frames_per_step - 1;
     const int x = wide_x() + (m != 0 ? -10 : 10);
     if (alternate_costume()) {
-      const Cell c = wide_cell(324 + shape.wide_w * k, 1);
+      const BodyCell c = wide_cell(324 + shape.wide_w * k, 1);
       body(body_costume, c, x, body_y(), m);
-      sword(body_combat, c, x, body_y(), m);
+      draw_sword(body_combat, c, x, body_y(), m);
     } else {
       armed(body_combat, body_combat, wide_cell(shape.wide_w + shape.wide_w * k, 0), x, body_y(), m);
     }
@@ -255,7 +255,7 @@ bool casting_pose() {
       constexpr int glow_cell = 186, glow_frames = 16;
       if (c < glow_frames) {
         SetBlendMode(blend_add, 64);
-        const Cell glow{glow_cell * ((c / 2) % 4), c < glow_frames / 2 ? 0 : glow_cell, glow_cell, glow_cell};
+        const BodyCell glow{glow_cell * ((c / 2) % 4), c < glow_frames / 2 ? 0 : glow_cell, glow_cell, glow_cell};
         for (int i = 0; i < 10; ++i) {
           DrawGraphPart(mx - 63, my - 45, glow.x, glow.y, glow.w, glow.h, effect_sheets[sheet_charge_01], 1, 0);
         }
@@ -267,8 +267,8 @@ bool casting_pose() {
     case skill_blast: {
       if (c >= 70) return true;
       const int k = step(c, {5, 10, 15, 25, 30, 35}, {0, 1, 2, 3, 4, 5, 6});
-      const Cell cells[7] = {{0, 540, 120, 108},   {120, 540, 120, 108}, {240, 540, 120, 108}, {360, 540, 120, 108},
-                             {480, 540, 120, 108}, {600, 540, 120, 108}, {600, 432, 120, 108}};
+      const BodyCell cells[7] = {{0, 540, 120, 108},   {120, 540, 120, 108}, {240, 540, 120, 108}, {360, 540, 120, 108},
+                                 {480, 540, 120, 108}, {600, 540, 120, 108}, {600, 432, 120, 108}};
       body(body_combat, cells[k], skill_x(), body_y(), m);
       return true;
     }
@@ -296,9 +296,9 @@ bool casting_pose() {
         armed(body_combat, body_combat, wide_cell(c >= fall && c < fall + 4 ? 600 : 0, 0), wide_x(), body_y(), m);
         return true;
       }
-      const Cell cell = lunge_cell(step(c, {19, 23, 27}, {0, 140, 280, 420}), alternate_costume() ? 0 : 6);
+      const BodyCell cell = lunge_cell(step(c, {19, 23, 27}, {0, 140, 280, 420}), alternate_costume() ? 0 : 6);
       body(costume_or(body_combat), cell, lunge_x(m), lunge_y(), m);
-      sword(body_combat, cell, lunge_x(m), lunge_y(), m);
+      draw_sword(body_combat, cell, lunge_x(m), lunge_y(), m);
       return true;
     }
     case skill_upper_cut: {
@@ -309,10 +309,10 @@ bool casting_pose() {
         armed(body_extra, body_extra, wide_cell(0, 1), wide_x(), body_y(), m);
       } else if (c < fall) {
         const int k = step(c, {12, 16, 20}, {0, 1, 2, 3});
-        const Cell costume = lunge_cell(shape.lunge_w * k, 4);
-        const Cell cell = lunge_cell(shape.wide_w + shape.lunge_w * k, 1);
+        const BodyCell costume = lunge_cell(shape.lunge_w * k, 4);
+        const BodyCell cell = lunge_cell(shape.wide_w + shape.lunge_w * k, 1);
         body(costume_or(body_extra), alternate_costume() ? costume : cell, lunge_x(m), lunge_y(), m);
-        sword(body_extra, cell, lunge_x(m), lunge_y(), m);
+        draw_sword(body_extra, cell, lunge_x(m), lunge_y(), m);
       } else if (c < end) {
         armed(body_combat, body_combat, wide_cell(c < fall + 4 ? 600 : 0, 0), wide_x(), body_y(), m);
       } else {
@@ -328,14 +328,14 @@ bool casting_pose() {
       constexpr int body_columns[steps] = {0, 140, 280, 280, 420, 560};
       const int x = wide_x() + (m != 0 ? -40 : 30);
       body(costume_or(body_extra), lunge_cell(body_columns[k], alternate_costume() ? 2 : 0), x, my - 11, m);
-      sword(body_extra, lunge_cell(shape.lunge_w * k, 0), x, my - 11, m);
+      draw_sword(body_extra, lunge_cell(shape.lunge_w * k, 0), x, my - 11, m);
       return true;
     }
     case skill_dive: {
       if (c >= 40) return true;
-      const Cell cell = wide_cell(step(c, {8, 16, 24, 32}, {0, 120, 240, 360, 240}), 4);
+      const BodyCell cell = wide_cell(step(c, {8, 16, 24, 32}, {0, 120, 240, 360, 240}), 4);
       body(costume_or(body_extra), wide_cell(cell.x, alternate_costume() ? 5 : 4), wide_x(), body_y(), m);
-      sword(body_extra, cell, wide_x(), body_y(), m);
+      draw_sword(body_extra, cell, wide_x(), body_y(), m);
       return true;
     }
     case skill_dart_shot:
@@ -370,9 +370,9 @@ void jump_pose() {
   if (hero == 0) {
     narrow(body_basic, column, shooting_pose() ? 4 : 3, m);
   } else {
-    const Cell c = wide_cell(column, 3);
+    const BodyCell c = wide_cell(column, 3);
     body(costume_or(body_basic), c, wide_x(), body_y(), m);
-    sword(body_basic, c, wide_x(), body_y(), m);
+    draw_sword(body_basic, c, wide_x(), body_y(), m);
   }
 }
 
@@ -420,7 +420,7 @@ void stand_walk_dash() {
     } else {
       body(body_combat, square_cell(columns[k], 3), mx - 20, body_y(), m);
     }
-    sword(body_combat, wide_cell(dash < 2 ? 0 : shape.wide_w, 3), m != 0 ? mx - 30 : mx - 20, body_y(), m);
+    draw_sword(body_combat, wide_cell(dash < 2 ? 0 : shape.wide_w, 3), m != 0 ? mx - 30 : mx - 20, body_y(), m);
     return;
   }
   if (hero == 0) {

@@ -18,14 +18,14 @@ namespace {
 
 constexpr int particle_picture = 3;  // "gsx/smg/03.png"
 
-struct Cell {
+struct ParticleCell {
   int x, y, w, h;
 };
 
 // A debris type's pieces: how many, the first piece's cell in its picture and the step to the next piece's cell.
 struct DebrisPieces {
   int count;
-  Cell first;
+  ParticleCell first;
   int step_x, step_y;
 };
 constexpr DebrisPieces debris_pieces[debris_kind_count] = {
@@ -35,7 +35,8 @@ constexpr DebrisPieces debris_pieces[debris_kind_count] = {
     {2, {364, 162, 70, 16}, 70, 0}, {2, {379, 4, 50, 39}, 0, 39},
 };
 // The stones' pieces differ in size.
-constexpr Cell stone_cells[4] = {{479, 323, 72, 34}, {561, 322, 79, 34}, {546, 369, 89, 34}, {473, 366, 55, 38}};
+constexpr ParticleCell stone_cells[4] = {
+    {479, 323, 72, 34}, {561, 322, 79, 34}, {546, 369, 89, 34}, {473, 366, 55, 38}};
 
 int piece_count(int type) { return type >= 0 && type < debris_kind_count ? debris_pieces[type].count : 0; }
 
@@ -57,7 +58,7 @@ int group_picture(int type) {
   }
 }
 
-Cell piece_cell(int type, int k) {
+ParticleCell piece_cell(int type, int k) {
   if (type == debris_stones) return stone_cells[k];
   if (piece_count(type) == 0) return {};
   const DebrisPieces& d = debris_pieces[type];
@@ -82,8 +83,8 @@ void gather_solid_boxes() {
 }
 
 bool piece_meets_block(int type, int px, int py) {
-  constexpr Cell block_piece_box{9, 6, 38, 25}, piece_box{18, 24, 41, 42};  // left, top, right, bottom
-  const Cell& b = type == debris_block ? block_piece_box : piece_box;
+  constexpr ParticleCell block_piece_box{9, 6, 38, 25}, piece_box{18, 24, 41, 42};  // left, top, right, bottom
+  const ParticleCell& b = type == debris_block ? block_piece_box : piece_box;
   const int x0 = px + b.x, y0 = py + b.y;
   const int x1 = px + b.w, y1 = py + b.h;
   for (const SolidBox& g : solid_boxes) {
@@ -101,7 +102,7 @@ void update_group(ParticleGroup& group) {
   bool done = false;
   for (int k = 0; k < n; ++k) {
     SetBlendMode(blend_alpha, group.palpha[k]);
-    const Cell c = piece_cell(group.type, k);
+    const ParticleCell c = piece_cell(group.type, k);
     DrawGraphPart(group.px[k] - g_x, group.py[k] + g_y, c.x, c.y, c.w, c.h, picture, 1, mirrored);
     SetBlendMode(blend_none, 0);
     if (group.move_toggle == 1) {

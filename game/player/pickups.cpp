@@ -28,7 +28,7 @@ struct PickupTuning {
 };
 constexpr PickupTuning tuning{24, 72, 96, 700, 150, 4, 3};
 
-struct Cell {
+struct PickupCell {
   int sheet;  // item_icons, or an effect sheet index
   int x, y, w, h;
   int lift;  // drawn this much higher
@@ -36,7 +36,7 @@ struct Cell {
 constexpr int item_sheet = -1;
 
 constexpr int money_amounts[9] = {10, 50, 150, 300, 70, 70, 250, 350, 500};
-constexpr Cell money_cells[9] = {
+constexpr PickupCell money_cells[9] = {
     {item_sheet, 0, 0, 13, 13, 0},  {item_sheet, 0, 0, 13, 13, 0},  {item_sheet, 0, 0, 13, 13, 0},
     {item_sheet, 0, 0, 13, 13, 0},  {item_sheet, 14, 0, 13, 14, 0}, {item_sheet, 29, 0, 15, 14, 0},
     {item_sheet, 46, 0, 13, 15, 0}, {item_sheet, 60, 0, 13, 17, 0}, {item_sheet, 74, 0, 18, 16, 0},
@@ -48,12 +48,12 @@ bool is_goal(int kind) { return kind >= pickup_goal_a && kind <= pickup_goal_las
 bool is_recovery_range(int kind) { return kind >= pickup_heal_10 && kind <= pickup_goal_last; }
 
 // The index-th icon of a row of the item sheet.
-Cell icon(int index, int row) {
+PickupCell icon(int index, int row) {
   const int size = tuning.icon_size;
   return {item_sheet, size * index, row, size, size, 0};
 }
 
-Cell icon_cell(int kind) {
+PickupCell icon_cell(int kind) {
   if (is_money(kind)) return money_cells[kind - 1];
   if (kind == pickup_goal_a) return {sheet_all_01, 638, 449, 40, 28, 5};
   if (kind == pickup_goal_b) return {sheet_all_01, 683, 455, 33, 21, 5};
@@ -64,7 +64,7 @@ Cell icon_cell(int kind) {
   return icon(kind - pickup_heal_10, tuning.recovery_row);
 }
 
-void draw_cell(const Pickup& p, const Cell& c) {
+void draw_cell(const Pickup& p, const PickupCell& c) {
   const int handle = c.sheet == item_sheet ? item_icons : effect_sheets[c.sheet];
   DrawGraphPart(p.x - g_x, p.y + g_y - c.lift, c.x, c.y, c.w, c.h, handle, 1, 0);
 }
@@ -147,7 +147,7 @@ void move(Pickup& p) {
 void draw(const Pickup& p) {
   if (p.life < tuning.blink_from && expires(p.kind) && p.life % 2 == 0) return;
   if (p.kind < pickup_money_first || (p.kind > pickup_money_last && p.kind < pickup_heal_10)) return;
-  const Cell cell = icon_cell(p.kind);
+  const PickupCell cell = icon_cell(p.kind);
   // Money glows in ten faint layers, the recovery items in three strong ones.
   constexpr int money_layers = 10, money_glow = 24, item_layers = 3, item_glow = 128;
   if (is_money(p.kind)) {

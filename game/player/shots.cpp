@@ -20,7 +20,7 @@ namespace {
 
 constexpr double quarter_turn = 1.570796012878418;
 
-int sheet(int index) { return effect_sheets[index]; }
+int shot_sheet(int index) { return effect_sheets[index]; }
 
 // The light shot: ten layers added at 30, 8 pixels a frame across or 7 down; its box 30 x 20; its damage 10 (20 in
 // the falling stage); its picture changes every five frames of an 11-frame cycle.
@@ -50,7 +50,7 @@ int light_shot_base_damage() {
 }
 
 void draw_light_shot(LightShot& s) {
-  const int picture = sheet(s.frame >= light_cycle / 2 ? sheet_shot_2 : sheet_shot_1);
+  const int picture = shot_sheet(s.frame >= light_cycle / 2 ? sheet_shot_2 : sheet_shot_1);
   const int x = s.x - g_x;
   const int y = s.y + g_y;
   switch (s.dir) {
@@ -101,7 +101,8 @@ void update_light_shot(LightShot& s) {
   }
   if (game_mode != mode_fall_scene && s.age <= flash_frames) {
     const int k = s.age / 2;
-    DrawGraphPart(s.flash_x - g_x, s.flash_y + g_y, flash_cell * k, 0, flash_cell, flash_h, sheet(sheet_all_01), 1, 0);
+    DrawGraphPart(s.flash_x - g_x, s.flash_y + g_y, flash_cell * k, 0, flash_cell, flash_h, shot_sheet(sheet_all_01), 1,
+                  0);
   }
   const HitBox bolt{s.x, s.y, s.x + light_w, s.y + light_h};
   const int g = solid_gimmick_at(bolt);
@@ -126,7 +127,7 @@ void draw_glow(int alpha) {
   const ShotTrail& first = shot_trails[0];
   SetBrightnessRGB(64, 54, bright_full);
   SetBlendMode(blend_alpha, alpha);
-  DrawGraphPart(first.x - g_x - 150, first.y - 120 + g_y, 367, 13, 310, 317, sheet(sheet_tr_all_04), 1, 0);
+  DrawGraphPart(first.x - g_x - 150, first.y - 120 + g_y, 367, 13, 310, 317, shot_sheet(sheet_tr_all_04), 1, 0);
   SetBlendMode(blend_none, 0);
   SetBrightnessRGB(bright_full, bright_full, bright_full);
 }
@@ -213,7 +214,7 @@ void draw_shot_trail() {
   for (ShotTrail& t : shot_trails) {
     if (t.active != 1) continue;
     SetBlendMode(blend_add, alpha_opaque - t.fade);
-    DrawGraphPart(t.x - g_x, t.y + g_y, 0, 119, 66, 36, sheet(sheet_all_01), 1, t.flip == 1 ? 1 : 0);
+    DrawGraphPart(t.x - g_x, t.y + g_y, 0, 119, 66, 36, shot_sheet(sheet_all_01), 1, t.flip == 1 ? 1 : 0);
     SetBlendMode(blend_none, 0);
     // Each trail piece fades by 30 an update and goes after nine.
     constexpr int fade = 30, gone = 250;

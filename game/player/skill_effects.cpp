@@ -23,7 +23,7 @@ constexpr int ring_picture = 8;  // gallery_pics: "gsx/smg/08.png"
 
 constexpr EffectKind effect_impact = effect_puff;
 // The puff of a projectile's hit, centred on the projectile.
-void impact_at(int x, int y) {
+void skill_impact_at(int x, int y) {
   constexpr int half_puff = 35;
   spawn_effect(x - half_puff, y - half_puff, effect_impact);
 }
@@ -36,8 +36,8 @@ void draw_cell(int x, int y, int cx, int cy, int w, int h, int image, int mirror
 }
 
 // A projectile off the screen: more than 680 right of or 40 left of its left edge.
-constexpr int off_right = 680, off_left = -40;
-bool off_screen(int x) { return x - g_x > off_right || x - g_x < off_left; }
+constexpr int skill_off_right = 680, skill_off_left = -40;
+bool skill_off_screen(int x) { return x - g_x > skill_off_right || x - g_x < skill_off_left; }
 
 // The 30 x 20 box of a bolt, the bomb and a dart.
 constexpr int shot_w = 30, shot_h = 20;
@@ -243,13 +243,13 @@ void update_skill_shots_a() {
       const HitBox box = shot_box(set.x[k], set.y[k]);
       if (const int g = breakable_gimmick_at(box); g >= 0) {
         set.alive[k] = 0;
-        impact_at(set.x[k], set.y[k]);
+        skill_impact_at(set.x[k], set.y[k]);
         damage_gimmick(g, bolt_damage);
       } else if (const int i = first_enemy_in(box); i >= 0) {
         set.alive[k] = 0;
-        impact_at(set.x[k], set.y[k]);
+        skill_impact_at(set.x[k], set.y[k]);
         projectile_hit(enemy_pool[i], bolt_damage);
-      } else if (off_screen(set.x[k])) {
+      } else if (skill_off_screen(set.x[k])) {
         set.alive[k] = 0;
       }
       any_alive = any_alive || set.alive[k] != 0;
@@ -301,7 +301,7 @@ void bomb_flies(SkillBomb& b) {
     if (b.half_rate == 0) b.vy += 1;
   }
   b.x += b.direction == 1 ? bomb_speed : -bomb_speed;
-  if (off_screen(b.x)) {
+  if (skill_off_screen(b.x)) {
     b.in_use = 0;
     return;
   }
@@ -377,14 +377,14 @@ void update_skill_shots_c() {
     for (int k = 0; k < 10; ++k) draw_cell(d.x - g_x, d.y + g_y, 100, 119, 32, 23, sheet, d.direction);
     SetBlendMode(blend_none, alpha_opaque);
     d.x += d.direction == 1 ? 10 : -10;
-    if (off_screen(d.x)) {
+    if (skill_off_screen(d.x)) {
       d.in_use = 0;
       continue;
     }
     const HitBox box = shot_box(d.x, d.y);
     if (const int g = breakable_gimmick_at(box); g >= 0) {
       d.in_use = 0;
-      impact_at(d.x, d.y);
+      skill_impact_at(d.x, d.y);
       damage_gimmick(g, dart_damage);
     }
     // Every enemy the dart meets in this frame is hit, even after the first has stopped it.
@@ -392,7 +392,7 @@ void update_skill_shots_c() {
     for (int i = 0; i < enemy_loop_end(); ++i) {
       EnemyRecord& e = enemy_pool[i];
       if (!skill_can_hit(e) || !boxes_meet(box, enemy_hit_box(e))) continue;
-      impact_at(d.x, d.y);
+      skill_impact_at(d.x, d.y);
       d.in_use = 0;
       projectile_hit(e, damage);
     }

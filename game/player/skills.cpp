@@ -25,8 +25,8 @@ namespace {
 constexpr int no_sound = -1;
 constexpr int casting_delay = 40;
 constexpr int sp_caption = 9999;
-constexpr int sweep_sheet = 0;   // projectile_sheets: skill 3's sweep
-constexpr int ring_picture = 0;  // gallery_pics: "gsx/smg/00.png"
+constexpr int sweep_sheet = 0;         // projectile_sheets: skill 3's sweep
+constexpr int skill_ring_picture = 0;  // gallery_pics: "gsx/smg/00.png"
 
 struct SkillRow {
   int id;
@@ -200,7 +200,8 @@ void draw_skill_7(int step) {
   if (step < strike_step) return;
   SetBlendMode(blend_add, (fade_end - step) * fade);
   for (int k = 0; k < 2; ++k) {
-    DrawGraphStretched(mx - 60 - step, my - 60 - step, mx + 33 + step, my + 132 + step, gallery_pics[ring_picture], 1);
+    DrawGraphStretched(mx - 60 - step, my - 60 - step, mx + 33 + step, my + 132 + step,
+                       gallery_pics[skill_ring_picture], 1);
   }
   SetBlendMode(blend_none, alpha_opaque);
 }

@@ -11,7 +11,7 @@
 namespace platform {
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_backendMutex;
 std::optional<BackendKind> g_requested;
 std::unique_ptr<WindowBackend> g_backend;
 
@@ -29,7 +29,7 @@ bool DisplayNamed() {
   return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
-// Called with g_mutex held.
+// Called with g_backendMutex held.
 WindowBackend& ChooseLocked() {
   if (g_backend) return *g_backend;
   // Before any back-end starts, so no library installs signal handlers of its own.
@@ -50,22 +50,22 @@ WindowBackend& ChooseLocked() {
 }  // namespace
 
 void RequestBackend(BackendKind kind) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_backendMutex);
   g_requested = kind;
 }
 
 BackendKind SelectBackend() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_backendMutex);
   return ChooseLocked().Kind();
 }
 
 bool BackendSelected() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_backendMutex);
   return g_backend != nullptr;
 }
 
 void ReleaseBackend() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_backendMutex);
   g_backend.reset();
 }
 
@@ -77,7 +77,7 @@ bool WindowContextGoesToDevice(std::string_view glRenderer, d3d::ContextMode mod
 }
 
 WindowBackend& Backend() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_backendMutex);
   return ChooseLocked();
 }
 

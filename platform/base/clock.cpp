@@ -34,7 +34,7 @@ using State = FollowerSlot::State;
 constexpr std::uint64_t kNoDeadline = std::numeric_limits<std::uint64_t>::max();
 constexpr std::uint64_t kNsPerMs = 1000000ull;
 // How often waiting threads look at the virtual clock again (real time).
-constexpr auto kPoll = std::chrono::milliseconds(1);
+constexpr auto kClockPoll = std::chrono::milliseconds(1);
 // A driver never waits longer than this for its followers, so a follower stuck outside the platform's waits cannot
 // hang the process.
 constexpr auto kSettleLimit = std::chrono::seconds(5);
@@ -42,8 +42,8 @@ constexpr auto kSettleLimit = std::chrono::seconds(5);
 std::atomic<ClockMode> g_mode{ClockMode::Real};
 std::atomic<std::uint64_t> g_virtualNs{0};
 
-// Driver and follower bookkeeping; g_mutex guards the follower states.
-std::mutex g_mutex;
+// Driver and follower bookkeeping; g_clockMutex guards the follower states.
+std::mutex g_clockMutex;
 std::condition_variable g_changed;
 std::vector<FollowerSlot*> g_followers;
 std::atomic<int> g_followerCount{0};
@@ -51,7 +51,7 @@ std::atomic<std::uint64_t> g_nextDeadline{kNoDeadline};
 std::atomic<bool> g_hasDriver{false};
 std::atomic<unsigned> g_driverGeneration{0};
 std::atomic<int> g_driverBlocked{0};
-int g_quietChecks = 0;  // consecutive checks that found every follower waiting for time (under g_mutex)
+int g_quietChecks = 0;  // consecutive checks that found every follower waiting for time (under g_clockMutex)
 
 thread_local FollowerSlot* t_slot = nullptr;
 thread_local unsigned t_driverGeneration = 0;
@@ -61,7 +61,7 @@ struct DriverExitGuard {
   bool armed = false;
   ~DriverExitGuard() {
     if (armed && clock_internal::IsDriverThread()) {
-      std::lock_guard lock(g_mutex);
+      std::lock_guard lock(g_clockMutex);
       g_hasDriver.store(false);
       g_changed.notify_all();
     }
@@ -75,7 +75,7 @@ std::uint64_t RealNanoseconds() {
   return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<std::uint64_t>(ts.tv_nsec);
 }
 
-// Called with g_mutex held.
+// Called with g_clockMutex held.
 void RecomputeNextDeadline() {
   std::uint64_t next = kNoDeadline;
   for (const FollowerSlot* f : g_followers)
@@ -83,7 +83,7 @@ void RecomputeNextDeadline() {
   g_nextDeadline.store(next);
 }
 
-// Called with g_mutex held.
+// Called with g_clockMutex held.
 void SetState(FollowerSlot* slot, State state, std::uint64_t deadline = 0) {
   slot->state = state;
   slot->deadline = deadline;
@@ -100,14 +100,14 @@ void AdvanceTo(std::uint64_t target) {
 
 void NotifyFollowers() {
   if (g_followerCount.load() == 0) return;
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_clockMutex);
   g_changed.notify_all();
 }
 
 // The driver waits until no follower is running and none has a deadline that has passed.
 void Settle() {
   if (g_followerCount.load() == 0) return;
-  std::unique_lock lock(g_mutex);
+  std::unique_lock lock(g_clockMutex);
   g_changed.notify_all();
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
@@ -116,7 +116,7 @@ void Settle() {
     for (const FollowerSlot* f : g_followers)
       busy = busy || f->state == State::Running || (f->state == State::Timed && f->deadline <= now);
     if (!busy || std::chrono::steady_clock::now() - start > kSettleLimit) return;
-    g_changed.wait_for(lock, kPoll);
+    g_changed.wait_for(lock, kClockPoll);
   }
 }
 
@@ -131,7 +131,7 @@ void Advance(std::uint64_t ns) {
 }
 
 void FollowerSleep(std::uint32_t ms) {
-  std::unique_lock lock(g_mutex);
+  std::unique_lock lock(g_clockMutex);
   const std::uint64_t deadline = g_virtualNs.load() + ms * kNsPerMs;
   SetState(t_slot, State::Timed, deadline);
   while (g_virtualNs.load() < deadline) {
@@ -140,7 +140,7 @@ void FollowerSleep(std::uint32_t ms) {
       g_changed.notify_all();
       break;
     }
-    g_changed.wait_for(lock, kPoll);
+    g_changed.wait_for(lock, kClockPoll);
   }
   SetState(t_slot, State::Running);
 }
@@ -151,7 +151,7 @@ namespace clock_internal {
 
 FollowerSlot* CreateFollowerSlot() {
   auto* slot = new FollowerSlot;
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_clockMutex);
   g_followers.push_back(slot);
   g_followerCount.fetch_add(1);
   g_quietChecks = 0;
@@ -162,7 +162,7 @@ void AdoptFollowerSlot(FollowerSlot* slot) { t_slot = slot; }
 
 void DiscardFollowerSlot(FollowerSlot* slot) {
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_clockMutex);
     std::erase(g_followers, slot);
     g_followerCount.fetch_sub(1);
     RecomputeNextDeadline();
@@ -182,7 +182,7 @@ bool IsFollowerThread() { return t_slot != nullptr; }
 FollowerSlot* CurrentFollowerSlot() { return t_slot; }
 
 void MarkFollowerRunning(FollowerSlot* slot) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_clockMutex);
   if (std::find(g_followers.begin(), g_followers.end(), slot) != g_followers.end()) SetState(slot, State::Running);
 }
 
@@ -190,7 +190,7 @@ bool IsDriverThread() { return g_hasDriver.load() && t_driverGeneration == g_dri
 
 void BeginBlockingWait() {
   if (t_slot != nullptr) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_clockMutex);
     SetState(t_slot, State::Blocked);
   } else if (IsDriverThread()) {
     g_driverBlocked.fetch_add(1);
@@ -199,7 +199,7 @@ void BeginBlockingWait() {
 
 void EndBlockingWait() {
   if (t_slot != nullptr) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_clockMutex);
     SetState(t_slot, State::Running);
   } else if (IsDriverThread()) {
     g_driverBlocked.fetch_sub(1);
@@ -215,7 +215,7 @@ void SettleFollowers() {
 
 bool AdvanceWhileDriverBlocked() {
   if (!IsVirtualClock()) return false;
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_clockMutex);
   std::uint64_t earliest = kNoDeadline;
   for (const FollowerSlot* f : g_followers) {
     if (f->state == State::Running) {
@@ -233,7 +233,7 @@ bool AdvanceWhileDriverBlocked() {
 }
 
 std::uint64_t BeginTimedWait(std::uint32_t timeoutMs) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_clockMutex);
   const std::uint64_t deadline = g_virtualNs.load() + timeoutMs * kNsPerMs;
   SetState(t_slot, State::Timed, deadline);
   return deadline;
@@ -248,7 +248,7 @@ bool TimedWaitExpired(std::uint64_t deadline) {
 }
 
 void EndTimedWait() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_clockMutex);
   SetState(t_slot, State::Running);
 }
 

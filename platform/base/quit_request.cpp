@@ -7,7 +7,7 @@
 namespace platform {
 namespace {
 
-std::atomic<bool> g_requested{false};
+std::atomic<bool> g_quitRequested{false};
 std::atomic<bool> g_installed{false};
 // Set from the first signal until the process ends: a second signal then takes its default action. Atomic, since
 // the handler may run on any thread and the main thread reads it.
@@ -24,7 +24,7 @@ void OnQuitSignal(int signal) {
     raise(signal);
     return;
   }
-  g_requested.store(true);
+  g_quitRequested.store(true);
 }
 
 }  // namespace
@@ -43,7 +43,7 @@ void InstallQuitSignalHandlers() {
   }
 }
 
-bool TakeQuitRequest() { return g_requested.exchange(false); }
+bool TakeQuitRequest() { return g_quitRequested.exchange(false); }
 
 bool QuitSignalled() { return g_signalled.load(); }
 

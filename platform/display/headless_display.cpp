@@ -10,7 +10,7 @@
 namespace platform::headless {
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_displayMutex;
 Framebuffer g_framebuffer;
 std::function<void(std::uint8_t*, int)> g_pending;  // reads the last frame's pixels, until they are read
 
@@ -32,7 +32,7 @@ void DropTopBytes(const std::uint8_t* rows, int pitch) {
   }
 }
 
-// Called with g_mutex held.
+// Called with g_displayMutex held.
 void ReadPending() {
   if (!g_pending) return;
   const auto read = std::move(g_pending);
@@ -45,13 +45,13 @@ void ReadPending() {
 }  // namespace
 
 Framebuffer GetFramebuffer() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_displayMutex);
   ReadPending();
   return g_framebuffer;
 }
 
 std::uint32_t FramebufferPixel(int x, int y) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_displayMutex);
   ReadPending();
   if (x < 0 || y < 0 || x >= g_framebuffer.width || y >= g_framebuffer.height) return 0xFFFFFFFFu;
   return g_framebuffer.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(g_framebuffer.width) +
@@ -59,7 +59,7 @@ std::uint32_t FramebufferPixel(int x, int y) {
 }
 
 void ResetFramebuffer() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_displayMutex);
   // The pixel memory stays: a test process starts many engines, and faulting fresh pages in for each engine's first
   // frame cost more than copying the frame into kept ones.
   std::vector<std::uint32_t> pixels = std::move(g_framebuffer.pixels);
@@ -70,7 +70,7 @@ void ResetFramebuffer() {
 }
 
 void StoreFrameLater(WindowHandle window, int width, int height, std::function<void(std::uint8_t*, int)> read) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_displayMutex);
   g_framebuffer.width = width;
   g_framebuffer.height = height;
   g_framebuffer.window = window;
@@ -80,7 +80,7 @@ void StoreFrameLater(WindowHandle window, int width, int height, std::function<v
 }
 
 void StoreFrame(WindowHandle window, int width, int height, const std::uint32_t* pixels) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_displayMutex);
   g_framebuffer.width = width;
   g_framebuffer.height = height;
   g_framebuffer.window = window;
@@ -90,7 +90,7 @@ void StoreFrame(WindowHandle window, int width, int height, const std::uint32_t*
 }
 
 void StoreFrameRows(WindowHandle window, int width, int height, const std::uint8_t* rows, int pitch) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_displayMutex);
   g_framebuffer.width = width;
   g_framebuffer.height = height;
   g_framebuffer.window = window;

@@ -24,7 +24,7 @@ struct Device {
 
 // The device table. The synthesisers' end handlers never take this lock (they only post), so commands may hold it
 // while they call into the synthesiser and the mixer.
-std::mutex g_mutex;
+std::mutex g_mciMutex;
 std::map<DeviceId, std::unique_ptr<Device>> g_devices;
 DeviceId g_nextId = 1;
 
@@ -62,7 +62,7 @@ MciError Open(std::uint32_t flags, MciOpenParms* p) {
   if (!ReadSong(p->elementName, &device->song, &error)) return error;
   device->synth = midi::MidiSynth::Create();
   if (device->synth == nullptr) return kMciErrHardware;
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_mciMutex);
   const DeviceId id = g_nextId++;
   if (g_nextId == 0) g_nextId = 1;
   g_devices[id] = std::move(device);
@@ -92,7 +92,7 @@ MciError SendCommand(DeviceId id, std::uint32_t message, std::uint32_t flags, vo
   if (message == kMciOpen) return Open(flags, static_cast<MciOpenParms*>(params));
   std::unique_ptr<Device> closing;
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_mciMutex);
     const auto it = g_devices.find(id);
     if (it == g_devices.end()) return kMciErrInvalidDeviceId;
     Device* device = it->second.get();
@@ -118,7 +118,7 @@ MciError SendCommand(DeviceId id, std::uint32_t message, std::uint32_t flags, vo
 }
 
 int OpenDeviceCount() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_mciMutex);
   return static_cast<int>(g_devices.size());
 }
 

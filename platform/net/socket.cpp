@@ -32,7 +32,7 @@ struct SocketEntry {
   bool closePosted = false;
 };
 
-std::mutex g_mutex;
+std::mutex g_socketMutex;
 std::unordered_map<SocketId, SocketEntry> g_sockets;
 SocketId g_nextId = 0x100;
 thread_local int t_lastError = 0;
@@ -49,7 +49,7 @@ SocketId FailSocket(int error) {
 }
 
 SocketId Register(int fd, bool listening) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_socketMutex);
   const SocketId id = g_nextId++;
   SocketEntry entry;
   entry.fd = fd;
@@ -60,14 +60,14 @@ SocketId Register(int fd, bool listening) {
 
 // The descriptor of a socket, or -1 (with the error set) when the id is unknown.
 int FdOf(SocketId socket) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_socketMutex);
   const auto it = g_sockets.find(socket);
   if (it == g_sockets.end()) return Fail(EBADF);
   return it->second.fd;
 }
 
 void Rearm(SocketId socket, bool SocketEntry::*flag) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_socketMutex);
   const auto it = g_sockets.find(socket);
   if (it != g_sockets.end()) it->second.*flag = true;
 }
@@ -191,7 +191,7 @@ int SendToSocket(SocketId socket, const void* data, int length) {
 bool CloseSocket(SocketId socket) {
   int fd;
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_socketMutex);
     const auto it = g_sockets.find(socket);
     if (it == g_sockets.end()) {
       t_lastError = EBADF;
@@ -204,7 +204,7 @@ bool CloseSocket(SocketId socket) {
 }
 
 bool SelectSocketEvents(SocketId socket, WindowHandle window, std::uint32_t message, std::uint32_t events) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_socketMutex);
   const auto it = g_sockets.find(socket);
   if (it == g_sockets.end()) {
     t_lastError = EBADF;
@@ -227,7 +227,7 @@ int PostSocketEvents() {
   };
   std::vector<Pending> posts;
   {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_socketMutex);
     std::vector<pollfd> fds;
     std::vector<SocketEntry*> entries;
     std::vector<SocketId> ids;
@@ -291,12 +291,12 @@ int PostSocketEvents() {
 }
 
 int SocketPollCount() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_socketMutex);
   return g_pollCount;
 }
 
 int OpenSocketCount() {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_socketMutex);
   return static_cast<int>(g_sockets.size());
 }
 

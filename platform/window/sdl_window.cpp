@@ -85,7 +85,7 @@ WParam VirtualKeyFromSdl(SDL_Keycode key) {
   }
 }
 
-LParam PackPoint(int x, int y) {
+LParam PackMousePoint(int x, int y) {
   return static_cast<LParam>((static_cast<std::uint32_t>(y & 0xFFFF) << 16) | static_cast<std::uint32_t>(x & 0xFFFF));
 }
 
@@ -497,7 +497,7 @@ class SdlBackend final : public WindowBackend {
     switch (e.type) {
       case SDL_MOUSEMOTION:
         if (WindowHandle h = HandleOf(e.motion.windowID))
-          PostMessage(h, win::kWmMouseMove, 0, PackPoint(e.motion.x, e.motion.y));
+          PostMessage(h, win::kWmMouseMove, 0, PackMousePoint(e.motion.x, e.motion.y));
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
@@ -508,7 +508,7 @@ class SdlBackend final : public WindowBackend {
         if (e.button.button == SDL_BUTTON_LEFT) message = down ? win::kWmLButtonDown : win::kWmLButtonUp;
         if (e.button.button == SDL_BUTTON_RIGHT) message = down ? win::kWmRButtonDown : win::kWmRButtonUp;
         if (e.button.button == SDL_BUTTON_MIDDLE) message = down ? win::kWmMButtonDown : win::kWmMButtonUp;
-        if (message != 0) PostMessage(h, message, 0, PackPoint(e.button.x, e.button.y));
+        if (message != 0) PostMessage(h, message, 0, PackMousePoint(e.button.x, e.button.y));
         break;
       }
       case SDL_MOUSEWHEEL:

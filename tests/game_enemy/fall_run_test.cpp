@@ -24,7 +24,7 @@
 #include "tests/support/placeholder_tree.h"
 #include "tools/placeholder/asset_writers.h"
 
-namespace {
+namespace fall_run_test {
 
 constexpr int key_escape = 1;
 constexpr int kKeyZ = 44;      // MAIN
@@ -129,4 +129,4 @@ TEST_F(FallRun, TheFallRunsItsTimetableAndLeadsIntoStageSeven) {
   }
 }
 
-}  // namespace
+}  // namespace fall_run_test

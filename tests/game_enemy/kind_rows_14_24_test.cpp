@@ -11,7 +11,7 @@
 #include "tests/game_enemy/scene_rows.h"
 
 namespace scene {
-namespace {
+namespace kind_rows_14_24_test {
 
 using enemy_test::Enemies;
 
@@ -633,5 +633,5 @@ TEST_F(Enemies, Kinds14To24MeetGimmicksWithTheirBoxes) {
   for (const KindBox& s : kBoxes) RunRow(s);
 }
 
-}  // namespace
+}  // namespace kind_rows_14_24_test
 }  // namespace scene

@@ -10,7 +10,7 @@
 #include "tests/game_enemy/scene_rows.h"
 
 namespace scene {
-namespace {
+namespace kind_rows_1_13_test {
 
 using enemy_test::Enemies;
 
@@ -537,5 +537,5 @@ TEST_F(Enemies, Kinds1To13MeetGimmicksWithTheirBoxes) {
   for (const KindBox& s : kBoxes) RunRow(s);
 }
 
-}  // namespace
+}  // namespace kind_rows_1_13_test
 }  // namespace scene

@@ -8,7 +8,7 @@
 #include "tests/game_enemy/scene_rows.h"
 
 namespace scene {
-namespace {
+namespace kind_rows_25_39_test {
 
 using enemy_test::Enemies;
 
@@ -590,5 +590,5 @@ TEST_F(Enemies, Kinds25To39MeetGimmicksWithTheirBoxes) {
   for (const KindBox& s : kBoxes) RunRow(s);
 }
 
-}  // namespace
+}  // namespace kind_rows_25_39_test
 }  // namespace scene

@@ -26,7 +26,7 @@
 #include "tests/support/placeholder_tree.h"
 #include "tools/placeholder/asset_writers.h"
 
-namespace {
+namespace stage_one_run_test {
 
 constexpr int key_escape = 1;
 constexpr int kKeyZ = 44;  // MAIN under the default button map
@@ -157,4 +157,4 @@ TEST_F(StageOneRun, EnemiesAndHazardsRunThroughAreaOneForThousandsOfFrames) {
   }
 }
 
-}  // namespace
+}  // namespace stage_one_run_test

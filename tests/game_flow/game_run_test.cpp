@@ -12,7 +12,7 @@
 #include "game/flow/main_loop.h"
 #include "tests/game_flow/game_fixture.h"
 
-namespace {
+namespace game_run_test {
 
 constexpr int key_escape = 1;
 
@@ -144,4 +144,4 @@ TEST_F(GameRun, EveryFrameLastsSeventeenMillisecondsFromItsStart) {
   }
 }
 
-}  // namespace
+}  // namespace game_run_test

@@ -8,7 +8,7 @@
 #include "game/flow/captions.h"
 #include "game/flow/item_texts.h"
 
-namespace {
+namespace item_texts_test {
 
 std::string Trimmed(const char* text) {
   std::string s = text == nullptr ? "" : text;
@@ -119,4 +119,4 @@ TEST(ItemTexts, EveryTextFitsTheRoomItsDrawingLeaves) {
   }
 }
 
-}  // namespace
+}  // namespace item_texts_test

@@ -8,7 +8,7 @@
 #include "game/flow/settings.h"
 #include "tests/game_flow/game_fixture.h"
 
-namespace {
+namespace mode_machine_test {
 
 using game_test::GameFlow;
 
@@ -145,4 +145,4 @@ TEST_F(GameFlow, LogoRunsItsFullCourseOrSkipsToTheFadeOut) {
   }
 }
 
-}  // namespace
+}  // namespace mode_machine_test

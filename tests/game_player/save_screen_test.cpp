@@ -10,7 +10,7 @@
 #include "game/flow/save_file.h"
 #include "tests/game_player/player_fixture.h"
 
-namespace {
+namespace save_screen_test {
 
 using game_test::Frame;
 using game_test::kMain;
@@ -190,4 +190,4 @@ TEST_F(PlayerTest, TruncatedSlotShowsEmpty) {
   EXPECT_EQ(screen_phase, 1) << "refused like an empty slot";
 }
 
-}  // namespace
+}  // namespace save_screen_test

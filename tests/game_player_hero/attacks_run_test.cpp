@@ -29,7 +29,7 @@
 #include "tests/support/placeholder_tree.h"
 #include "tools/placeholder/asset_writers.h"
 
-namespace {
+namespace attacks_run_test {
 
 constexpr int key_escape = 1;
 constexpr int kKeyZ = 44;  // MAIN under the default button map
@@ -231,4 +231,4 @@ TEST_F(AttacksRun, SecondHeroCutsTwiceAndKills) {
   EXPECT_NE(log.find("done 1"), std::string::npos) << log;
 }
 
-}  // namespace
+}  // namespace attacks_run_test

@@ -20,7 +20,7 @@
 #include "game/stage/stage_object.h"
 #include "tests/game_player_hero/hero_fixture.h"
 
-namespace {
+namespace hero_movement_test {
 
 using game_test::Frame;
 using game_test::HeroTest;
@@ -506,4 +506,4 @@ TEST_F(HeroTest, AnEnemysFatalTouchEndsInDeathAfterTheReaction) {
   EXPECT_EQ(frames, 30 - start);
 }
 
-}  // namespace
+}  // namespace hero_movement_test

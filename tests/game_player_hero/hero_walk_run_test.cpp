@@ -26,7 +26,7 @@
 #include "tests/support/placeholder_tree.h"
 #include "tools/placeholder/asset_writers.h"
 
-namespace {
+namespace hero_walk_run_test {
 
 constexpr int key_escape = 1;
 constexpr int kKeyZ = 44;  // MAIN under the default button map
@@ -158,4 +158,4 @@ TEST_F(HeroWalkRun, ScriptedInputWalksAndJumpsFromAreaOneIntoAreaTwo) {
   EXPECT_NE(log.find("exit.png"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace hero_walk_run_test

@@ -8,7 +8,7 @@
 #include "game/player/skills.h"
 #include "tests/game_player_hero/hero_fixture.h"
 
-namespace {
+namespace skill_moves_test {
 
 using game_test::HeroTest;
 using game_test::kDash;
@@ -71,4 +71,4 @@ TEST_F(HeroSkillTest, TheDashSlashRunsWhileTheHeroDashes) {
   EXPECT_EQ(PlayerState, player_free);
 }
 
-}  // namespace
+}  // namespace skill_moves_test

@@ -27,7 +27,7 @@
 #include "tests/support/placeholder_tree.h"
 #include "tools/placeholder/asset_writers.h"
 
-namespace {
+namespace skill_run_test {
 
 constexpr int key_escape = 1;
 constexpr int kKeyZ = 44;  // MAIN under the default button map
@@ -175,4 +175,4 @@ TEST_F(SkillRun, TheHeroHealsAndFiresTwoFansOfBoltsAtASwitchInStageOne) {
   for (const char* png : {"heal.png", "fan.png"}) EXPECT_TRUE(std::filesystem::exists(png)) << png;
 }
 
-}  // namespace
+}  // namespace skill_run_test

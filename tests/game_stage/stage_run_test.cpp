@@ -38,7 +38,7 @@
 #include "tools/placeholder/asset_table.h"
 #include "tools/placeholder/asset_writers.h"
 
-namespace {
+namespace stage_run_test {
 
 constexpr int key_escape = 1;
 constexpr int kKeyZ = 44;  // MAIN under the default button map
@@ -261,4 +261,4 @@ TEST_F(StageRun, MapToolDrawsEachAreaWhole) {
   EXPECT_NE(std::system((std::string(LEVEL_MAP_TOOL) + " 1 4 x.png > /dev/null 2>&1").c_str()), 0);
 }
 
-}  // namespace
+}  // namespace stage_run_test

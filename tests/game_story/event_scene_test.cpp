@@ -12,7 +12,7 @@
 #include "game/player/skills.h"
 #include "tests/game_story/story_fixture.h"
 
-namespace {
+namespace event_scene_test {
 
 using story_test::kMain;
 using story_test::Story;
@@ -118,4 +118,4 @@ TEST_F(Altar, RisingLiftsTheHeroToTwoHundredTwenty) {
   EXPECT_EQ(frames, 199 + 100 + 127);
 }
 
-}  // namespace
+}  // namespace event_scene_test

@@ -7,7 +7,7 @@
 #include "game/flow/settings.h"
 #include "tests/game_story/story_fixture.h"
 
-namespace {
+namespace prologue_test {
 
 using story_test::kMain;
 using story_test::Story;
@@ -64,4 +64,4 @@ TEST_F(Prologue, StepZeroShowsThePictureAndNeverAdvances) {
   EXPECT_EQ(scene_state.step_frames, 0);
 }
 
-}  // namespace
+}  // namespace prologue_test

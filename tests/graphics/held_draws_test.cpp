@@ -22,7 +22,7 @@
 #include "tests/images/image_writers.h"
 #include "tests/support/context_mode.h"
 
-namespace {
+namespace held_draws_test {
 
 using testimg::Bytes;
 
@@ -269,4 +269,4 @@ INSTANTIATE_TEST_SUITE_P(ModelsAndFormats, HeldDraws,
                                   std::to_string(model.param.bits) + (model.param.memoryImages ? "MemoryImages" : "");
                          });
 
-}  // namespace
+}  // namespace held_draws_test

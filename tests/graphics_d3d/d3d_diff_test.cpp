@@ -31,7 +31,7 @@
 #include "tests/images/image_writers.h"
 #include "tests/support/context_mode.h"
 
-namespace {
+namespace d3d_diff_test {
 
 using testimg::Bytes;
 
@@ -391,4 +391,4 @@ TEST_F(D3DDiff, TextMatchesTheMemoryGlyphCache) {
   }
 }
 
-}  // namespace
+}  // namespace d3d_diff_test

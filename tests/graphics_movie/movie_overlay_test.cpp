@@ -21,7 +21,7 @@
 #include "tests/support/context_mode.h"
 
 namespace engine_test {
-namespace {
+namespace movie_overlay_test {
 
 // Frame n: red n * 16, green from x, blue from y.
 std::uint32_t Painted(int n, int x, int y) {
@@ -159,5 +159,5 @@ TEST_F(MovieOverlay, WithoutOverlayHardwareModeOneSendsTheFramesIntoTheGraphic) 
   EXPECT_EQ(Shown(5, 7), Painted(3, 5, 7));
 }
 
-}  // namespace
+}  // namespace movie_overlay_test
 }  // namespace engine_test

@@ -15,7 +15,7 @@
 #include "platform/movie/movie.h"
 
 namespace engine_test {
-namespace {
+namespace movie_stream_thread_test {
 
 namespace mv = platform::movie;
 
@@ -147,5 +147,5 @@ TEST(MovieStreamRows, WidthsOffTheConvertersGroupKeepEveryRowWhole) {
   std::filesystem::remove_all(directory, ignored);
 }
 
-}  // namespace
+}  // namespace movie_stream_thread_test
 }  // namespace engine_test

@@ -26,7 +26,7 @@
 #include "tests/support/context_mode.h"
 
 namespace engine_test {
-namespace {
+namespace movies_test {
 
 constexpr int kFps = 10, kFrames = 20;  // 2 s
 
@@ -421,5 +421,5 @@ TEST_F(Movies, AFailedReopenLogsItsStepAndALaterOneResumes) {
   EXPECT_NE(logged.find("ムービーファイルオープン処理時にエラーが発生しました", step), std::string::npos);
 }
 
-}  // namespace
+}  // namespace movies_test
 }  // namespace engine_test

@@ -12,7 +12,7 @@
 #include "tests/playthrough/segments.h"
 
 namespace playthrough {
-namespace {
+namespace playthrough_test {
 
 constexpr std::uint32_t kSeed = 20260101;
 
@@ -193,5 +193,5 @@ TEST_F(Playthrough, FullChainFromAnEmptyDirectoryReachesBothEndings) {
   EXPECT_EQ(failed, 0) << "see the report";
 }
 
-}  // namespace
+}  // namespace playthrough_test
 }  // namespace playthrough

@@ -11,7 +11,7 @@ namespace {
 
 std::uint16_t LoadU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
-std::uint32_t LoadU32(const std::uint8_t* p) {
+std::uint32_t LoadArchiveU32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
@@ -25,11 +25,11 @@ ArchiveHeader ParseHeader(const std::uint8_t* raw) {
   ArchiveHeader h;
   h.magic = LoadU16(raw);
   h.version = LoadU16(raw + 2);
-  h.tableSize = LoadU32(raw + 4);
-  h.dataOffset = LoadU32(raw + 8);
-  h.tableOffset = LoadU32(raw + 12);
-  h.fileTableOffset = LoadU32(raw + 16);
-  h.dirTableOffset = LoadU32(raw + 20);
+  h.tableSize = LoadArchiveU32(raw + 4);
+  h.dataOffset = LoadArchiveU32(raw + 8);
+  h.tableOffset = LoadArchiveU32(raw + 12);
+  h.fileTableOffset = LoadArchiveU32(raw + 16);
+  h.dirTableOffset = LoadArchiveU32(raw + 20);
   return h;
 }
 
@@ -52,8 +52,8 @@ const std::uint8_t* DirEntry(const ArchiveState* state, std::uint32_t offset) {
 bool DirEntries(const ArchiveState* state, std::uint32_t dirOffset, const std::uint8_t** first, std::uint32_t* count) {
   const std::uint8_t* dir = DirEntry(state, dirOffset);
   if (dir == nullptr) return false;
-  *count = LoadU32(dir + kArchiveDirCount);
-  const std::uint32_t firstOffset = LoadU32(dir + kArchiveDirFirst);
+  *count = LoadArchiveU32(dir + kArchiveDirCount);
+  const std::uint32_t firstOffset = LoadArchiveU32(dir + kArchiveDirFirst);
   const std::uint64_t at = static_cast<std::uint64_t>(state->header.fileTableOffset) + firstOffset;
   if (!InTable(state, at, static_cast<std::uint64_t>(*count) * static_cast<std::uint64_t>(FileEntrySize(state)))) {
     return false;
@@ -64,7 +64,7 @@ bool DirEntries(const ArchiveState* state, std::uint32_t dirOffset, const std::u
 
 bool NameMatches(const ArchiveState* state, const std::uint8_t* entry, const ArchiveNameKey* key) {
   if (key->words == 0) return false;
-  const std::uint32_t nameOffset = LoadU32(entry + kArchiveEntryName);
+  const std::uint32_t nameOffset = LoadArchiveU32(entry + kArchiveEntryName);
   if (!InTable(state, nameOffset, 4)) return false;
   const std::uint8_t* record = state->table + nameOffset;
   if (LoadU16(record) != key->words || LoadU16(record + 2) != key->sum) return false;
@@ -74,7 +74,7 @@ bool NameMatches(const ArchiveState* state, const std::uint8_t* entry, const Arc
 }
 
 bool IsDirectory(const std::uint8_t* entry) {
-  return (LoadU32(entry + kArchiveEntryAttributes) & kArchiveDirectoryAttribute) != 0;
+  return (LoadArchiveU32(entry + kArchiveEntryAttributes) & kArchiveDirectoryAttribute) != 0;
 }
 
 // The first entry of the current directory with a matching name and the wanted kind, or NULL.
@@ -90,17 +90,17 @@ const std::uint8_t* FindEntry(const ArchiveState* state, const ArchiveNameKey* k
 }
 
 // Length in bytes of the component at p: up to a backslash or the end, double-byte characters taken whole.
-int ComponentLength(const char* p) {
+int PathComponentLength(const char* p) {
   const char* q = p;
   while (*q != '\0' && *q != '\\') q += (IsSjisLeadByte(static_cast<unsigned char>(*q)) && q[1] != '\0') ? 2 : 1;
   return static_cast<int>(q - p);
 }
 
-bool HasSeparator(const char* path) { return path[ComponentLength(path)] == '\\'; }
+bool HasSeparator(const char* path) { return path[PathComponentLength(path)] == '\\'; }
 
 // True when no name follows the component at p: the path ends there, or only backslashes follow it.
 bool IsLastComponent(const char* p) {
-  const char* rest = p + ComponentLength(p);
+  const char* rest = p + PathComponentLength(p);
   while (*rest == '\\') ++rest;
   return *rest == '\0';
 }
@@ -225,7 +225,7 @@ int CloseArchiveState(ArchiveState* state) {
 int MakeArchiveNameKey(const char* name, ArchiveNameKey* key, int* length) {
   key->words = 0;
   key->sum = 0;
-  const int n = ComponentLength(name);
+  const int n = PathComponentLength(name);
   if (length != nullptr) *length = n;
   const int padded = (n + 4) & ~3;
   if (padded > kArchiveNameKeySize) return -1;
@@ -252,7 +252,7 @@ int MakeArchiveNameKey(const char* name, ArchiveNameKey* key, int* length) {
 int EnterArchiveSubdirectory(ArchiveState* state, const ArchiveNameKey* key) {
   const std::uint8_t* entry = FindEntry(state, key, true);
   if (entry == nullptr) return -1;
-  const std::uint32_t target = LoadU32(entry + kArchiveEntryData);
+  const std::uint32_t target = LoadArchiveU32(entry + kArchiveEntryData);
   if (DirEntry(state, target) == nullptr) return -1;
   state->currentDir = target;
   return 0;
@@ -269,7 +269,7 @@ int ChangeArchiveDirectory(ArchiveState* state, const char* path, int restore, A
   }
   if (std::strcmp(path, "..") == 0) {
     const std::uint8_t* dir = DirEntry(state, state->currentDir);
-    const std::uint32_t parent = dir != nullptr ? LoadU32(dir + kArchiveDirParent) : kArchiveNoParent;
+    const std::uint32_t parent = dir != nullptr ? LoadArchiveU32(dir + kArchiveDirParent) : kArchiveNoParent;
     if (parent == kArchiveNoParent || DirEntry(state, parent) == nullptr) return -1;
     state->currentDir = parent;
     return 0;
@@ -285,7 +285,7 @@ int ChangeArchiveDirectory(ArchiveState* state, const char* path, int restore, A
   }
   const char* p = path;
   while (*p != '\0') {
-    int length = ComponentLength(p);
+    int length = PathComponentLength(p);
     if (length == 0) {
       // An empty component before a backslash: back to the root.
       state->currentDir = 0;
@@ -327,11 +327,12 @@ int OpenArchiveMember(ArchiveMember* member, ArchiveState* state, const char* pa
   std::memset(member, 0, sizeof *member);
   const std::uint8_t* entry = FindArchiveFileEntry(path, state);
   if (entry == nullptr) return -1;
-  const std::uint32_t size = LoadU32(entry + kArchiveEntrySize);
-  const std::uint64_t start = static_cast<std::uint64_t>(state->header.dataOffset) + LoadU32(entry + kArchiveEntryData);
+  const std::uint32_t size = LoadArchiveU32(entry + kArchiveEntrySize);
+  const std::uint64_t start =
+      static_cast<std::uint64_t>(state->header.dataOffset) + LoadArchiveU32(entry + kArchiveEntryData);
   if (size > 0x7FFFFFFFu) return -1;
   const std::uint32_t compressedSize = state->header.version >= kArchiveFirstCompressingVersion
-                                           ? LoadU32(entry + kArchiveEntryCompressedSize)
+                                           ? LoadArchiveU32(entry + kArchiveEntryCompressedSize)
                                            : kArchiveStoredMember;
   if (compressedSize == kArchiveStoredMember) {
     if (start + size > state->fileSize) return -1;

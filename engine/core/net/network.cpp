@@ -12,10 +12,10 @@ NetWorkState g_NetWork{};
 
 namespace {
 
-constexpr int kHandleTypeMask = 0x78000000;
-constexpr int kCheckShift = 16;
-constexpr int kCheckMask = 0x7FF;
-constexpr int kSlotMask = 0xFFFF;
+constexpr int kNetHandleTypeMask = 0x78000000;
+constexpr int kNetCheckShift = 16;
+constexpr int kNetCheckMask = 0x7FF;
+constexpr int kNetSlotMask = 0xFFFF;
 // New handles take the first free slot below this.
 constexpr int kAssignableSlots = 4096;
 constexpr std::uint32_t kHandleEvents = platform::kFdRead | platform::kFdWrite | platform::kFdClose;
@@ -28,11 +28,11 @@ int MakeHandle(int check, int slot) { return ((check | (kNetWorkHandleType >> 16
 
 // The record of a handle that passes the type, slot and check tests, or null.
 NetWorkHandleRecord* Lookup(int handle) {
-  if (handle < 0 || (handle & kHandleTypeMask) != kNetWorkHandleType) return nullptr;
-  const int slot = handle & kSlotMask;
+  if (handle < 0 || (handle & kNetHandleTypeMask) != kNetWorkHandleType) return nullptr;
+  const int slot = handle & kNetSlotMask;
   if (slot >= kMaxNetWorkHandles) return nullptr;
   NetWorkHandleRecord* r = g_NetWork.records[slot];
-  if (r == nullptr || ((r->check & kCheckMask) << kCheckShift) != (handle & (kCheckMask << kCheckShift)))
+  if (r == nullptr || ((r->check & kNetCheckMask) << kNetCheckShift) != (handle & (kNetCheckMask << kNetCheckShift)))
     return nullptr;
   return r;
 }
@@ -663,7 +663,7 @@ int AcceptNetWork() { return AcceptOne(false); }
 
 int CloseNetWork(int handle) {
   if (g_NetWork.initialised == 0 || Lookup(handle) == nullptr) return -1;
-  return CloseRecord(handle & kSlotMask);
+  return CloseRecord(handle & kNetSlotMask);
 }
 
 platform::LResult OnSocketMessage(platform::WParam wParam, platform::LParam lParam) {
@@ -703,7 +703,7 @@ int ProcessNetWorkMessages(int closeLost) {
       n = n->next;
       if (handle == -1 || r->inUse == 0) continue;
       if (r->errorFlag != 0 || (r->connected == 0 && r->lossNoticed != 0 && r->closeWhenLost != 0))
-        CloseRecord(handle & kSlotMask);
+        CloseRecord(handle & kNetSlotMask);
     }
     FlushClosedHandles(false);
   }

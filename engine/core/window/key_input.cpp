@@ -11,10 +11,10 @@ KeyInputTable g_KeyInput{{}, -1, 0};
 
 namespace {
 
-constexpr int kHandleTypeMask = 0x78000000;
-constexpr int kCheckShift = 16;
-constexpr int kCheckMask = 0x7FF;
-constexpr int kSlotMask = 0xFFFF;
+constexpr int kKeyHandleTypeMask = 0x78000000;
+constexpr int kKeyCheckShift = 16;
+constexpr int kKeyCheckMask = 0x7FF;
+constexpr int kKeySlotMask = 0xFFFF;
 
 bool IsLead(const char* text, int at) { return IsCharLeadByte(static_cast<std::uint8_t>(text[at])); }
 
@@ -109,9 +109,9 @@ int CreateKeyInput(int maxLength, int cancelAllowed, int singleByteOnly, int dig
     if (s.inUse == 1) continue;
     auto* buffer = static_cast<char*>(ENGINE_ALLOC_ZEROED(maxLength + 1));
     if (buffer == nullptr) return -1;
-    g_KeyInput.nextCheck = (g_KeyInput.nextCheck + 1) & kCheckMask;
+    g_KeyInput.nextCheck = (g_KeyInput.nextCheck + 1) & kKeyCheckMask;
     s = KeyInputSlot{1, g_KeyInput.nextCheck, 0, 0, 0, maxLength, 0, buffer, cancelAllowed, singleByteOnly, digitsOnly};
-    const int handle = kKeyInputHandleType | (s.check << kCheckShift) | i;
+    const int handle = kKeyInputHandleType | (s.check << kKeyCheckShift) | i;
     g_KeyInput.active = handle;
     return handle;
   }
@@ -119,11 +119,11 @@ int CreateKeyInput(int maxLength, int cancelAllowed, int singleByteOnly, int dig
 }
 
 KeyInputSlot* GetKeyInputSlot(int handle) {
-  if (handle < 0 || (handle & kHandleTypeMask) != kKeyInputHandleType) return nullptr;
-  const int slot = handle & kSlotMask;
+  if (handle < 0 || (handle & kKeyHandleTypeMask) != kKeyInputHandleType) return nullptr;
+  const int slot = handle & kKeySlotMask;
   if (slot >= kMaxKeyInputs) return nullptr;
   KeyInputSlot& s = g_KeyInput.slots[slot];
-  if (s.inUse != 1 || s.check != ((handle >> kCheckShift) & kCheckMask)) return nullptr;
+  if (s.inUse != 1 || s.check != ((handle >> kKeyCheckShift) & kKeyCheckMask)) return nullptr;
   return &s;
 }
 
@@ -155,7 +155,7 @@ int DeleteKeyInput(int handle) {
 int DeleteAllKeyInputs() {
   for (int i = 0; i < kMaxKeyInputs; ++i) {
     const KeyInputSlot& s = g_KeyInput.slots[i];
-    if (s.inUse == 1) DeleteKeyInput(kKeyInputHandleType | (s.check << kCheckShift) | i);
+    if (s.inUse == 1) DeleteKeyInput(kKeyInputHandleType | (s.check << kKeyCheckShift) | i);
   }
   g_KeyInput.active = -1;
   return 0;
