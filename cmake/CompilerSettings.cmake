@@ -53,15 +53,16 @@ endfunction()
 
 # Unity build: a target's sources are compiled in batches, each batch one translation unit that includes its files,
 # so that the headers they share are parsed and their templates instantiated once per batch instead of once per file
-# (measured: the release tree's compile time an eighth less, a suite's compile under the sanitizers a quarter less).
+# (measured: the ThreadSanitizer tree's processor time for its compiles 0.58 of file by file's, the fuzz tree's 0.84).
 # -DENGINE_UNITY_BUILD=ON turns it on (scripts/build_flags.sh and scripts/fuzz.sh do); a plain configure compiles
 # each file alone, and so does the ThreadSanitizer build of scripts/test.sh, as a guard. The batches are CMake's own:
 # a target's sources in their listed order, batch_size to a batch, so the source list alone decides which files share
 # a translation unit. Their file-local names (anonymous namespaces, statics) must therefore not clash: a file gives
-# its helpers specific names or a namespace of its own (a test file's is named after the file). A clash fails the
-# build naming the file, and -Wshadow (an error with ENGINE_WERROR) names a local that another file's name would
-# shadow; a change of meaning that compiles cleanly shows as a test that passes in the file-by-file build and fails in
-# a unity one. A file that must compile alone says why beside its
+# its helpers specific names or a namespace of its own (a test file's is named after the file). A redefinition fails
+# the build naming the file, and -Wshadow (an error with ENGINE_WERROR) names a local variable that hides another
+# file's variable or type; what compiles cleanly and still changes meaning (a function of the same name taking another
+# number of arguments joins the other's overload set, a local hides a function) shows as a test that passes in the
+# file-by-file build and fails in a unity one. A file that must compile alone says why beside its
 #   set_source_files_properties(<file> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 option(ENGINE_UNITY_BUILD "Compile the libraries and test suites in unity batches" OFF)
 
