@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -77,9 +78,12 @@ TEST_P(RouteReplay, TheAreaIsPassedByItsRoute) {
 }
 
 // The flyers and casters (kind 24) that the second hero's list for stage 4, area 2 puts into the top row hang above
-// where the hero walks: each must still be met on the route, that is leave its waiting mode or its state at some
-// frame of the replay. One that waits out of the hero's sight for the whole area is an encounter lost.
+// where the hero walks: each must be met on the route. A caster is met when it leaves its waiting mode; a flyer only
+// once it then gets somewhere: it flies some way from where it woke or the hero strikes it. One that waits out of the
+// hero's sight for the whole area, or wakes with its wall box in a tile and turns on the spot every frame, is an
+// encounter lost.
 TEST(RouteReplayEncounters, TopRowFlyersOfStageFourAreaTwoAreMetOnTheRoute) {
+  constexpr int kFlown = 100;  // pixels across from where a flyer woke; a wedged one shakes within a dozen
   std::string error;
   ASSERT_TRUE(passability::StartHeadlessGame(&error)) << error;
   const AreaStart a{4, 2, 1, false, {}};
@@ -89,22 +93,47 @@ TEST(RouteReplayEncounters, TopRowFlyersOfStageFourAreaTwoAreMetOnTheRoute) {
       << error;
   ASSERT_EQ(route.digest, passability::AreaDigest(4, 2, 1)) << kStale;
   passability::EnterArea(a);
-  std::vector<int> waiting;  // the records placed in the top row, not met yet
+  struct Watch {
+    int index, placed_x, placed_y;
+    bool woke = false;
+    int woke_x = 0, woke_hp = 0, least_x = 0, most_x = 0;
+    bool met = false;
+  };
+  std::vector<Watch> watches;  // the records placed in the top row
   for (int i = 0; i < enemy_loop_end(); ++i) {
     const EnemyRecord& e = enemy_pool[i];
-    if (e.state == enemy_active && e.type == 24 && e.y < 480) waiting.push_back(i);
+    if (e.state == enemy_active && e.type == 24 && e.y < 480) watches.push_back({i, e.x, e.y});
   }
-  ASSERT_FALSE(waiting.empty()) << "the list holds no flyer in the top row";
+  ASSERT_FALSE(watches.empty()) << "the list holds no flyer in the top row";
   for (const passability::RouteLine& line : route.lines) {
-    for (int k = 0; k < line.frames && !waiting.empty(); ++k) {
+    for (int k = 0; k < line.frames; ++k) {
       passability::StepFrame(line.pad);
-      std::erase_if(waiting, [](int i) { return enemy_pool[i].state != enemy_active || enemy_pool[i].mode != 0; });
+      for (Watch& w : watches) {
+        const EnemyRecord& e = enemy_pool[w.index];
+        if (w.met || e.state != enemy_active) continue;
+        if (!w.woke) {
+          if (e.mode == 0) continue;
+          w.woke = true;
+          w.woke_x = w.least_x = w.most_x = e.x;
+          w.woke_hp = e.hp;
+        }
+        w.least_x = std::min(w.least_x, e.x);
+        w.most_x = std::max(w.most_x, e.x);
+        w.met = e.param != 2 || std::abs(e.x - w.woke_x) >= kFlown || e.hp < w.woke_hp;
+      }
     }
   }
-  for (int i : waiting) {
-    const EnemyRecord& e = enemy_pool[i];
-    ADD_FAILURE() << "kind " << e.type << " (param " << e.param << ") placed at world (" << e.x << ", " << e.y
-                  << ") still waits at the route's end";
+  for (const Watch& w : watches) {
+    if (w.met) continue;
+    const EnemyRecord& e = enemy_pool[w.index];
+    if (!w.woke) {
+      ADD_FAILURE() << "kind " << e.type << " (param " << e.param << ") placed at world (" << w.placed_x << ", "
+                    << w.placed_y << ") still waits at the route's end";
+    } else {
+      ADD_FAILURE() << "kind " << e.type << " (param " << e.param << ") placed at world (" << w.placed_x << ", "
+                    << w.placed_y << ") woke at x " << w.woke_x << " but stayed within x " << w.least_x << ".."
+                    << w.most_x << ", unstruck";
+    }
   }
 }
 
