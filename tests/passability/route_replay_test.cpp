@@ -83,7 +83,7 @@ TEST_P(RouteReplay, TheAreaIsPassedByItsRoute) {
 // hero's sight for the whole area, or wakes with its wall box in a tile and turns on the spot every frame, is an
 // encounter lost.
 TEST(RouteReplayEncounters, TopRowFlyersOfStageFourAreaTwoAreMetOnTheRoute) {
-  constexpr int kFlown = 100;  // pixels across from where a flyer woke; a wedged one shakes within a dozen
+  constexpr int kFlown = 100;  // pixels across from where a flyer woke; a wedged one shakes within 20
   std::string error;
   ASSERT_TRUE(passability::StartHeadlessGame(&error)) << error;
   const AreaStart a{4, 2, 1, false, {}};
