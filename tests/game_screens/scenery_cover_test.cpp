@@ -1,11 +1,13 @@
-// Every area of every level data set, for both heroes: no picture that the stage draws after its gimmicks and
-// ladders covers what a hero stands on or climbs. Drawn after them are scenery pools A and C on layers 1 and 3 and
-// pool B on layer 1 (the stage-play frame and the play frame). A draw covers what lies under its rectangle when it is
-// made without blending: the picture replaces the pixels (only its transparent colour lets them through, and the
-// placeholder pictures fill their cells). What a hero stands on is the top of a solid gimmick that no other solid
-// box lies on, from the top of its picture down to its box; what it climbs is a ladder segment's picture. Pictures
-// that scroll at another speed than the stage (the parallax walls) land elsewhere at each camera position, so every
-// record is drawn at camera positions 16 pixels apart along every row of the area.
+// Every area of every level data set, for both heroes: the pictures that the stage draws after its gimmicks and
+// ladders never hide the whole of what a hero stands on or climbs (a lamp or a pillar in front of part of a floor
+// leaves the floor in sight; a wall picture over a whole ledge does not). Drawn after them are scenery pools A and C on
+// layers 1 and 3 and pool B on layer 1 (the stage-play frame and the play frame). A draw covers what lies under its
+// rectangle when it is made without blending: the picture replaces the pixels (only its transparent colour lets them
+// through, and the placeholder pictures fill their cells). What a hero stands on is the top of a solid gimmick that no
+// other solid box lies on, from the top of its picture down to its box; what it climbs is a ladder segment's picture.
+// Pictures that scroll at another speed than the stage (the parallax walls) land elsewhere at each camera position, so
+// every record is drawn at camera positions 16 pixels apart along every row of the area, and a place counts as hidden
+// when the opaque draws of that camera together leave none of it uncovered.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,7 +45,6 @@ constexpr int kCameraStep = 16;
 struct Box {
   int x0, y0, x1, y1;  // world pixels, right and bottom exclusive
   bool Meets(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
-  bool Holds(const Box& o) const { return x0 <= o.x0 && o.x1 <= x1 && y0 <= o.y0 && o.y1 <= y1; }
 };
 
 const PlaceholderImage& TableImage(const std::string& path) {
@@ -141,44 +142,91 @@ const Pass kPasses[] = {
     {"scenery_b", scenery_b, scenery_b_pool_size, 1, update_scenery_b},
 };
 
-// The records of one pass drawn alone at every camera position: the pairs (record, place) where the record's
-// picture covers a place a hero uses, each once.
-std::vector<std::string> Covers(const Pass& pass, const std::vector<Used>& used, int columns, int rows) {
-  std::vector<std::string> out;
-  for (int r = 0; r < pass.size; ++r) {
-    if (pass.records[r].in_use != pass.layer) continue;
-    // Every other record of the pool off the layer while this one draws.
+// A record drawn after the stage, and where its opaque draws landed in the world at the current camera.
+struct Piece {
+  std::string name;
+  std::vector<Box> drawn;
+};
+
+// Every record of the passes drawn alone at the current camera, each record with the pool's other records off.
+std::vector<Piece> DrawPieces() {
+  std::vector<Piece> out;
+  for (const Pass& pass : kPasses) {
     std::vector<std::int32_t> layers(static_cast<size_t>(pass.size));
-    for (int k = 0; k < pass.size; ++k) {
-      layers[static_cast<size_t>(k)] = pass.records[k].in_use;
-      if (k != r) pass.records[k].in_use = 0;
-    }
-    const StageObject piece = pass.records[r];
-    std::set<size_t> hit;
-    for (int row = 0; row < rows; ++row) {
-      for (int camera_x = 0; camera_x <= (columns - 1) * kScreenW; camera_x += kCameraStep) {
-        g_x = camera_x;
-        g_y = -row * kScreenH;
-        screen_test::ClearFrameRecord();
-        screen_test::StartRecording();
-        pass.update(pass.layer);
-        screen_test::StopRecording();
-        const Box view = {camera_x, row * kScreenH, camera_x + kScreenW, row * kScreenH + kScreenH};
-        for (const Box& s : OpaqueScreenBoxes()) {
-          const Box drawn = Box{s.x0 + g_x, s.y0 - g_y, s.x1 + g_x, s.y1 - g_y};
-          for (size_t u = 0; u < used.size(); ++u) {
-            if (used[u].box.Meets(view) && drawn.Holds(used[u].box)) hit.insert(u);
-          }
-        }
-      }
-    }
-    for (size_t u : hit) {
-      out.push_back(std::string(pass.pool) + " " + std::to_string(piece.type) + " on layer " +
-                    std::to_string(pass.layer) + " at " + RoomOf(piece.start_x, piece.start_y) + " covers " +
-                    used[u].what);
+    for (int k = 0; k < pass.size; ++k) layers[static_cast<size_t>(k)] = pass.records[k].in_use;
+    for (int r = 0; r < pass.size; ++r) {
+      if (layers[static_cast<size_t>(r)] != pass.layer) continue;
+      for (int k = 0; k < pass.size; ++k) pass.records[k].in_use = k == r ? pass.layer : 0;
+      screen_test::ClearFrameRecord();
+      screen_test::StartRecording();
+      pass.update(pass.layer);
+      screen_test::StopRecording();
+      const StageObject& s = pass.records[r];
+      Piece piece{std::string(pass.pool) + " " + std::to_string(s.type) + " on layer " + std::to_string(pass.layer) +
+                      " at " + RoomOf(s.start_x, s.start_y),
+                  {}};
+      for (const Box& b : OpaqueScreenBoxes()) piece.drawn.push_back({b.x0 + g_x, b.y0 - g_y, b.x1 + g_x, b.y1 - g_y});
+      if (!piece.drawn.empty()) out.push_back(std::move(piece));
     }
     for (int k = 0; k < pass.size; ++k) pass.records[k].in_use = layers[static_cast<size_t>(k)];
   }
+  return out;
+}
+
+// True when the boxes leave no pixel of `place` uncovered.
+bool Hidden(const Box& place, const std::vector<const Box*>& over) {
+  std::vector<Box> open = {place};
+  for (const Box* b : over) {
+    std::vector<Box> rest;
+    for (const Box& o : open) {
+      if (!o.Meets(*b)) {
+        rest.push_back(o);
+        continue;
+      }
+      // What of o lies outside b: the bands above and below it, and left and right of it between them.
+      if (o.y0 < b->y0) rest.push_back({o.x0, o.y0, o.x1, b->y0});
+      if (b->y1 < o.y1) rest.push_back({o.x0, b->y1, o.x1, o.y1});
+      const int y0 = std::max(o.y0, b->y0), y1 = std::min(o.y1, b->y1);
+      if (o.x0 < b->x0) rest.push_back({o.x0, y0, b->x0, y1});
+      if (b->x1 < o.x1) rest.push_back({b->x1, y0, o.x1, y1});
+    }
+    open = std::move(rest);
+    if (open.empty()) return true;
+  }
+  return false;
+}
+
+// At every camera position, the places a hero uses that the pieces drawn after the stage hide together, each with
+// the pieces that cover part of it; each pair once.
+std::vector<std::string> Covers(const std::vector<Used>& used, int columns, int rows) {
+  std::set<std::pair<size_t, std::string>> found;
+  for (int row = 0; row < rows; ++row) {
+    for (int camera_x = 0; camera_x <= (columns - 1) * kScreenW; camera_x += kCameraStep) {
+      g_x = camera_x;
+      g_y = -row * kScreenH;
+      const std::vector<Piece> pieces = DrawPieces();
+      const Box view = {camera_x, row * kScreenH, camera_x + kScreenW, row * kScreenH + kScreenH};
+      for (size_t u = 0; u < used.size(); ++u) {
+        if (!used[u].box.Meets(view)) continue;
+        std::vector<const Box*> over;
+        std::vector<const Piece*> by;
+        for (const Piece& p : pieces) {
+          bool meets = false;
+          for (const Box& b : p.drawn) {
+            if (b.Meets(used[u].box)) {
+              over.push_back(&b);
+              meets = true;
+            }
+          }
+          if (meets) by.push_back(&p);
+        }
+        if (over.empty() || !Hidden(used[u].box, over)) continue;
+        for (const Piece* p : by) found.emplace(u, p->name);
+      }
+    }
+  }
+  std::vector<std::string> out;
+  for (const auto& [u, name] : found) out.push_back(name + " hides " + used[u].what);
   return out;
 }
 
@@ -203,10 +251,7 @@ TEST_F(GameFlow, NoSceneryDrawnAfterTheStageCoversWhatAHeroStandsOnOrClimbs) {
       const std::vector<Used> used = UsedPlaces();
       int rows = 0;
       for (int e = 0; e < set.entry_count; ++e) rows = std::max(rows, set.entries[e].room_y + 1);
-      std::vector<std::string> covers;
-      for (const Pass& pass : kPasses) {
-        for (std::string& c : Covers(pass, used, set.columns, rows)) covers.push_back(std::move(c));
-      }
+      const std::vector<std::string> covers = Covers(used, set.columns, rows);
       std::string message;
       for (const std::string& c : covers) message += "\n  " + c;
       EXPECT_TRUE(covers.empty()) << set.source << " hero " << hero_id << ":" << message;
