@@ -50,6 +50,8 @@ int __real__Z11DrawGraphAtiiii(int x, int y, int handle, int transparent);
 int __real__Z13DrawGraphPartiiiiiiiii(int x, int y, int srcX, int srcY, int w, int h, int handle, int transparent,
                                       int mirror);
 int __real__Z18DrawGraphStretchediiiiii(int x1, int y1, int x2, int y2, int handle, int transparent);
+int __real__Z16DrawGraphRotatediiddiii(int x, int y, double scale, double angle, int handle, int transparent,
+                                       int mirror);
 int __real__Z13DrawRectangleiiiiii(int x1, int y1, int x2, int y2, int colour, int fill);
 int __real__Z12SetBlendModeii(int mode, int param);
 int __real__Z16SetBrightnessRGBiii(int r, int g, int b);
@@ -75,6 +77,18 @@ int __wrap__Z13DrawGraphPartiiiiiiiii(int x, int y, int srcX, int srcY, int w, i
 int __wrap__Z18DrawGraphStretchediiiiii(int x1, int y1, int x2, int y2, int handle, int transparent) {
   Record(handle, 0, 0, -1, -1, x1, y1, x2 - x1, y2 - y1, false, true, false);
   return __real__Z18DrawGraphStretchediiiiii(x1, y1, x2, y2, handle, transparent);
+}
+
+int __wrap__Z16DrawGraphRotatediiddiii(int x, int y, double scale, double angle, int handle, int transparent,
+                                       int mirror) {
+  Record(handle, 0, 0, -1, -1, x, y, -1, -1, false, scale != 1.0, mirror != 0);
+  if (screen_test::g_recording) {
+    screen_test::RecordedDraw& d = screen_test::g_frame.draws.back();
+    d.rotated = true;
+    d.angle = angle;
+    d.scale = scale;
+  }
+  return __real__Z16DrawGraphRotatediiddiii(x, y, scale, angle, handle, transparent, mirror);
 }
 
 int __wrap__Z13DrawRectangleiiiiii(int x1, int y1, int x2, int y2, int colour, int fill) {

@@ -14,11 +14,13 @@ struct RecordedDraw {
   std::string path;  // file the handle was loaded from; empty for a handle no load returned
   int handle;
   int srcX, srcY, width, height;  // the source rectangle; the whole picture for DrawGraphAt and DrawGraphStretched
-  int dstX, dstY, dstW, dstH;     // where it landed on the draw screen
+  int dstX, dstY, dstW, dstH;     // where it landed on the draw screen; a turned picture's centre, size -1
   bool part;                      // drawn by DrawGraphPart
   bool plain;                     // no blending, full brightness, not stretched: the pixels land as they are
   bool mirrored;
-  bool opaque;  // no blending: the pixels drawn replace what lay there
+  bool opaque;           // no blending: the pixels drawn replace what lay there
+  bool rotated = false;  // drawn by DrawGraphRotated, turned by `angle` (radians) and scaled by `scale`
+  double angle = 0, scale = 1;
 };
 
 // A rectangle drawn over the screen (DrawRectangle, filled or outlined: either covers what lay there).

@@ -1,6 +1,7 @@
-// Every ladder of every area, for both heroes, climbed by the hero's own update: put on the lowest segment of a
-// stack with its grip in the middle of the ladder and holding up, the hero has to come out at the top (standing on
-// the top segment, or above a stack of body segments only), not stop with its head under a block.
+// Every ladder of every area, for both heroes, climbed by the hero's own update at every grip the update allows: put
+// on the lowest segment of a stack at each x where its reach meets the ladder and holding up, the hero has to come
+// out at the top (standing on the top segment, or above a stack of body segments only), not stop with its head under
+// a block.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,6 +30,13 @@ struct Stack {
   int bottom = 0;  // world y of the lowest segment
   bool has_top_piece = false;
 };
+
+// The band of a segment the hero's reach box has to meet to hold the ladder (player update), as offsets from the
+// segment's x, and the hero's x offsets from the segment that meet it: the grips a player can climb with.
+constexpr int kBandLeft = 30, kBandRight = 60;
+constexpr int kFirstGrip = kBandLeft - hero_boxes.reach.x1 + 1;
+constexpr int kLastGrip = kBandRight - hero_boxes.reach.x0 - 1;
+static_assert(kFirstGrip == -9 && kLastGrip == 36, "a change of the reach box changes the grips");
 
 // The stacks of the ladder pool as the area was built: the segments of one world x.
 std::vector<Stack> ladder_stacks() {
@@ -63,11 +71,10 @@ std::string blocks_over(int world_x, int y) {
   return out.empty() ? " nothing" : out;
 }
 
-// The hero put on the stack's lowest segment, climbing; holds up until it has been above the top for a while or
-// stopped rising. Returns the highest world y the hero reached.
-int climb(const Stack& stack) {
-  // The grip (the reach box, 23..40 across) in the middle of the climbing band (30..60 into the segment).
-  const int world_x = stack.x + 13;
+// The hero put on the stack's lowest segment at x offset `grip` from it, climbing; holds up until it is out at the
+// top or has stopped rising. Returns the highest world y the hero reached.
+int climb(const Stack& stack, int grip, int out_at) {
+  const int world_x = stack.x + grip;
   const int start_y = stack.bottom + 82 - 97;  // feet at the lowest segment's foot
   g_x = world_x - 200;
   mx = 200;
@@ -81,7 +88,7 @@ int climb(const Stack& stack) {
   int highest = hero_world_y();
   int still = 0;
   const int limit = (stack.bottom - stack.top) / 2 + 200;
-  for (int frame = 0; frame < limit && still < 60; ++frame) {
+  for (int frame = 0; frame < limit && still < 60 && highest > out_at; ++frame) {
     update_player(pad_up);
     const int y = hero_world_y();
     still = y < highest ? 0 : still + 1;
@@ -107,16 +114,23 @@ TEST_F(StageTest, EveryLadderLeadsOutAtItsTop) {
       for (const Stack& stack : ladder_stacks()) {
         // On top of a top segment the hero stands 95 above it; off a body segment it climbs until its reach leaves
         // the segment, 96 above it. A block over the ladder stops the head well below either.
-        const int highest = climb(stack);
-        EXPECT_LE(highest, stack.top - 90)
-            << set.source << " hero " << hero_id << ": the ladder at world x " << stack.x << " (segments " << stack.top
-            << ".." << stack.bottom << (stack.has_top_piece ? ", top piece" : ", body only")
-            << ") stops the hero at world y " << highest << "; over its head:" << blocks_over(stack.x + 13, highest);
-        ++climbed;
+        const int out_at = stack.top - 90;
+        std::string stuck;
+        for (int grip = kFirstGrip; grip <= kLastGrip; ++grip) {
+          const int highest = climb(stack, grip, out_at);
+          if (highest > out_at) {
+            stuck += "\n  grip " + std::to_string(grip) + ": stops at world y " + std::to_string(highest) +
+                     "; over its head:" + blocks_over(stack.x + grip, highest);
+          }
+          ++climbed;
+        }
+        EXPECT_TRUE(stuck.empty()) << set.source << " hero " << hero_id << ": the ladder at world x " << stack.x
+                                   << " (segments " << stack.top << ".." << stack.bottom
+                                   << (stack.has_top_piece ? ", top piece" : ", body only") << ")" << stuck;
       }
     }
   }
-  EXPECT_GT(climbed, 100);
+  EXPECT_GT(climbed, 100 * (kLastGrip - kFirstGrip + 1));
 }
 
 }  // namespace
