@@ -934,6 +934,61 @@ TEST_F(D3DEngine, HeadlessFramesAreReadBackOnlyWhenTheFramebufferIsRead) {
   EXPECT_EQ(platform::headless::FramebufferPixel(10, 10), 0x00FA00u);
 }
 
+// Two frames drawn over each other without a clear (the device runs such draws at once, into the picture the last
+// present still shows): each present shows its own frame, whether the engine sends every draw at once or holds them
+// until the present, with one draw and with two draws a frame, in a window and in full screen. Each case starts a
+// fresh engine, whose first frame is not cleared either.
+TEST_F(D3DEngine, EachPresentShowsItsOwnFrameDrawnOverTheLast) {
+  struct Case {
+    const char* name;
+    int draws;
+    int flushAfterEachDraw;
+    bool fullScreen;
+  };
+  const Case cases[] = {{"one draw, each sent", 1, 1, false},
+                        {"one draw, held", 1, 0, false},
+                        {"two draws, each sent", 2, 1, false},
+                        {"two draws, held", 2, 0, false},
+                        {"full screen, one draw, each sent", 1, 1, true},
+                        {"full screen, one draw, held", 1, 0, true},
+                        {"full screen, two draws, each sent", 2, 1, true},
+                        {"full screen, two draws, held", 2, 0, true}};
+  const std::uint32_t colours[2][2] = {{0x0A141E, 0x283C50}, {0x6E1450, 0x1E8C28}};
+  bool first = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!first) {
+      ASSERT_EQ(EndEngine(), 0);
+      ASSERT_EQ(StartEngine(), 0);
+    }
+    first = false;
+    if (c.fullScreen) {
+      ASSERT_EQ(SelectScreenMode(640, 480, 32, 60), 0);
+      ASSERT_EQ(ChangeWindowMode(0), 0);
+    }
+    ASSERT_EQ(Use3D, 1);
+    ASSERT_EQ(SelectDrawTarget(-2), 0);
+    ASSERT_EQ(g_Screens.primary->BackBuffer() != nullptr, c.fullScreen);
+    {
+      ApiLockGuard lock;
+      g_D3D.flushAfterEachDraw = c.flushAfterEachDraw;
+    }
+    for (int frame = 0; frame < 2; ++frame) {
+      for (int i = 0; i < c.draws; ++i) {
+        const auto rgb = static_cast<int>(colours[frame][i]);
+        const int x = 100 + 200 * i;
+        ASSERT_EQ(DrawRectangle(x, 100, x + 100, 200, MakeColorValue(rgb >> 16, rgb >> 8 & 0xFF, rgb & 0xFF), 1), 0);
+      }
+      ASSERT_EQ(PresentBackScreen(), 0);
+      for (int i = 0; i < c.draws; ++i) {
+        EXPECT_EQ(platform::headless::FramebufferPixel(150 + 200 * i, 150), colours[frame][i])
+            << "frame " << frame + 1 << ", draw " << i + 1;
+      }
+      EXPECT_EQ(platform::headless::FramebufferPixel(150, 300), 0u) << "frame " << frame + 1;
+    }
+  }
+}
+
 // A frame of many draws has the driver run its queued work a few times (the clear, the frame's read-back), not once
 // per draw, also while every draw ends its scene as at start-up, and whether the draws are recorded after a whole
 // clear or run at once over the last frame: each submission is a batch of work for the software rasteriser's threads.
