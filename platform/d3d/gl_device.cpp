@@ -1052,12 +1052,20 @@ struct Direct3D::Snapshot {
     ReadPixelsInto(source != 0 ? source : framebuffer, pixels, pitch, w, h, dd::RgbFormat(32), r.left, r.top);
     return true;
   }
-  // Copies the picture from the source on the GPU.
+  // Copies the picture from the source on the GPU. It runs in the middle of a draw too (the draw's target is the
+  // source, already bound): the framebuffer and texture bindings are left as they were, and the scissor test and the
+  // colour mask are set again by every draw.
   void Copy() {
+    GLint drawBound = 0, readBound = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawBound);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readBound);
     if (texture == 0) {
+      GLint textureBound = 0;
+      glGetIntegerv(GL_TEXTURE_BINDING_2D, &textureBound);
       glGenTextures(1, &texture);
       glBindTexture(GL_TEXTURE_2D, texture);
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(textureBound));
       glGenFramebuffers(1, &framebuffer);
       glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
       glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
@@ -1068,7 +1076,8 @@ struct Direct3D::Snapshot {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
     glBlitFramebuffer(rect.left, rect.top, rect.right, rect.bottom, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
                       GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawBound));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readBound));
     source = 0;
   }
   ~Snapshot() {

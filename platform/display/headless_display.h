@@ -29,7 +29,8 @@ void StoreFrame(WindowHandle window, int width, int height, const std::uint32_t*
 void StoreFrameRows(WindowHandle window, int width, int height, const std::uint8_t* rows, int pitch);
 // Stores a presented frame whose pixels are read only when the framebuffer is first read (a picture the 3D device
 // holds on the GPU): `read` writes width x height 32-bit pixels, rows `pitch` bytes apart (the top byte is dropped).
-// It runs on the reading thread, so device frames are read on the thread that draws.
+// It runs on the reading thread and outside the engine's API lock: device frames are read on the thread that draws,
+// or while no other thread draws.
 void StoreFrameLater(WindowHandle window, int width, int height, std::function<void(std::uint8_t*, int)> read);
 // Writes the framebuffer as an 8-bit RGB PNG (file name in UTF-8). False when empty or on a write failure.
 bool SaveFramebufferPng(const std::string& path);

@@ -31,6 +31,7 @@
 #include "platform/files/path.h"
 #include "tests/support/movie_writer.h"
 #include "tests/engine_start/engine_fixture.h"
+#include "tests/graphics_d3d/driver_batches.h"
 #include "tests/images/image_writers.h"
 #include "tests/support/context_mode.h"
 
@@ -934,6 +935,61 @@ TEST_F(D3DEngine, HeadlessFramesAreReadBackOnlyWhenTheFramebufferIsRead) {
   EXPECT_EQ(platform::headless::FramebufferPixel(10, 10), 0x00FA00u);
 }
 
+// Two frames drawn over each other without a clear (the device runs such draws at once, into the picture the last
+// present still shows): each present shows its own frame, whether the engine sends every draw at once or holds them
+// until the present, with one draw and with two draws a frame, in a window and in full screen. Each case starts a
+// fresh engine, whose first frame is not cleared either.
+TEST_F(D3DEngine, EachPresentShowsItsOwnFrameDrawnOverTheLast) {
+  struct Case {
+    const char* name;
+    int draws;
+    int flushAfterEachDraw;
+    bool fullScreen;
+  };
+  const Case cases[] = {{"one draw, each sent", 1, 1, false},
+                        {"one draw, held", 1, 0, false},
+                        {"two draws, each sent", 2, 1, false},
+                        {"two draws, held", 2, 0, false},
+                        {"full screen, one draw, each sent", 1, 1, true},
+                        {"full screen, one draw, held", 1, 0, true},
+                        {"full screen, two draws, each sent", 2, 1, true},
+                        {"full screen, two draws, held", 2, 0, true}};
+  const std::uint32_t colours[2][2] = {{0x0A141E, 0x283C50}, {0x6E1450, 0x1E8C28}};
+  bool first = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!first) {
+      ASSERT_EQ(EndEngine(), 0);
+      ASSERT_EQ(StartEngine(), 0);
+    }
+    first = false;
+    if (c.fullScreen) {
+      ASSERT_EQ(SelectScreenMode(640, 480, 32, 60), 0);
+      ASSERT_EQ(ChangeWindowMode(0), 0);
+    }
+    ASSERT_EQ(Use3D, 1);
+    ASSERT_EQ(SelectDrawTarget(-2), 0);
+    ASSERT_EQ(g_Screens.primary->BackBuffer() != nullptr, c.fullScreen);
+    {
+      ApiLockGuard lock;
+      g_D3D.flushAfterEachDraw = c.flushAfterEachDraw;
+    }
+    for (int frame = 0; frame < 2; ++frame) {
+      for (int i = 0; i < c.draws; ++i) {
+        const auto rgb = static_cast<int>(colours[frame][i]);
+        const int x = 100 + 200 * i;
+        ASSERT_EQ(DrawRectangle(x, 100, x + 100, 200, MakeColorValue(rgb >> 16, rgb >> 8 & 0xFF, rgb & 0xFF), 1), 0);
+      }
+      ASSERT_EQ(PresentBackScreen(), 0);
+      for (int i = 0; i < c.draws; ++i) {
+        EXPECT_EQ(platform::headless::FramebufferPixel(150 + 200 * i, 150), colours[frame][i])
+            << "frame " << frame + 1 << ", draw " << i + 1;
+      }
+      EXPECT_EQ(platform::headless::FramebufferPixel(150, 300), 0u) << "frame " << frame + 1;
+    }
+  }
+}
+
 // A frame of many draws has the driver run its queued work a few times (the clear, the frame's read-back), not once
 // per draw, also while every draw ends its scene as at start-up, and whether the draws are recorded after a whole
 // clear or run at once over the last frame: each submission is a batch of work for the software rasteriser's threads.
@@ -953,7 +1009,7 @@ TEST_F(D3DEngine, AFrameOfManyDrawsIsSubmittedAFewTimesNotOncePerDraw) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (int frame = 0; frame < 3; ++frame) {
-      const std::uint64_t before = d3d::GlSubmissions();
+      const std::uint64_t before = d3d::GlSubmissions(), driverBefore = test_support::DriverBatches();
       {
         ApiLockGuard lock;
         g_D3D.flushAfterEachDraw = c.flushAfterEachDraw;
@@ -974,6 +1030,7 @@ TEST_F(D3DEngine, AFrameOfManyDrawsIsSubmittedAFewTimesNotOncePerDraw) {
       const int lastX = (58 * 37 + frame * 5) % 600 + 5, lastY = 58 * 23 % 440 + 5;
       EXPECT_EQ(platform::headless::FramebufferPixel(lastX, lastY), (232u << 16) | (23u << 8) | (frame * 60u));
       EXPECT_LE(d3d::GlSubmissions() - before, 4u) << "frame " << frame;
+      EXPECT_LE(test_support::DriverBatches() - driverBefore, 4u) << "frame " << frame << ": batches the driver ran";
     }
   }
 }
@@ -1414,6 +1471,62 @@ TEST_F(D3DEngine, ASoftwareDrawOntoATextureTargetLeavesEveryOtherPixelAsItWas) {
       DeleteGraphicBody(target, 0);
     }
   }
+}
+
+// A texture target whose texture refuses the lock takes no software draw: each gives -1 and its pixels stay as they
+// were. Once the lock works again the same draws go through.
+TEST_F(D3DEngine, SoftwareDrawsOntoATextureTargetThatRefusesTheLockFailAndDrawNothing) {
+  struct Reset {
+    ~Reset() {
+      ApiLockGuard lock;
+      g_D3D.object->SetTextureLockFails(false);
+    }
+  } reset;
+  constexpr int kW = 32, kH = 16;
+  int target = -1;
+  {
+    ApiLockGuard lock;
+    SetDrawValidGraphCreateFlag(1);
+    target = CreateEmptyGraph(kW, kH);
+    SetDrawValidGraphCreateFlag(0);
+    ASSERT_GE(target, 0);
+    ASSERT_NE(GetGraphData(target)->Flags.Texture, 0u);
+  }
+  const auto before = [](int x, int y) { return 0x40000000u | static_cast<std::uint32_t>(x * 8) << 16 | y * 8u; };
+  ForTexturePixels(target, [&](int x, int y, std::uint32_t& v) { v = before(x, y); });
+  ASSERT_EQ(SetUseTextureGraphics(0), 0);
+  const int picture = LoadPicture(8, 8);
+  ASSERT_GE(picture, 0);
+  ASSERT_EQ(SelectDrawTarget(target), 0);
+  const int red = MakeColorValue(255, 0, 0);
+  struct Case {
+    const char* name;
+    std::function<int()> draw;
+  };
+  const Case cases[] = {{"filled rectangle", [&] { return DrawRectangle(2, 1, 12, 11, red, 1); }},
+                        {"outline", [&] { return DrawRectangle(2, 1, 12, 11, red, 0); }},
+                        {"line", [&] { return DrawLineSegment(0, 0, 20, 10, red); }},
+                        {"ellipse", [&] { return DrawEllipse(24, 8, 4, 4, red, 1); }},
+                        {"graphic", [&] { return DrawGraphAt(14, 2, picture, 0); }}};
+  {
+    ApiLockGuard lock;
+    g_D3D.object->SetTextureLockFails(true);
+  }
+  for (const Case& c : cases) EXPECT_EQ(c.draw(), -1) << c.name;
+  {
+    ApiLockGuard lock;
+    g_D3D.object->SetTextureLockFails(false);
+  }
+  int changed = 0;
+  ForTexturePixels(target, [&](int x, int y, std::uint32_t& v) {
+    if (v != before(x, y) && changed++ < 4) ADD_FAILURE() << x << "," << y << ": " << std::hex << v;
+  });
+  EXPECT_EQ(changed, 0);
+  for (const Case& c : cases) EXPECT_EQ(c.draw(), 0) << c.name << ", the lock working";
+  ForTexturePixels(target, [&](int x, int y, std::uint32_t& v) { changed += v != before(x, y) ? 1 : 0; });
+  EXPECT_GT(changed, 0);
+  ASSERT_EQ(SelectDrawTarget(-2), 0);
+  ASSERT_EQ(SetUseTextureGraphics(1), 0);
 }
 
 // A graphic derived from a texture target lies at its place in the shared texture: software draws and the copy from

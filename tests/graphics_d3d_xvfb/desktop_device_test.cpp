@@ -94,6 +94,18 @@ class DesktopDevice : public ::testing::Test {
     ASSERT_EQ(Use3D, 1) << "the device did not start on the window's context";
     ASSERT_EQ(SelectDrawTarget(-2), 0);
   }
+  // Starts the engine in a window with the device on its own EGL context.
+  void StartOnOwnContext() {
+    contextMode_.Set(platform::d3d::ContextMode::kEgl);
+    ChangeWindowMode(1);
+    SetWindowTitle("DesktopDeviceTest");
+    ASSERT_EQ(StartEngine(), 0);
+    started_ = true;
+    ASSERT_EQ(platform::SelectBackend(), platform::BackendKind::Sdl);
+    EXPECT_FALSE(platform::d3d::UsesWindowContext());
+    ASSERT_EQ(Use3D, 1) << "no device on an EGL context";
+    ASSERT_EQ(SelectDrawTarget(-2), 0);
+  }
 
   test_support::ContextModePin contextMode_;
   XvfbServer server_;
@@ -189,6 +201,32 @@ TEST_F(DesktopDevice, DrawsWithTheWindowsContextAndTheFrameShowsInTheWindow) {
   EXPECT_EQ(frontAt(420, 320), 0xFF00FFu);
   EXPECT_EQ(frontAt(150, 350), 0x00FF00u);
   GetPrimarySurface()->Unlock();
+}
+
+// Two frames drawn over each other without a clear (the device draws the second at once, into the picture the window
+// shows): each shows in the window on its present.
+void ExpectFramesDrawnOverTheLastToShow(const std::string& import) {
+  const int colours[2][3] = {{10, 20, 30}, {110, 20, 80}};
+  for (int frame = 0; frame < 2; ++frame) {
+    const int* c = colours[frame];
+    ASSERT_EQ(DrawRectangle(100, 100, 300, 300, MakeColorValue(c[0], c[1], c[2]), 1), 0);
+    ASSERT_EQ(PresentBackScreen(), 0);
+    for (int i = 0; i < 20; ++i) ProcessMessage();
+    const std::vector<unsigned char> pixels = WindowPixels(import, "DesktopDeviceTest", 640, 480);
+    ASSERT_FALSE(pixels.empty()) << "no picture of the window";
+    EXPECT_EQ(RgbAt(pixels, 640, 200, 200), (std::vector<int>{c[0], c[1], c[2]})) << "frame " << frame + 1;
+    EXPECT_EQ(RgbAt(pixels, 640, 400, 200), (std::vector<int>{0, 0, 0})) << "frame " << frame + 1;
+  }
+}
+
+TEST_F(DesktopDevice, AFrameDrawnOverTheLastShowsOnItsPresent) {
+  ASSERT_NO_FATAL_FAILURE(Start(true));
+  ExpectFramesDrawnOverTheLastToShow(*import_);
+}
+
+TEST_F(DesktopDevice, OnItsOwnContextAFrameDrawnOverTheLastShowsOnItsPresent) {
+  ASSERT_NO_FATAL_FAILURE(StartOnOwnContext());
+  ExpectFramesDrawnOverTheLastToShow(*import_);
 }
 
 // In exclusive full screen the 640 x 480 picture fills the 1024 x 768 desktop (x 1.6).
@@ -304,15 +342,7 @@ TEST_F(DesktopDevice, FullScreenLockGetsTheGpusDrawing) {
 // the one shown is neither drawn again nor put into the window again, and the window still shows it after it was
 // unmapped and mapped again (its contents lost) or resized; a changed frame shows at once.
 TEST_F(DesktopDevice, OnItsOwnContextAnUnchangedFrameIsShownOnceAndALostWindowIsRepainted) {
-  contextMode_.Set(platform::d3d::ContextMode::kEgl);
-  ChangeWindowMode(1);
-  SetWindowTitle("DesktopDeviceTest");
-  ASSERT_EQ(StartEngine(), 0);
-  started_ = true;
-  ASSERT_EQ(platform::SelectBackend(), platform::BackendKind::Sdl);
-  EXPECT_FALSE(platform::d3d::UsesWindowContext());
-  ASSERT_EQ(Use3D, 1) << "no device on an EGL context";
-  ASSERT_EQ(SelectDrawTarget(-2), 0);
+  ASSERT_NO_FATAL_FAILURE(StartOnOwnContext());
   platform::d3d::Direct3D* object = g_D3D.object.get();
   ASSERT_NE(object, nullptr);
   const std::string window = "\"$(xdotool search --name '^DesktopDeviceTest$' | head -1)\"";
