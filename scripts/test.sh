@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the formatting check, the normal build (warnings as errors), the
-# AddressSanitizer + UndefinedBehaviorSanitizer build, the ThreadSanitizer build of every suite that starts threads,
-# short fuzz runs and one run of each benchmark. Each build has its own directory (build/release, build/asan,
+# Sets up, builds and runs every test: the formatting check, the normal build (warnings as errors, each file compiled
+# alone), the AddressSanitizer + UndefinedBehaviorSanitizer build, the ThreadSanitizer build of every suite that starts
+# threads (both in unity batches), short fuzz runs and one run of each benchmark. Each build has its own directory (build/release, build/asan,
 # build/tsan, build/fuzz); build/release is configured as scripts/run.sh configures it, so neither rebuilds what the
 # other built. CTest runs each GoogleTest suite of an executable in one process (tests/discover_test_groups.cmake).
 set -euo pipefail
@@ -47,6 +47,25 @@ build() {
   echo "-- $1 built in $((SECONDS - start)) s"
 }
 
+# Starts a build at the lowest priority while a test step runs: a test run leaves cores idle (processes that wait on
+# windows, timers and each other, the tail of a ctest run), and the build takes what they leave. Its output goes to
+# <dir>.build.log; finish_build_beside waits for it, shows the log's end (all of it when it failed) and fails then.
+beside_build=""
+build_beside() {
+  nice -n 19 cmake --build "$1" -j "$jobs" > "$1.build.log" 2>&1 &
+  beside_build=$!
+}
+# A failing test step ends the script: the build beside it goes too.
+trap '[[ -n $beside_build ]] && { pkill -P "$beside_build"; kill "$beside_build"; } 2> /dev/null; true' EXIT
+finish_build_beside() {
+  local start=$SECONDS status=0
+  wait "$beside_build" || status=$?
+  beside_build=""
+  if (( status != 0 )); then cat "$1.build.log"; echo "the build of $1 failed (its output is above)" >&2; exit 1; fi
+  tail -n 3 "$1.build.log"
+  echo "-- $1 built beside the tests, then $((SECONDS - start)) s more"
+}
+
 # Runs a build's tests: the game-process suite in a ctest of its own beside the others. That suite's tests start real
 # game processes and wait on them (windows shown, timers) for about a third of their 40 to 55 s, which in one of the
 # $jobs slots left a core idle; beside the others they take no slot. Its output follows theirs; a failure in either
@@ -77,18 +96,19 @@ scripts/check_format.sh
 
 # The three builds are configured at once: a configure runs on one core (mostly the compiler checks), and three of
 # them on two cores took 19 s instead of 30 s one after another.
-# The ThreadSanitizer build compiles each file alone, the others in unity batches: a file that changes what a name
-# means in another file of its batch without an error shows as a test that passes in one build and fails in the
-# other, and a file that compiles only beside its batch's other files fails this build. Of the builds that run the
-# test suites it has the fewest files; file by file it took 1.7 times the processor time of its unity batches (the
-# fuzz build, cheaper still at 1.2 times, runs no suite that could disagree with a unity build).
+# The release build compiles each file alone (libraries, tools, every test suite, the benchmarks) and runs every
+# suite; the sanitizer builds compile in unity batches and run the same suites (ThreadSanitizer those that start
+# threads): a file that compiles only beside the other files of its batch fails the release build, and one that
+# changes what a name means in another file of its batch without an error shows as a test that passes in the release
+# build and fails in a sanitizer build. Of the trees that run every suite the release one is the cheapest to compile
+# file by file (no instrumentation).
 tsan_skipped=(assets core images softrender softrender_geometry sound sound_sdl graphics_d3d graphics_d3d_xvfb
               graphics_movie game_process playthrough passability)
 step "configure (release, ASan+UBSan and TSan builds at once)"
 mkdir -p build
 configure build/release "${release_flags[@]}" & release_pid=$!
-configure build/asan "${sanitized[@]}" -DENGINE_SANITIZE=address,undefined & asan_pid=$!
-configure build/tsan "${sanitized[@]}" -DENGINE_SANITIZE=thread -DENGINE_UNITY_BUILD=OFF \
+configure build/asan "${sanitized[@]}" "${unity_flags[@]}" -DENGINE_SANITIZE=address,undefined & asan_pid=$!
+configure build/tsan "${sanitized[@]}" "${unity_flags[@]}" -DENGINE_SANITIZE=thread \
   "-DENGINE_SKIP_TEST_SUITES=$(IFS=';'; echo "${tsan_skipped[*]}")" & tsan_pid=$!
 configured=0
 for pid in $release_pid $asan_pid $tsan_pid; do wait "$pid" || configured=1; done
@@ -97,14 +117,16 @@ cat build/release.configure.log build/asan.configure.log build/tsan.configure.lo
 
 step "release build"
 build build/release
-step "release tests"
+step "release tests, the ASan+UBSan build beside them"
+build_beside build/asan
 run_tests build/release 300
 # Headless runs draw through the 2D path unless asked otherwise: one game suite through the 3D device as well.
 ENGINE_D3D=egl ctest --test-dir build/release -j "$jobs" --timeout 300 -L '^game_shop$'
 
-step "AddressSanitizer + UndefinedBehaviorSanitizer build"
-build build/asan
-step "AddressSanitizer + UndefinedBehaviorSanitizer tests"
+step "AddressSanitizer + UndefinedBehaviorSanitizer build (the rest)"
+finish_build_beside build/asan
+step "AddressSanitizer + UndefinedBehaviorSanitizer tests, the ThreadSanitizer build beside them"
+build_beside build/tsan
 # The suites that can load Mesa's driver through the 3D device run apart, with AddressSanitizer's interception of
 # __tls_get_addr off: its record of the dynamic TLS blocks of the modules Mesa loads with dlopen can keep a block
 # with a bogus range (one starting near address 0), and LeakSanitizer's scan at exit then faults reading it ("Tracer
@@ -126,7 +148,7 @@ step "ThreadSanitizer build (every suite that starts threads)"
 # test's own sender, and the sanitizer's checks of every byte moved took two minutes).
 # The desktop runs draw through the 2D path here: the 3D device's default on the desktop would bring in Mesa's
 # uninstrumented rasteriser threads. The suites left out (tsan_skipped, above) are not built either.
-build build/tsan
+finish_build_beside build/tsan
 step "ThreadSanitizer tests"
 ENGINE_D3D=off ctest --test-dir build/tsan -j "$jobs" --timeout 600 -LE "^($(IFS='|'; echo "${tsan_skipped[*]}"))\$" \
   -E '^(StageOneRun|HeroWalkRun|AttacksRun|SkillRun|FallRun|StageRun|GameFrames|ScreenWalk|NetWorkFlood|FontsDevice)\.|/Device$|^Device/'
