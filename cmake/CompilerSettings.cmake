@@ -54,15 +54,19 @@ endfunction()
 # Unity build: a target's sources are compiled in batches, each batch one translation unit that includes its files,
 # so that the headers they share are parsed and their templates instantiated once per batch instead of once per file
 # (measured: the ThreadSanitizer tree's processor time for its compiles 0.58 of file by file's, the fuzz tree's 0.84).
-# -DENGINE_UNITY_BUILD=ON turns it on (scripts/build_flags.sh and scripts/fuzz.sh do); a plain configure compiles
-# each file alone, and so does the ThreadSanitizer build of scripts/test.sh, as a guard. The batches are CMake's own:
-# a target's sources in their listed order, batch_size to a batch, so the source list alone decides which files share
-# a translation unit. Their file-local names (anonymous namespaces, statics) must therefore not clash: a file gives
-# its helpers specific names or a namespace of its own (a test file's is named after the file). A redefinition fails
-# the build naming the file, and -Wshadow (an error with ENGINE_WERROR) names a local variable that hides another
-# file's variable or type; what compiles cleanly and still changes meaning (a function of the same name taking another
-# number of arguments joins the other's overload set, a local hides a function) shows as a test that passes in the
-# file-by-file build and fails in a unity one. A file that must compile alone says why beside its
+# -DENGINE_UNITY_BUILD=ON turns it on (the sanitizer builds of scripts/test.sh and scripts/fuzz.sh do); a plain
+# configure and build/release (scripts/build_flags.sh) compile each file alone, and the release tree runs every test
+# suite over that. The batches are CMake's own: a target's sources in their listed order, batch_size to a batch, so
+# the source list alone decides which files share a translation unit. Their file-local names (anonymous namespaces,
+# statics) must therefore not clash: a file gives its helpers specific names or a namespace of its own (a test file's
+# is named after the file). A batch makes an error of a second definition of a name (naming the file) and, through
+# g++'s -Wshadow (an error with ENGINE_WERROR), of a local variable that hides another file's variable at file scope
+# outside any namespace. It compiles cleanly where a file uses a name only another file of its batch declares (the
+# file-by-file build fails), and where the meaning changes: a macro or using-directive reaches the files after it, a
+# function of the same name taking other parameters joins the other's overload set, a local hides another file's
+# type, function or anonymous-namespace variable (g++ 12 is silent; clang 14 warns for the variable only). Those show
+# as a test that passes in the file-by-file build and fails in a unity one. A file that must compile alone says why
+# beside its
 #   set_source_files_properties(<file> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 option(ENGINE_UNITY_BUILD "Compile the libraries and test suites in unity batches" OFF)
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the formatting check, the normal build (warnings as errors, each file compiled
 # alone), the AddressSanitizer + UndefinedBehaviorSanitizer build, the ThreadSanitizer build of every suite that starts
-# threads (both in unity batches), short fuzz runs and one run of each benchmark. Each build has its own directory (build/release, build/asan,
-# build/tsan, build/fuzz); build/release is configured as scripts/run.sh configures it, so neither rebuilds what the
-# other built. CTest runs each GoogleTest suite of an executable in one process (tests/discover_test_groups.cmake).
+# threads (both in unity batches), short fuzz runs and one run of each benchmark. Each build has its own directory
+# (build/release, build/asan, build/tsan, build/fuzz); build/release is configured as scripts/run.sh configures it, so
+# neither rebuilds what the other built. CTest runs each GoogleTest suite of an executable in one process (tests/discover_test_groups.cmake).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/build_flags.sh
