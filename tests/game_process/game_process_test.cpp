@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "tests/support/placeholder_tree.h"
+#include "tests/support/wait_trace.h"
 #include "tests/support/x_window_watch.h"
 #include "tests/support/xvfb_server.h"
 #include "tools/placeholder/asset_writers.h"
@@ -169,13 +170,19 @@ class Opens {
 // unset), SDL's `audioDriver` and `d3d` as ENGINE_D3D (null: the game's own default, the 3D device on a GPU, else
 // the 2D path), stderr to a file; a null `audioDriver` leaves SDL to try every sound system it knows. The runs that
 // test the process's life draw through the 2D path, so that a slow software rasteriser (a sanitizer build over
-// llvmpipe) does not decide their timing.
+// llvmpipe) does not decide their timing. A `launcher` (a program and its arguments) starts the game in its place.
 class GameProcess {
  public:
   GameProcess(const fs::path& folder, const std::string& display, const fs::path& lockDir,
-              const char* audioDriver = "none", const char* d3d = "off", const char* headless = "headless")
+              const char* audioDriver = "none", const char* d3d = "off", const char* headless = "headless",
+              const std::vector<std::string>& launcher = {})
       : folder_(folder) {
     stderrPath_ = folder / ("stderr-" + std::to_string(Now()) + ".txt");
+    std::vector<std::string> command = launcher;
+    command.emplace_back(GAME_EXECUTABLE);
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
       // A test runner may ignore interrupts; the game starts as from a terminal.
@@ -211,7 +218,7 @@ class GameProcess {
       }
       // A sanitizer build of the game: the system's display and bus libraries keep memory to the end.
       setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-      execl(GAME_EXECUTABLE, GAME_EXECUTABLE, static_cast<char*>(nullptr));
+      execv(argv[0], argv.data());
       _exit(127);
     }
   }
@@ -398,29 +405,39 @@ TEST_F(GameProcessTest, LosingTheDisplayEndsTheGameWithOneLine) {
   EXPECT_NE(lines[0].find("display connection was lost"), std::string::npos) << lines[0];
 }
 
-// Escape (held on the real keyboard path) ends the game; the process is gone soon after its window: about 0.1 s on
-// an idle machine and up to 0.7 s on a loaded one. The bound of 2 s leaves room for a busier machine and still
-// catches a shutdown that waits seconds (one measured 2.5 s). SDL's dummy audio driver gives it a working sound
-// device.
-TEST_F(GameProcessTest, EscapeEndsTheProcessSoonAfterItsWindowCloses) {
+// Escape (held on the real keyboard path) ends the game, and nothing after its window waits for time to pass: no
+// sleep, no timed wait on a thread or a timer. The game runs under strace, which records each blocking call of each of
+// its threads; from the window's end (the window layer closes the instance lock it held, right after the window is
+// destroyed) to the process's, the waits that ran out their time limit may ask for 0.25 s in all. The shut-down's
+// own passes ask for a few dozen milliseconds (the background thread's last 17 ms sleep, the main thread's 1 ms
+// looks at it); a wait for the background thread's one-second polling step, or any sleep of a second, is far above.
+// What the calls ask for does not change with the machine's load, as the time the end takes does (from 0.1 s idle to
+// about 3 s on two busy cores in a sanitizer build); that time is printed. SDL's dummy audio driver gives the game a
+// working sound device.
+TEST_F(GameProcessTest, EscapeEndsTheProcessWithoutWaitingAfterItsWindowCloses) {
   if (!StartDisplay()) {
     GTEST_SKIP() << "no Xvfb";
   }
   const std::optional<std::string> xdotool = FindProgram("xdotool");
   ASSERT_TRUE(xdotool) << "xdotool is missing (scripts/setup.sh installs it)";
-  GameProcess game(gameDir_, server_->Display(), lockDir_, "dummy");
+  const std::optional<std::string> strace = FindProgram("strace");
+  ASSERT_TRUE(strace) << "strace is missing (scripts/setup.sh installs it)";
+  const fs::path tracePath = folder_ / "waits.strace";
+  std::vector<std::string> launcher = test_support::WaitTraceArguments(tracePath.string());
+  launcher.insert(launcher.begin(), *strace);
+  GameProcess game(gameDir_, server_->Display(), lockDir_, "dummy", "off", "headless", launcher);
   const unsigned long window = WaitForWindow(game, 60);
   ASSERT_NE(window, 0u) << game.Describe() << WindowsOnDisplay();
   // Pressed once the frames run.
-  ASSERT_TRUE(watch_->WaitForPicture(window, 30)) << game.Describe();
+  ASSERT_TRUE(watch_->WaitForPicture(window, 60)) << game.Describe();
   const std::string prefix = "DISPLAY=" + server_->Display() + " " + *xdotool + " ";
   ASSERT_EQ(std::system((prefix + "windowfocus --sync " + std::to_string(window) + " > /dev/null 2>&1").c_str()), 0);
   ASSERT_EQ(std::system((prefix + "keydown Escape").c_str()), 0);
   // The process's end is watched beside the window's: the server reports the window hidden or destroyed.
   std::optional<int> status;
-  std::thread waiter([&] { status = game.WaitEnd(15); });
+  std::thread waiter([&] { status = game.WaitEnd(60); });
   double windowGone = 0;
-  const double until = Now() + 10;
+  const double until = Now() + 60;
   while (Now() < until && windowGone == 0) {
     watch_->Pump(0.01);
     const XWindowWatch::TopWindow* seen = watch_->Find(window);
@@ -432,8 +449,43 @@ TEST_F(GameProcessTest, EscapeEndsTheProcessSoonAfterItsWindowCloses) {
   ASSERT_TRUE(status.has_value()) << "the process stayed after its window";
   ASSERT_TRUE(WIFEXITED(*status));
   EXPECT_EQ(WEXITSTATUS(*status), 0);
-  // Soon: a shut-down that waits on anything (a thread, a timer) takes seconds; 2 s leaves room for a loaded machine.
-  EXPECT_LT(game.EndedAt() - windowGone, 2.0);
+  std::printf("window gone to process end: %.3f s\n", game.EndedAt() - windowGone);
+
+  // The tracer writes the process's end last.
+  const double traceUntil = Now() + 60;
+  while (!test_support::WaitTraceEnded(tracePath.string(), game.Pid()) && Now() < traceUntil) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::vector<test_support::TracedCall> calls;
+  ASSERT_TRUE(test_support::ReadWaitTrace(tracePath.string(), &calls));
+  ASSERT_TRUE(test_support::WaitTraceEnded(tracePath.string(), game.Pid())) << "the trace has no end";
+  // The window's end: the close of the descriptor the window layer opened on its lock file and holds shared.
+  const std::string lockFolder = "\"" + lockDir_.string() + "/";
+  std::set<std::string> lockFiles, windowLocks;
+  std::optional<std::size_t> windowEnd;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const test_support::TracedCall& c = calls[i];
+    if (c.name == "openat" && c.arguments.size() > 1) {
+      windowLocks.erase(c.result);
+      if (c.arguments[1].rfind(lockFolder, 0) == 0) {
+        lockFiles.insert(c.result);
+      } else {
+        lockFiles.erase(c.result);
+      }
+    } else if (c.name == "flock" && c.arguments.size() == 2 && lockFiles.count(c.arguments[0]) == 1 &&
+               c.arguments[1].find("LOCK_SH") != std::string::npos && c.result == "0") {
+      windowLocks.insert(c.arguments[0]);
+    } else if (c.name == "close" && c.arguments.size() == 1) {
+      lockFiles.erase(c.arguments[0]);
+      if (windowLocks.erase(c.arguments[0]) == 1) windowEnd = i;
+    }
+  }
+  ASSERT_TRUE(windowEnd.has_value()) << "no close of the window's instance lock in the trace";
+  double asked = 0;
+  const std::vector<test_support::RanOutWait> waits =
+      test_support::RanOutWaits(calls, *windowEnd + 1, test_support::RealtimeMinusMonotonic(), &asked);
+  std::printf("after the window: %zu waits ran out, asking for %.3f s in all\n", waits.size(), asked);
+  EXPECT_LT(asked, 0.25) << "the waits that ran out after the window:" << test_support::DescribeWaits(waits);
 }
 
 // Every start shows one window of the game, made once: nothing at start-up, its first frames included, makes it
