@@ -42,7 +42,7 @@ inline constexpr const char* kTracedCalls =
 // above with their entry times. The program stays the caller's child (-D: the tracer runs as a grandchild), so the
 // process id that fork gave is the program's; only the traced calls stop the program (seccomp filtering).
 inline std::vector<std::string> WaitTraceArguments(const std::string& output) {
-  return {"-D", "-f", "-q", "-ttt", "--seccomp-bpf", "-e", "signal=none", "-e", std::string("trace=") + kTracedCalls,
+  return {"-D", "-f",   "-q", "-ttt", "--seccomp-bpf", "-e", "signal=none", "-e", std::string("trace=") + kTracedCalls,
           "-o", output, "--"};
 }
 
@@ -125,8 +125,8 @@ inline bool ReadWaitTrace(const std::string& path, std::vector<TracedCall>* call
     if (!text.empty() && text[0] == ' ') text.erase(0, 1);
     if (text.rfind("+++", 0) == 0 || text.rfind("---", 0) == 0) continue;
     static const std::string kUnfinished = " <unfinished ...>";
-    if (text.size() > kUnfinished.size() && text.compare(text.size() - kUnfinished.size(), kUnfinished.size(),
-                                                         kUnfinished) == 0) {
+    if (text.size() > kUnfinished.size() &&
+        text.compare(text.size() - kUnfinished.size(), kUnfinished.size(), kUnfinished) == 0) {
       pending[static_cast<int>(thread)] = {entered, text.substr(0, text.size() - kUnfinished.size())};
       continue;
     }
