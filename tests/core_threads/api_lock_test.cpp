@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/base/clock.h"
+#include "platform/base/thread.h"
 
 namespace {
 
@@ -119,8 +122,15 @@ TEST_F(ApiLockTest, BackgroundVariantGivesUpWhenQuitIsSet) {
 }
 
 // The engine's end wakes the queue once it has set the quit flag: the background waiter leaves at once rather than
-// at its next 1000 ms polling step, and a plain waiter keeps its place at the head.
+// at its next 1000 ms polling step, and a plain waiter keeps its place at the head. The background waiter is the
+// engine's background thread as it runs on the virtual clock, a follower: its polling step runs out only when the
+// clock reaches it, which this thread's join does at once when nothing else can wake it. The clock's reading says
+// which way it left, whatever the machine's load: a second later, or no time at all.
 TEST_F(ApiLockTest, WakingTheQueueEndsABackgroundWaitAtOnce) {
+  platform::SetClockMode(platform::ClockMode::Virtual);
+  struct RealClockAgain {
+    ~RealClockAgain() { platform::SetClockMode(platform::ClockMode::Real); }
+  } realClockAgain;
   std::atomic<int> quit{0};
   std::atomic<int> result{-1};
   std::atomic<bool> plainTook{false};
@@ -131,14 +141,18 @@ TEST_F(ApiLockTest, WakingTheQueueEndsABackgroundWaitAtOnce) {
     ApiUnlock();
   });
   WaitForWaiters(1);
-  std::thread background([&] { result = ApiLockBackground(&quit) ? 1 : 0; });
-  WaitForWaiters(2);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let it settle into its polling wait
+  // A follower's start returns once it has run up to its first wait: here the timed wait of its polling step.
+  platform::Thread background;
+  ASSERT_TRUE(background.Start([&] { result = ApiLockBackground(&quit) ? 1 : 0; }, platform::ClockRole::Follower));
+  {
+    std::lock_guard g(*g_ApiLock.guard);
+    ASSERT_EQ(g_ApiLock.waiterCount, 2);
+  }
   quit = 1;
-  const auto woken = std::chrono::steady_clock::now();
+  const std::uint64_t woken = platform::NowNanoseconds();
   ApiLockWakeWaiters();
-  background.join();
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - woken).count(), 0.5);
+  background.Join();
+  EXPECT_LT(platform::NowNanoseconds() - woken, 500000000u) << "the background waiter left at its polling step";
   EXPECT_EQ(result.load(), 0);
   {
     std::lock_guard g(*g_ApiLock.guard);

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "tests/support/placeholder_tree.h"
+#include "tests/support/wait_trace.h"
 #include "tests/support/x_window_watch.h"
 #include "tests/support/xvfb_server.h"
 #include "tools/placeholder/asset_writers.h"
@@ -50,6 +51,11 @@ std::string ReadText(const fs::path& path) {
   s << in.rdbuf();
   return s.str();
 }
+
+// How long the tests wait for what the game is sure to do (show its window, end after a signal) before they call it
+// a hang. Only a fault comes near it: on two cores shared with two busy loops a sanitizer build of the game has taken
+// more than 20 s to end after a SIGTERM in its first frames on the 3D device.
+constexpr double kHangSeconds = 120;
 
 // What the game says once when it finds no sound device on a desktop (the runs below mostly have none).
 constexpr const char* kNoSoundLine = "selvarinthaxis: no sound device could be opened; the game runs without sound";
@@ -169,13 +175,19 @@ class Opens {
 // unset), SDL's `audioDriver` and `d3d` as ENGINE_D3D (null: the game's own default, the 3D device on a GPU, else
 // the 2D path), stderr to a file; a null `audioDriver` leaves SDL to try every sound system it knows. The runs that
 // test the process's life draw through the 2D path, so that a slow software rasteriser (a sanitizer build over
-// llvmpipe) does not decide their timing.
+// llvmpipe) does not decide their timing. A `launcher` (a program and its arguments) starts the game in its place.
 class GameProcess {
  public:
   GameProcess(const fs::path& folder, const std::string& display, const fs::path& lockDir,
-              const char* audioDriver = "none", const char* d3d = "off", const char* headless = "headless")
+              const char* audioDriver = "none", const char* d3d = "off", const char* headless = "headless",
+              const std::vector<std::string>& launcher = {})
       : folder_(folder) {
     stderrPath_ = folder / ("stderr-" + std::to_string(Now()) + ".txt");
+    std::vector<std::string> command = launcher;
+    command.emplace_back(GAME_EXECUTABLE);
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
       // A test runner may ignore interrupts; the game starts as from a terminal.
@@ -211,7 +223,7 @@ class GameProcess {
       }
       // A sanitizer build of the game: the system's display and bus libraries keep memory to the end.
       setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-      execl(GAME_EXECUTABLE, GAME_EXECUTABLE, static_cast<char*>(nullptr));
+      execv(argv[0], argv.data());
       _exit(127);
     }
   }
@@ -352,7 +364,7 @@ class GameProcessTest : public ::testing::Test {
 };
 fs::path* GameProcessTest::tree_ = nullptr;
 
-// Each of the three signals closes the window: the game ends with status 0 within a second, has written only its
+// Each of the three signals closes the window: the game ends with status 0, has written only its
 // settings (at start-up, as every start does) and says nothing.
 TEST_F(GameProcessTest, InterruptTerminateAndHangUpEndTheGameAsAWindowCloseDoes) {
   if (!StartDisplay()) {
@@ -363,11 +375,11 @@ TEST_F(GameProcessTest, InterruptTerminateAndHangUpEndTheGameAsAWindowCloseDoes)
     fs::remove(gameDir_ / "setting.dat");
     Replacements settingsWrites(gameDir_, "setting.dat");
     GameProcess game(gameDir_, server_->Display(), lockDir_);
-    ASSERT_NE(WaitForWindow(game, 60), 0u) << game.Describe() << WindowsOnDisplay();
+    ASSERT_NE(WaitForWindow(game, kHangSeconds), 0u) << game.Describe() << WindowsOnDisplay();
     // Past the start-up's settings writes: the missing file's and the one after the screen mode is chosen.
-    ASSERT_TRUE(settingsWrites.WaitFor(2, 60)) << game.Describe();
+    ASSERT_TRUE(settingsWrites.WaitFor(2, kHangSeconds)) << game.Describe();
     ASSERT_EQ(kill(game.Pid(), signal), 0);
-    const std::optional<int> status = game.WaitEnd(20);
+    const std::optional<int> status = game.WaitEnd(kHangSeconds);
     ASSERT_TRUE(status.has_value()) << "still running";
     EXPECT_TRUE(WIFEXITED(*status)) << "ended by the signal itself";
     if (WIFEXITED(*status)) {
@@ -385,11 +397,11 @@ TEST_F(GameProcessTest, LosingTheDisplayEndsTheGameWithOneLine) {
     GTEST_SKIP() << "no Xvfb";
   }
   GameProcess game(gameDir_, server_->Display(), lockDir_);
-  const unsigned long window = WaitForWindow(game, 60);
+  const unsigned long window = WaitForWindow(game, kHangSeconds);
   ASSERT_NE(window, 0u) << game.Describe() << WindowsOnDisplay();
-  ASSERT_TRUE(watch_->WaitForPicture(window, 60)) << game.Describe();  // the frames run
+  ASSERT_TRUE(watch_->WaitForPicture(window, kHangSeconds)) << game.Describe();  // the frames run
   StopDisplay();
-  const std::optional<int> status = game.WaitEnd(20);
+  const std::optional<int> status = game.WaitEnd(kHangSeconds);
   ASSERT_TRUE(status.has_value()) << "still running without a display";
   ASSERT_TRUE(WIFEXITED(*status));
   EXPECT_EQ(WEXITSTATUS(*status), 0);
@@ -398,29 +410,39 @@ TEST_F(GameProcessTest, LosingTheDisplayEndsTheGameWithOneLine) {
   EXPECT_NE(lines[0].find("display connection was lost"), std::string::npos) << lines[0];
 }
 
-// Escape (held on the real keyboard path) ends the game; the process is gone soon after its window: about 0.1 s on
-// an idle machine and up to 0.7 s on a loaded one. The bound of 2 s leaves room for a busier machine and still
-// catches a shutdown that waits seconds (one measured 2.5 s). SDL's dummy audio driver gives it a working sound
-// device.
-TEST_F(GameProcessTest, EscapeEndsTheProcessSoonAfterItsWindowCloses) {
+// Escape (held on the real keyboard path) ends the game, and nothing after its window waits for time to pass: no
+// sleep, no timed wait on a thread or a timer. The game runs under strace, which records each blocking call of each of
+// its threads; from the window's end (the window layer closes the instance lock it held, right after the window is
+// destroyed) to the process's, the waits that ran out their time limit may ask for 0.25 s in all. The shut-down's
+// own passes ask for a few dozen milliseconds (the background thread's last 17 ms sleep, the main thread's 1 ms
+// looks at it); a wait for the background thread's one-second polling step, or any sleep of a second, is far above.
+// What the calls ask for does not change with the machine's load, as the time the end takes does (from 0.1 s idle to
+// about 3 s on two busy cores in a sanitizer build); that time is printed. SDL's dummy audio driver gives the game a
+// working sound device.
+TEST_F(GameProcessTest, EscapeEndsTheProcessWithoutWaitingAfterItsWindowCloses) {
   if (!StartDisplay()) {
     GTEST_SKIP() << "no Xvfb";
   }
   const std::optional<std::string> xdotool = FindProgram("xdotool");
   ASSERT_TRUE(xdotool) << "xdotool is missing (scripts/setup.sh installs it)";
-  GameProcess game(gameDir_, server_->Display(), lockDir_, "dummy");
-  const unsigned long window = WaitForWindow(game, 60);
+  const std::optional<std::string> strace = FindProgram("strace");
+  ASSERT_TRUE(strace) << "strace is missing (scripts/setup.sh installs it)";
+  const fs::path tracePath = folder_ / "waits.strace";
+  std::vector<std::string> launcher = test_support::WaitTraceArguments(tracePath.string());
+  launcher.insert(launcher.begin(), *strace);
+  GameProcess game(gameDir_, server_->Display(), lockDir_, "dummy", "off", "headless", launcher);
+  const unsigned long window = WaitForWindow(game, kHangSeconds);
   ASSERT_NE(window, 0u) << game.Describe() << WindowsOnDisplay();
   // Pressed once the frames run.
-  ASSERT_TRUE(watch_->WaitForPicture(window, 30)) << game.Describe();
+  ASSERT_TRUE(watch_->WaitForPicture(window, kHangSeconds)) << game.Describe();
   const std::string prefix = "DISPLAY=" + server_->Display() + " " + *xdotool + " ";
   ASSERT_EQ(std::system((prefix + "windowfocus --sync " + std::to_string(window) + " > /dev/null 2>&1").c_str()), 0);
   ASSERT_EQ(std::system((prefix + "keydown Escape").c_str()), 0);
   // The process's end is watched beside the window's: the server reports the window hidden or destroyed.
   std::optional<int> status;
-  std::thread waiter([&] { status = game.WaitEnd(15); });
+  std::thread waiter([&] { status = game.WaitEnd(kHangSeconds); });
   double windowGone = 0;
-  const double until = Now() + 10;
+  const double until = Now() + kHangSeconds;
   while (Now() < until && windowGone == 0) {
     watch_->Pump(0.01);
     const XWindowWatch::TopWindow* seen = watch_->Find(window);
@@ -432,8 +454,43 @@ TEST_F(GameProcessTest, EscapeEndsTheProcessSoonAfterItsWindowCloses) {
   ASSERT_TRUE(status.has_value()) << "the process stayed after its window";
   ASSERT_TRUE(WIFEXITED(*status));
   EXPECT_EQ(WEXITSTATUS(*status), 0);
-  // Soon: a shut-down that waits on anything (a thread, a timer) takes seconds; 2 s leaves room for a loaded machine.
-  EXPECT_LT(game.EndedAt() - windowGone, 2.0);
+  std::printf("window gone to process end: %.3f s\n", game.EndedAt() - windowGone);
+
+  // The tracer writes the process's end last.
+  const double traceUntil = Now() + kHangSeconds;
+  while (!test_support::WaitTraceEnded(tracePath.string(), game.Pid()) && Now() < traceUntil) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::vector<test_support::TracedCall> calls;
+  ASSERT_TRUE(test_support::ReadWaitTrace(tracePath.string(), &calls));
+  ASSERT_TRUE(test_support::WaitTraceEnded(tracePath.string(), game.Pid())) << "the trace has no end";
+  // The window's end: the close of the descriptor the window layer opened on its lock file and holds shared.
+  const std::string lockFolder = "\"" + lockDir_.string() + "/";
+  std::set<std::string> lockFiles, windowLocks;
+  std::optional<std::size_t> windowEnd;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const test_support::TracedCall& c = calls[i];
+    if (c.name == "openat" && c.arguments.size() > 1) {
+      windowLocks.erase(c.result);
+      if (c.arguments[1].rfind(lockFolder, 0) == 0) {
+        lockFiles.insert(c.result);
+      } else {
+        lockFiles.erase(c.result);
+      }
+    } else if (c.name == "flock" && c.arguments.size() == 2 && lockFiles.count(c.arguments[0]) == 1 &&
+               c.arguments[1].find("LOCK_SH") != std::string::npos && c.result == "0") {
+      windowLocks.insert(c.arguments[0]);
+    } else if (c.name == "close" && c.arguments.size() == 1) {
+      lockFiles.erase(c.arguments[0]);
+      if (windowLocks.erase(c.arguments[0]) == 1) windowEnd = i;
+    }
+  }
+  ASSERT_TRUE(windowEnd.has_value()) << "no close of the window's instance lock in the trace";
+  double asked = 0;
+  const std::vector<test_support::RanOutWait> waits =
+      test_support::RanOutWaits(calls, *windowEnd + 1, test_support::RealtimeMinusMonotonic(), &asked);
+  std::printf("after the window: %zu waits ran out, asking for %.3f s in all\n", waits.size(), asked);
+  EXPECT_LT(asked, 0.25) << "the waits that ran out after the window:" << test_support::DescribeWaits(waits);
 }
 
 // Every start shows one window of the game, made once: nothing at start-up, its first frames included, makes it
@@ -453,11 +510,11 @@ TEST_F(GameProcessTest, EveryStartShowsOneWindowMadeOnce) {
     SCOPED_TRACE("start " + std::to_string(i + 1) + ", ENGINE_D3D " + (mode != nullptr ? mode : "unset"));
     const double started = Now();
     GameProcess game(gameDir_, server_->Display(), lockDir_, "none", mode);
-    const std::optional<XWindowWatch::TopWindow> shown = watch_->WaitForShown(game.Pid(), 60);
+    const std::optional<XWindowWatch::TopWindow> shown = watch_->WaitForShown(game.Pid(), kHangSeconds);
     ASSERT_TRUE(shown) << game.Describe() << WindowsOnDisplay();
     times.push_back(shown->shown - started);
     // Past the first presented frames (the first present is where a renderer could make the window again).
-    const bool picture = watch_->WaitForPicture(shown->id, 60);
+    const bool picture = watch_->WaitForPicture(shown->id, kHangSeconds);
     watch_->Pump(0.3);
     int seen = 0;
     std::vector<XWindowWatch::TopWindow> owned = watch_->WindowsOf(game.Pid());
@@ -474,7 +531,7 @@ TEST_F(GameProcessTest, EveryStartShowsOneWindowMadeOnce) {
       EXPECT_EQ(owned.size(), 1u) << "windows made on the 2D path";
     }
     ASSERT_EQ(kill(game.Pid(), SIGTERM), 0);
-    ASSERT_TRUE(game.WaitEnd(20).has_value()) << "still running";
+    ASSERT_TRUE(game.WaitEnd(kHangSeconds).has_value()) << "still running";
     if (HasFailure()) break;
   }
   std::sort(times.begin(), times.end());
@@ -498,29 +555,29 @@ TEST_F(GameProcessTest, ADamagedSettingsFileGivesTheDefaultWindowAndVolumes) {
   }
   Replacements settingsWrites(gameDir_, "setting.dat");
   GameProcess game(gameDir_, server_->Display(), lockDir_);
-  const unsigned long window = WaitForWindow(game, 60);
+  const unsigned long window = WaitForWindow(game, kHangSeconds);
   ASSERT_NE(window, 0u) << game.Describe() << WindowsOnDisplay();
-  ASSERT_TRUE(watch_->WaitForPicture(window, 30)) << game.Describe();
+  ASSERT_TRUE(watch_->WaitForPicture(window, kHangSeconds)) << game.Describe();
   // A closes the notice: it is held until the start-up's settings write that follows the notice and the screen-mode
   // choice (the repaired record's, before the notice, is the first).
   const std::string prefix = "DISPLAY=" + server_->Display() + " " + *xdotool + " ";
   ASSERT_EQ(std::system((prefix + "windowfocus --sync " + std::to_string(window) + " > /dev/null 2>&1").c_str()), 0);
   ASSERT_EQ(std::system((prefix + "keydown a").c_str()), 0);
-  const bool closed = settingsWrites.WaitFor(2, 60);
+  const bool closed = settingsWrites.WaitFor(2, kHangSeconds);
   ASSERT_EQ(std::system((prefix + "keyup a").c_str()), 0);
   ASSERT_TRUE(closed) << "the notice did not close; " << game.Describe();
-  std::optional<XWindowWatch::TopWindow> shown = watch_->WaitForShown(game.Pid(), 60);
+  std::optional<XWindowWatch::TopWindow> shown = watch_->WaitForShown(game.Pid(), kHangSeconds);
   ASSERT_TRUE(shown) << game.Describe();
   // The window as the server has it once the mode change has reached it.
   int width = 0, height = 0;
-  const double until = Now() + 60;
+  const double until = Now() + kHangSeconds;
   while (watch_->Size(shown->id, &width, &height) && (width != 640 || height != 480) && Now() < until) {
     watch_->Pump(0.05);
   }
   EXPECT_EQ(width, 640);
   EXPECT_EQ(height, 480);
   ASSERT_EQ(kill(game.Pid(), SIGTERM), 0);
-  ASSERT_TRUE(game.WaitEnd(20).has_value()) << "still running";
+  ASSERT_TRUE(game.WaitEnd(kHangSeconds).has_value()) << "still running";
   const std::string record = ReadText(gameDir_ / "setting.dat");
   ASSERT_EQ(record.size(), 100u);
   EXPECT_EQ(static_cast<unsigned char>(record[13]), 100) << "music volume";
@@ -541,13 +598,13 @@ TEST_F(GameProcessTest, AGameKilledDuringTheSettingsNoticeKeepsItsClearLevel) {
     out << damaged;
   }
   GameProcess game(gameDir_, "", lockDir_);
-  const double until = Now() + 60;
+  const double until = Now() + kHangSeconds;
   while (ReadText(gameDir_ / "setting.dat") == damaged && Now() < until && !game.WaitEnd(0).has_value()) {
     std::this_thread::yield();
   }
-  ASSERT_NE(ReadText(gameDir_ / "setting.dat"), damaged) << "not repaired within a minute; " << game.Describe();
+  ASSERT_NE(ReadText(gameDir_ / "setting.dat"), damaged) << "not repaired; " << game.Describe();
   ASSERT_EQ(kill(game.Pid(), SIGKILL), 0) << game.Describe();
-  ASSERT_TRUE(game.WaitEnd(20).has_value());
+  ASSERT_TRUE(game.WaitEnd(kHangSeconds).has_value());
   const std::string record = ReadText(gameDir_ / "setting.dat");
   ASSERT_EQ(record.size(), 100u);
   for (int b = 1; b <= 8; ++b) EXPECT_EQ(record[b], b) << "the repaired button map";
@@ -563,7 +620,7 @@ TEST_F(GameProcessTest, ANamedPipeForTheSettingsIsSaidKeptAndDoesNotHoldTheGame)
   ASSERT_EQ(mkfifo(settings.c_str(), 0600), 0);
   GameProcess game(gameDir_, "", lockDir_);
   std::vector<std::string> lines;
-  const double until = Now() + 30;
+  const double until = Now() + kHangSeconds;
   while (Now() < until && lines.empty()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     lines = game.StderrLines();
@@ -575,7 +632,7 @@ TEST_F(GameProcessTest, ANamedPipeForTheSettingsIsSaidKeptAndDoesNotHoldTheGame)
   }
   ASSERT_FALSE(game.WaitEnd(0.5).has_value()) << game.Describe();
   ASSERT_EQ(kill(game.Pid(), SIGTERM), 0);
-  const std::optional<int> status = game.WaitEnd(20);
+  const std::optional<int> status = game.WaitEnd(kHangSeconds);
   ASSERT_TRUE(status.has_value()) << "one SIGTERM did not end it";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
   EXPECT_TRUE(fs::is_fifo(settings));
@@ -587,9 +644,9 @@ TEST_F(GameProcessTest, ASecondCopySaysTheGameIsAlreadyRunning) {
     GTEST_SKIP() << "no Xvfb";
   }
   GameProcess first(gameDir_, server_->Display(), lockDir_);
-  ASSERT_NE(WaitForWindow(first, 60), 0u) << first.Describe() << WindowsOnDisplay();
+  ASSERT_NE(WaitForWindow(first, kHangSeconds), 0u) << first.Describe() << WindowsOnDisplay();
   GameProcess second(gameDir_, server_->Display(), lockDir_);
-  const std::optional<int> status = second.WaitEnd(30);
+  const std::optional<int> status = second.WaitEnd(kHangSeconds);
   ASSERT_TRUE(status.has_value());
   ASSERT_TRUE(WIFEXITED(*status));
   EXPECT_NE(WEXITSTATUS(*status), 0);
@@ -598,7 +655,7 @@ TEST_F(GameProcessTest, ASecondCopySaysTheGameIsAlreadyRunning) {
   EXPECT_NE(lines[0].find("already running"), std::string::npos) << lines[0];
   EXPECT_FALSE(first.WaitEnd(0.2).has_value()) << "the first copy ended";
   kill(first.Pid(), SIGTERM);
-  EXPECT_TRUE(first.WaitEnd(20).has_value()) << "still running";
+  EXPECT_TRUE(first.WaitEnd(kHangSeconds).has_value()) << "still running";
 }
 
 // A desktop with no sound device (SDL's audio driver cannot start) plays in silence: the game loads its sounds and
@@ -609,13 +666,13 @@ TEST_F(GameProcessTest, NoSoundDeviceStillLoadsTheGameData) {
     GTEST_SKIP() << "no Xvfb";
   }
   GameProcess game(gameDir_, server_->Display(), lockDir_, "none", nullptr);
-  const unsigned long window = WaitForWindow(game, 60);
+  const unsigned long window = WaitForWindow(game, kHangSeconds);
   ASSERT_NE(window, 0u) << game.Describe() << WindowsOnDisplay();
   // The first picture (the logo) follows the loading of every sound effect; a failed load is said before it.
-  ASSERT_TRUE(watch_->WaitForPicture(window, 60)) << game.Describe();
+  ASSERT_TRUE(watch_->WaitForPicture(window, kHangSeconds)) << game.Describe();
   EXPECT_EQ(game.StderrLines(true), std::vector<std::string>{kNoSoundLine});
   ASSERT_EQ(kill(game.Pid(), SIGTERM), 0);
-  ASSERT_TRUE(game.WaitEnd(20).has_value()) << "still running";
+  ASSERT_TRUE(game.WaitEnd(kHangSeconds).has_value()) << "still running";
 }
 
 // A start as a player's, SDL left to try every sound system (on a machine without a sound card or sound server, as
@@ -632,12 +689,12 @@ TEST_F(GameProcessTest, AStartPrintsNothingButTheGamesOwnLine) {
     if (!withRuntime) unsetenv("XDG_RUNTIME_DIR");
     GameProcess game(gameDir_, server_->Display(), lockDir_, nullptr, nullptr);
     if (runtime != nullptr) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-    const unsigned long window = WaitForWindow(game, 60);
+    const unsigned long window = WaitForWindow(game, kHangSeconds);
     ASSERT_NE(window, 0u) << game.Describe() << WindowsOnDisplay();
-    EXPECT_TRUE(watch_->WaitForPicture(window, 30)) << game.Describe();
+    EXPECT_TRUE(watch_->WaitForPicture(window, kHangSeconds)) << game.Describe();
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // past the loading of every sound
     ASSERT_EQ(kill(game.Pid(), SIGTERM), 0);
-    ASSERT_TRUE(game.WaitEnd(20).has_value()) << "still running";
+    ASSERT_TRUE(game.WaitEnd(kHangSeconds).has_value()) << "still running";
     const std::vector<std::string> lines = game.StderrLines(true);
     if (!lines.empty()) {
       EXPECT_EQ(lines, std::vector<std::string>{kNoSoundLine}) << game.Describe();
@@ -652,7 +709,7 @@ TEST_F(GameProcessTest, WithoutADisplayTheGameRefusesUnlessHeadlessIsAsked) {
   for (const char* backend : {static_cast<const char*>(nullptr), "sdl"}) {
     SCOPED_TRACE(backend == nullptr ? "ENGINE_BACKEND unset" : backend);
     GameProcess game(gameDir_, "", lockDir_, "none", "off", backend);
-    const std::optional<int> status = game.WaitEnd(10);
+    const std::optional<int> status = game.WaitEnd(kHangSeconds);
     ASSERT_TRUE(status.has_value()) << "runs without a display";
     ASSERT_TRUE(WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 1);
@@ -676,10 +733,10 @@ TEST_F(GameProcessTest, WithoutADisplayTheGameRefusesUnlessHeadlessIsAsked) {
   // below.
   Replacements settingsWrites(gameDir_, "setting.dat");
   GameProcess headless(gameDir_, "", lockDir_);
-  EXPECT_TRUE(settingsWrites.WaitFor(2, 60)) << headless.Describe();
+  EXPECT_TRUE(settingsWrites.WaitFor(2, kHangSeconds)) << headless.Describe();
   EXPECT_FALSE(headless.WaitEnd(0).has_value()) << headless.Describe();
   kill(headless.Pid(), SIGTERM);
-  EXPECT_TRUE(headless.WaitEnd(30).has_value()) << "still running";
+  EXPECT_TRUE(headless.WaitEnd(kHangSeconds).has_value()) << "still running";
 }
 
 // A SIGTERM ends the game in every phase of its start-up and after it, as a window close does: with status 0,
@@ -704,12 +761,13 @@ TEST_F(GameProcessTest, ASignalEndsTheHeadlessGameInEveryPhase) {
     fs::remove(gameDir_ / "setting.dat");
     Opens opens({lockDir_, gameDir_, *tree_});
     GameProcess game(gameDir_, "", lockDir_);
-    ASSERT_TRUE(opens.WaitFor(phase.marker, 120, [&] { return game.WaitEnd(0).has_value(); })) << game.Describe();
+    ASSERT_TRUE(opens.WaitFor(phase.marker, kHangSeconds, [&] { return game.WaitEnd(0).has_value(); }))
+        << game.Describe();
     opens.Take();
     const double signalled = Now();
     ASSERT_EQ(kill(game.Pid(), SIGTERM), 0);
-    const std::optional<int> status = game.WaitEnd(30);
-    ASSERT_TRUE(status.has_value()) << "still running 30 s after the signal; " << game.Describe();
+    const std::optional<int> status = game.WaitEnd(kHangSeconds);
+    ASSERT_TRUE(status.has_value()) << "still running long after the signal; " << game.Describe();
     std::printf("%s: signal to end %.3f s\n", phase.name, game.EndedAt() - signalled);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
     EXPECT_TRUE(game.StderrLines().empty()) << game.Describe();
@@ -729,13 +787,13 @@ TEST_F(GameProcessTest, MissingGameDataIsReportedOnStderr) {
   fs::create_directories(empty);
   GameProcess game(empty, "", lockDir_);
   std::vector<std::string> lines;
-  const double until = Now() + 30;
+  const double until = Now() + kHangSeconds;
   while (Now() < until && lines.empty()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     lines = game.StderrLines();
   }
   kill(game.Pid(), SIGTERM);
-  const std::optional<int> status = game.WaitEnd(20);
+  const std::optional<int> status = game.WaitEnd(kHangSeconds);
   ASSERT_TRUE(status.has_value()) << "still running";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
   lines = game.StderrLines();

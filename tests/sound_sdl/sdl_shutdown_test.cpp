@@ -1,13 +1,16 @@
-// The engine's end with a working SDL sound device (SDL's dummy driver, real clock): a playing sound and playing
-// music must not hold the shut-down up.
+// The engine's end with a working SDL sound device (SDL's dummy driver): a playing sound and playing music must not
+// hold the shut-down up. The engine runs on the virtual clock, where every wait of the engine's own (a sleep, a
+// timed wait of the background thread) moves the clock by what it asks for, whatever the machine's load.
 #if defined(PLATFORM_HAVE_SDL)
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
+#include "engine/core/api_lock.h"
 #include "engine/core/public_api.h"
 #include "platform/base/clock.h"
 #include "platform/midi/midi_synth.h"
@@ -20,7 +23,6 @@ class SdlSoundShutdown : public SoundEngine {
  public:
   void SetUp() override {
     SoundEngine::SetUp();
-    platform::SetClockMode(platform::ClockMode::Real);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     platform::RequestAudioOutput(platform::AudioOutputKind::Sdl);
     WriteFile(directory_ + "/ssez/hit.wav", MakeWav(2, 44100, 16, ToBytes(Ramp(44100, 2))));
@@ -32,7 +34,10 @@ class SdlSoundShutdown : public SoundEngine {
     unsetenv("SDL_AUDIODRIVER");
   }
 
-  // Plays a looping sound and the given music for a while, then ends the engine; the seconds EndEngine took.
+  // Plays a looping sound and the given music for a while, then ends the engine; the virtual milliseconds EndEngine
+  // took. A real device's close holds the API lock for a while, long enough for the background message thread to
+  // queue for it: the end begins with the thread queued, as the test holds the lock while the clock passes the
+  // thread's next pass (EndEngine takes the lock again inside, and its teardown of the lock ends the test's hold).
   double PlayThenEnd(const char* music) {
     EXPECT_EQ(StartEngine(), 0);
     const int hit = LoadSoundFile("ssez\\hit.wav", 1, 0);
@@ -43,28 +48,31 @@ class SdlSoundShutdown : public SoundEngine {
       ProcessMessage();
       platform::SleepMilliseconds(10);
     }
-    const auto start = std::chrono::steady_clock::now();
+    ApiLock();
+    platform::SleepMilliseconds(40);  // the background thread wakes, queues for the lock and waits on it
+    {
+      std::lock_guard lock(*g_ApiLock.guard);
+      EXPECT_EQ(g_ApiLock.waiterCount, 1) << "the background thread is not queued: the test shows nothing";
+    }
+    const std::uint64_t start = platform::NowNanoseconds();
+    const auto realStart = std::chrono::steady_clock::now();
     EndEngine();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double ms = static_cast<double>(platform::NowNanoseconds() - start) / 1e6;
+    std::printf("EndEngine: %.3f ms of the virtual clock, %.3f s of real time\n", ms,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count());
+    return ms;
   }
 };
 
-// An idle machine ends in under 0.1 s (most of it closing the SDL device); the bound of half a second only catches a
-// shut-down that waits (it took about 1 s every time). A busy machine can hold one end up as long, so an end over the
-// bound is tried twice more and the fastest counts: a wait in the shut-down is in every one of them.
-constexpr double kEndBound = 0.5;
+// The end's own waits come to about 20 ms (the background thread's last 17 ms sleep, the looks at it a millisecond
+// apart); a background thread that notices the end only at its one-second polling step makes it about a second.
+constexpr double kEndBoundMs = 250;
 
-double FastestEnd(SdlSoundShutdown& test, const char* music) {
-  double fastest = test.PlayThenEnd(music);
-  for (int again = 0; again < 2 && fastest >= kEndBound; ++again) fastest = std::min(fastest, test.PlayThenEnd(music));
-  return fastest;
-}
-
-TEST_F(SdlSoundShutdown, EndsPromptlyWithStreamMusicPlaying) { EXPECT_LT(FastestEnd(*this, "bgm\\t.ogg"), kEndBound); }
+TEST_F(SdlSoundShutdown, EndsPromptlyWithStreamMusicPlaying) { EXPECT_LT(PlayThenEnd("bgm\\t.ogg"), kEndBoundMs); }
 
 TEST_F(SdlSoundShutdown, EndsPromptlyWithMidiMusicPlaying) {
   if (platform::midi::FindGeneralMidiSoundFont().empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
-  EXPECT_LT(FastestEnd(*this, "bgm\\song.mid"), kEndBound);
+  EXPECT_LT(PlayThenEnd("bgm\\song.mid"), kEndBoundMs);
 }
 
 }  // namespace

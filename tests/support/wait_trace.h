@@ -1,0 +1,252 @@
+// What a process's threads waited on, read from strace's record of their blocking calls: each sleep, timed wait on a
+// lock or condition and poll that ran out its time limit, with the limit it asked for. What a program waits on is the
+// same on an idle and on a loaded machine; how long its steps take in real time is not. A test that checks that
+// something does not wait for time to pass sums these limits instead of reading a clock: a busy machine makes the
+// waits end later, never makes them ask for more.
+#pragma once
+
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+// One system call as strace recorded it (a call that blocked is joined from its two lines).
+struct TracedCall {
+  int thread = 0;
+  double entered = 0;  // CLOCK_REALTIME seconds at its entry
+  std::string name;
+  std::vector<std::string> arguments;
+  std::string result;  // what follows " = "
+  std::string text;    // the whole call, for messages
+};
+
+// A wait that returned because its time limit ran out.
+struct RanOutWait {
+  const TracedCall* call;
+  double seconds;  // the limit it asked for
+};
+
+// The blocking calls that can wait for time, and the file calls that tests use to find a moment in the trace.
+inline constexpr const char* kTracedCalls =
+    "nanosleep,clock_nanosleep,futex,poll,ppoll,select,pselect6,epoll_wait,epoll_pwait,rt_sigtimedwait,openat,flock,"
+    "close";
+
+// strace's arguments (after the program's own path) that record every thread of `program` into `output`: the calls
+// above with their entry times. The program stays the caller's child (-D: the tracer runs as a grandchild), so the
+// process id that fork gave is the program's; only the traced calls stop the program (seccomp filtering).
+inline std::vector<std::string> WaitTraceArguments(const std::string& output) {
+  return {"-D", "-f",   "-q", "-ttt", "--seccomp-bpf", "-e", "signal=none", "-e", std::string("trace=") + kTracedCalls,
+          "-o", output, "--"};
+}
+
+// CLOCK_REALTIME minus CLOCK_MONOTONIC: turns strace's entry times into the clock of an absolute time limit.
+inline double RealtimeMinusMonotonic() {
+  timespec real{}, mono{};
+  clock_gettime(CLOCK_REALTIME, &real);
+  clock_gettime(CLOCK_MONOTONIC, &mono);
+  return static_cast<double>(real.tv_sec - mono.tv_sec) + static_cast<double>(real.tv_nsec - mono.tv_nsec) / 1e9;
+}
+
+namespace wait_trace_detail {
+
+// Splits "a, {b, c}, "d, e"" at its top-level commas.
+inline std::vector<std::string> SplitArguments(const std::string& text) {
+  std::vector<std::string> parts;
+  std::string current;
+  int depth = 0;
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      current += c;
+      if (c == '\\' && i + 1 < text.size()) {
+        current += text[++i];
+      } else if (c == '"') {
+        quoted = false;
+      }
+      continue;
+    }
+    if (c == '"') quoted = true;
+    if (c == '{' || c == '[' || c == '(') ++depth;
+    if (c == '}' || c == ']' || c == ')') --depth;
+    if (c == ',' && depth == 0) {
+      parts.push_back(current);
+      current.clear();
+      if (i + 1 < text.size() && text[i + 1] == ' ') ++i;
+      continue;
+    }
+    current += c;
+  }
+  if (!current.empty() || !parts.empty()) parts.push_back(current);
+  return parts;
+}
+
+// The seconds of "{tv_sec=1, tv_nsec=5}" or "{tv_sec=1, tv_usec=5}"; nullopt for NULL or anything else.
+inline std::optional<double> TimeValue(const std::string& text) {
+  const std::size_t sec = text.find("tv_sec=");
+  if (text.empty() || text[0] != '{' || sec == std::string::npos) return std::nullopt;
+  double seconds = std::strtod(text.c_str() + sec + 7, nullptr);
+  if (const std::size_t ns = text.find("tv_nsec="); ns != std::string::npos) {
+    seconds += std::strtod(text.c_str() + ns + 8, nullptr) / 1e9;
+  } else if (const std::size_t us = text.find("tv_usec="); us != std::string::npos) {
+    seconds += std::strtod(text.c_str() + us + 8, nullptr) / 1e6;
+  }
+  return seconds;
+}
+
+inline bool ResultIsZero(const std::string& result) { return result.rfind("0", 0) == 0 && result.rfind("0x", 0) != 0; }
+
+}  // namespace wait_trace_detail
+
+// The calls of an strace log written with WaitTraceArguments, in the order they returned; false when the file cannot
+// be read.
+inline bool ReadWaitTrace(const std::string& path, std::vector<TracedCall>* calls) {
+  std::ifstream in(path);
+  if (!in) return false;
+  struct Pending {
+    double entered;
+    std::string head;
+  };
+  std::map<int, Pending> pending;
+  std::string line;
+  while (std::getline(in, line)) {
+    char* rest = nullptr;
+    const long thread = std::strtol(line.c_str(), &rest, 10);
+    if (rest == line.c_str() || *rest != ' ') continue;
+    const double entered = std::strtod(rest, &rest);
+    std::string text(rest);
+    if (!text.empty() && text[0] == ' ') text.erase(0, 1);
+    if (text.rfind("+++", 0) == 0 || text.rfind("---", 0) == 0) continue;
+    static const std::string kUnfinished = " <unfinished ...>";
+    if (text.size() > kUnfinished.size() &&
+        text.compare(text.size() - kUnfinished.size(), kUnfinished.size(), kUnfinished) == 0) {
+      pending[static_cast<int>(thread)] = {entered, text.substr(0, text.size() - kUnfinished.size())};
+      continue;
+    }
+    TracedCall call;
+    call.thread = static_cast<int>(thread);
+    call.entered = entered;
+    if (text.rfind("<... ", 0) == 0) {
+      const std::size_t resumed = text.find(" resumed>");
+      const auto it = pending.find(call.thread);
+      if (resumed == std::string::npos || it == pending.end()) continue;
+      call.entered = it->second.entered;
+      text = it->second.head + text.substr(resumed + 9);
+      pending.erase(it);
+    }
+    // strace pads a short call with spaces before its " = ".
+    const std::size_t open = text.find('(');
+    const std::size_t equals = text.rfind(" = ");
+    const std::size_t close = equals == std::string::npos ? equals : text.find_last_not_of(' ', equals);
+    if (open == std::string::npos || close == std::string::npos || close <= open || text[close] != ')') continue;
+    call.name = text.substr(0, open);
+    call.arguments = wait_trace_detail::SplitArguments(text.substr(open + 1, close - open - 1));
+    call.result = text.substr(equals + 3);
+    call.text = text;
+    calls->push_back(std::move(call));
+  }
+  return true;
+}
+
+// Whether strace has recorded the end of process `pid` (its log is then complete).
+inline bool WaitTraceEnded(const std::string& path, int pid) {
+  std::ifstream in(path);
+  const std::string exited = std::to_string(pid) + " ";
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(exited, 0) == 0 && line.find(" +++ exited with ") != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The time limit of a wait that returned because the limit ran out; nullopt for a call that is no wait, a wait
+// without a limit, or one that something ended early (a wake, a ready descriptor, a signal). Absolute limits are
+// taken from the call's entry; `realtimeMinusMonotonic` converts strace's entry times to the monotonic clock.
+inline std::optional<double> RanOutSeconds(const TracedCall& call, double realtimeMinusMonotonic) {
+  using wait_trace_detail::ResultIsZero;
+  using wait_trace_detail::TimeValue;
+  const std::vector<std::string>& a = call.arguments;
+  const auto arg = [&](std::size_t i) { return i < a.size() ? a[i] : std::string(); };
+  const auto untilDeadline = [&](double deadline, bool realtime) {
+    const double now = realtime ? call.entered : call.entered - realtimeMinusMonotonic;
+    return deadline > now ? deadline - now : 0.0;
+  };
+  if (call.name == "nanosleep") {
+    if (!ResultIsZero(call.result)) return std::nullopt;
+    return TimeValue(arg(0));
+  }
+  if (call.name == "clock_nanosleep") {
+    if (!ResultIsZero(call.result)) return std::nullopt;
+    const std::optional<double> t = TimeValue(arg(2));
+    if (!t || arg(1).find("TIMER_ABSTIME") == std::string::npos) return t;
+    return untilDeadline(*t, arg(0) == "CLOCK_REALTIME");
+  }
+  if (call.name == "futex") {
+    if (call.result.find("ETIMEDOUT") == std::string::npos) return std::nullopt;
+    const std::optional<double> t = TimeValue(arg(3));
+    const std::string& op = arg(1);
+    if (!t || op.find("FUTEX_WAIT_BITSET") == std::string::npos) return t;
+    return untilDeadline(*t, op.find("FUTEX_CLOCK_REALTIME") != std::string::npos);
+  }
+  if (call.name == "poll" || call.name == "epoll_wait" || call.name == "epoll_pwait") {
+    const std::size_t at = call.name == "poll" ? 2 : 3;
+    if (!ResultIsZero(call.result)) return std::nullopt;
+    const long ms = std::strtol(arg(at).c_str(), nullptr, 10);
+    return ms > 0 ? std::optional<double>(static_cast<double>(ms) / 1000.0) : std::nullopt;
+  }
+  if (call.name == "ppoll") return ResultIsZero(call.result) ? TimeValue(arg(2)) : std::nullopt;
+  if (call.name == "select" || call.name == "pselect6") {
+    return ResultIsZero(call.result) ? TimeValue(arg(4)) : std::nullopt;
+  }
+  if (call.name == "rt_sigtimedwait") {
+    return call.result.find("EAGAIN") != std::string::npos ? TimeValue(arg(2)) : std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// The waits that ran out among calls[from...], with the seconds they asked for in all.
+inline std::vector<RanOutWait> RanOutWaits(const std::vector<TracedCall>& calls, std::size_t from,
+                                           double realtimeMinusMonotonic, double* total) {
+  std::vector<RanOutWait> waits;
+  *total = 0;
+  for (std::size_t i = from; i < calls.size(); ++i) {
+    if (const std::optional<double> s = RanOutSeconds(calls[i], realtimeMinusMonotonic); s && *s > 0) {
+      waits.push_back({&calls[i], *s});
+      *total += *s;
+    }
+  }
+  return waits;
+}
+
+// The waits by thread, for a failure message: how many ran out, what they asked for in all, and the longest.
+inline std::string DescribeWaits(const std::vector<RanOutWait>& waits) {
+  struct Thread {
+    int count = 0;
+    double total = 0;
+    const RanOutWait* longest = nullptr;
+  };
+  std::map<int, Thread> threads;
+  for (const RanOutWait& w : waits) {
+    Thread& t = threads[w.call->thread];
+    ++t.count;
+    t.total += w.seconds;
+    if (t.longest == nullptr || w.seconds > t.longest->seconds) t.longest = &w;
+  }
+  std::string text;
+  for (const auto& [id, t] : threads) {
+    char line[160];
+    std::snprintf(line, sizeof line, "\n  thread %d: %d waits, %.3f s in all; the longest, %.3f s: ", id, t.count,
+                  t.total, t.longest->seconds);
+    text += line + t.longest->call->text;
+  }
+  return text;
+}
+
+}  // namespace test_support
