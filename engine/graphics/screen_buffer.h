@@ -83,8 +83,9 @@ int RefreshGraphDrawSurface();
 // to the device. -1 without DirectDraw.
 int ClearDrawScreenSurface();
 
-// destRect in the draw target's frame. 0 (also when a lock fails, leaving nothing locked: LockWorkMemImg is then
-// null), -1 when the rectangle clipped by the draw area is empty or the destination cannot be locked. Software model:
+// destRect in the draw target's frame. 0 (also when the source tile's lock fails, leaving nothing locked:
+// LockWorkMemImg is then null), -1 when the rectangle clipped by the draw area is empty or the destination (a surface,
+// the work surface or a texture target's texture) cannot be locked. Software model:
 // 0 at once. directWrite 1: the caller only writes colour values of the screen's format (fills, lines, plain text).
 // A destination surface is locked over the clipped rectangle, or that rectangle goes through the work surface (copied
 // in, drawn there, copied back at the unlock) when the destination is in display memory and the draw blends, or when

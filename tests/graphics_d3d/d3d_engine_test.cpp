@@ -993,9 +993,9 @@ TEST_F(D3DEngine, EachPresentShowsItsOwnFrameDrawnOverTheLast) {
 // A frame of many draws has the driver run its queued work a few times (the clear, the frame's read-back), not once
 // per draw, also while every draw ends its scene as at start-up, and whether the draws are recorded after a whole
 // clear or run at once over the last frame: each submission is a batch of work for the software rasteriser's threads.
+// Each case starts a fresh engine: a picture begun by a whole clear stays recorded over later presents, so the draws
+// after an earlier case's clear would be recorded too, not run at once.
 TEST_F(D3DEngine, AFrameOfManyDrawsIsSubmittedAFewTimesNotOncePerDraw) {
-  const int graph = LoadPicture(16, 16);
-  ASSERT_GE(graph, 0);
   struct Case {
     const char* name;
     bool clear;
@@ -1006,8 +1006,17 @@ TEST_F(D3DEngine, AFrameOfManyDrawsIsSubmittedAFewTimesNotOncePerDraw) {
                         {"drawn over, one scene", false, 0},
                         {"drawn over, a scene per draw", false, 1}};
   constexpr int kDraws = 60;
+  bool first = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (!first) {
+      ASSERT_EQ(EndEngine(), 0);
+      ASSERT_EQ(StartEngine(), 0);
+      ASSERT_EQ(SelectDrawTarget(-2), 0);
+    }
+    first = false;
+    const int graph = LoadPicture(16, 16);
+    ASSERT_GE(graph, 0);
     for (int frame = 0; frame < 3; ++frame) {
       const std::uint64_t before = d3d::GlSubmissions(), driverBefore = test_support::DriverBatches();
       {
@@ -1030,7 +1039,9 @@ TEST_F(D3DEngine, AFrameOfManyDrawsIsSubmittedAFewTimesNotOncePerDraw) {
       const int lastX = (58 * 37 + frame * 5) % 600 + 5, lastY = 58 * 23 % 440 + 5;
       EXPECT_EQ(platform::headless::FramebufferPixel(lastX, lastY), (232u << 16) | (23u << 8) | (frame * 60u));
       EXPECT_LE(d3d::GlSubmissions() - before, 4u) << "frame " << frame;
-      EXPECT_LE(test_support::DriverBatches() - driverBefore, 4u) << "frame " << frame << ": batches the driver ran";
+      const std::uint64_t batches = test_support::DriverBatches() - driverBefore;
+      EXPECT_LE(batches, 4u) << "frame " << frame << ": batches the driver ran";
+      EXPECT_GE(batches, 1u) << "frame " << frame << ": the read-back ran no batch, the count sees nothing";
     }
   }
 }

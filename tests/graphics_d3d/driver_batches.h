@@ -9,7 +9,8 @@ namespace test_support {
 // Batches Mesa's software rasteriser (llvmpipe) has run in this process so far. Each batch (a "scene") ends with the
 // rasteriser signalling the batch's fence, a pthread_cond_broadcast made from the driver's code: once on the calling
 // thread when the driver has no rasteriser threads (LP_NUM_THREADS=0), else once on each of its threads, of which
-// the first one's are counted.
+// the first one's are counted. With rasteriser threads a batch may be counted a little after it was submitted; the
+// count is exact at every point only with LP_NUM_THREADS=0 (as the test command runs).
 std::uint64_t DriverBatches();
 
 }  // namespace test_support
