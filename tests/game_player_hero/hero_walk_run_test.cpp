@@ -77,7 +77,8 @@ std::vector<int> play_keys() {
     return {key_right, kKeyC, kKeyX};
   }
   const bool on_ground = jumping == 0 && falling == 0;
-  if (on_ground && ladder_near != 0 && on_ladder_top == 0 && player.jump_frames == 0) {
+  // A ladder is taken as soon as it is in reach, also in the air: one stands over a drop.
+  if (ladder_near != 0 && on_ladder_top == 0 && player.jump_frames == 0) {
     player.climbing = true;
     return {key_up};
   }
