@@ -56,18 +56,27 @@ endfunction()
 # (measured: the ThreadSanitizer tree's processor time for its compiles 0.58 of file by file's, the fuzz tree's 0.84).
 # -DENGINE_UNITY_BUILD=ON turns it on (the sanitizer builds of scripts/test.sh and scripts/fuzz.sh do); a plain
 # configure and build/release (scripts/build_flags.sh) compile each file alone, and the release tree runs every test
-# suite over that. The batches are CMake's own: a target's sources in their listed order, batch_size to a batch, so
-# the source list alone decides which files share a translation unit. Their file-local names (anonymous namespaces,
-# statics) must therefore not clash: a file gives its helpers specific names or a namespace of its own (a test file's
-# is named after the file). A batch makes an error of a second definition of a name (naming the file) and, through
-# g++'s -Wshadow (an error with ENGINE_WERROR), of a local variable that hides another file's variable at file scope
-# outside any namespace. It compiles cleanly where a file uses a name only another file of its batch declares (the
-# file-by-file build fails), and where the meaning changes: a macro or using-directive reaches the files after it, a
-# function of the same name taking other parameters joins the other's overload set, a local hides another file's
-# type, function or anonymous-namespace variable (g++ 12 is silent; clang 14 warns for the variable only). Those show
-# as a test that passes in the file-by-file build and fails in a unity one. A file that must compile alone says why
-# beside its
+# suite over that. The batches are CMake's own: a target's sources in their listed order, batch_size to a batch, less
+# the files kept out, each with its reason beside its
 #   set_source_files_properties(<file> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# The files of a batch share one file scope and one anonymous namespace, so their file-local names must not clash: a
+# file gives its helpers specific names or a named namespace of its own. With g++ 12 and clang 14 and warnings as
+# errors (ENGINE_WERROR), a batch turns into an error:
+# - a second definition of a variable, a type or a function of the same parameters (the message names the earlier
+#   file); a type alias defined again as another type; a macro defined again with another body; a name that now means
+#   both a global variable and an anonymous-namespace one (ambiguous);
+# - an anonymous-namespace or static function whose only call now goes to another file's overload (unused);
+# - through -Wshadow, a local variable or parameter that hides a variable another file declares directly in the
+#   namespace of the local's function: the shared anonymous namespace for a function in it (where many files keep
+#   their helpers and tests), the global namespace for a function outside any namespace. g++ also names a local
+#   variable that so hides a type alias and a local class that so hides a class; clang names no local of a lambda,
+#   but also a variable of an anonymous namespace directly inside the function's own namespace.
+# A batch compiles, and the file-by-file build fails, where a file uses a name that only an earlier file of its batch
+# declares or includes. Both compile, and a name's meaning changes, where a macro, using-declaration or
+# using-directive reaches the later files; where a function of the same name with other parameters takes a call; and
+# where a local hides a name -Wshadow leaves alone: another file's function, its class hidden by a local variable, or
+# its variable in a namespace the warning does not look in (a global one, hidden inside the anonymous namespace). That
+# can show only as a test that passes in one build and fails in the other.
 option(ENGINE_UNITY_BUILD "Compile the libraries and test suites in unity batches" OFF)
 
 # Call for a library or suite: at most batch_size of its files a batch.

@@ -1,5 +1,5 @@
-# The configure flags of the builds, sourced by scripts/test.sh and scripts/run.sh: build/release is configured the
-# same way by both, so that neither compiles again what the other built.
+# The configure flags of the builds, sourced by scripts/test.sh, scripts/run.sh and the developer scripts: build/release
+# is configured the same way by all of them, so that none compiles again what another built.
 #
 # Every build warns as error, links with lld (several times faster than the default linker on the large test
 # executables) and carries line tables only (-g1): enough for the sanitizers' and a crash's stack traces, and full

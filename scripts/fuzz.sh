@@ -18,8 +18,8 @@ jobs=${FUZZ_JOBS:-1}
 # Line tables (with the frame pointers the fuzz build keeps) are all a finding's stack traces need; -O1 runs each input
 # faster and compiles the vector span kernels in a third of the time -O0 takes; lld links the targets faster than the
 # default linker; the libraries compile in unity batches as in the sanitizer builds of scripts/test.sh (each target is
-# one file, compiled alone), warnings as errors as in every build (clang's -Wshadow also names a local that hides
-# another file's anonymous-namespace variable, where gcc's does not).
+# one file, compiled alone), warnings as errors as in every build of scripts/test.sh (cmake/CompilerSettings.cmake
+# says where clang's -Wshadow names a local that gcc's does not).
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
   "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -gline-tables-only" "-DCMAKE_C_FLAGS_DEBUG=-O1 -gline-tables-only" \
   -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DENGINE_UNITY_BUILD=ON -DENGINE_WERROR=ON \

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the formatting check, the normal build (warnings as errors, each file compiled
-# alone), the AddressSanitizer + UndefinedBehaviorSanitizer build, the ThreadSanitizer build of every suite that starts
-# threads (both in unity batches), short fuzz runs and one run of each benchmark. Each build has its own directory
-# (build/release, build/asan, build/tsan, build/fuzz); build/release is configured as scripts/run.sh configures it, so
-# neither rebuilds what the other built. CTest runs each GoogleTest suite of an executable in one process (tests/discover_test_groups.cmake).
+# alone), the AddressSanitizer + UndefinedBehaviorSanitizer build, the ThreadSanitizer build of the suites that start
+# threads less those named below (both in unity batches), short fuzz runs and one run of each benchmark. Each build has
+# its own directory (build/release, build/asan, build/tsan, build/fuzz); build/release is configured as scripts/run.sh
+# configures it, so neither rebuilds what the other built. CTest runs each GoogleTest suite of an executable in one
+# process (tests/discover_test_groups.cmake).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/build_flags.sh
@@ -97,11 +98,11 @@ scripts/check_format.sh
 # The three builds are configured at once: a configure runs on one core (mostly the compiler checks), and three of
 # them on two cores took 19 s instead of 30 s one after another.
 # The release build compiles each file alone (libraries, tools, every test suite, the benchmarks) and runs every
-# suite; the sanitizer builds compile in unity batches and run the same suites (ThreadSanitizer those that start
-# threads): a file that compiles only beside the other files of its batch fails the release build, and one that
-# changes what a name means in another file of its batch without an error shows as a test that passes in the release
-# build and fails in a sanitizer build. Of the trees that run every suite the release one is the cheapest to compile
-# file by file (no instrumentation).
+# suite; the sanitizer builds compile in unity batches and run the suites again (ThreadSanitizer those that start
+# threads, less tsan_skipped): a file that compiles only beside the other files of its batch fails the release build,
+# and one that changes what a name means in another file of its batch without an error can show as a test that passes
+# in one build and fails in the other (cmake/CompilerSettings.cmake says which cases a batch makes an error). Of the
+# trees that run every suite the release one is the cheapest to compile file by file (no instrumentation).
 tsan_skipped=(assets core images softrender softrender_geometry sound sound_sdl graphics_d3d graphics_d3d_xvfb
               graphics_movie game_process playthrough passability)
 step "configure (release, ASan+UBSan and TSan builds at once)"
@@ -137,7 +138,7 @@ run_tests build/asan 600 "$mesa_suites"
 ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}intercept_tls_get_addr=0 \
   ctest --test-dir build/asan -j "$jobs" --timeout 600 -L "$mesa_suites"
 
-step "ThreadSanitizer build (every suite that starts threads)"
+step "ThreadSanitizer build (the rest)"
 # Every suite that starts threads, except: assets, core, images, softrender and softrender_geometry (they only
 # compute); sound and sound_sdl (their MIDI tests run FluidSynth's uninstrumented OpenMP threads; sound_threads covers
 # the mixer's and the synthesiser's locking with those suppressed); graphics_d3d, graphics_d3d_xvfb, graphics_movie
