@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for the given number of seconds (default 60).
 #
-#   scripts/fuzz.sh [seconds] [target...]      FUZZ_JOBS=N runs N targets at once (default 1)
+#   scripts/fuzz.sh [seconds] [target...]      FUZZ_JOBS=N runs N targets at once (default 1);
+#                                              FUZZ_BUILD_ONLY=1 builds the targets and runs none
 #
 # Every finding fails the run: a crash, an AddressSanitizer or UndefinedBehaviorSanitizer report, a leak, an input
 # that runs longer than 60 s or a process above 2 GiB. A timeout or a process above 2 GiB is first run again alone:
@@ -30,6 +31,7 @@ if [[ ${#targets[@]} -eq 0 ]]; then
   for src in tests/fuzz/*.cpp; do targets+=("$(basename "$src" .cpp)"); done
 fi
 cmake --build build/fuzz -j "${BUILD_JOBS:-$(nproc)}" --target "${targets[@]}"
+[[ ${FUZZ_BUILD_ONLY:-0} == 1 ]] && exit 0
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:abort_on_error=1:print_stacktrace=1}

@@ -49,15 +49,25 @@ build() {
 }
 
 # Starts a build at the lowest priority while a test step runs: a test run leaves cores idle (processes that wait on
-# windows, timers and each other, the tail of a ctest run), and the build takes what they leave. Its output goes to
-# <dir>.build.log; finish_build_beside waits for it, shows the log's end (all of it when it failed) and fails then.
+# windows, timers and each other, the tail of a ctest run), and the build takes what they leave. It builds <dir>, or
+# runs the command given instead; its output goes to <dir>.build.log; finish_build_beside waits for it, shows the log's
+# end (all of it when it failed) and fails then.
+#   build_beside <dir> [command...]
 beside_build=""
 build_beside() {
-  nice -n 19 cmake --build "$1" -j "$jobs" > "$1.build.log" 2>&1 &
+  local dir=$1; shift
+  (( $# > 0 )) || set -- cmake --build "$dir" -j "$jobs"
+  nice -n 19 "$@" > "$dir.build.log" 2>&1 &
   beside_build=$!
 }
-# A failing test step ends the script: the build beside it goes too.
-trap '[[ -n $beside_build ]] && { pkill -P "$beside_build"; kill "$beside_build"; } 2> /dev/null; true' EXIT
+# A failing test step ends the script: the build beside it goes too, with every process under it.
+kill_tree() {
+  local children child
+  children=$(pgrep -P "$1") || true
+  kill "$1" 2> /dev/null || true
+  for child in $children; do kill_tree "$child"; done
+}
+trap '[[ -n $beside_build ]] && kill_tree "$beside_build"; true' EXIT
 finish_build_beside() {
   local start=$SECONDS status=0
   wait "$beside_build" || status=$?
@@ -150,15 +160,17 @@ step "ThreadSanitizer build (the rest)"
 # The desktop runs draw through the 2D path here: the 3D device's default on the desktop would bring in Mesa's
 # uninstrumented rasteriser threads. The suites left out (tsan_skipped, above) are not built either.
 finish_build_beside build/tsan
-step "ThreadSanitizer tests"
+step "ThreadSanitizer tests, the fuzz build beside them"
+build_beside build/fuzz env FUZZ_BUILD_ONLY=1 scripts/fuzz.sh
 ENGINE_D3D=off ctest --test-dir build/tsan -j "$jobs" --timeout 600 -LE "^($(IFS='|'; echo "${tsan_skipped[*]}"))\$" \
   -E '^(StageOneRun|HeroWalkRun|AttacksRun|SkillRun|FallRun|StageRun|GameFrames|ScreenWalk|NetWorkFlood|FontsDevice)\.|/Device$|^Device/'
 
+step "fuzz build (the rest)"
+finish_build_beside build/fuzz
 step "fuzz targets (short runs, $jobs at a time), the benchmarks run once beside them"
 # The benchmarks' figures are not kept here, so they may share the cores: they run at the lowest priority beside the
-# fuzz step, on the processor time that its configure and its last runs (where the targets do not divide evenly
-# among the $jobs slots) leave free; while the fuzz build or $jobs fuzz runs want every core, the benchmarks get about
-# 1.5 % of it. A failing benchmark is named and the others still run; any failure fails the step. What the
+# fuzz runs, on the processor time that their last runs (where the targets do not divide evenly among the $jobs slots)
+# leave free; while $jobs fuzz runs want every core, the benchmarks get about 1.5 % of it. A failing benchmark is named and the others still run; any failure fails the step. What the
 # benchmarks print (their headers, a failure) is kept apart and shown after the fuzz runs' lines.
 run_benchmark() {
   "$1" --benchmark_min_time=0.01 > /dev/null || { echo "benchmark failed: $1" >&2; return 1; }
