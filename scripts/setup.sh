@@ -11,7 +11,7 @@ packages=(
   libpixman-1-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev
   libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
-  xvfb xauth x11-utils imagemagick libx11-dev xdotool strace
+  xvfb xauth x11-utils imagemagick libx11-dev xdotool strace procps
 )
 
 missing=()
