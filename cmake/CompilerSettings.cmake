@@ -60,23 +60,31 @@ endfunction()
 # the files kept out, each with its reason beside its
 #   set_source_files_properties(<file> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # The files of a batch share one file scope and one anonymous namespace, so their file-local names must not clash: a
-# file gives its helpers specific names or a named namespace of its own. With g++ 12 and clang 14 and warnings as
-# errors (ENGINE_WERROR), a batch turns into an error:
-# - a second definition of a variable, a type or a function of the same parameters (the message names the earlier
-#   file); a type alias defined again as another type; a macro defined again with another body; a name that now means
-#   both a global variable and an anonymous-namespace one (ambiguous);
-# - an anonymous-namespace or static function whose only call now goes to another file's overload (unused);
-# - through -Wshadow, a local variable or parameter that hides a variable another file declares directly in the
-#   namespace of the local's function: the shared anonymous namespace for a function in it (where many files keep
-#   their helpers and tests), the global namespace for a function outside any namespace. g++ also names a local
-#   variable that so hides a type alias and a local class that so hides a class; clang names no local of a lambda,
-#   but also a variable of an anonymous namespace directly inside the function's own namespace.
-# A batch compiles, and the file-by-file build fails, where a file uses a name that only an earlier file of its batch
-# declares or includes. Both compile, and a name's meaning changes, where a macro, using-declaration or
-# using-directive reaches the later files; where a function of the same name with other parameters takes a call; and
-# where a local hides a name -Wshadow leaves alone: another file's function, its class hidden by a local variable, or
-# its variable in a namespace the warning does not look in (a global one, hidden inside the anonymous namespace). That
-# can show only as a test that passes in one build and fails in the other.
+# file gives its helpers specific names or a named namespace of its own. With g++ 12 and clang 14 and warnings as errors
+# (ENGINE_WERROR), a batch turns into an error:
+# - a second definition of a variable, a type or a function of the same parameters (the message names the earlier file);
+#   a name declared again as another kind (a variable and a function); a type alias defined again as another type; a
+#   macro defined again with another body;
+# - a name that now means both a global and an anonymous-namespace entity, where it is used outside the anonymous
+#   namespace (ambiguous);
+# - an anonymous-namespace or static function, not inline, constexpr or a template, whose only call now goes to another
+#   file's overload (unused);
+# - through g++'s -Wshadow, a local variable or parameter (a lambda's too) that hides a variable or type alias another
+#   file declares directly in the namespace of the local's function: the shared anonymous namespace for a function in it
+#   (where many files keep their helpers and tests), the global namespace for a function outside any namespace; and a
+#   local class that so hides a class;
+# - through clang's -Wshadow (only the fuzz build uses clang), a local variable that is not static, or a parameter, that
+#   hides a variable of the function's own namespace (not from a lambda) or of an anonymous namespace directly inside
+#   it.
+# A batch compiles, and the release build fails, where a file uses a name that only an earlier file of its batch
+# declares or includes (g++: "was not declared in this scope", "is not a member of 'std'"). Both compile, and a name's
+# meaning changes without a word, where a macro, using-declaration or using-directive reaches the later files; where a
+# function of the same name with other parameters takes a call; and where an earlier file's anonymous-namespace name (a
+# variable, a type, a function of the same parameters) hides a global one that a later file uses inside its anonymous
+# namespace. That can show only as a test that passes in one build and fails in the other. Clang warns of unused
+# file-local constants and inline or constexpr functions only in the file it compiles, not in the files a batch
+# includes: as the fuzz build compiles the libraries in batches, no build gives those warnings for them (g++ has none of
+# them).
 option(ENGINE_UNITY_BUILD "Compile the libraries and test suites in unity batches" OFF)
 
 # Call for a library or suite: at most batch_size of its files a batch.
