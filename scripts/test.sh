@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the formatting check, the normal build (warnings as errors, each file compiled
-# alone), the AddressSanitizer + UndefinedBehaviorSanitizer build, the ThreadSanitizer build of the suites that start
-# threads less those named below (both in unity batches), short fuzz runs and one run of each benchmark. Each build has
-# its own directory (build/release, build/asan, build/tsan, build/fuzz); build/release is configured as scripts/run.sh
-# configures it, so neither rebuilds what the other built. CTest runs each GoogleTest suite of an executable in one
-# process (tests/discover_test_groups.cmake).
+# alone), the AddressSanitizer + UndefinedBehaviorSanitizer build, the ThreadSanitizer build of every suite but those
+# named below (both in unity batches), short fuzz runs and one run of each benchmark. Each build has its own directory
+# (build/release, build/asan, build/tsan, build/fuzz); build/release is configured as scripts/run.sh configures it, so
+# neither rebuilds what the other built. CTest runs each GoogleTest suite of an executable in one process
+# (tests/discover_test_groups.cmake).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/build_flags.sh
@@ -107,12 +107,12 @@ scripts/check_format.sh
 
 # The three builds are configured at once: a configure runs on one core (mostly the compiler checks), and three of
 # them on two cores took 19 s instead of 30 s one after another.
-# The release build compiles each file alone (libraries, tools, every test suite, the benchmarks) and runs every
-# suite; the sanitizer builds compile in unity batches and run the suites again (ThreadSanitizer those that start
-# threads, less tsan_skipped): a file that compiles only beside the other files of its batch fails the release build,
-# and one that changes what a name means in another file of its batch without an error can show as a test that passes
-# in one build and fails in the other (cmake/CompilerSettings.cmake says which cases a batch makes an error). Of the
-# trees that run every suite the release one is the cheapest to compile file by file (no instrumentation).
+# The release build compiles each file alone (libraries, tools, every test suite, the benchmarks) and runs every suite;
+# the sanitizer builds compile in unity batches and run the suites again (ThreadSanitizer all but tsan_skipped): a file
+# that compiles only beside the other files of its batch fails the release build, and one that changes what a name means
+# in another file of its batch without an error can show as a test that passes in one build and fails in the other
+# (cmake/CompilerSettings.cmake says which cases a batch makes an error). Of the trees that run every suite the release
+# one is the cheapest to compile file by file (no instrumentation).
 tsan_skipped=(assets core images softrender softrender_geometry sound sound_sdl graphics_d3d graphics_d3d_xvfb
               graphics_movie game_process playthrough passability)
 step "configure (release, ASan+UBSan and TSan builds at once)"
@@ -149,16 +149,16 @@ ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}intercept_tls_get_addr=0 \
   ctest --test-dir build/asan -j "$jobs" --timeout 600 -L "$mesa_suites"
 
 step "ThreadSanitizer build (the rest)"
-# Every suite that starts threads, except: assets, core, images, softrender and softrender_geometry (they only
-# compute); sound and sound_sdl (their MIDI tests run FluidSynth's uninstrumented OpenMP threads; sound_threads covers
-# the mixer's and the synthesiser's locking with those suppressed); graphics_d3d, graphics_d3d_xvfb, graphics_movie
-# and the runs on the 3D device in the mask and font suites (Mesa's and FFmpeg's uninstrumented threads);
-# game_process (real game processes with time limits); and the end-to-end runs that play thousands of game frames,
-# the playthrough's and the passability routes' among them (the single-threaded game over the engine threads the
-# other tests cover), and the network floods (gigabytes through one engine thread; the only other thread is the
-# test's own sender, and the sanitizer's checks of every byte moved took two minutes).
-# The desktop runs draw through the 2D path here: the 3D device's default on the desktop would bring in Mesa's
-# uninstrumented rasteriser threads. The suites left out (tsan_skipped, above) are not built either.
+# Every suite except: assets, core, images, softrender and softrender_geometry (they start no threads); sound and
+# sound_sdl (their MIDI tests run FluidSynth's uninstrumented OpenMP threads; sound_threads covers the mixer's and the
+# synthesiser's locking with those suppressed); graphics_d3d, graphics_d3d_xvfb, graphics_movie and the runs on the 3D
+# device in the mask and font suites (Mesa's and FFmpeg's uninstrumented threads); game_process (real game processes
+# with time limits); and the end-to-end runs that play thousands of game frames, the playthrough's and the passability
+# routes' among them (the single-threaded game over the engine threads the other tests cover), and the network floods
+# (gigabytes through one engine thread; the only other thread is the test's own sender, and the sanitizer's checks of
+# every byte moved took two minutes). The desktop runs draw through the 2D path here: the 3D device's default on the
+# desktop would bring in Mesa's uninstrumented rasteriser threads. The suites left out (tsan_skipped, above) are not
+# built either.
 finish_build_beside build/tsan
 step "ThreadSanitizer tests, the fuzz build beside them"
 build_beside build/fuzz env FUZZ_BUILD_ONLY=1 scripts/fuzz.sh
@@ -170,8 +170,9 @@ finish_build_beside build/fuzz
 step "fuzz targets (short runs, $jobs at a time), the benchmarks run once beside them"
 # The benchmarks' figures are not kept here, so they may share the cores: they run at the lowest priority beside the
 # fuzz runs, on the processor time that their last runs (where the targets do not divide evenly among the $jobs slots)
-# leave free; while $jobs fuzz runs want every core, the benchmarks get about 1.5 % of it. A failing benchmark is named and the others still run; any failure fails the step. What the
-# benchmarks print (their headers, a failure) is kept apart and shown after the fuzz runs' lines.
+# leave free; while $jobs fuzz runs want every core, the benchmarks get about 1.5 % of it. A failing benchmark is named
+# and the others still run; any failure fails the step. What the benchmarks print (their headers, a failure) is kept
+# apart and shown after the fuzz runs' lines.
 run_benchmark() {
   "$1" --benchmark_min_time=0.01 > /dev/null || { echo "benchmark failed: $1" >&2; return 1; }
 }
