@@ -10,7 +10,8 @@
 // results per area: passable or not, the route's frames, and for a blocked area
 // the goal it could not reach and the furthest place towards it. Routes go to ROUTES_DIR (default
 // tests/passability/routes); a blocked area's route says so and goes as far as the goals before the block. Exit
-// status 1 when an area is blocked.
+// status 1 when an area is blocked. Without -b each area is searched with its own budget (AreaBudget); -b gives every
+// area the same.
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -41,6 +42,22 @@ std::vector<AreaStart> AllAreas(int only_hero) {
     }
   }
   return areas;
+}
+
+// Frames simulated per goal for an area when no budget is asked for: the search's default, or more where the area
+// is known to need it, so that a run at the defaults writes every committed route again. The first hero's way from
+// the start of stage 6 area 2 to its exit takes the search past 2,000,000 frames.
+long AreaBudget(const AreaStart& a) {
+  struct Need {
+    int hero, stage, area;
+    bool top_entry;
+    long budget;
+  };
+  static constexpr Need kNeeds[] = {{0, 6, 2, false, 10000000}};
+  for (const Need& n : kNeeds) {
+    if (n.hero == a.hero && n.stage == a.stage && n.area == a.area && n.top_entry == a.top_entry) return n.budget;
+  }
+  return passability::SearchOptions{}.frame_budget;
 }
 
 std::string Today() {
@@ -98,6 +115,7 @@ int Usage() {
 int main(int argc, char** argv) {
   std::string routes = "tests/passability/routes";
   passability::SearchOptions options;
+  long asked_budget = 0;  // -b; 0: each area's own
   int only_hero = -1;
   std::vector<std::string> rest;
   bool list = false;
@@ -111,7 +129,7 @@ int main(int argc, char** argv) {
     } else if ((a == "-o" || a == "-b" || a == "-H") && i + 1 < argc) {
       const std::string v = argv[++i];
       if (a == "-o") routes = v;
-      if (a == "-b") options.frame_budget = std::atol(v.c_str());
+      if (a == "-b") asked_budget = std::atol(v.c_str());
       if (a == "-H") only_hero = std::atoi(v.c_str());
     } else {
       rest.push_back(a);
@@ -151,9 +169,14 @@ int main(int argc, char** argv) {
   options.written_by = "passability search, " + Today();
   int blocked = 0;
   for (const AreaStart& a : areas) {
+    options.frame_budget = asked_budget > 0 ? asked_budget : AreaBudget(a);
     const std::clock_t begin = std::clock();
     const passability::AreaResult r = passability::SearchArea(a, options);
     const double seconds = static_cast<double>(std::clock() - begin) / CLOCKS_PER_SEC;
+    char budget[64] = "";
+    if (options.frame_budget != passability::SearchOptions{}.frame_budget) {
+      std::snprintf(budget, sizeof budget, "  budget %ld frames a goal", options.frame_budget);
+    }
     char where[128] = "";
     if (!r.passable) {
       std::snprintf(where, sizeof where, "  blocked: goal %s, furthest (%d, %d), screen (%d, %d)",
@@ -166,9 +189,9 @@ int main(int argc, char** argv) {
       passability::StopHeadlessGame();
       return 1;
     }
-    std::printf("hero %d stage %d area %d%-4s %-9s %6d frames  %5.1f s CPU  %9ld frames searched%s\n", a.hero, a.stage,
-                a.area, a.top_entry ? " top" : "", r.passable ? "passable" : "BLOCKED", r.frames, seconds,
-                r.simulated_frames, where);
+    std::printf("hero %d stage %d area %d%-4s %-9s %6d frames  %5.1f s CPU  %9ld frames searched%s%s\n", a.hero,
+                a.stage, a.area, a.top_entry ? " top" : "", r.passable ? "passable" : "BLOCKED", r.frames, seconds,
+                r.simulated_frames, budget, where);
     std::fflush(stdout);
   }
   passability::StopHeadlessGame();

@@ -1,7 +1,7 @@
 // Every committed route replayed on the real stage frame, one test per hero, data set and area: it must belong to
 // the area as the data stands now (its digest), put the hero where each line says, and reach every goal the area
-// holds. An area the last full search could not pass is skipped with the search's reason, once its partial route
-// still replays. The full search that writes the routes is scripts/passability.sh.
+// holds. Every area is passable for both heroes, so a route that says blocked fails with the search's reason. The full
+// search that writes the routes is scripts/passability.sh.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -62,7 +62,8 @@ TEST_P(RouteReplay, TheAreaIsPassedByItsRoute) {
   const passability::ReplayResult replay = passability::ReplayRoute(route, a);
   ASSERT_TRUE(replay.ok) << kStale << " (" << replay.failure << ")";
   EXPECT_EQ(replay.reached, route.goals) << kStale;
-  if (!route.blocked.empty()) GTEST_SKIP() << "blocked in the last full search: " << route.blocked;
+  ASSERT_EQ(route.blocked, "") << "the search that wrote the route was blocked; an area it needs a larger budget for "
+                                  "gets one in AreaBudget (tools/passability.cpp)";
 
   // Every goal of the area, the way out last.
   passability::EnterArea(a);
