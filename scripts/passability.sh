@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The full passability search: every area of every level data set, for each hero, JOBS areas at a time (default 4).
 # Rewrites the routes in tests/passability/routes/ (a blocked area's route says so) and prints one line per area,
-# then the CPU time used. Exit status 1 when an area is blocked.
+# then the CPU time used. Exit status 1 when an area is blocked. Each area is searched with its own frame budget (the
+# tool's default, or more for an area that needs it); -b gives every area FRAME_BUDGET instead.
 #   scripts/passability.sh [-j JOBS] [-b FRAME_BUDGET] ["HERO STAGE AREA [top]"...]   (default: every area)
 set -euo pipefail
 cd "$(dirname "$0")/.."
