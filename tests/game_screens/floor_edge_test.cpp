@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,7 @@ namespace fs = std::filesystem;
 
 constexpr int kScreenW = 640, kScreenH = 480;
 constexpr int kPlainFloor = 1;
-constexpr int kEdgeBand = 3;    // rows of the band judged as the walking edge
+constexpr int kEdgeBand = 3;  // rows of the band judged as the walking edge
 // The figures' lowest pixels are drawn a few rows into a floor's box (7 for the first hero at rest, 8 for the
 // second), as the game places their cells: the feet lie at most this many rows below the edge's top, never above it.
 constexpr int kTolerance = 10;
@@ -49,17 +50,21 @@ struct Case {
   int entry;  // the stage list's entry
   int area;
 };
-constexpr Case kCases[] = {
-    {0, 0, 1}, {0, 0, 2}, {0, 1, 1}, {0, 1, 2}, {0, 2, 1}, {0, 2, 2}, {0, 3, 1}, {0, 3, 2}, {0, 4, 1}, {0, 4, 2},
-    {1, 0, 1}, {1, 0, 2}, {1, 1, 1}, {1, 1, 2}, {1, 2, 1}, {1, 2, 2}, {1, 3, 1}, {1, 3, 2}, {1, 4, 1}, {1, 4, 2},
-    {1, 5, 1}, {1, 5, 2},
-};
+
+// The first two areas of every stage each hero can choose from the start (the second hero has one more).
+std::vector<Case> CasesOf(int hero_id) {
+  std::vector<Case> out;
+  for (int entry = 0; entry < (hero_id == 0 ? 5 : 6); ++entry) {
+    for (int area_number : {1, 2}) out.push_back({hero_id, entry, area_number});
+  }
+  return out;
+}
 
 int Luminance(std::uint32_t pixel) {
   return static_cast<int>(((pixel >> 16) & 0xFF) * 299 + ((pixel >> 8) & 0xFF) * 587 + (pixel & 0xFF) * 114) / 1000;
 }
 
-class FloorEdge : public game_test::GameFlow, public ::testing::WithParamInterface<Case> {
+class FloorEdge : public game_test::GameFlow, public ::testing::WithParamInterface<int> {
  protected:
   static void SetUpTestSuite() {
     tree_ = new fs::path(engine_test::MakeTempDirectory("floor-edge-assets"));
@@ -140,6 +145,60 @@ class FloorEdge : public game_test::GameFlow, public ::testing::WithParamInterfa
     return resting >= 30 && game_mode == mode_stage_play;
   }
 
+  // Enters the case's area and judges its frame: empty when the feet rest on the drawn edge, else what was found.
+  static std::string Judge(const Case& c) {
+    if (!Enter(c)) return "the stage did not start";
+    if (!ComeToRestOnAPlainFloor()) return "the hero never rested on a plain floor";
+    const std::vector<std::uint32_t> frame = Framebuffer();
+    const StageObject floor = *StoodOn();
+
+    // The hero alone, drawn as the frame drew it.
+    SetBlendMode(0, 255);
+    SetBrightnessRGB(255, 255, 255);
+    DrawRectangle(0, 0, kScreenW, kScreenH, MakeColorValue(1, 2, 3), 1);
+    draw_hero_sprite();
+    PresentBackScreen();
+    int feet = -1, hero_x0 = kScreenW, hero_x1 = -1;
+    for (int y = 0; y < kScreenH; ++y) {
+      for (int x = 0; x < kScreenW; ++x) {
+        if ((platform::headless::FramebufferPixel(x, y) & 0xFFFFFF) == kKey) continue;
+        feet = y;
+        hero_x0 = std::min(hero_x0, x);
+        hero_x1 = std::max(hero_x1, x);
+      }
+    }
+    if (feet < 0) return "the hero is not drawn";
+
+    // Each column of the plain floors on the hero's standing line, beside the figure: where its brightest band lies.
+    std::map<int, int> edges;  // screen row -> columns
+    const int line = floor.y + floor.box_y0;
+    for (int i = 0; i < gimmick_pool_size; ++i) {
+      const StageObject& g = gimmicks[i];
+      if (g.in_use != 1 || g.type != kPlainFloor || g.y + g.box_y0 != line || g.cell_h < kEdgeBand) continue;
+      const int top = g.y + g_y;
+      for (int x = std::max(g.x - g_x, 0); x < std::min(g.x - g_x + g.cell_w, kScreenW); ++x) {
+        if (x >= hero_x0 - kHeroMargin && x <= hero_x1 + kHeroMargin) continue;
+        int best = -1, best_sum = -1;
+        for (int y = std::max(top, 0); y + kEdgeBand <= std::min(top + g.cell_h, kScreenH); ++y) {
+          int sum = 0;
+          for (int k = 0; k < kEdgeBand; ++k) sum += Luminance(frame[static_cast<size_t>(y + k) * kScreenW + x]);
+          if (sum > best_sum) best = y, best_sum = sum;
+        }
+        if (best >= 0) ++edges[best];
+      }
+    }
+    if (edges.empty()) return "no column of the floor beside the hero is on the screen";
+    const auto most =
+        std::max_element(edges.begin(), edges.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    const int edge = most->first;
+    if (edge <= feet && feet - edge <= kTolerance) return "";
+    std::ostringstream s;
+    s << "the hero's feet at screen row " << feet << ", the floor's drawn edge at row " << edge << " (" << most->second
+      << " columns); the floor at (" << floor.x << ", " << floor.y << ") shows cell (" << floor.cell_x << ", "
+      << floor.cell_y << ")";
+    return s.str();
+  }
+
   static std::vector<std::uint32_t> Framebuffer() {
     std::vector<std::uint32_t> out(static_cast<size_t>(kScreenW) * kScreenH);
     for (int y = 0; y < kScreenH; ++y) {
@@ -156,60 +215,15 @@ class FloorEdge : public game_test::GameFlow, public ::testing::WithParamInterfa
 fs::path* FloorEdge::tree_ = nullptr;
 
 TEST_P(FloorEdge, HeroStandsOnTheDrawnWalkingEdge) {
-  const Case c = GetParam();
-  ASSERT_TRUE(Enter(c)) << "the stage did not start";
-  ASSERT_TRUE(ComeToRestOnAPlainFloor()) << "the hero never rested on a plain floor";
-  const std::vector<std::uint32_t> frame = Framebuffer();
-  const StageObject floor = *StoodOn();
-
-  // The hero alone, drawn as the frame drew it.
-  SetBlendMode(0, 255);
-  SetBrightnessRGB(255, 255, 255);
-  DrawRectangle(0, 0, kScreenW, kScreenH, MakeColorValue(1, 2, 3), 1);
-  draw_hero_sprite();
-  PresentBackScreen();
-  int feet = -1, hero_x0 = kScreenW, hero_x1 = -1;
-  for (int y = 0; y < kScreenH; ++y) {
-    for (int x = 0; x < kScreenW; ++x) {
-      if ((platform::headless::FramebufferPixel(x, y) & 0xFFFFFF) == kKey) continue;
-      feet = y;
-      hero_x0 = std::min(hero_x0, x);
-      hero_x1 = std::max(hero_x1, x);
-    }
+  for (const Case& c : CasesOf(GetParam())) {
+    const std::string found = Judge(c);
+    EXPECT_EQ(found, "") << "stage list entry " << c.entry << " (stage " << stage << ") area " << c.area;
   }
-  ASSERT_GE(feet, 0) << "the hero is not drawn";
-
-  // Each column of the plain floors on the hero's standing line, beside the figure: where its brightest band lies.
-  std::map<int, int> edges;  // screen row -> columns
-  const int line = floor.y + floor.box_y0;
-  for (int i = 0; i < gimmick_pool_size; ++i) {
-    const StageObject& g = gimmicks[i];
-    if (g.in_use != 1 || g.type != kPlainFloor || g.y + g.box_y0 != line || g.cell_h < kEdgeBand) continue;
-    const int top = g.y + g_y;
-    for (int x = std::max(g.x - g_x, 0); x < std::min(g.x - g_x + g.cell_w, kScreenW); ++x) {
-      if (x >= hero_x0 - kHeroMargin && x <= hero_x1 + kHeroMargin) continue;
-      int best = -1, best_sum = -1;
-      for (int y = std::max(top, 0); y + kEdgeBand <= std::min(top + g.cell_h, kScreenH); ++y) {
-        int sum = 0;
-        for (int k = 0; k < kEdgeBand; ++k) sum += Luminance(frame[static_cast<size_t>(y + k) * kScreenW + x]);
-        if (sum > best_sum) best = y, best_sum = sum;
-      }
-      if (best >= 0) ++edges[best];
-    }
-  }
-  ASSERT_FALSE(edges.empty()) << "no column of the floor beside the hero is on the screen";
-  const auto most = std::max_element(edges.begin(), edges.end(),
-                                     [](const auto& a, const auto& b) { return a.second < b.second; });
-  const int edge = most->first;
-  EXPECT_TRUE(edge <= feet && feet - edge <= kTolerance)
-      << "stage " << stage << " area " << area << " hero " << hero << ": the hero's feet at screen row " << feet
-      << ", the floor's drawn edge at row " << edge << " (" << most->second << " columns); the floor at ("
-      << floor.x << ", " << floor.y << ") shows cell (" << floor.cell_x << ", " << floor.cell_y << ")";
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryStage, FloorEdge, ::testing::ValuesIn(kCases), [](const ::testing::TestParamInfo<Case>& param) {
-  return "Hero" + std::to_string(param.param.hero) + "Entry" + std::to_string(param.param.entry) + "Area" +
-         std::to_string(param.param.area);
-});
+INSTANTIATE_TEST_SUITE_P(EveryStage, FloorEdge, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                           return "Hero" + std::to_string(param.param);
+                         });
 
 }  // namespace floor_edge_test
