@@ -301,14 +301,15 @@ void DrawPlankTile(PlaceholderRaster& r, const PlaceholderRect& cell) {
 // Two pillars, one in each half of the cell: a pillar is solid from 10 pixels down, 10 to 50 pixels across its half,
 // so its capital's lit top is there, with the background around it.
 void DrawPillarTiles(PlaceholderRaster& r, const PlaceholderRect& cell, const std::uint8_t base[3]) {
-  constexpr int kTop = 10, kLeft = 10, kRight = 50;
+  constexpr int kPillarTop = 10, kPillarLeft = 10, kPillarRight = 50;
   const std::uint8_t white[3] = {235, 235, 225}, dark[3] = {50, 50, 50};
   std::uint8_t stone[3], flute[3];
   Mix(base, white, 150, stone);
   Mix(stone, dark, 100, flute);
   DrawBackgroundTile(r, cell, base);
   for (int px = 0; px < cell.w; px += 64) {
-    const PlaceholderRect column = {cell.x + px + kLeft, cell.y + kTop, kRight - kLeft, cell.h - kTop};
+    const PlaceholderRect column = {cell.x + px + kPillarLeft, cell.y + kPillarTop, kPillarRight - kPillarLeft,
+                                    cell.h - kPillarTop};
     Fill(r, column, stone);
     for (int x = 5; x < column.w; x += 10) Fill(r, {column.x + x, column.y, 2, column.h}, flute);
     Fill(r, {column.x - 2, column.y, column.w + 4, 10}, white);
