@@ -188,8 +188,9 @@ void DrawStoneBlocks(PlaceholderRaster& r, const PlaceholderRect& cell, const st
 // The tile sheets' cells by the part they mostly play in the level data (a 5 x 4 grid of 128 x 120 cells): floors,
 // the background's dark hatched cell, brick walls, a narrow brick column, the wooden plank of falling floors, lifts
 // and platforms (also the cracking plank a falling floor shows), a narrow floor, pillars and the crate. Cells of other
-// roles stay stone blocks. A cell that the levels use both as a solid floor and as background (0, 1, 5 as floors; 2,
-// 6 and 9 the other way) looks like its more frequent use.
+// roles stay stone blocks. A cell the levels use in more than one way looks like its most frequent use: 0, 1 and 5
+// (also non-solid background) are floors, 6, 9 and 10 (also floors and background) walls, 2 (also walls and floors)
+// background.
 enum class TileRole { kStone, kFloor, kNarrowFloor, kBackground, kWall, kColumn, kPlank, kPillars, kCrate };
 
 TileRole TileRoleOfCell(std::size_t index) {
