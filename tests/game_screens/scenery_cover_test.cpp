@@ -4,7 +4,9 @@
 // layers 1 and 3 and pool B on layer 1 (the stage-play frame and the play frame). A draw covers what lies under its
 // rectangle when it is made without blending: the picture replaces the pixels (only its transparent colour lets them
 // through, and the placeholder pictures fill their cells). What a hero stands on is the top of a solid gimmick that no
-// other solid box lies on, from the top of its picture down to its box; what it climbs is a ladder segment's picture.
+// other solid box lies on: the row where its box begins, which is where the tile pictures draw the walking edge and
+// where a figure's feet rest (a picture that leaves some of the tile in sight but hides that row over the whole top
+// hides where to stand); what it climbs is a ladder segment's picture.
 // Pictures that scroll at another speed than the stage (the parallax walls) land elsewhere at each camera position, so
 // every record is drawn at camera positions 16 pixels apart along every row of the area, and a place counts as hidden
 // when the opaque draws of that camera together leave none of it uncovered.
@@ -89,8 +91,8 @@ std::vector<Used> UsedPlaces() {
     }
     for (const auto& [a, b] : open) {
       if (a >= b) continue;
-      out.push_back({{a, std::min(g.y, top), b, top + 1},
-                     "the top of gimmick type " + std::to_string(g.type) + " at " + RoomOf(g.x, g.y)});
+      out.push_back(
+          {{a, top, b, top + 1}, "the top of gimmick type " + std::to_string(g.type) + " at " + RoomOf(g.x, g.y)});
     }
   }
   const PlaceholderImage& ladder = TableImage("gsx/fld/ladder_02.bmp");

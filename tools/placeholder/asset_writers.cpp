@@ -185,10 +185,13 @@ void DrawStoneBlocks(PlaceholderRaster& r, const PlaceholderRect& cell, const st
   }
 }
 
-// The tile sheets' cells by the part they mostly play in the level data (a 5 x 4 grid of 128 x 120 cells): floors
-// with a bright walking edge over stone fill, the background's dark hatched cell, brick walls, the wooden plank of
-// falling floors, lifts and platforms, pillars and the crate. Cells of other roles stay stone blocks.
-enum class TileRole { kStone, kFloor, kBackground, kWall, kPlank, kPillars, kCrate };
+// The tile sheets' cells by the part they mostly play in the level data (a 5 x 4 grid of 128 x 120 cells): floors,
+// the background's dark hatched cell, brick walls, a narrow brick column, the wooden plank of falling floors, lifts
+// and platforms (also the cracking plank a falling floor shows), a narrow floor, pillars and the crate. Cells of other
+// roles stay stone blocks. A cell the levels use in more than one way looks like its most frequent use: 0, 1 and 5
+// (also non-solid background) are floors, 6, 9 and 10 (also floors and background) walls, 2 (also walls and floors)
+// background.
+enum class TileRole { kStone, kFloor, kNarrowFloor, kBackground, kWall, kColumn, kPlank, kPillars, kCrate };
 
 TileRole TileRoleOfCell(std::size_t index) {
   switch (index) {
@@ -197,27 +200,56 @@ TileRole TileRoleOfCell(std::size_t index) {
     case 3:
     case 4:
     case 5:
-    case 11:
-    case 12: return TileRole::kFloor;
+    case 11: return TileRole::kFloor;
+    case 12: return TileRole::kNarrowFloor;
     case 2: return TileRole::kBackground;
     case 6:
     case 9:
-    case 10:
-    case 13: return TileRole::kWall;
-    case 7: return TileRole::kPlank;
+    case 10: return TileRole::kWall;
+    case 13: return TileRole::kColumn;
+    case 7:
+    case 8: return TileRole::kPlank;
     case 15: return TileRole::kPillars;
     case 16: return TileRole::kCrate;
     default: return TileRole::kStone;
   }
 }
 
-void DrawFloorTile(PlaceholderRaster& r, const PlaceholderRect& cell, const std::uint8_t base[3]) {
-  DrawStoneBlocks(r, cell, base);
-  const std::uint8_t top[3] = {120, 230, 90}, edge[3] = {250, 255, 200}, under[3] = {30, 60, 20};
-  Fill(r, {cell.x, cell.y, cell.w, 14}, top);
-  Fill(r, {cell.x, cell.y, cell.w, 3}, edge);
-  Fill(r, {cell.x, cell.y + 14, cell.w, 3}, under);
-  for (int x = 4; x < cell.w; x += 12) Fill(r, {cell.x + x, cell.y + 14, 3, 6}, top);
+// Where a figure stands on a floor cell: the game's floors are solid from 45 pixels down their 120-pixel cell. The
+// band above is the floor's top face, seen from above, darker towards the back; the walking edge is a bright line at
+// the front of that face, then a lit lip and the block face below.
+constexpr int kFloorEdgeRow = 45;
+constexpr std::uint8_t kWalkingEdge[3] = {250, 255, 200};
+
+void DrawTopFace(PlaceholderRaster& r, const PlaceholderRect& face, const std::uint8_t back[3],
+                 const std::uint8_t front[3]) {
+  for (int y = 0; y < face.h; ++y) {
+    std::uint8_t c[3];
+    Mix(back, front, y * 256 / std::max(face.h, 1), c);
+    Fill(r, {face.x, face.y + y, face.w, 1}, c);
+  }
+  // Joints that close up towards the back, as flagstones do when seen from above.
+  std::uint8_t joint[3];
+  const std::uint8_t black[3] = {16, 16, 16};
+  Mix(back, black, 96, joint);
+  for (int y : {6, 15, 28}) Fill(r, {face.x, face.y + y, face.w, 1}, joint);
+  for (int x = 16; x < face.w; x += 32) Fill(r, {face.x + x, face.y, 1, face.h}, joint);
+}
+
+// A floor across the columns [x0, x1) of the cell.
+void DrawFloorTile(PlaceholderRaster& r, const PlaceholderRect& cell, const std::uint8_t base[3], int x0, int x1) {
+  const PlaceholderRect span = {cell.x + x0, cell.y, x1 - x0, cell.h};
+  DrawStoneBlocks(r, span, base);
+  const std::uint8_t black[3] = {12, 12, 16}, lip[3] = {120, 230, 90}, under[3] = {30, 60, 20};
+  std::uint8_t back[3], front[3];
+  Mix(base, black, 190, back);
+  Mix(base, black, 110, front);
+  DrawTopFace(r, {span.x, span.y, span.w, kFloorEdgeRow}, back, front);
+  const int edge = span.y + kFloorEdgeRow;
+  Fill(r, {span.x, edge, span.w, 3}, kWalkingEdge);
+  Fill(r, {span.x, edge + 3, span.w, 11}, lip);
+  Fill(r, {span.x, edge + 14, span.w, 3}, under);
+  for (int x = 4; x < span.w; x += 12) Fill(r, {span.x + x, edge + 14, 3, 6}, lip);
 }
 
 void DrawBackgroundTile(PlaceholderRaster& r, const PlaceholderRect& cell, const std::uint8_t base[3]) {
@@ -243,52 +275,78 @@ void DrawWallTile(PlaceholderRaster& r, const PlaceholderRect& cell, const std::
   Fill(r, {cell.x + cell.w - 4, cell.y, 4, cell.h}, side);
 }
 
+// A column of bricks across the columns [x0, x1) of the cell, over the background.
+void DrawColumnTile(PlaceholderRaster& r, const PlaceholderRect& cell, const std::uint8_t base[3], int x0, int x1) {
+  DrawBackgroundTile(r, cell, base);
+  DrawWallTile(r, {cell.x + x0, cell.y, x1 - x0, cell.h}, base);
+}
+
+// Wooden planks whose walking edge is a floor's: the plank's top face above it, boards and a zig-zag crack (the
+// floor that gives way) below.
 void DrawPlankTile(PlaceholderRaster& r, const PlaceholderRect& cell) {
   const std::uint8_t wood[3] = {200, 140, 60}, grain[3] = {140, 90, 30}, lit[3] = {255, 220, 140},
                      crack[3] = {60, 30, 10};
-  Fill(r, cell, wood);
-  for (int y = 10; y < cell.h; y += 10) Fill(r, {cell.x, cell.y + y, cell.w, 1}, grain);
-  Fill(r, {cell.x, cell.y, cell.w, 4}, lit);
-  // A zig-zag crack: the floor that gives way.
-  for (int y = 4; y < cell.h; ++y) {
+  const std::uint8_t back[3] = {80, 52, 22}, front[3] = {160, 108, 46};
+  DrawTopFace(r, {cell.x, cell.y, cell.w, kFloorEdgeRow}, back, front);
+  const int edge = kFloorEdgeRow;
+  Fill(r, {cell.x, cell.y + edge, cell.w, cell.h - edge}, wood);
+  for (int y = edge + 14; y < cell.h; y += 10) Fill(r, {cell.x, cell.y + y, cell.w, 1}, grain);
+  Fill(r, {cell.x, cell.y + edge, cell.w, 3}, kWalkingEdge);
+  Fill(r, {cell.x, cell.y + edge + 3, cell.w, 3}, lit);
+  for (int y = edge + 6; y < cell.h; ++y) {
     const int x = cell.w / 2 + ((y / 8) % 2 == 0 ? (y % 8) : 8 - (y % 8)) * 2 - 8;
     Fill(r, {cell.x + x, cell.y + y, 3, 1}, crack);
   }
 }
 
+// Two pillars, one in each half of the cell: a pillar is solid from 10 pixels down, 10 to 50 pixels across its half,
+// so its capital's lit top is there, with the background around it.
 void DrawPillarTiles(PlaceholderRaster& r, const PlaceholderRect& cell, const std::uint8_t base[3]) {
+  constexpr int kPillarTop = 10, kPillarLeft = 10, kPillarRight = 50;
   const std::uint8_t white[3] = {235, 235, 225}, dark[3] = {50, 50, 50};
   std::uint8_t stone[3], flute[3];
   Mix(base, white, 150, stone);
   Mix(stone, dark, 100, flute);
+  DrawBackgroundTile(r, cell, base);
   for (int px = 0; px < cell.w; px += 64) {
-    const PlaceholderRect column = {cell.x + px + 8, cell.y, 48, cell.h};
+    const PlaceholderRect column = {cell.x + px + kPillarLeft, cell.y + kPillarTop, kPillarRight - kPillarLeft,
+                                    cell.h - kPillarTop};
     Fill(r, column, stone);
-    for (int x = 8; x < 48; x += 10) Fill(r, {column.x + x, column.y, 2, column.h}, flute);
-    Fill(r, {cell.x + px, cell.y, 64, 10}, white);
-    Fill(r, {cell.x + px, cell.y + cell.h - 10, 64, 10}, flute);
+    for (int x = 5; x < column.w; x += 10) Fill(r, {column.x + x, column.y, 2, column.h}, flute);
+    Fill(r, {column.x - 2, column.y, column.w + 4, 10}, white);
+    Fill(r, {column.x, column.y, column.w, 3}, kWalkingEdge);
+    Fill(r, {column.x - 2, cell.y + cell.h - 10, column.w + 4, 10}, flute);
   }
 }
 
+// The crate is solid in the cell's top-left 64 x 60 from (7, 8) to (56, 55): boards with a cross brace and a lit
+// top, over the background; the rest of the cell is stone.
 void DrawCrateTile(PlaceholderRaster& r, const PlaceholderRect& cell, const std::uint8_t base[3]) {
   DrawStoneBlocks(r, cell, base);
-  // The crate is the cell's top-left 64 x 60: boards with a cross brace.
-  const std::uint8_t wood[3] = {170, 110, 50}, brace[3] = {90, 50, 20}, lit[3] = {240, 200, 120};
-  const PlaceholderRect crate = {cell.x, cell.y, 64, 60};
+  DrawBackgroundTile(r, {cell.x, cell.y, 64, 60}, base);
+  const std::uint8_t wood[3] = {170, 110, 50}, brace[3] = {90, 50, 20};
+  const PlaceholderRect crate = {cell.x + 7, cell.y + 8, 49, 52};
   Fill(r, crate, wood);
-  Fill(r, {crate.x, crate.y, 64, 3}, lit);
-  Outline(r, crate);
-  for (int k = 0; k < 60; ++k) {
-    Fill(r, {crate.x + k * 64 / 60, crate.y + k, 3, 1}, brace);
-    Fill(r, {crate.x + 61 - k * 64 / 60, crate.y + k, 3, 1}, brace);
+  for (int k = 0; k < crate.h; ++k) {
+    Fill(r, {crate.x + k * crate.w / crate.h, crate.y + k, 3, 1}, brace);
+    Fill(r, {crate.x + crate.w - 3 - k * crate.w / crate.h, crate.y + k, 3, 1}, brace);
   }
+  Outline(r, crate);
+  Fill(r, {crate.x, crate.y, crate.w, 3}, kWalkingEdge);
 }
 
 void DrawTile(PlaceholderRaster& r, const PlaceholderRect& cell, std::size_t index, const std::uint8_t base[3]) {
+  // The narrow floor and the column are solid 20 to 100 pixels across their cell.
+  constexpr int kNarrowLeft = 20, kNarrowRight = 100;
   switch (TileRoleOfCell(index)) {
-    case TileRole::kFloor: DrawFloorTile(r, cell, base); break;
+    case TileRole::kFloor: DrawFloorTile(r, cell, base, 0, cell.w); break;
+    case TileRole::kNarrowFloor:
+      DrawBackgroundTile(r, cell, base);
+      DrawFloorTile(r, cell, base, kNarrowLeft, kNarrowRight);
+      break;
     case TileRole::kBackground: DrawBackgroundTile(r, cell, base); break;
     case TileRole::kWall: DrawWallTile(r, cell, base); break;
+    case TileRole::kColumn: DrawColumnTile(r, cell, base, kNarrowLeft, kNarrowRight); break;
     case TileRole::kPlank: DrawPlankTile(r, cell); break;
     case TileRole::kPillars: DrawPillarTiles(r, cell, base); break;
     case TileRole::kCrate: DrawCrateTile(r, cell, base); break;
