@@ -87,6 +87,14 @@ int PadFromKeys(const std::string& keys) {
 
 namespace {
 bool started = false;
+std::string headless_work_directory;  // the temporary working directory, removed when the process ends
+
+void RemoveHeadlessWorkDirectory() {
+  if (headless_work_directory.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(headless_work_directory, ignored);
+  headless_work_directory.clear();
+}
 }  // namespace
 
 bool StartHeadlessGame(std::string* error) {
@@ -100,6 +108,10 @@ bool StartHeadlessGame(std::string* error) {
     if (error != nullptr) *error = "cannot make a temporary working directory";
     return false;
   }
+  // Removed at exit also where the caller never stops the engine (a test process ends with it running).
+  static const bool removed_at_exit = std::atexit(RemoveHeadlessWorkDirectory) == 0;
+  (void)removed_at_exit;
+  headless_work_directory = pattern;
   std::filesystem::create_directory(pattern + "/locks");
   platform::SetInstanceLockDirectory(pattern + "/locks");
   ChangeWindowMode(1);
@@ -122,6 +134,7 @@ void StopHeadlessGame() {
   if (!started) return;
   EndEngine();
   started = false;
+  RemoveHeadlessWorkDirectory();
 }
 
 int PlayStage(int data_stage, int hero_id) { return data_stage == 7 && hero_id == 1 ? 8 : data_stage; }
