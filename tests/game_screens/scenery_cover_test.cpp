@@ -4,9 +4,9 @@
 // layers 1 and 3 and pool B on layer 1 (the stage-play frame and the play frame). A draw covers what lies under its
 // rectangle when it is made without blending: the picture replaces the pixels (only its transparent colour lets them
 // through, and the placeholder pictures fill their cells). What a hero stands on is the top of a solid gimmick that no
-// other solid box lies on: the row where its box begins, which is where the tile pictures draw the walking edge and
-// where a figure's feet rest (a picture that leaves some of the tile in sight but hides that row over the whole top
-// hides where to stand); what it climbs is a ladder segment's picture.
+// other solid box lies on: the row where a figure's feet rest on it, which is where the tile pictures draw the walking
+// edge (a picture that leaves some of the tile in sight but hides that row over the whole top hides where to stand);
+// what it climbs is a ladder segment's picture.
 // Pictures that scroll at another speed than the stage (the parallax walls) land elsewhere at each camera position, so
 // every record is drawn at camera positions 16 pixels apart along every row of the area, and a place counts as hidden
 // when the opaque draws of that camera together leave none of it uncovered.
@@ -71,6 +71,10 @@ std::string RoomOf(int x, int y) {
 
 bool SolidInUse(const StageObject& g) { return g.in_use == 1 && g.solid != 0; }
 
+// Landing puts the hero's y the gimmick's stand offset above the gimmick's top and its feet this far below its y (a
+// ladder's top lands it 95 pixels above): the row where the feet rest, most often the top of the gimmick's box.
+constexpr int kFeetBelowHero = 95;
+
 std::vector<Used> UsedPlaces() {
   std::vector<Used> out;
   for (int i = 0; i < gimmick_count; ++i) {
@@ -89,10 +93,11 @@ std::vector<Used> UsedPlaces() {
       }
       open = rest;
     }
+    const int feet = g.y - g.stand_offset + kFeetBelowHero;
     for (const auto& [a, b] : open) {
       if (a >= b) continue;
-      out.push_back(
-          {{a, top, b, top + 1}, "the top of gimmick type " + std::to_string(g.type) + " at " + RoomOf(g.x, g.y)});
+      out.push_back({{a, feet, b, feet + 1},
+                     "where figures stand on gimmick type " + std::to_string(g.type) + " at " + RoomOf(g.x, g.y)});
     }
   }
   const PlaceholderImage& ladder = TableImage("gsx/fld/ladder_02.bmp");

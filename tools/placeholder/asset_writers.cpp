@@ -188,10 +188,22 @@ void DrawStoneBlocks(PlaceholderRaster& r, const PlaceholderRect& cell, const st
 // The tile sheets' cells by the part they mostly play in the level data (a 5 x 4 grid of 128 x 120 cells): floors,
 // the background's dark hatched cell, brick walls, a narrow brick column, the wooden plank of falling floors, lifts
 // and platforms (also the cracking plank a falling floor shows), a narrow floor, pillars and the crate. Cells of other
-// roles stay stone blocks. A cell the levels use in more than one way looks like its most frequent use: 0, 1 and 5
-// (also non-solid background) are floors, 6, 9 and 10 (also floors and background) walls, 2 (also walls and floors)
-// background.
-enum class TileRole { kStone, kFloor, kNarrowFloor, kBackground, kWall, kColumn, kPlank, kPillars, kCrate };
+// roles stay stone blocks. Cell 11 holds two half-width floors: the left one stands figures where the other floors do,
+// the right one at its picture's top. A cell the levels use in more than one way looks like its most frequent use: 0,
+// 1 and 5 (also non-solid background) are floors, 6, 9 and 10 (also floors and background) walls, 2 (also walls and
+// floors) background.
+enum class TileRole {
+  kStone,
+  kFloor,
+  kHalfFloors,
+  kNarrowFloor,
+  kBackground,
+  kWall,
+  kColumn,
+  kPlank,
+  kPillars,
+  kCrate
+};
 
 TileRole TileRoleOfCell(std::size_t index) {
   switch (index) {
@@ -199,8 +211,8 @@ TileRole TileRoleOfCell(std::size_t index) {
     case 1:
     case 3:
     case 4:
-    case 5:
-    case 11: return TileRole::kFloor;
+    case 5: return TileRole::kFloor;
+    case 11: return TileRole::kHalfFloors;
     case 12: return TileRole::kNarrowFloor;
     case 2: return TileRole::kBackground;
     case 6:
@@ -236,16 +248,17 @@ void DrawTopFace(PlaceholderRaster& r, const PlaceholderRect& face, const std::u
   for (int x = 16; x < face.w; x += 32) Fill(r, {face.x + x, face.y, 1, face.h}, joint);
 }
 
-// A floor across the columns [x0, x1) of the cell.
-void DrawFloorTile(PlaceholderRaster& r, const PlaceholderRect& cell, const std::uint8_t base[3], int x0, int x1) {
+// A floor across the columns [x0, x1) of the cell, its walking edge edge_row pixels down.
+void DrawFloorTile(PlaceholderRaster& r, const PlaceholderRect& cell, const std::uint8_t base[3], int x0, int x1,
+                   int edge_row = kFloorEdgeRow) {
   const PlaceholderRect span = {cell.x + x0, cell.y, x1 - x0, cell.h};
   DrawStoneBlocks(r, span, base);
   const std::uint8_t black[3] = {12, 12, 16}, lip[3] = {120, 230, 90}, under[3] = {30, 60, 20};
   std::uint8_t back[3], front[3];
   Mix(base, black, 190, back);
   Mix(base, black, 110, front);
-  DrawTopFace(r, {span.x, span.y, span.w, kFloorEdgeRow}, back, front);
-  const int edge = span.y + kFloorEdgeRow;
+  if (edge_row > 0) DrawTopFace(r, {span.x, span.y, span.w, edge_row}, back, front);
+  const int edge = span.y + edge_row;
   Fill(r, {span.x, edge, span.w, 3}, kWalkingEdge);
   Fill(r, {span.x, edge + 3, span.w, 11}, lip);
   Fill(r, {span.x, edge + 14, span.w, 3}, under);
@@ -340,6 +353,10 @@ void DrawTile(PlaceholderRaster& r, const PlaceholderRect& cell, std::size_t ind
   constexpr int kNarrowLeft = 20, kNarrowRight = 100;
   switch (TileRoleOfCell(index)) {
     case TileRole::kFloor: DrawFloorTile(r, cell, base, 0, cell.w); break;
+    case TileRole::kHalfFloors:
+      DrawFloorTile(r, cell, base, 0, cell.w / 2);
+      DrawFloorTile(r, cell, base, cell.w / 2, cell.w, 0);
+      break;
     case TileRole::kNarrowFloor:
       DrawBackgroundTile(r, cell, base);
       DrawFloorTile(r, cell, base, kNarrowLeft, kNarrowRight);
