@@ -16,7 +16,8 @@ export CTEST_OUTPUT_ON_FAILURE=1
 # signals a finished scene's fence and unlocks the fence's mutex after the main thread, which reads the fence without
 # the lock, has already recycled the scene and freed the fence; the unlock writes into freed memory and a later malloc
 # or free aborts on the corrupted heap. The device submits only a few batches a frame, which makes it rare, but a CI
-# run must not depend on the scheduler.
+# run must not depend on the scheduler. Every CTest test has it in its own properties (tests/CMakeLists.txt); this
+# covers what runs outside ctest (the benchmarks, the fuzz targets).
 export LP_NUM_THREADS=0
 
 # Each step's time is printed as it ends and all of them again at the end ("-- <step>: N s"). A failure ends the
