@@ -413,16 +413,15 @@ TEST_F(GameProcessTest, LosingTheDisplayEndsTheGameWithOneLine) {
 // Escape (held on the real keyboard path) ends the game, and nothing from its window's end waits for time to pass:
 // no sleep, no timed wait on a thread, a timer or a poll. The game runs under strace, which records each call of each
 // of its threads that can wait for time (wait_trace.h names what it cannot see), with the stack it was made from. The
-// window's end is where the game's code has it: the first call of the back-end's CloseWindow (the X requests that
-// hide and destroy the window) inside the window layer's DestroyWindow for the window that holds the instance lock
-// (found by that lock's close, DestroyWindow's last step), so a wait after it, before the lock's close too, counts.
-// From there to the process's end, the waits that ran out their time limit may ask for
-// 0.25 s in all. The shut-down's own passes ask for a few dozen milliseconds (the background thread's last 17 ms
-// sleep, the main thread's 1 ms looks at it); a wait for the background thread's one-second polling step, or any
-// sleep of a second, is far above.
-// What the calls ask for does not change with the machine's load, as the time the end takes does (from 0.1 s idle to
-// about 3 s on two busy cores in a sanitizer build); that time is printed. SDL's dummy audio driver gives the game a
-// working sound device.
+// window's end is where the game's code has it: the first call of the back-end's CloseWindow (SDL's exchange with the
+// X server that hides and destroys the window) inside the window layer's DestroyWindow for the window that holds the
+// instance lock (found by that lock's close, DestroyWindow's last step), so a wait after it, before the lock's close
+// too, counts. From there to the process's end, the waits that ran out their time limit may ask for 0.25 s in all. The
+// shut-down's own passes ask for a few dozen milliseconds (the background thread's last 17 ms sleep, the main thread's
+// 1 ms looks at it); a wait for the background thread's one-second polling step, or any sleep of a second, is far
+// above. What the calls ask for does not change with the machine's load, as the time the end takes does (from 0.1 s
+// idle to about 3 s on two busy cores in a sanitizer build); that time is printed. SDL's dummy audio driver gives the
+// game a working sound device.
 TEST_F(GameProcessTest, EscapeEndsTheProcessWithoutWaitingAfterItsWindowCloses) {
   if (!StartDisplay()) {
     GTEST_SKIP() << "no Xvfb";

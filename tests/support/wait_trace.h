@@ -7,9 +7,10 @@
 // program linked with lld, whose unwind tables libunwind's ptrace reader does not find: what shows is the function
 // of the program that made the call, directly or through the system's libraries.)
 //
-// Not seen: waits whose limit is set apart from the call that waits, other than a timerfd's (an alarm, setitimer or
-// a POSIX timer with pause, sigsuspend or a signalfd read; a socket's receive timeout), and the timeouts of
-// asynchronous I/O (io_getevents, io_uring) and of recvmmsg. The engine and the game use none of them.
+// Not seen: waits whose limit is set apart from the call that waits, other than a timerfd read (an alarm, setitimer
+// or a POSIX timer with pause, sigsuspend or a signalfd read; a poll without a limit on a timerfd; a socket's receive
+// timeout), and the timeouts of asynchronous I/O (io_getevents, io_uring) and of recvmmsg. The engine and the game
+// use none of them.
 #pragma once
 
 #include <time.h>
@@ -50,12 +51,11 @@ struct RanOutWait {
 };
 
 // The blocking calls that can wait for time (a read waits for time on a timerfd), the timerfd calls that set the
-// time, and the file and socket calls that tests use to find a moment in the trace (a window's requests to the X
-// server are writes on its connection).
+// time, and the file calls that tests use to find a moment in the trace. Writes are left out: a game under a
+// sanitizer, its every write to the X server stopped for a stack, showed no picture within two minutes.
 inline constexpr const char* kTracedCalls =
     "nanosleep,clock_nanosleep,futex,futex_waitv,poll,ppoll,select,pselect6,epoll_wait,epoll_pwait,epoll_pwait2,"
-    "rt_sigtimedwait,semtimedop,mq_timedreceive,timerfd_create,timerfd_settime,read,openat,flock,close,write,writev,"
-    "sendmsg";
+    "rt_sigtimedwait,semtimedop,mq_timedreceive,timerfd_create,timerfd_settime,read,openat,flock,close";
 
 // strace's arguments (after the program's own path) that record every thread of `program` into `output`: the calls
 // above with their entry times and stacks. The program stays the caller's child (-D: the tracer runs as a
