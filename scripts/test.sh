@@ -228,7 +228,8 @@ build_beside build/tsan
 # threads' stacks are still scanned.
 mesa_suites='^(display|fonts|graphics|graphics_d3d|graphics_d3d_xvfb|graphics_mask|graphics_movie|graphics_transfers|platform)$'
 run_tests build/asan 600 "$mesa_suites"
-run_job "build/asan suites that load Mesa" - env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}intercept_tls_get_addr=0" \
+run_job "build/asan suites that load Mesa" - \
+  env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}intercept_tls_get_addr=0" \
   ctest --test-dir build/asan --no-tests=error -j "$jobs" --timeout 600 -L "$mesa_suites"
 
 step "ThreadSanitizer build (the rest)"
@@ -246,7 +247,8 @@ finish_build_beside build/tsan
 step "ThreadSanitizer tests, the fuzz build beside them"
 build_beside build/fuzz env FUZZ_BUILD_ONLY=1 scripts/fuzz.sh
 run_job "build/tsan suites" - env ENGINE_D3D=off \
-  ctest --test-dir build/tsan --no-tests=error -j "$jobs" --timeout 600 -LE "^($(IFS='|'; echo "${tsan_skipped[*]}"))\$" \
+  ctest --test-dir build/tsan --no-tests=error -j "$jobs" --timeout 600 \
+  -LE "^($(IFS='|'; echo "${tsan_skipped[*]}"))\$" \
   -E '^(StageOneRun|HeroWalkRun|AttacksRun|SkillRun|FallRun|StageRun|GameFrames|ScreenWalk|NetWorkFlood|FontsDevice)\.|/Device$|^Device/'
 
 step "fuzz build (the rest)"
