@@ -16,14 +16,17 @@ export CTEST_OUTPUT_ON_FAILURE=1
 # signals a finished scene's fence and unlocks the fence's mutex after the main thread, which reads the fence without
 # the lock, has already recycled the scene and freed the fence; the unlock writes into freed memory and a later malloc
 # or free aborts on the corrupted heap. The device submits only a few batches a frame, which makes it rare, but a CI
-# run must not depend on the scheduler.
+# run must not depend on the scheduler. Every CTest test has it in its own properties (tests/CMakeLists.txt); this
+# covers what runs outside ctest (the benchmarks, the fuzz targets).
 export LP_NUM_THREADS=0
 
-# Each step's time is printed as it ends and all of them again at the end ("-- <step>: N s").
+# Each step's time is printed as it ends and all of them again at the end ("-- <step>: N s"). A failure ends the
+# output with one line naming the step (and the part of it) that failed and its exit status.
 step_names=()
 step_times=()
 step_start=$SECONDS
 step_name=""
+step_part=""
 step() {
   if [[ -n $step_name ]]; then
     step_names+=("$step_name")
@@ -31,10 +34,87 @@ step() {
     echo "-- $step_name: $((SECONDS - step_start)) s"
   fi
   step_name=$1
+  step_part=""
   step_start=$SECONDS
   [[ -n $step_name ]] && echo "== $step_name"
   return 0
 }
+
+# Every command that starts processes runs as a job: in a process group of its own (job control is on while it
+# starts), which holds everything it starts (nice, xargs, ninja and the compilers, ctest, the tests and the games they
+# run), so that a stop reaches all of it. The script waits for a job with `wait`, which a signal interrupts (a command
+# in the foreground would hold off the script's traps until it ended). A job's group also holds a keeper, a process
+# that ignores SIGINT and SIGTERM and lives until the script ends the group (or, should the script be killed
+# outright, a second after it): while any process of a group lives its id can go to no other process, so signalling
+# a recorded group reaches only this script's processes, also after the job's own command has ended and the shell
+# has reaped it. A job is recorded from its start until its group is ended.
+declare -A job_groups=()
+#   start_job <name> <log file, or - for the script's output> <command...>
+start_job() {
+  local name=$1 log=$2; shift 2
+  set -m
+  {
+    (trap '' INT TERM; exec tail --pid=$$ -f /dev/null) > /dev/null 2>&1 < /dev/null &
+    [[ $log == - ]] || exec > "$log" 2>&1
+    "$@"
+    exit $?
+  } < /dev/null &
+  job_groups[$name]=$!
+  set +m
+}
+# Ends a job's group: the keeper and anything the job left behind.
+end_group() {
+  kill -KILL -- "-${job_groups[$1]}" 2> /dev/null || true
+  unset "job_groups[$1]"
+}
+# Waits for a job's command and ends its group; returns the command's exit status.
+wait_job() {
+  local status=0
+  wait "${job_groups[$1]}" || status=$?
+  end_group "$1"
+  return "$status"
+}
+# Runs a command as a job and waits for it; a failure names <name> in the script's last line.
+#   run_job <name> <log file or -> <command...>
+run_job() {
+  local status=0
+  step_part=$1
+  start_job "$@"
+  wait_job "$1" || status=$?
+  (( status != 0 )) || step_part=""
+  return "$status"
+}
+# Ends every recorded job: SIGTERM to each group, up to 10 s for them to go (their keepers stay), then SIGKILL.
+stop_jobs() {
+  local name group left tries=0
+  (( ${#job_groups[@]} > 0 )) || return 0
+  for group in "${job_groups[@]}"; do kill -TERM -- "-$group" 2> /dev/null || true; done
+  while (( tries++ < 100 )); do
+    left=0
+    for group in "${job_groups[@]}"; do
+      (( $(pgrep -g "$group" | wc -l) <= 1 )) || left=1
+    done
+    (( left == 1 )) || break
+    sleep 0.1
+  done
+  for name in "${!job_groups[@]}"; do
+    group=${job_groups[$name]}
+    end_group "$name"
+    wait "$group" 2> /dev/null || true
+  done
+}
+on_exit() {
+  local status=$?
+  trap - INT TERM
+  stop_jobs
+  if (( status != 0 )); then
+    echo "test.sh: FAILED in the step \"${step_name:-start}\"${step_part:+ (${step_part})} with exit status $status" >&2
+  fi
+  exit "$status"
+}
+trap on_exit EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # Configures a build directory; its output goes to <dir>.configure.log.
 configure() {
@@ -44,34 +124,24 @@ configure() {
 
 build() {
   local start=$SECONDS
-  cmake --build "$1" -j "$jobs"
+  run_job "build of $1" - cmake --build "$1" -j "$jobs"
   echo "-- $1 built in $((SECONDS - start)) s"
 }
 
 # Starts a build at the lowest priority while a test step runs: a test run leaves cores idle (processes that wait on
 # windows, timers and each other, the tail of a ctest run), and the build takes what they leave. It builds <dir>, or
 # runs the command given instead; its output goes to <dir>.build.log; finish_build_beside waits for it, shows the log's
-# end (all of it when it failed) and fails then.
+# end (all of it when it failed) and fails then. A failing step before that ends it with the script.
 #   build_beside <dir> [command...]
-beside_build=""
 build_beside() {
   local dir=$1; shift
   (( $# > 0 )) || set -- cmake --build "$dir" -j "$jobs"
-  nice -n 19 "$@" > "$dir.build.log" 2>&1 &
-  beside_build=$!
+  start_job "build of $dir" "$dir.build.log" nice -n 19 "$@"
 }
-# A failing test step ends the script: the build beside it goes too, with every process under it.
-kill_tree() {
-  local children child
-  children=$(pgrep -P "$1") || true
-  kill "$1" 2> /dev/null || true
-  for child in $children; do kill_tree "$child"; done
-}
-trap '[[ -n $beside_build ]] && kill_tree "$beside_build"; true' EXIT
 finish_build_beside() {
   local start=$SECONDS status=0
-  wait "$beside_build" || status=$?
-  beside_build=""
+  step_part="build of $1"
+  wait_job "build of $1" || status=$?
   if (( status != 0 )); then cat "$1.build.log"; echo "the build of $1 failed (its output is above)" >&2; exit 1; fi
   tail -n 3 "$1.build.log"
   echo "-- $1 built beside the tests, then $((SECONDS - start)) s more"
@@ -80,18 +150,29 @@ finish_build_beside() {
 # Runs a build's tests: the game-process suite in a ctest of its own beside the others. That suite's tests start real
 # game processes and wait on them (windows shown, timers) for about a third of their 40 to 55 s, which in one of the
 # $jobs slots left a core idle; beside the others they take no slot. Its output follows theirs; a failure in either
-# fails the step. The others' ctest also leaves out the suites whose labels match the optional regex. (The two
-# ctests share the build's Testing/ folder, whose LastTest.log then holds both runs' lines mixed.)
+# fails the step, and the script's last line names the ctest that failed. The others' ctest also leaves out the suites
+# whose labels match the optional regex. (The two ctests share the build's Testing/ folder, whose LastTest.log then
+# holds both runs' lines mixed.) Every ctest of the script fails when its labels select no test.
 #   run_tests <build dir> <timeout in seconds> [label regex of suites to leave out]
 run_tests() {
-  local dir=$1 timeout=$2 others_out='^game_process$'
+  local dir=$1 timeout=$2 others_out='^game_process$' others=0 game=0
   if [[ -n ${3:-} ]]; then others_out+="|$3"; fi
-  ctest --test-dir "$dir" --timeout "$timeout" -L '^game_process$' > "$dir.game_process.log" 2>&1 &
-  local beside=$! status=0
-  ctest --test-dir "$dir" -j "$jobs" --timeout "$timeout" -LE "$others_out" || status=$?
-  wait "$beside" || status=1
+  start_job "$dir game_process suite" "$dir.game_process.log" \
+    ctest --test-dir "$dir" --no-tests=error --timeout "$timeout" -L '^game_process$'
+  run_job "$dir suites but game_process" - \
+    ctest --test-dir "$dir" --no-tests=error -j "$jobs" --timeout "$timeout" -LE "$others_out" || others=$?
+  wait_job "$dir game_process suite" || game=$?
   cat "$dir.game_process.log"
-  return "$status"
+  if (( others != 0 )); then
+    echo "the suites of $dir but game_process failed (exit status $others; their failures are listed above the" \
+         "game_process suite's log)" >&2
+    step_part="$dir suites but game_process"
+    return "$others"
+  fi
+  if (( game != 0 )); then
+    step_part="$dir game_process suite"
+    return "$game"
+  fi
 }
 
 # The sanitized builds keep their assertions (Debug) but are optimised a little: their suites play thousands of game
@@ -100,10 +181,10 @@ sanitized=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_C
            -DENGINE_BUILD_BENCH=OFF)
 
 step "set-up"
-scripts/setup.sh
+run_job set-up - scripts/setup.sh
 
 step "formatting"
-scripts/check_format.sh
+run_job check_format.sh - scripts/check_format.sh
 
 # The three builds are configured at once: a configure runs on one core (mostly the compiler checks), and three of
 # them on two cores took 19 s instead of 30 s one after another.
@@ -117,12 +198,13 @@ tsan_skipped=(assets core images softrender softrender_geometry sound sound_sdl 
               graphics_movie game_process playthrough passability)
 step "configure (release, ASan+UBSan and TSan builds at once)"
 mkdir -p build
-configure build/release "${release_flags[@]}" & release_pid=$!
-configure build/asan "${sanitized[@]}" "${unity_flags[@]}" -DENGINE_SANITIZE=address,undefined & asan_pid=$!
-configure build/tsan "${sanitized[@]}" "${unity_flags[@]}" -DENGINE_SANITIZE=thread \
-  "-DENGINE_SKIP_TEST_SUITES=$(IFS=';'; echo "${tsan_skipped[*]}")" & tsan_pid=$!
+start_job "configure build/release" - configure build/release "${release_flags[@]}"
+start_job "configure build/asan" - configure build/asan "${sanitized[@]}" "${unity_flags[@]}" \
+  -DENGINE_SANITIZE=address,undefined
+start_job "configure build/tsan" - configure build/tsan "${sanitized[@]}" "${unity_flags[@]}" -DENGINE_SANITIZE=thread \
+  "-DENGINE_SKIP_TEST_SUITES=$(IFS=';'; echo "${tsan_skipped[*]}")"
 configured=0
-for pid in $release_pid $asan_pid $tsan_pid; do wait "$pid" || configured=1; done
+for dir in build/release build/asan build/tsan; do wait_job "configure $dir" || configured=1; done
 cat build/release.configure.log build/asan.configure.log build/tsan.configure.log
 (( configured == 0 )) || { echo "a configure failed (its output is above)" >&2; exit 1; }
 
@@ -132,7 +214,8 @@ step "release tests, the ASan+UBSan build beside them"
 build_beside build/asan
 run_tests build/release 300
 # Headless runs draw through the 2D path unless asked otherwise: one game suite through the 3D device as well.
-ENGINE_D3D=egl ctest --test-dir build/release -j "$jobs" --timeout 300 -L '^game_shop$'
+run_job "the game_shop suite on the 3D device" - \
+  env ENGINE_D3D=egl ctest --test-dir build/release --no-tests=error -j "$jobs" --timeout 300 -L '^game_shop$'
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer build (the rest)"
 finish_build_beside build/asan
@@ -145,8 +228,9 @@ build_beside build/tsan
 # threads' stacks are still scanned.
 mesa_suites='^(display|fonts|graphics|graphics_d3d|graphics_d3d_xvfb|graphics_mask|graphics_movie|graphics_transfers|platform)$'
 run_tests build/asan 600 "$mesa_suites"
-ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}intercept_tls_get_addr=0 \
-  ctest --test-dir build/asan -j "$jobs" --timeout 600 -L "$mesa_suites"
+run_job "build/asan suites that load Mesa" - \
+  env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}intercept_tls_get_addr=0" \
+  ctest --test-dir build/asan --no-tests=error -j "$jobs" --timeout 600 -L "$mesa_suites"
 
 step "ThreadSanitizer build (the rest)"
 # Every suite except: assets, core, images, softrender and softrender_geometry (they start no threads); sound and
@@ -162,7 +246,9 @@ step "ThreadSanitizer build (the rest)"
 finish_build_beside build/tsan
 step "ThreadSanitizer tests, the fuzz build beside them"
 build_beside build/fuzz env FUZZ_BUILD_ONLY=1 scripts/fuzz.sh
-ENGINE_D3D=off ctest --test-dir build/tsan -j "$jobs" --timeout 600 -LE "^($(IFS='|'; echo "${tsan_skipped[*]}"))\$" \
+run_job "build/tsan suites" - env ENGINE_D3D=off \
+  ctest --test-dir build/tsan --no-tests=error -j "$jobs" --timeout 600 \
+  -LE "^($(IFS='|'; echo "${tsan_skipped[*]}"))\$" \
   -E '^(StageOneRun|HeroWalkRun|AttacksRun|SkillRun|FallRun|StageRun|GameFrames|ScreenWalk|NetWorkFlood|FontsDevice)\.|/Device$|^Device/'
 
 step "fuzz build (the rest)"
@@ -177,16 +263,18 @@ run_benchmark() {
   "$1" --benchmark_min_time=0.01 > /dev/null || { echo "benchmark failed: $1" >&2; return 1; }
 }
 export -f run_benchmark
-(find build/release/bench -maxdepth 1 -name '*_bench' -type f -executable -print0 |
-   nice -n 19 xargs -0 -P "$jobs" -I{} bash -c 'run_benchmark "$1"' bash {}) > build/benchmarks.log 2>&1 &
-benchmarks=$!
+run_benchmarks() {
+  find build/release/bench -maxdepth 1 -name '*_bench' -type f -executable -print0 |
+    nice -n 19 xargs -0 -P "$jobs" -I{} bash -c 'run_benchmark "$1"' bash {}
+}
+start_job benchmarks build/benchmarks.log run_benchmarks
 fuzz_status=0
-FUZZ_JOBS=$jobs scripts/fuzz.sh 20 || fuzz_status=$?
+run_job "fuzz runs" - env "FUZZ_JOBS=$jobs" scripts/fuzz.sh 20 || fuzz_status=$?
 benchmark_status=0
-wait "$benchmarks" || benchmark_status=$?
+wait_job benchmarks || benchmark_status=$?
 cat build/benchmarks.log
-(( benchmark_status == 0 )) || { echo "a benchmark failed (named above)" >&2; exit 1; }
-(( fuzz_status == 0 )) || exit "$fuzz_status"
+(( benchmark_status == 0 )) || { step_part=benchmarks; echo "a benchmark failed (named above)" >&2; exit 1; }
+(( fuzz_status == 0 )) || { step_part="fuzz runs"; exit "$fuzz_status"; }
 step ""
 for i in "${!step_names[@]}"; do printf '%6d s  %s\n' "${step_times[$i]}" "${step_names[$i]}"; done
 printf '%6d s  in all\n' "$SECONDS"

@@ -5,7 +5,7 @@
 # above all under the sanitizers; the cases of one suite share a fixture and no state beyond it.
 #
 #   -DEXECUTABLE=... -DOUTPUT=<file to write> -DLABEL=<ctest label> -DBASE_COST=<number> -DWORKING_DIRECTORY=...
-#   -DTIMEOUT=<seconds for the listing>
+#   -DTIMEOUT=<seconds for the listing> [-DENVIRONMENT=<NAME=VALUE the tests run with>]
 cmake_minimum_required(VERSION 3.25)
 
 execute_process(COMMAND "${EXECUTABLE}" --gtest_list_tests
@@ -53,5 +53,8 @@ foreach(filter IN LISTS groups)
          "add_test([==[${filter}]==] [==[${EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n"
          "set_tests_properties([==[${filter}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==] "
          "LABELS [==[${LABEL}]==] COST ${cost})\n")
+  if(ENVIRONMENT)
+    string(APPEND script "set_tests_properties([==[${filter}]==] PROPERTIES ENVIRONMENT [==[${ENVIRONMENT}]==])\n")
+  endif()
 endforeach()
 file(WRITE "${OUTPUT}" "${script}")

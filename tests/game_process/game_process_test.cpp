@@ -410,15 +410,18 @@ TEST_F(GameProcessTest, LosingTheDisplayEndsTheGameWithOneLine) {
   EXPECT_NE(lines[0].find("display connection was lost"), std::string::npos) << lines[0];
 }
 
-// Escape (held on the real keyboard path) ends the game, and nothing after its window waits for time to pass: no
-// sleep, no timed wait on a thread or a timer. The game runs under strace, which records each blocking call of each of
-// its threads; from the window's end (the window layer closes the instance lock it held, right after the window is
-// destroyed) to the process's, the waits that ran out their time limit may ask for 0.25 s in all. The shut-down's
-// own passes ask for a few dozen milliseconds (the background thread's last 17 ms sleep, the main thread's 1 ms
-// looks at it); a wait for the background thread's one-second polling step, or any sleep of a second, is far above.
-// What the calls ask for does not change with the machine's load, as the time the end takes does (from 0.1 s idle to
-// about 3 s on two busy cores in a sanitizer build); that time is printed. SDL's dummy audio driver gives the game a
-// working sound device.
+// Escape (held on the real keyboard path) ends the game, and nothing from its window's end waits for time to pass:
+// no sleep, no timed wait on a thread, a timer or a poll. The game runs under strace, which records each call of each
+// of its threads that can wait for time (wait_trace.h names what it cannot see), with the stack it was made from. The
+// window's end is where the game's code has it: the first call of the back-end's CloseWindow (SDL's exchange with the
+// X server that hides and destroys the window) inside the window layer's DestroyWindow for the window that holds the
+// instance lock (found by that lock's close, DestroyWindow's last step), so a wait after it, before the lock's close
+// too, counts. From there to the process's end, the waits that ran out their time limit may ask for 0.25 s in all. The
+// shut-down's own passes ask for a few dozen milliseconds (the background thread's last 17 ms sleep, the main thread's
+// 1 ms looks at it); a wait for the background thread's one-second polling step, or any sleep of a second, is far
+// above. What the calls ask for does not change with the machine's load, as the time the end takes does (from 0.1 s
+// idle to about 3 s on two busy cores in a sanitizer build); that time is printed. SDL's dummy audio driver gives the
+// game a working sound device.
 TEST_F(GameProcessTest, EscapeEndsTheProcessWithoutWaitingAfterItsWindowCloses) {
   if (!StartDisplay()) {
     GTEST_SKIP() << "no Xvfb";
@@ -427,6 +430,24 @@ TEST_F(GameProcessTest, EscapeEndsTheProcessWithoutWaitingAfterItsWindowCloses) 
   ASSERT_TRUE(xdotool) << "xdotool is missing (scripts/setup.sh installs it)";
   const std::optional<std::string> strace = FindProgram("strace");
   ASSERT_TRUE(strace) << "strace is missing (scripts/setup.sh installs it)";
+  // A tracer that cannot trace (ptrace refused, as under some seccomp filters) would let the game run untraced; it is
+  // tried first on a short program, with the same options, and its own words fail the test at once.
+  {
+    const std::optional<std::string> trueProgram = FindProgram("true");
+    ASSERT_TRUE(trueProgram);
+    const fs::path probeTrace = folder_ / "probe.strace", probeSaid = folder_ / "probe.stderr";
+    std::string command = *strace;
+    for (const std::string& word : test_support::WaitTraceArguments(probeTrace.string(), false)) {
+      command += " '" + word + "'";
+    }
+    command += " " + *trueProgram + " > /dev/null 2> " + probeSaid.string();
+    const int probe = std::system(command.c_str());
+    const std::string trace = ReadText(probeTrace);
+    ASSERT_TRUE(probe == 0 && trace.find(" +++ exited with 0 +++") != std::string::npos)
+        << "strace cannot trace here (status " << probe << "):\n"
+        << ReadText(probeSaid);
+    ASSERT_NE(trace.find("\n > "), std::string::npos) << "strace records no stacks (-k):\n" << ReadText(probeSaid);
+  }
   const fs::path tracePath = folder_ / "waits.strace";
   std::vector<std::string> launcher = test_support::WaitTraceArguments(tracePath.string());
   launcher.insert(launcher.begin(), *strace);
@@ -463,8 +484,9 @@ TEST_F(GameProcessTest, EscapeEndsTheProcessWithoutWaitingAfterItsWindowCloses) 
   }
   std::vector<test_support::TracedCall> calls;
   ASSERT_TRUE(test_support::ReadWaitTrace(tracePath.string(), &calls));
-  ASSERT_TRUE(test_support::WaitTraceEnded(tracePath.string(), game.Pid())) << "the trace has no end";
-  // The window's end: the close of the descriptor the window layer opened on its lock file and holds shared.
+  ASSERT_TRUE(test_support::WaitTraceEnded(tracePath.string(), game.Pid()))
+      << "the trace has no end; " << game.Describe();
+  // The close of the descriptor the window layer opened on its lock file and holds shared.
   const std::string lockFolder = "\"" + lockDir_.string() + "/";
   std::set<std::string> lockFiles, windowLocks;
   std::optional<std::size_t> windowEnd;
@@ -486,10 +508,31 @@ TEST_F(GameProcessTest, EscapeEndsTheProcessWithoutWaitingAfterItsWindowCloses) 
     }
   }
   ASSERT_TRUE(windowEnd.has_value()) << "no close of the window's instance lock in the trace";
+  // Back from that close along its thread to the first call of the window's end: the back-end's CloseWindow, which
+  // has the X server hide and destroy the window, in the DestroyWindow that ends with the close. Calls made from
+  // elsewhere between the two (a sleep in a helper of the window layer) are passed over, and count.
+  const test_support::TracedCall& lockClose = calls[*windowEnd];
+  ASSERT_TRUE(lockClose.MadeFrom("(platform::DestroyWindow("))
+      << "the lock's close is not made from DestroyWindow: " << lockClose.text
+      << testing::PrintToString(lockClose.stack);
+  std::optional<std::size_t> destroyed;
+  for (std::size_t i = *windowEnd; i-- > 0;) {
+    if (calls[i].thread != lockClose.thread) continue;
+    // The back-end's call into SDL may be a tail call: SDL's requests then show as made from DestroyWindow itself.
+    if (calls[i].MadeFrom("SdlBackend::CloseWindow(") || calls[i].MadeFrom("(platform::DestroyWindow(")) {
+      destroyed = i;
+    } else if (destroyed) {
+      break;
+    }
+  }
+  ASSERT_TRUE(destroyed.has_value()) << "no call of the back-end's CloseWindow before the lock's close";
   double asked = 0;
   const std::vector<test_support::RanOutWait> waits =
-      test_support::RanOutWaits(calls, *windowEnd + 1, test_support::RealtimeMinusMonotonic(), &asked);
-  std::printf("after the window: %zu waits ran out, asking for %.3f s in all\n", waits.size(), asked);
+      test_support::RanOutWaits(calls, *destroyed, test_support::RealtimeMinusMonotonic(), &asked);
+  std::printf(
+      "from the window's end (%zu traced calls before the lock's close): %zu waits ran out, asking for %.3f s in "
+      "all\n",
+      *windowEnd - *destroyed, waits.size(), asked);
   EXPECT_LT(asked, 0.25) << "the waits that ran out after the window:" << test_support::DescribeWaits(waits);
 }
 

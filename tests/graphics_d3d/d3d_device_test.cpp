@@ -555,10 +555,13 @@ TEST_F(D3DDeviceTest, AnUnchangedFrameIsNotDrawnAgainAndEveryChangeShows) {
 
 // Between the device's calls the context is off the thread, so that the next call may come from another thread and
 // another GL user of this one (the SDL window's context) can make its own current; and taking it off does not have
-// the driver submit what it queued, which in a scene-per-draw frame would submit every draw on its own: neither the
-// device's count nor the driver's own batches rise until the pixels are read. The raw renderer name reads the
-// thread's current context: empty without one.
+// the driver submit what it queued, which in a scene-per-draw frame would submit every draw on its own: the device
+// counts no submission, and the driver runs the twenty scenes and the read-back as one batch. The driver's batches
+// are counted after the read-back, which waits for all of them, so the count does not depend on the driver's threads.
+// The raw renderer name reads the thread's current context: empty without one.
 TEST_F(D3DDeviceTest, TheContextIsOffTheThreadBetweenCallsAndTakingItOffSubmitsNothing) {
+  // Whatever an earlier read left to the driver is run first.
+  EXPECT_EQ(Pixel(0, 0), 0u);
   const std::uint64_t before = d3d::GlSubmissions(), driverBefore = test_support::DriverBatches();
   for (int i = 0; i < 20; ++i) {
     ASSERT_EQ(device_->BeginScene(), dd::kOk);
@@ -567,10 +570,10 @@ TEST_F(D3DDeviceTest, TheContextIsOffTheThreadBetweenCallsAndTakingItOffSubmitsN
     ASSERT_TRUE(d3d::GlRendererName().empty()) << "still current after scene " << i;
   }
   EXPECT_EQ(d3d::GlSubmissions(), before) << "the scenes were submitted one by one";
-  EXPECT_EQ(test_support::DriverBatches(), driverBefore) << "the driver ran the scenes' draws one by one";
   EXPECT_EQ(Pixel(19, 8), 0xFF0000u);
   EXPECT_EQ(Pixel(20, 8), 0u);
-  EXPECT_GT(test_support::DriverBatches(), driverBefore) << "the read-back ran no batch: the count sees nothing";
+  EXPECT_EQ(test_support::DriverBatches() - driverBefore, 1u)
+      << "0: the read-back ran no batch, the count sees nothing; more: the driver ran the scenes' draws apart";
 }
 
 // Off, and the default (the window's context) where no window lent one, give no object: the 2D path runs.

@@ -31,13 +31,14 @@ bool CountsOnThisThread() {
 
 }  // namespace
 
-// The test program's own definition comes before the C library's for every module, the driver included.
+// The test program's own definition comes before the C library's for every module, the driver included. The batch is
+// counted before the broadcast, while the driver holds the fence's mutex: a thread that the broadcast wakes, and so
+// one that waited for the fence, sees the count.
 extern "C" int pthread_cond_broadcast(pthread_cond_t* cond) {
   using Broadcast = int (*)(pthread_cond_t*);
   static const auto real = reinterpret_cast<Broadcast>(dlvsym(RTLD_NEXT, "pthread_cond_broadcast", "GLIBC_2.3.2"));
-  const int result = real(cond);
   if (CountsOnThisThread() && InDriver(__builtin_return_address(0))) g_batches.fetch_add(1, std::memory_order_relaxed);
-  return result;
+  return real(cond);
 }
 
 namespace test_support {

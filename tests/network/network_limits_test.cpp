@@ -246,10 +246,15 @@ TEST_F(NetWorkLimits, ClosingWaitsForNoPeerAndStillDeliversWhatWasQueued) {
   ASSERT_EQ(NetWorkSend(handle, big.data(), static_cast<int>(big.size())), 0);
   ASSERT_GT(RecordOf(handle)->sendRing.stored, 0) << "the socket took everything: the test shows nothing";
 
-  const std::uint32_t start = platform::MillisecondClock();
+  // The layer runs on the headless back-end's virtual clock, which only sleeps and timed waits move (and each read by
+  // a microsecond): the time a call takes on it is what the call waited for, which no load changes. Below a
+  // millisecond, the shortest wait the layer makes, the call waited for nothing.
+  ASSERT_TRUE(platform::IsVirtualClock());
+  constexpr std::uint64_t kNoWaitNs = 1'000'000;
+  const std::uint64_t start = platform::NowNanoseconds();
   EXPECT_EQ(CloseNetWork(handle), 0);
   EXPECT_EQ(GetNetWorkAcceptState(handle), -1) << "the handle is gone at once";
-  EXPECT_LT(platform::MillisecondClock() - start, 100u);
+  EXPECT_LT(platform::NowNanoseconds() - start, kNoWaitNs) << "closing waited";
   std::string got;
   bool closed = false;
   ASSERT_TRUE(PumpUntil([&] {
@@ -258,9 +263,9 @@ TEST_F(NetWorkLimits, ClosingWaitsForNoPeerAndStillDeliversWhatWasQueued) {
   }));
   EXPECT_TRUE(got == Peer::Frame(big)) << "what was queued arrives whole before the end";
 
-  const std::uint32_t endStart = platform::MillisecondClock();
+  const std::uint64_t endStart = platform::NowNanoseconds();
   EndNetWork();
-  EXPECT_LT(platform::MillisecondClock() - endStart, 500u) << "no wait per half-open handle";
+  EXPECT_LT(platform::NowNanoseconds() - endStart, kNoWaitNs) << "the end waited (for the half-open handles?)";
 }
 
 }  // namespace

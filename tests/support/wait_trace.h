@@ -1,8 +1,16 @@
 // What a process's threads waited on, read from strace's record of their blocking calls: each sleep, timed wait on a
-// lock or condition and poll that ran out its time limit, with the limit it asked for. What a program waits on is the
-// same on an idle and on a loaded machine; how long its steps take in real time is not. A test that checks that
-// something does not wait for time to pass sums these limits instead of reading a clock: a busy machine makes the
-// waits end later, never makes them ask for more.
+// lock, condition, semaphore or message queue, poll and timer read that ran out its time limit, with the limit it
+// asked for. What a program waits on is the same on an idle and on a loaded machine; how long its steps take in real
+// time is not. A test that checks that something does not wait for time to pass sums these limits instead of reading
+// a clock: a busy machine makes the waits end later, never makes them ask for more. Each call carries the stack it was
+// made from, so a test can find a moment by the program's own functions. (The stacks end at the first frame of a
+// program linked with lld, whose unwind tables libunwind's ptrace reader does not find: what shows is the function
+// of the program that made the call, directly or through the system's libraries.)
+//
+// Not seen: waits whose limit is set apart from the call that waits, other than a timerfd read (an alarm, setitimer
+// or a POSIX timer with pause, sigsuspend or a signalfd read; a poll without a limit on a timerfd; a socket's receive
+// timeout), and the timeouts of asynchronous I/O (io_getevents, io_uring) and of recvmmsg. The engine and the game
+// use none of them.
 #pragma once
 
 #include <time.h>
@@ -23,8 +31,17 @@ struct TracedCall {
   double entered = 0;  // CLOCK_REALTIME seconds at its entry
   std::string name;
   std::vector<std::string> arguments;
-  std::string result;  // what follows " = "
-  std::string text;    // the whole call, for messages
+  std::string result;              // what follows " = "
+  std::string text;                // the whole call, for messages
+  std::vector<std::string> stack;  // the frames it was made from, innermost first ("module(symbol+offset) [address]")
+
+  // Whether a frame of its stack names `symbol` (a mangled C++ name for the program's own functions).
+  bool MadeFrom(const std::string& symbol) const {
+    for (const std::string& frame : stack) {
+      if (frame.find(symbol) != std::string::npos) return true;
+    }
+    return false;
+  }
 };
 
 // A wait that returned because its time limit ran out.
@@ -33,17 +50,24 @@ struct RanOutWait {
   double seconds;  // the limit it asked for
 };
 
-// The blocking calls that can wait for time, and the file calls that tests use to find a moment in the trace.
+// The blocking calls that can wait for time (a read waits for time on a timerfd), the timerfd calls that set the
+// time, and the file calls that tests use to find a moment in the trace. Writes are left out: a game under a
+// sanitizer, its every write to the X server stopped for a stack, showed no picture within two minutes.
 inline constexpr const char* kTracedCalls =
-    "nanosleep,clock_nanosleep,futex,poll,ppoll,select,pselect6,epoll_wait,epoll_pwait,rt_sigtimedwait,openat,flock,"
-    "close";
+    "nanosleep,clock_nanosleep,futex,futex_waitv,poll,ppoll,select,pselect6,epoll_wait,epoll_pwait,epoll_pwait2,"
+    "rt_sigtimedwait,semtimedop,mq_timedreceive,timerfd_create,timerfd_settime,read,openat,flock,close";
 
 // strace's arguments (after the program's own path) that record every thread of `program` into `output`: the calls
-// above with their entry times. The program stays the caller's child (-D: the tracer runs as a grandchild), so the
-// process id that fork gave is the program's; only the traced calls stop the program (seccomp filtering).
-inline std::vector<std::string> WaitTraceArguments(const std::string& output) {
-  return {"-D", "-f",   "-q", "-ttt", "--seccomp-bpf", "-e", "signal=none", "-e", std::string("trace=") + kTracedCalls,
-          "-o", output, "--"};
+// above with their entry times and stacks. The program stays the caller's child (-D: the tracer runs as a
+// grandchild), so the process id that fork gave is the program's; only the traced calls stop the program (seccomp
+// filtering). A tracer that cannot attach (ptrace refused) says so on stderr and lets the program run untraced:
+// `detached` false gives the same options for a tracer that stays the parent and fails then.
+inline std::vector<std::string> WaitTraceArguments(const std::string& output, bool detached = true) {
+  std::vector<std::string> arguments = {
+      "-f", "-q",   "-ttt", "-k", "--seccomp-bpf", "-e", "signal=none", "-e", std::string("trace=") + kTracedCalls,
+      "-o", output, "--"};
+  if (detached) arguments.insert(arguments.begin(), "-D");
+  return arguments;
 }
 
 // CLOCK_REALTIME minus CLOCK_MONOTONIC: turns strace's entry times into the clock of an absolute time limit.
@@ -116,7 +140,13 @@ inline bool ReadWaitTrace(const std::string& path, std::vector<TracedCall>* call
   };
   std::map<int, Pending> pending;
   std::string line;
+  bool stackOfLast = false;  // the frames that follow a completed call belong to it
   while (std::getline(in, line)) {
+    if (line.rfind(" > ", 0) == 0) {
+      if (stackOfLast) calls->back().stack.push_back(line.substr(3));
+      continue;
+    }
+    stackOfLast = false;
     char* rest = nullptr;
     const long thread = std::strtol(line.c_str(), &rest, 10);
     if (rest == line.c_str() || *rest != ' ') continue;
@@ -151,6 +181,7 @@ inline bool ReadWaitTrace(const std::string& path, std::vector<TracedCall>* call
     call.result = text.substr(equals + 3);
     call.text = text;
     calls->push_back(std::move(call));
+    stackOfLast = true;
   }
   return true;
 }
@@ -195,6 +226,22 @@ inline std::optional<double> RanOutSeconds(const TracedCall& call, double realti
     if (!t || op.find("FUTEX_WAIT_BITSET") == std::string::npos) return t;
     return untilDeadline(*t, op.find("FUTEX_CLOCK_REALTIME") != std::string::npos);
   }
+  if (call.name == "futex_waitv") {
+    if (call.result.find("ETIMEDOUT") == std::string::npos) return std::nullopt;
+    const std::optional<double> t = TimeValue(arg(3));
+    if (!t) return t;
+    return untilDeadline(*t, arg(4) == "CLOCK_REALTIME");
+  }
+  if (call.name == "epoll_pwait2") return ResultIsZero(call.result) ? TimeValue(arg(3)) : std::nullopt;
+  if (call.name == "semtimedop") {
+    return call.result.find("EAGAIN") != std::string::npos ? TimeValue(arg(3)) : std::nullopt;
+  }
+  if (call.name == "mq_timedreceive") {
+    if (call.result.find("ETIMEDOUT") == std::string::npos) return std::nullopt;
+    const std::optional<double> t = TimeValue(arg(4));
+    if (!t) return t;
+    return untilDeadline(*t, true);
+  }
   if (call.name == "poll" || call.name == "epoll_wait" || call.name == "epoll_pwait") {
     const std::size_t at = call.name == "poll" ? 2 : 3;
     if (!ResultIsZero(call.result)) return std::nullopt;
@@ -211,13 +258,46 @@ inline std::optional<double> RanOutSeconds(const TracedCall& call, double realti
   return std::nullopt;
 }
 
-// The waits that ran out among calls[from...], with the seconds they asked for in all.
+// The waits that ran out among calls[from...], with the seconds they asked for in all. A read of a timerfd that
+// returned its expirations asked for the timer's period, or for a one-shot timer the whole time it was set to (from
+// its setting, not from the read: what it asks for then does not depend on when the read came).
 inline std::vector<RanOutWait> RanOutWaits(const std::vector<TracedCall>& calls, std::size_t from,
                                            double realtimeMinusMonotonic, double* total) {
+  using wait_trace_detail::TimeValue;
   std::vector<RanOutWait> waits;
   *total = 0;
-  for (std::size_t i = from; i < calls.size(); ++i) {
-    if (const std::optional<double> s = RanOutSeconds(calls[i], realtimeMinusMonotonic); s && *s > 0) {
+  std::map<std::string, double> timerSeconds;  // timerfd descriptor -> the time a read of it waits for
+  std::map<std::string, bool> timerRealtime;   // timerfd descriptor -> whether it runs on CLOCK_REALTIME
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const TracedCall& c = calls[i];
+    const auto arg = [&](std::size_t k) { return k < c.arguments.size() ? c.arguments[k] : std::string(); };
+    std::optional<double> s;
+    if (c.name == "timerfd_create") {
+      if (c.result.rfind("-", 0) != 0) {
+        timerSeconds[c.result] = 0;
+        timerRealtime[c.result] = arg(0) == "CLOCK_REALTIME";
+      }
+    } else if (c.name == "close") {
+      timerSeconds.erase(arg(0));
+    } else if (c.name == "timerfd_settime" && timerSeconds.count(arg(0)) == 1) {
+      const std::string& value = arg(2);
+      const std::size_t interval = value.find("it_interval=");
+      const std::size_t initial = value.find("it_value=");
+      const std::optional<double> period =
+          interval == std::string::npos ? std::nullopt : TimeValue(value.substr(interval + 12));
+      std::optional<double> first = initial == std::string::npos ? std::nullopt : TimeValue(value.substr(initial + 9));
+      if (first && arg(1).find("TFD_TIMER_ABSTIME") != std::string::npos) {
+        const double now = timerRealtime[arg(0)] ? c.entered : c.entered - realtimeMinusMonotonic;
+        first = *first > now ? *first - now : 0.0;
+      }
+      timerSeconds[arg(0)] = period && *period > 0 ? *period : first.value_or(0);
+    } else if (c.name == "read") {
+      const auto timer = timerSeconds.find(arg(0));
+      if (timer != timerSeconds.end() && c.result.rfind("8", 0) == 0) s = timer->second;
+    } else {
+      s = RanOutSeconds(c, realtimeMinusMonotonic);
+    }
+    if (i >= from && s && *s > 0) {
       waits.push_back({&calls[i], *s});
       *total += *s;
     }
