@@ -187,11 +187,11 @@ void DrawStoneBlocks(PlaceholderRaster& r, const PlaceholderRect& cell, const st
 
 // The tile sheets' cells by the part they mostly play in the level data (a 5 x 4 grid of 128 x 120 cells): floors,
 // the background's dark hatched cell, brick walls, a narrow brick column, the wooden plank of falling floors, lifts
-// and platforms (also the cracking plank a falling floor shows), a narrow floor, pillars and the crate. Cells of other
-// roles stay stone blocks. Cell 11 holds two half-width floors: the left one stands figures where the other floors do,
-// the right one at its picture's top. A cell the levels use in more than one way looks like its most frequent use: 0,
-// 1 and 5 (also non-solid background) are floors, 6, 9 and 10 (also floors and background) walls, 2 (also walls and
-// floors) background.
+// and platforms, the split plank a falling floor shows once stood on, a narrow floor, pillars and the crate. Cells of
+// other roles stay stone blocks. Cell 11 holds two half-width floors: the left one stands figures where the other
+// floors do, the right one at its picture's top. A cell the levels use in more than one way looks like its most
+// frequent use: 0, 1 and 5 (also non-solid background) are floors, 6, 9 and 10 (also floors and background) walls, 2
+// (also walls and floors) background.
 enum class TileRole {
   kStone,
   kFloor,
@@ -201,6 +201,7 @@ enum class TileRole {
   kWall,
   kColumn,
   kPlank,
+  kPlankGivingWay,
   kPillars,
   kCrate
 };
@@ -219,8 +220,8 @@ TileRole TileRoleOfCell(std::size_t index) {
     case 9:
     case 10: return TileRole::kWall;
     case 13: return TileRole::kColumn;
-    case 7:
-    case 8: return TileRole::kPlank;
+    case 7: return TileRole::kPlank;
+    case 8: return TileRole::kPlankGivingWay;
     case 15: return TileRole::kPillars;
     case 16: return TileRole::kCrate;
     default: return TileRole::kStone;
@@ -296,7 +297,7 @@ void DrawColumnTile(PlaceholderRaster& r, const PlaceholderRect& cell, const std
 
 // Wooden planks whose walking edge is a floor's: the plank's top face above it, boards and a zig-zag crack (the
 // floor that gives way) below.
-void DrawPlankTile(PlaceholderRaster& r, const PlaceholderRect& cell) {
+void DrawPlankTile(PlaceholderRaster& r, const PlaceholderRect& cell, bool giving_way) {
   const std::uint8_t wood[3] = {200, 140, 60}, grain[3] = {140, 90, 30}, lit[3] = {255, 220, 140},
                      crack[3] = {60, 30, 10};
   const std::uint8_t back[3] = {80, 52, 22}, front[3] = {160, 108, 46};
@@ -306,9 +307,12 @@ void DrawPlankTile(PlaceholderRaster& r, const PlaceholderRect& cell) {
   for (int y = edge + 14; y < cell.h; y += 10) Fill(r, {cell.x, cell.y + y, cell.w, 1}, grain);
   Fill(r, {cell.x, cell.y + edge, cell.w, 3}, kWalkingEdge);
   Fill(r, {cell.x, cell.y + edge + 3, cell.w, 3}, lit);
-  for (int y = edge + 6; y < cell.h; ++y) {
+  // The plank that gives way (the picture a falling floor shows once stood on) splits along the crack, which runs
+  // through its walking edge.
+  const int width = giving_way ? 9 : 3;
+  for (int y = giving_way ? edge : edge + 6; y < cell.h; ++y) {
     const int x = cell.w / 2 + ((y / 8) % 2 == 0 ? (y % 8) : 8 - (y % 8)) * 2 - 8;
-    Fill(r, {cell.x + x, cell.y + y, 3, 1}, crack);
+    Fill(r, {cell.x + x - width / 2, cell.y + y, width, 1}, crack);
   }
 }
 
@@ -364,7 +368,8 @@ void DrawTile(PlaceholderRaster& r, const PlaceholderRect& cell, std::size_t ind
     case TileRole::kBackground: DrawBackgroundTile(r, cell, base); break;
     case TileRole::kWall: DrawWallTile(r, cell, base); break;
     case TileRole::kColumn: DrawColumnTile(r, cell, base, kNarrowLeft, kNarrowRight); break;
-    case TileRole::kPlank: DrawPlankTile(r, cell); break;
+    case TileRole::kPlank: DrawPlankTile(r, cell, false); break;
+    case TileRole::kPlankGivingWay: DrawPlankTile(r, cell, true); break;
     case TileRole::kPillars: DrawPillarTiles(r, cell, base); break;
     case TileRole::kCrate: DrawCrateTile(r, cell, base); break;
     case TileRole::kStone: DrawStoneBlocks(r, cell, base); break;
