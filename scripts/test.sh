@@ -43,18 +43,20 @@ step() {
 # Every command that starts processes runs as a job: in a process group of its own (job control is on while it
 # starts), which holds everything it starts (nice, xargs, ninja and the compilers, ctest, the tests and the games they
 # run), so that a stop reaches all of it. The script waits for a job with `wait`, which a signal interrupts (a command
-# in the foreground would hold off the script's traps until it ended). A job's group also holds a keeper, a process
-# that ignores SIGINT and SIGTERM and lives until the script ends the group (or, should the script be killed
-# outright, a second after it): while any process of a group lives its id can go to no other process, so signalling
-# a recorded group reaches only this script's processes, also after the job's own command has ended and the shell
-# has reaped it. A job is recorded from its start until its group is ended.
+# in the foreground would hold off the script's traps until it ended). A job's group also holds a keeper, two
+# processes that ignore SIGINT and SIGTERM and live until the script ends the group; should the script be killed
+# outright (SIGKILL), the keeper ends its group itself a second after it. While any process of a group lives its id can
+# go to no other process, so signalling a recorded group reaches only this script's processes, also after the job's
+# own command has ended and the shell has reaped it. A job is recorded from its start until its group is ended. The
+# set-up and the formatting check run in the foreground instead: the set-up may ask for sudo's password, which a
+# process outside the terminal's foreground group cannot read.
 declare -A job_groups=()
 #   start_job <name> <log file, or - for the script's output> <command...>
 start_job() {
   local name=$1 log=$2; shift 2
   set -m
   {
-    (trap '' INT TERM; exec tail --pid=$$ -f /dev/null) > /dev/null 2>&1 < /dev/null &
+    (trap '' INT TERM; tail --pid=$$ -f /dev/null; kill -KILL 0) > /dev/null 2>&1 < /dev/null &
     [[ $log == - ]] || exec > "$log" 2>&1
     "$@"
     exit $?
@@ -84,15 +86,16 @@ run_job() {
   (( status != 0 )) || step_part=""
   return "$status"
 }
-# Ends every recorded job: SIGTERM to each group, up to 10 s for them to go (their keepers stay), then SIGKILL.
+# Ends every recorded job: SIGTERM to each group, up to 10 s for them to go (their keepers stay; ended processes that
+# wait to be reaped do not count), then SIGKILL.
 stop_jobs() {
-  local name group left tries=0
+  local name group left deadline=$((SECONDS + 10))
   (( ${#job_groups[@]} > 0 )) || return 0
   for group in "${job_groups[@]}"; do kill -TERM -- "-$group" 2> /dev/null || true; done
-  while (( tries++ < 100 )); do
+  while (( SECONDS < deadline )); do
     left=0
     for group in "${job_groups[@]}"; do
-      (( $(pgrep -g "$group" | wc -l) <= 1 )) || left=1
+      (( $(pgrep -g "$group" -r R,S,D,T,t | wc -l) <= 2 )) || left=1
     done
     (( left == 1 )) || break
     sleep 0.1
@@ -105,7 +108,7 @@ stop_jobs() {
 }
 on_exit() {
   local status=$?
-  trap - INT TERM
+  trap '' INT TERM HUP QUIT  # the stop below ends with SIGKILL: a second Ctrl-C must not cut it short
   stop_jobs
   if (( status != 0 )); then
     echo "test.sh: FAILED in the step \"${step_name:-start}\"${step_part:+ (${step_part})} with exit status $status" >&2
@@ -113,7 +116,9 @@ on_exit() {
   exit "$status"
 }
 trap on_exit EXIT
+trap 'exit 129' HUP
 trap 'exit 130' INT
+trap 'exit 131' QUIT
 trap 'exit 143' TERM
 
 # Configures a build directory; its output goes to <dir>.configure.log.
@@ -181,10 +186,10 @@ sanitized=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_C
            -DENGINE_BUILD_BENCH=OFF)
 
 step "set-up"
-run_job set-up - scripts/setup.sh
+scripts/setup.sh
 
 step "formatting"
-run_job check_format.sh - scripts/check_format.sh
+scripts/check_format.sh
 
 # The three builds are configured at once: a configure runs on one core (mostly the compiler checks), and three of
 # them on two cores took 19 s instead of 30 s one after another.

@@ -431,17 +431,26 @@ TEST_F(GameProcessTest, EscapeEndsTheProcessWithoutWaitingAfterItsWindowCloses) 
   const std::optional<std::string> strace = FindProgram("strace");
   ASSERT_TRUE(strace) << "strace is missing (scripts/setup.sh installs it)";
   // A tracer that cannot trace (ptrace refused, as under some seccomp filters) would let the game run untraced; it is
-  // tried first on a short program, with the same options, and its own words fail the test at once.
+  // tried first on a short program, with the same options, and its own words fail the test at once. Detached, the
+  // tracer outlives the program it traces: its record is read once it has written the program's end, or once it has
+  // said something (a tracer that cannot attach writes its reason and no more).
   {
     const std::optional<std::string> trueProgram = FindProgram("true");
     ASSERT_TRUE(trueProgram);
     const fs::path probeTrace = folder_ / "probe.strace", probeSaid = folder_ / "probe.stderr";
     std::string command = *strace;
-    for (const std::string& word : test_support::WaitTraceArguments(probeTrace.string(), false)) {
-      command += " '" + word + "'";
-    }
+    for (const std::string& word : test_support::WaitTraceArguments(probeTrace.string())) command += " '" + word + "'";
     command += " " + *trueProgram + " > /dev/null 2> " + probeSaid.string();
     const int probe = std::system(command.c_str());
+    const auto ended = [&] { return ReadText(probeTrace).find(" +++ exited with 0 +++") != std::string::npos; };
+    const double probeUntil = Now() + kHangSeconds;
+    while (!ended() && ReadText(probeSaid).empty() && Now() < probeUntil) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const double graceUntil = Now() + 1;
+    while (!ended() && Now() < std::min(graceUntil, probeUntil)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     const std::string trace = ReadText(probeTrace);
     ASSERT_TRUE(probe == 0 && trace.find(" +++ exited with 0 +++") != std::string::npos)
         << "strace cannot trace here (status " << probe << "):\n"

@@ -246,9 +246,10 @@ TEST_F(NetWorkLimits, ClosingWaitsForNoPeerAndStillDeliversWhatWasQueued) {
   ASSERT_EQ(NetWorkSend(handle, big.data(), static_cast<int>(big.size())), 0);
   ASSERT_GT(RecordOf(handle)->sendRing.stored, 0) << "the socket took everything: the test shows nothing";
 
-  // The layer runs on the headless back-end's virtual clock, which only sleeps and timed waits move (and each read by
-  // a microsecond): the time a call takes on it is what the call waited for, which no load changes. Below a
-  // millisecond, the shortest wait the layer makes, the call waited for nothing.
+  // The layer runs on the headless back-end's virtual clock, which only the platform's sleeps and timed waits move
+  // (and each read by a microsecond): the time a call takes on it is what the call waited for through the platform's
+  // clock, which no load changes. Below a millisecond, the shortest such wait the layer makes, the call waited for
+  // nothing (a wait made straight through the system, such as a poll with a timeout, does not show here).
   ASSERT_TRUE(platform::IsVirtualClock());
   constexpr std::uint64_t kNoWaitNs = 1'000'000;
   const std::uint64_t start = platform::NowNanoseconds();

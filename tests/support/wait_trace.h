@@ -9,8 +9,11 @@
 //
 // Not seen: waits whose limit is set apart from the call that waits, other than a timerfd read (an alarm, setitimer
 // or a POSIX timer with pause, sigsuspend or a signalfd read; a poll without a limit on a timerfd; a socket's receive
-// timeout), and the timeouts of asynchronous I/O (io_getevents, io_uring) and of recvmmsg. The engine and the game
-// use none of them.
+// timeout), and the timeouts of asynchronous I/O (io_getevents, io_uring) and of recvmmsg; the engine and the game
+// use none of them. Nor waits that make no blocking call: a loop that yields (sched_yield, which the engine's
+// zero-length sleep makes) or spins reading the clock (a vDSO read, no system call) until a deadline. A timer read is
+// known by its descriptor from timerfd_create to close; a descriptor moved or closed otherwise (dup2, dup3,
+// close_range) is not followed, so a read of another file that later took its number would count as a timer wait.
 #pragma once
 
 #include <time.h>
@@ -35,7 +38,7 @@ struct TracedCall {
   std::string text;                // the whole call, for messages
   std::vector<std::string> stack;  // the frames it was made from, innermost first ("module(symbol+offset) [address]")
 
-  // Whether a frame of its stack names `symbol` (a mangled C++ name for the program's own functions).
+  // Whether a frame of its stack names `symbol` (strace prints the program's own C++ functions demangled).
   bool MadeFrom(const std::string& symbol) const {
     for (const std::string& frame : stack) {
       if (frame.find(symbol) != std::string::npos) return true;
@@ -60,14 +63,15 @@ inline constexpr const char* kTracedCalls =
 // strace's arguments (after the program's own path) that record every thread of `program` into `output`: the calls
 // above with their entry times and stacks. The program stays the caller's child (-D: the tracer runs as a
 // grandchild), so the process id that fork gave is the program's; only the traced calls stop the program (seccomp
-// filtering). A tracer that cannot attach (ptrace refused) says so on stderr and lets the program run untraced:
-// `detached` false gives the same options for a tracer that stays the parent and fails then.
-inline std::vector<std::string> WaitTraceArguments(const std::string& output, bool detached = true) {
-  std::vector<std::string> arguments = {
-      "-f", "-q",   "-ttt", "-k", "--seccomp-bpf", "-e", "signal=none", "-e", std::string("trace=") + kTracedCalls,
-      "-o", output, "--"};
-  if (detached) arguments.insert(arguments.begin(), "-D");
-  return arguments;
+// filtering). A tracer that cannot attach (ptrace refused) says so on stderr and lets the program run untraced.
+inline std::vector<std::string> WaitTraceArguments(const std::string& output) {
+  return {"-D", "-f",
+          "-q", "-ttt",
+          "-k", "--seccomp-bpf",
+          "-e", "signal=none",
+          "-e", std::string("trace=") + kTracedCalls,
+          "-o", output,
+          "--"};
 }
 
 // CLOCK_REALTIME minus CLOCK_MONOTONIC: turns strace's entry times into the clock of an absolute time limit.
