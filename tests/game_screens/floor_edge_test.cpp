@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -29,12 +28,9 @@
 #include "game/stage/gimmicks.h"
 #include "game/stage/stage_object.h"
 #include "platform/display/headless_display.h"
-#include "tests/game_flow/game_fixture.h"
-#include "tests/support/placeholder_tree.h"
+#include "tests/game_screens/placeholder_game.h"
 
 namespace floor_edge_test {
-
-namespace fs = std::filesystem;
 
 constexpr int kScreenW = 640, kScreenH = 480;
 constexpr int kPlainFloor = 1;
@@ -64,25 +60,10 @@ int Luminance(std::uint32_t pixel) {
   return static_cast<int>(((pixel >> 16) & 0xFF) * 299 + ((pixel >> 8) & 0xFF) * 587 + (pixel & 0xFF) * 114) / 1000;
 }
 
-class FloorEdge : public game_test::GameFlow, public ::testing::WithParamInterface<int> {
+class FloorEdge : public game_test::PlaceholderGameFlow, public ::testing::WithParamInterface<int> {
  protected:
-  static void SetUpTestSuite() {
-    tree_ = new fs::path(engine_test::MakeTempDirectory("floor-edge-assets"));
-    PlaceholderTreeResult result;
-    ASSERT_TRUE(engine_test::CopyPlaceholderTree(*tree_, &result)) << result.error;
-  }
-  static void TearDownTestSuite() {
-    std::error_code ignored;
-    fs::remove_all(*tree_, ignored);
-    delete tree_;
-  }
-
   void SetUp() override {
-    GameFlow::SetUp();
-    for (const char* top : {"gsx", "ssez", "bgm"}) fs::create_directory_symlink(*tree_ / top, top);
-    SetUseArchiveFiles(1);
-    SetArchiveExtension("PAC");
-    SetArchiveKeyString("3842");
+    PlaceholderGameFlow::SetUp();
     load_common_images();
     load_sound_effects();
     ASSERT_EQ(assets_ok, 1);
@@ -209,10 +190,8 @@ class FloorEdge : public game_test::GameFlow, public ::testing::WithParamInterfa
     return out;
   }
 
-  static fs::path* tree_;
   static constexpr int kMain = 0x10;
 };
-fs::path* FloorEdge::tree_ = nullptr;
 
 TEST_P(FloorEdge, HeroStandsOnTheDrawnWalkingEdge) {
   for (const Case& c : CasesOf(GetParam())) {

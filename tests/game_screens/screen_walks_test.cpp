@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <random>
 #include <set>
@@ -24,13 +23,10 @@
 #include "game/flow/main_loop.h"
 #include "game/flow/settings.h"
 #include "platform/display/headless_display.h"
-#include "tests/game_flow/game_fixture.h"
 #include "tests/game_screens/draw_recorder.h"
-#include "tests/support/placeholder_tree.h"
+#include "tests/game_screens/placeholder_game.h"
 #include "tools/placeholder/asset_table.h"
 #include "tools/placeholder/asset_writers.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -168,25 +164,10 @@ constexpr const char* kMustBeShown[] = {
     "gsx/system/menu_back.png \"Items\"", "gsx/system/menu_back.png \"Close\"",
 };
 
-class ScreenWalk : public game_test::GameFlow {
+class ScreenWalk : public game_test::PlaceholderGameFlow {
  protected:
-  static void SetUpTestSuite() {
-    tree_ = new fs::path(engine_test::MakeTempDirectory("screen-walk-assets"));
-    PlaceholderTreeResult result;
-    ASSERT_TRUE(engine_test::CopyPlaceholderTree(*tree_, &result)) << result.error;
-  }
-  static void TearDownTestSuite() {
-    std::error_code ignored;
-    fs::remove_all(*tree_, ignored);
-    delete tree_;
-  }
-
   void SetUp() override {
-    GameFlow::SetUp();
-    for (const char* top : {"gsx", "ssez", "bgm"}) fs::create_directory_symlink(*tree_ / top, top);
-    SetUseArchiveFiles(1);
-    SetArchiveExtension("PAC");
-    SetArchiveKeyString("3842");
+    PlaceholderGameFlow::SetUp();
     screen_test::StartRecording();
     load_common_images();
     load_sound_effects();
@@ -516,12 +497,10 @@ class ScreenWalk : public game_test::GameFlow {
     }
   }
 
-  static fs::path* tree_;
   std::set<std::string> findings_;
   std::set<std::string> shown_;  // text cells seen on a presented frame
   std::map<std::string, PlaceholderRaster> rasters_;
 };
-fs::path* ScreenWalk::tree_ = nullptr;
 
 TEST_F(ScreenWalk, EveryPictureDrawIsACellOfItsPlaceholder) {
   for (const Walk& walk : kWalks) RunWalk(walk);
