@@ -65,13 +65,8 @@ inline constexpr const char* kTracedCalls =
 // grandchild), so the process id that fork gave is the program's; only the traced calls stop the program (seccomp
 // filtering). A tracer that cannot attach (ptrace refused) says so on stderr and lets the program run untraced.
 inline std::vector<std::string> WaitTraceArguments(const std::string& output) {
-  return {"-D", "-f",
-          "-q", "-ttt",
-          "-k", "--seccomp-bpf",
-          "-e", "signal=none",
-          "-e", std::string("trace=") + kTracedCalls,
-          "-o", output,
-          "--"};
+  const std::string calls = std::string("trace=") + kTracedCalls;
+  return {"-D", "-f", "-q", "-ttt", "-k", "--seccomp-bpf", "-e", "signal=none", "-e", calls, "-o", output, "--"};
 }
 
 // CLOCK_REALTIME minus CLOCK_MONOTONIC: turns strace's entry times into the clock of an absolute time limit.
