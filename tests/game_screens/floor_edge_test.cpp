@@ -70,16 +70,6 @@ class FloorEdge : public game_test::PlaceholderGameFlow, public ::testing::WithP
     SelectDrawTarget(-2);
   }
 
-  // One pass of the main loop without its wait; the frame is presented.
-  static void RunFrame(int pad) {
-    ClearCurrentDrawScreen();
-    map_buttons(pad);
-    run_game_mode(pad);
-    draw_flash();
-    flash_request = 0;
-    PresentBackScreen();
-  }
-
   static const StageObject* StoodOn() {
     return stand_gimmick >= 0 && stand_gimmick < gimmick_pool_size ? &gimmicks[stand_gimmick] : nullptr;
   }

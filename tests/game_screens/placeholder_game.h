@@ -9,6 +9,10 @@
 #include <system_error>
 
 #include "engine/core/public_api.h"
+#include "game/common/frame_state.h"
+#include "game/flow/game_modes.h"
+#include "game/flow/main_loop.h"
+#include "game/flow/settings.h"
 #include "tests/game_flow/game_fixture.h"
 #include "tests/support/placeholder_tree.h"
 
@@ -34,6 +38,16 @@ class PlaceholderGameFlow : public GameFlow {
     SetUseArchiveFiles(1);
     SetArchiveExtension("PAC");
     SetArchiveKeyString("3842");
+  }
+
+  // One pass of the main loop without its wait; the frame is presented.
+  static void RunFrame(int pad) {
+    ClearCurrentDrawScreen();
+    map_buttons(pad);
+    run_game_mode(pad);
+    draw_flash();
+    flash_request = 0;
+    PresentBackScreen();
   }
 
   inline static std::filesystem::path* tree_ = nullptr;

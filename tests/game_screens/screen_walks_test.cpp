@@ -182,15 +182,10 @@ class ScreenWalk : public game_test::PlaceholderGameFlow {
     GameFlow::TearDown();
   }
 
-  // One pass of the main loop without its wait.
+  // One pass of the main loop without its wait, its draws recorded afresh.
   static void RunFrame(int pad) {
     screen_test::ClearFrameRecord();
-    ClearCurrentDrawScreen();
-    map_buttons(pad);
-    run_game_mode(pad);
-    draw_flash();
-    flash_request = 0;
-    PresentBackScreen();
+    PlaceholderGameFlow::RunFrame(pad);
   }
 
   // Checks the frame's draws; findings are collected, text cells shown are counted per file and cell.
