@@ -120,12 +120,16 @@ void Settle() {
   }
 }
 
-// A move of the clock by any thread; the driver then lets its followers catch up.
+// A move of the clock by any thread. The driver first lets a follower it has just woken run up to its next wait (so
+// the follower reads the time it was woken at, and a timed wait it computes from that read starts then too), and
+// after the move lets the followers whose deadlines have passed catch up.
 void Advance(std::uint64_t ns) {
-  g_virtualNs.fetch_add(ns);
   if (clock_internal::IsDriverThread()) {
     Settle();
+    g_virtualNs.fetch_add(ns);
+    Settle();
   } else {
+    g_virtualNs.fetch_add(ns);
     NotifyFollowers();
   }
 }

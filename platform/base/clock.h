@@ -9,9 +9,9 @@
 // waits finish at once and runs repeat exactly.
 //
 // Threads under the virtual clock have one of three roles:
-// - the driver: the thread that chose virtual mode. Its sleeps and reads move the clock. Whenever it moves the clock
-//   past the deadline of a follower, it waits until every follower has run up to its next wait, so what the
-//   followers do between two moves of the driver is the same in every run.
+// - the driver: the thread that chose virtual mode. Its sleeps and reads move the clock. Before a sleep moves the
+//   clock, and whenever it moves the clock past the deadline of a follower, it waits until every follower has run up
+//   to its next wait, so what the followers do between two moves of the driver is the same in every run.
 // - followers: threads started with ClockRole::Follower (the engine's background message thread). Their sleeps and
 //   timed waits do not move the clock; they wait until the driver brings it to their deadline. Their reads do not
 //   step it. When the driver is itself blocked without a time limit and every follower waits for time, the clock

@@ -38,6 +38,38 @@ bool Event::Wait(std::uint32_t timeoutMs) {
   }
   constexpr auto kPoll = std::chrono::milliseconds(1);
 
+  if (ci::IsFollowerThread() && (timeoutMs == kInfinite || IsVirtualClock())) {
+    // The follower's clock state changes under the event's lock, as Set's does: a Set after the follower is marked
+    // waiting finds it here and marks it running again, so the driver never takes a woken follower for a waiting one.
+    std::unique_lock lock(mutex_);
+    if (signalled_) return true;
+    followerWaiting_ = ci::CurrentFollowerSlot();
+    bool result = true;
+    if (timeoutMs == kInfinite) {
+      ci::BeginBlockingWait();
+      cv_.wait(lock, signalled);
+    } else {
+      const std::uint64_t deadline = ci::BeginTimedWait(timeoutMs);
+      while (!cv_.wait_for(lock, kPoll, signalled)) {
+        lock.unlock();
+        const bool expired = ci::TimedWaitExpired(deadline);
+        lock.lock();
+        if (expired) {
+          result = signalled_;
+          break;
+        }
+      }
+    }
+    followerWaiting_ = nullptr;
+    lock.unlock();
+    if (timeoutMs == kInfinite) {
+      ci::EndBlockingWait();
+    } else {
+      ci::EndTimedWait();
+    }
+    return result;
+  }
+
   if (timeoutMs == kInfinite) {
     ci::BeginBlockingWait();
     {
@@ -50,9 +82,7 @@ bool Event::Wait(std::uint32_t timeoutMs) {
           lock.lock();
         }
       } else {
-        followerWaiting_ = ci::CurrentFollowerSlot();
         cv_.wait(lock, signalled);
-        followerWaiting_ = nullptr;
       }
     }
     ci::EndBlockingWait();
@@ -62,31 +92,6 @@ bool Event::Wait(std::uint32_t timeoutMs) {
   if (!IsVirtualClock()) {
     std::unique_lock lock(mutex_);
     return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), signalled);
-  }
-
-  if (ci::IsFollowerThread()) {
-    const std::uint64_t deadline = ci::BeginTimedWait(timeoutMs);
-    bool result = false;
-    {
-      std::unique_lock lock(mutex_);
-      followerWaiting_ = ci::CurrentFollowerSlot();
-      for (;;) {
-        if (cv_.wait_for(lock, kPoll, signalled)) {
-          result = true;
-          break;
-        }
-        lock.unlock();
-        const bool expired = ci::TimedWaitExpired(deadline);
-        lock.lock();
-        if (expired) {
-          result = signalled_;
-          break;
-        }
-      }
-      followerWaiting_ = nullptr;
-    }
-    ci::EndTimedWait();
-    return result;
   }
 
   // Give another thread a moment of real time to signal, then let virtual time run out.

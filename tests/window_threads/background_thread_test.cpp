@@ -203,6 +203,30 @@ TEST_F(FollowerClock, AJoinOnTheDriverLetsTimeRunForAFollowerTheJoinedThreadWait
   follower.Join();
 }
 
+// A follower the driver wakes runs up to its next wait before the driver's next sleep moves the clock: it reads the
+// time it was woken at, and a timed wait it starts from there (after real work) ends when the driver's sleep reaches
+// that time plus the wait.
+TEST_F(FollowerClock, AFollowerWokenByTheDriverRunsToItsNextWaitBeforeTheClockMoves) {
+  platform::Event wake, never, finished;
+  std::atomic<std::uint64_t> seen{0};
+  platform::Thread follower;
+  follower.Start(
+      [&] {
+        wake.Wait(platform::kInfinite);
+        seen = platform::NowNanoseconds();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        never.Wait(100);
+        finished.Set();
+      },
+      platform::ClockRole::Follower);
+  const std::uint64_t woken = platform::ObserveNanoseconds();
+  wake.Set();
+  platform::SleepMilliseconds(100);
+  EXPECT_EQ(seen.load(), woken);
+  EXPECT_TRUE(finished.Wait(0));
+  follower.Join();
+}
+
 TEST_F(FollowerClock, AFollowersTimedWaitEndsWhenTheDriverReachesItsDeadline) {
   platform::Event never, finished;
   std::atomic<bool> result{true};
