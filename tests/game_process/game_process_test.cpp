@@ -410,18 +410,18 @@ TEST_F(GameProcessTest, LosingTheDisplayEndsTheGameWithOneLine) {
   EXPECT_NE(lines[0].find("display connection was lost"), std::string::npos) << lines[0];
 }
 
-// Escape (held on the real keyboard path) ends the game, and nothing from its window's end waits for time to pass:
-// no sleep, no timed wait on a thread, a timer or a poll. The game runs under strace, which records each call of each
-// of its threads that can wait for time (wait_trace.h names what it cannot see), with the stack it was made from. The
-// window's end is where the game's code has it: the first call of the back-end's CloseWindow (SDL's exchange with the
-// X server that hides and destroys the window) inside the window layer's DestroyWindow for the window that holds the
-// instance lock (found by that lock's close, DestroyWindow's last step), so a wait after it, before the lock's close
-// too, counts. From there to the process's end, the waits that ran out their time limit may ask for 0.25 s in all. The
-// shut-down's own passes ask for a few dozen milliseconds (the background thread's last 17 ms sleep, the main thread's
-// 1 ms looks at it); a wait for the background thread's one-second polling step, or any sleep of a second, is far
-// above. What the calls ask for does not change with the machine's load, as the time the end takes does (from 0.1 s
-// idle to about 3 s on two busy cores in a sanitizer build); that time is printed. SDL's dummy audio driver gives the
-// game a working sound device.
+// Escape (held on the real keyboard path) ends the game, and nothing from its window's end waits for time to pass: no
+// sleep, no timed wait on a thread, a timer or a poll. The game runs under strace, which records each call of each of
+// its threads that can wait for time (wait_trace.h names what it cannot see; a timer the game made fails the test),
+// with the stack it was made from. The window's end is where the game's code has it: the first call of the back-end's
+// CloseWindow (SDL's exchange with the X server that hides and destroys the window) inside the window layer's
+// DestroyWindow for the window that holds the instance lock (found by that lock's close, DestroyWindow's last step), so
+// a wait after it, before the lock's close too, counts. From there to the process's end, the waits that ran out their
+// time limit may ask for 0.25 s in all. The shut-down's own passes ask for a few dozen milliseconds (the background
+// thread's last 17 ms sleep, the main thread's 1 ms looks at it); a wait for the background thread's one-second polling
+// step, or any sleep of a second, is far above. What the calls ask for does not change with the machine's load, as the
+// time the end takes does (from 0.1 s idle to about 3 s on two busy cores in a sanitizer build); that time is printed.
+// SDL's dummy audio driver gives the game a working sound device.
 TEST_F(GameProcessTest, EscapeEndsTheProcessWithoutWaitingAfterItsWindowCloses) {
   if (!StartDisplay()) {
     GTEST_SKIP() << "no Xvfb";
@@ -461,27 +461,52 @@ TEST_F(GameProcessTest, EscapeEndsTheProcessWithoutWaitingAfterItsWindowCloses) 
   std::vector<std::string> launcher = test_support::WaitTraceArguments(tracePath.string());
   launcher.insert(launcher.begin(), *strace);
   GameProcess game(gameDir_, server_->Display(), lockDir_, "dummy", "off", "headless", launcher);
-  const unsigned long window = WaitForWindow(game, kHangSeconds);
-  ASSERT_NE(window, 0u) << game.Describe() << WindowsOnDisplay();
+  // The traced game runs at the tracer's pace, which a busy machine slows many times over: each step of the game is
+  // waited for while the trace grows, and fails once the trace has stood still for kHangSeconds (the game or the
+  // tracer hangs).
+  const auto whileTraceGrows = [&](const auto& done) {
+    std::uintmax_t size = 0;
+    double grew = Now();
+    while (!done()) {
+      std::error_code ignored;
+      const std::uintmax_t now = fs::file_size(tracePath, ignored);
+      if (now != size) {
+        size = now;
+        grew = Now();
+      } else if (Now() - grew > kHangSeconds) {
+        return false;
+      }
+    }
+    return true;
+  };
+  unsigned long window = 0;
+  ASSERT_TRUE(whileTraceGrows([&] { return (window = WaitForWindow(game, 1)) != 0; }))
+      << game.Describe() << WindowsOnDisplay();
   // Pressed once the frames run.
-  ASSERT_TRUE(watch_->WaitForPicture(window, kHangSeconds)) << game.Describe();
+  bool picture = false;
+  const auto pictureOrWindowGone = [&] {
+    picture = watch_->WaitForPicture(window, 1);
+    const XWindowWatch::TopWindow* seen = watch_->Find(window);
+    return picture || seen == nullptr || seen->hidden != 0 || seen->destroyed != 0;
+  };
+  ASSERT_TRUE(whileTraceGrows(pictureOrWindowGone) && picture) << game.Describe();
   const std::string prefix = "DISPLAY=" + server_->Display() + " " + *xdotool + " ";
   ASSERT_EQ(std::system((prefix + "windowfocus --sync " + std::to_string(window) + " > /dev/null 2>&1").c_str()), 0);
   ASSERT_EQ(std::system((prefix + "keydown Escape").c_str()), 0);
   // The process's end is watched beside the window's: the server reports the window hidden or destroyed.
   std::optional<int> status;
-  std::thread waiter([&] { status = game.WaitEnd(kHangSeconds); });
   double windowGone = 0;
-  const double until = Now() + kHangSeconds;
-  while (Now() < until && windowGone == 0) {
+  const bool gone = whileTraceGrows([&] {
     watch_->Pump(0.01);
+    if (!status) status = game.WaitEnd(0);
     const XWindowWatch::TopWindow* seen = watch_->Find(window);
     if (seen->hidden != 0 || seen->destroyed != 0) windowGone = seen->hidden != 0 ? seen->hidden : seen->destroyed;
-  }
+    return windowGone != 0;
+  });
   (void)!std::system((prefix + "keyup Escape").c_str());
-  waiter.join();
-  ASSERT_NE(windowGone, 0) << "the window stayed";
-  ASSERT_TRUE(status.has_value()) << "the process stayed after its window";
+  ASSERT_TRUE(gone) << "the window stayed";
+  ASSERT_TRUE(whileTraceGrows([&] { return status.has_value() || (status = game.WaitEnd(0.01)).has_value(); }))
+      << "the process stayed after its window";
   ASSERT_TRUE(WIFEXITED(*status));
   EXPECT_EQ(WEXITSTATUS(*status), 0);
   std::printf("window gone to process end: %.3f s\n", game.EndedAt() - windowGone);
@@ -495,25 +520,21 @@ TEST_F(GameProcessTest, EscapeEndsTheProcessWithoutWaitingAfterItsWindowCloses) 
   ASSERT_TRUE(test_support::ReadWaitTrace(tracePath.string(), &calls));
   ASSERT_TRUE(test_support::WaitTraceEnded(tracePath.string(), game.Pid()))
       << "the trace has no end; " << game.Describe();
-  // The close of the descriptor the window layer opened on its lock file and holds shared.
-  const std::string lockFolder = "\"" + lockDir_.string() + "/";
-  std::set<std::string> lockFiles, windowLocks;
+  // The close of the descriptor the window layer holds shared on its lock file (the tracer names each descriptor's
+  // file). A timer descriptor would be a wait the trace cannot see: its reads are not traced.
+  const std::string lockFolder = "<" + lockDir_.string() + "/";
+  std::set<std::string> windowLocks;  // descriptor numbers
   std::optional<std::size_t> windowEnd;
   for (std::size_t i = 0; i < calls.size(); ++i) {
     const test_support::TracedCall& c = calls[i];
-    if (c.name == "openat" && c.arguments.size() > 1) {
-      windowLocks.erase(c.result);
-      if (c.arguments[1].rfind(lockFolder, 0) == 0) {
-        lockFiles.insert(c.result);
-      } else {
-        lockFiles.erase(c.result);
-      }
-    } else if (c.name == "flock" && c.arguments.size() == 2 && lockFiles.count(c.arguments[0]) == 1 &&
-               c.arguments[1].find("LOCK_SH") != std::string::npos && c.result == "0") {
-      windowLocks.insert(c.arguments[0]);
-    } else if (c.name == "close" && c.arguments.size() == 1) {
-      lockFiles.erase(c.arguments[0]);
-      if (windowLocks.erase(c.arguments[0]) == 1) windowEnd = i;
+    ASSERT_NE(c.name, "timerfd_create") << "the game made a timer, whose waits the trace does not see: " << c.text;
+    if (c.arguments.empty()) continue;
+    const std::string descriptor = c.arguments[0].substr(0, c.arguments[0].find('<'));
+    if (c.name == "flock" && c.arguments.size() == 2 && c.arguments[0].find(lockFolder) != std::string::npos &&
+        c.arguments[1].find("LOCK_SH") != std::string::npos && c.result == "0") {
+      windowLocks.insert(descriptor);
+    } else if (c.name == "close" && c.arguments.size() == 1 && windowLocks.erase(descriptor) == 1) {
+      windowEnd = i;
     }
   }
   ASSERT_TRUE(windowEnd.has_value()) << "no close of the window's instance lock in the trace";

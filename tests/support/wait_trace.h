@@ -7,13 +7,13 @@
 // program linked with lld, whose unwind tables libunwind's ptrace reader does not find: what shows is the function
 // of the program that made the call, directly or through the system's libraries.)
 //
-// Not seen: waits whose limit is set apart from the call that waits, other than a timerfd read (an alarm, setitimer
-// or a POSIX timer with pause, sigsuspend or a signalfd read; a poll without a limit on a timerfd; a socket's receive
-// timeout), and the timeouts of asynchronous I/O (io_getevents, io_uring) and of recvmmsg; the engine and the game
-// use none of them. Nor waits that make no blocking call: a loop that yields (sched_yield, which the engine's
-// zero-length sleep makes) or spins reading the clock (a vDSO read, no system call) until a deadline. A timer read is
-// known by its descriptor from timerfd_create to close; a descriptor moved or closed otherwise (dup2, dup3,
-// close_range) is not followed, so a read of another file that later took its number would count as a timer wait.
+// Not seen: waits whose limit is set apart from the call that waits (an alarm, setitimer or a POSIX timer with pause,
+// sigsuspend or a signalfd read; a read of a timerfd, or a poll on one; a socket's receive timeout), and the timeouts
+// of asynchronous I/O (io_getevents, io_uring) and of recvmmsg; the engine and the game use none of them, and
+// timerfd_create is traced so that a test can fail on a timer it would not see. Reads are not traced: stopping the
+// program for a stack at each file and socket read halves the pace of a traced game. Nor waits that make no blocking
+// call: a loop that yields (sched_yield, which the engine's zero-length sleep makes) or spins reading the clock (a vDSO
+// read, no system call) until a deadline.
 #pragma once
 
 #include <time.h>
@@ -53,20 +53,21 @@ struct RanOutWait {
   double seconds;  // the limit it asked for
 };
 
-// The blocking calls that can wait for time (a read waits for time on a timerfd), the timerfd calls that set the
-// time, and the file calls that tests use to find a moment in the trace. Writes are left out: a game under a
-// sanitizer, its every write to the X server stopped for a stack, showed no picture within two minutes.
+// The blocking calls that can wait for time, timerfd_create (see above), and the lock and close calls that tests use
+// to find a moment in the trace. Writes and reads are left out: a game under a sanitizer, its every write to the X
+// server stopped for a stack, showed no picture within two minutes.
 inline constexpr const char* kTracedCalls =
     "nanosleep,clock_nanosleep,futex,futex_waitv,poll,ppoll,select,pselect6,epoll_wait,epoll_pwait,epoll_pwait2,"
-    "rt_sigtimedwait,semtimedop,mq_timedreceive,timerfd_create,timerfd_settime,read,openat,flock,close";
+    "rt_sigtimedwait,semtimedop,mq_timedreceive,timerfd_create,flock,close";
 
 // strace's arguments (after the program's own path) that record every thread of `program` into `output`: the calls
-// above with their entry times and stacks. The program stays the caller's child (-D: the tracer runs as a
-// grandchild), so the process id that fork gave is the program's; only the traced calls stop the program (seccomp
-// filtering). A tracer that cannot attach (ptrace refused) says so on stderr and lets the program run untraced.
+// above with their entry times and stacks, each descriptor with the path it refers to ("5</tmp/a.lock>"). The program
+// stays the caller's child (-D: the tracer runs as a grandchild), so the process id that fork gave is the program's;
+// only the traced calls stop the program (seccomp filtering). A tracer that cannot attach (ptrace refused) says so on
+// stderr and lets the program run untraced.
 inline std::vector<std::string> WaitTraceArguments(const std::string& output) {
   const std::string calls = std::string("trace=") + kTracedCalls;
-  return {"-D", "-f", "-q", "-ttt", "-k", "--seccomp-bpf", "-e", "signal=none", "-e", calls, "-o", output, "--"};
+  return {"-D", "-f", "-q", "-ttt", "-k", "-y", "--seccomp-bpf", "-e", "signal=none", "-e", calls, "-o", output, "--"};
 }
 
 // CLOCK_REALTIME minus CLOCK_MONOTONIC: turns strace's entry times into the clock of an absolute time limit.
@@ -257,46 +258,14 @@ inline std::optional<double> RanOutSeconds(const TracedCall& call, double realti
   return std::nullopt;
 }
 
-// The waits that ran out among calls[from...], with the seconds they asked for in all. A read of a timerfd that
-// returned its expirations asked for the timer's period, or for a one-shot timer the whole time it was set to (from
-// its setting, not from the read: what it asks for then does not depend on when the read came).
+// The waits that ran out among calls[from...], with the seconds they asked for in all.
 inline std::vector<RanOutWait> RanOutWaits(const std::vector<TracedCall>& calls, std::size_t from,
                                            double realtimeMinusMonotonic, double* total) {
-  using wait_trace_detail::TimeValue;
   std::vector<RanOutWait> waits;
   *total = 0;
-  std::map<std::string, double> timerSeconds;  // timerfd descriptor -> the time a read of it waits for
-  std::map<std::string, bool> timerRealtime;   // timerfd descriptor -> whether it runs on CLOCK_REALTIME
-  for (std::size_t i = 0; i < calls.size(); ++i) {
-    const TracedCall& c = calls[i];
-    const auto arg = [&](std::size_t k) { return k < c.arguments.size() ? c.arguments[k] : std::string(); };
-    std::optional<double> s;
-    if (c.name == "timerfd_create") {
-      if (c.result.rfind("-", 0) != 0) {
-        timerSeconds[c.result] = 0;
-        timerRealtime[c.result] = arg(0) == "CLOCK_REALTIME";
-      }
-    } else if (c.name == "close") {
-      timerSeconds.erase(arg(0));
-    } else if (c.name == "timerfd_settime" && timerSeconds.count(arg(0)) == 1) {
-      const std::string& value = arg(2);
-      const std::size_t interval = value.find("it_interval=");
-      const std::size_t initial = value.find("it_value=");
-      const std::optional<double> period =
-          interval == std::string::npos ? std::nullopt : TimeValue(value.substr(interval + 12));
-      std::optional<double> first = initial == std::string::npos ? std::nullopt : TimeValue(value.substr(initial + 9));
-      if (first && arg(1).find("TFD_TIMER_ABSTIME") != std::string::npos) {
-        const double now = timerRealtime[arg(0)] ? c.entered : c.entered - realtimeMinusMonotonic;
-        first = *first > now ? *first - now : 0.0;
-      }
-      timerSeconds[arg(0)] = period && *period > 0 ? *period : first.value_or(0);
-    } else if (c.name == "read") {
-      const auto timer = timerSeconds.find(arg(0));
-      if (timer != timerSeconds.end() && c.result.rfind("8", 0) == 0) s = timer->second;
-    } else {
-      s = RanOutSeconds(c, realtimeMinusMonotonic);
-    }
-    if (i >= from && s && *s > 0) {
+  for (std::size_t i = from; i < calls.size(); ++i) {
+    const std::optional<double> s = RanOutSeconds(calls[i], realtimeMinusMonotonic);
+    if (s && *s > 0) {
       waits.push_back({&calls[i], *s});
       *total += *s;
     }
