@@ -35,8 +35,8 @@ constexpr std::uint64_t kNoDeadline = std::numeric_limits<std::uint64_t>::max();
 constexpr std::uint64_t kNsPerMs = 1000000ull;
 // How often waiting threads look at the virtual clock again (real time).
 constexpr auto kClockPoll = std::chrono::milliseconds(1);
-// A driver never waits longer than this for its followers, so a follower stuck outside the platform's waits cannot
-// hang the process.
+// A driver never waits longer than this for its followers at one time (a move of the clock waits twice at most), so
+// a follower stuck outside the platform's waits cannot hang the process.
 constexpr auto kSettleLimit = std::chrono::seconds(5);
 
 std::atomic<ClockMode> g_mode{ClockMode::Real};

@@ -9,13 +9,14 @@
 // waits finish at once and runs repeat exactly.
 //
 // Threads under the virtual clock have one of three roles:
-// - the driver: the thread that chose virtual mode. Its sleeps and reads move the clock. Before a sleep moves the
-//   clock, and whenever it moves the clock past the deadline of a follower, it waits until every follower has run up
-//   to its next wait, so what the followers do between two moves of the driver is the same in every run.
-// - followers: threads started with ClockRole::Follower (the engine's background message thread). Their sleeps and
-//   timed waits do not move the clock; they wait until the driver brings it to their deadline. Their reads do not
-//   step it. When the driver is itself blocked without a time limit and every follower waits for time, the clock
-//   jumps to the earliest follower deadline (nothing else could move it).
+// - the driver: the thread that chose virtual mode. Its sleeps, timed waits and reads move the clock. Before a sleep
+//   or a timed wait that runs out moves the clock, and whenever a move passes the deadline of a follower, it waits
+//   until every follower has run up to its next wait, so what the followers do between two of its sleeps is the same
+//   in every run. (A read's small step does not wait for a follower the driver has just woken.)
+// - followers: threads started with ClockRole::Follower (the engine's background message thread, the file thread,
+//   a movie's decoding thread). Their sleeps and timed waits do not move the clock; they wait until the driver brings
+//   it to their deadline. Their reads do not step it. When the driver is itself blocked without a time limit and
+//   every follower waits for time, the clock jumps to the earliest follower deadline (nothing else could move it).
 // - independent threads (every other thread): their sleeps and timed waits move the clock on their own.
 // A follower must not busy-wait on the clock: only the driver moves it.
 #pragma once
