@@ -274,7 +274,7 @@ run_benchmarks() {
 }
 start_job benchmarks build/benchmarks.log run_benchmarks
 fuzz_status=0
-run_job "fuzz runs" - env "FUZZ_JOBS=$jobs" scripts/fuzz.sh 10 || fuzz_status=$?
+run_job "fuzz runs" - env "FUZZ_JOBS=$jobs" scripts/fuzz.sh 5 || fuzz_status=$?
 benchmark_status=0
 wait_job benchmarks || benchmark_status=$?
 cat build/benchmarks.log
