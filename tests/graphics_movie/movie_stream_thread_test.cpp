@@ -162,6 +162,35 @@ TEST_F(MovieStreamThread, ACallReadingTheClockAcrossTheDecodingThreadsDeadlineWa
   }
 }
 
+// At the last frame an update wakes the decoding thread and then looks whether the stream has ended, which reads the
+// clock: a read there that passed any follower's deadline (a helper's, two reads ahead) would wait for the woken
+// thread, which needs the stream's lock.
+TEST_F(MovieStreamThread, AnUpdateAtTheLastFrameAcrossAnotherFollowersDeadlineWaitsForNobody) {
+  std::mutex reportedMutex;
+  std::string reported;
+  platform::SetDebugOutputSink([&](std::string_view text) {
+    std::lock_guard lock(reportedMutex);
+    if (text.starts_with("virtual clock:")) reported += text;
+  });
+  struct SinkRemover {
+    ~SinkRemover() { platform::SetDebugOutputSink({}); }
+  } sinkRemover;
+  ASSERT_EQ(stream_->Seek((kFrames - 1) * 1000000), mv::kOk);
+  stream_->Run();
+  ASSERT_EQ(Ask(), mv::kOk);
+  ASSERT_EQ(Shown(), kFrames - 1);
+  platform::Thread helper;
+  helper.Start([] { platform::SleepMilliseconds(5); }, platform::ClockRole::Follower);
+  platform::AdvanceVirtualClock(0);  // the decoding thread, at the end of the file, waits for a request
+  const std::uint64_t deadline = platform::clock_internal::EarliestFollowerDeadline();
+  ASSERT_GT(deadline, platform::ObserveNanoseconds() + 2 * platform::kVirtualReadStepNs);
+  platform::AdvanceVirtualClock(deadline - 3 * platform::kVirtualReadStepNs / 2 - platform::ObserveNanoseconds());
+  EXPECT_EQ(Ask(), mv::kPending);
+  helper.Join();
+  std::lock_guard lock(reportedMutex);
+  EXPECT_EQ(reported, "");
+}
+
 // The converter from the decoder's planes writes whole groups of pixels, past the end of a row whose width is not a
 // multiple of the group, and two rows at a time: a frame kept with rows of exactly its width loses the first pixels of
 // every second row to the row above (and the last row writes past the buffer). Black frames with a white right edge
