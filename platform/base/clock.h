@@ -103,7 +103,7 @@ void EndBlockingWait();
 // up to its first).
 void SettleFollowers();
 // While the driver is blocked: jumps the clock to the earliest follower deadline when every follower waits for
-// time. Returns true when it moved the clock.
+// time, or when a follower has stayed running past the settle limit. Returns true when it moved the clock.
 bool AdvanceWhileDriverBlocked();
 // The earliest deadline of a follower's sleep or timed wait (the largest value when none waits for time).
 std::uint64_t EarliestFollowerDeadline();
