@@ -14,6 +14,8 @@
 #include <x86intrin.h>
 #endif
 
+#include "platform/base/debug_output.h"
+
 namespace platform {
 
 namespace clock_internal {
@@ -35,8 +37,10 @@ constexpr std::uint64_t kNoDeadline = std::numeric_limits<std::uint64_t>::max();
 constexpr std::uint64_t kNsPerMs = 1000000ull;
 // How often waiting threads look at the virtual clock again (real time).
 constexpr auto kClockPoll = std::chrono::milliseconds(1);
-// A driver never waits longer than this for its followers at one time (a move of the clock waits twice at most), so
-// a follower stuck outside the platform's waits cannot hang the process.
+// A driver never waits longer than this for its followers at one time (a move of the clock waits twice at most), and
+// a blocked driver's jump waits no longer than this for a running follower, so a follower stuck outside the
+// platform's waits (or left marked running by an event set and reset before it woke) cannot hang the process. Either
+// says so through the debug output when it runs out: the followers' order is no longer the same in every run.
 constexpr auto kSettleLimit = std::chrono::seconds(5);
 
 std::atomic<ClockMode> g_mode{ClockMode::Real};
@@ -52,6 +56,9 @@ std::atomic<bool> g_hasDriver{false};
 std::atomic<unsigned> g_driverGeneration{0};
 std::atomic<int> g_driverBlocked{0};
 int g_quietChecks = 0;  // consecutive checks that found every follower waiting for time (under g_clockMutex)
+// When the blocked driver's checks began to find a follower running while another waits for time (under
+// g_clockMutex; the epoch: not held up).
+std::chrono::steady_clock::time_point g_heldSince{};
 
 thread_local FollowerSlot* t_slot = nullptr;
 thread_local unsigned t_driverGeneration = 0;
@@ -115,7 +122,13 @@ void Settle() {
     bool busy = false;
     for (const FollowerSlot* f : g_followers)
       busy = busy || f->state == State::Running || (f->state == State::Timed && f->deadline <= now);
-    if (!busy || std::chrono::steady_clock::now() - start > kSettleLimit) return;
+    if (!busy) return;
+    if (std::chrono::steady_clock::now() - start > kSettleLimit) {
+      lock.unlock();
+      DebugOutput(
+          "virtual clock: a follower did not reach its next wait within the settle limit; the driver goes on\n");
+      return;
+    }
     g_changed.wait_for(lock, kClockPoll);
   }
 }
@@ -198,6 +211,8 @@ void BeginBlockingWait() {
     SetState(t_slot, State::Blocked);
   } else if (IsDriverThread()) {
     g_driverBlocked.fetch_add(1);
+    std::lock_guard lock(g_clockMutex);
+    g_heldSince = {};
   }
 }
 
@@ -219,22 +234,43 @@ void SettleFollowers() {
 
 bool AdvanceWhileDriverBlocked() {
   if (!IsVirtualClock()) return false;
-  std::lock_guard lock(g_clockMutex);
+  std::unique_lock lock(g_clockMutex);
   std::uint64_t earliest = kNoDeadline;
+  bool running = false;
   for (const FollowerSlot* f : g_followers) {
-    if (f->state == State::Running) {
-      g_quietChecks = 0;
-      return false;
-    }
+    running = running || f->state == State::Running;
     if (f->state == State::Timed) earliest = std::min(earliest, f->deadline);
   }
-  // Quiet on two checks in a row: a follower that was just signalled has had time to mark itself running.
-  if (earliest == kNoDeadline || ++g_quietChecks < 2) return false;
+  if (earliest == kNoDeadline) {
+    g_quietChecks = 0;
+    g_heldSince = {};
+    return false;
+  }
+  bool ranOut = false;
+  if (running) {
+    // A running follower is waited for, up to the settle limit.
+    g_quietChecks = 0;
+    const auto now = std::chrono::steady_clock::now();
+    if (g_heldSince == std::chrono::steady_clock::time_point{}) g_heldSince = now;
+    if (now - g_heldSince <= kSettleLimit) return false;
+    ranOut = true;
+  } else if (++g_quietChecks < 2) {
+    // Quiet on two checks in a row: a follower that was just signalled has had time to mark itself running.
+    return false;
+  }
   g_quietChecks = 0;
+  g_heldSince = {};
   AdvanceTo(earliest);
   g_changed.notify_all();
+  lock.unlock();
+  if (ranOut)
+    DebugOutput(
+        "virtual clock: a follower stayed running past the settle limit while the driver was blocked; the "
+        "clock jumps to the next deadline\n");
   return true;
 }
+
+std::uint64_t EarliestFollowerDeadline() { return g_nextDeadline.load(); }
 
 std::uint64_t BeginTimedWait(std::uint32_t timeoutMs) {
   std::lock_guard lock(g_clockMutex);

@@ -19,6 +19,12 @@
 //   every follower waits for time, the clock jumps to the earliest follower deadline (nothing else could move it).
 // - independent threads (every other thread): their sleeps and timed waits move the clock on their own.
 // A follower must not busy-wait on the clock: only the driver moves it.
+// A follower waiting for a mutex counts as running, as the clock cannot see such a wait. So the driver does not read,
+// sleep or wait while it holds a mutex a follower may take (a movie stream reads the clock before it locks): a
+// follower woken meanwhile would block on that mutex, and the driver would wait for it until the settle limit (5 s)
+// runs out. A blocked driver's jump waits for a running follower no longer than that limit either (a follower left
+// marked running by an event set and reset before it woke). Either limit running out is reported through
+// DebugOutput.
 #pragma once
 
 #include <cstdint>
@@ -69,7 +75,7 @@ struct LocalTime {
 };
 LocalTime GetLocalTime();
 
-// Hooks for the thread layer (platform/base/thread.cpp); nothing else calls these.
+// Hooks for the thread layer (platform/base/thread.cpp) and the clock's tests; nothing else calls these.
 namespace clock_internal {
 
 struct FollowerSlot;
@@ -97,8 +103,10 @@ void EndBlockingWait();
 // up to its first).
 void SettleFollowers();
 // While the driver is blocked: jumps the clock to the earliest follower deadline when every follower waits for
-// time. Returns true when it moved the clock.
+// time, or when a follower has stayed running past the settle limit. Returns true when it moved the clock.
 bool AdvanceWhileDriverBlocked();
+// The earliest deadline of a follower's sleep or timed wait (the largest value when none waits for time).
+std::uint64_t EarliestFollowerDeadline();
 
 // A follower's timed wait: BeginTimedWait gives the deadline; TimedWaitExpired says whether the wait has run out
 // (moving the clock itself when there is no driver); EndTimedWait marks the follower running again.

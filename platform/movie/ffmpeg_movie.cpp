@@ -214,7 +214,10 @@ struct ReadyFrame {
 // The stream. The decoding thread owns the reading and decoding (format_, decoder_, packet_, frame_, scale_) under
 // decoderMutex_; everything else is shared under mutex_ (lock order: decoderMutex_, then mutex_). The thread blocks
 // only on wake_ (with a time-out while an asynchronous update waits for its frame to fall due), so it follows the
-// virtual clock as a follower thread.
+// virtual clock as a follower thread. The calls read the clock before they take a lock: under the virtual clock a
+// read by the driver that passes a follower's deadline waits until every follower has run up to its next wait, and
+// the decoding thread, woken by that very read or by an earlier wake_, may be waiting for the lock the read was made
+// under (platform/base/clock.h). The decoding thread's own reads, under mutex_, wait for nobody.
 class FfmpegMovieStream final : public MovieStream {
  public:
   ~FfmpegMovieStream() override {
@@ -258,12 +261,14 @@ class FfmpegMovieStream final : public MovieStream {
   std::int64_t Duration() const override { return duration_; }
 
   std::int64_t GetTime() const override {
+    const std::uint64_t now = NowNanoseconds();
     std::lock_guard lock(mutex_);
-    return TimeLocked();
+    return TimeLocked(now);
   }
 
   Result Seek(std::int64_t time) override {
     time = std::max<std::int64_t>(time, 0);
+    const std::uint64_t now = NowNanoseconds();
     std::lock_guard decoding(decoderMutex_);
     std::lock_guard lock(mutex_);
     RecycleQueue();
@@ -272,7 +277,7 @@ class FfmpegMovieStream final : public MovieStream {
     eof_ = false;
     ++generation_;
     base_ = time;
-    since_ = NowNanoseconds();
+    since_ = now;
     decoderDrained_ = false;
     lastDecodedTime_ = 0;
     if (Ff().av_seek_frame(format_.get(), video_, 0, AVSEEK_FLAG_BACKWARD) < 0) {
@@ -293,16 +298,18 @@ class FfmpegMovieStream final : public MovieStream {
     }
     // A stream that has ended starts from its beginning.
     if (ended) Seek(0);
+    const std::uint64_t now = NowNanoseconds();
     std::lock_guard lock(mutex_);
     ended_ = false;
-    since_ = NowNanoseconds();
+    since_ = now;
     running_ = true;
     wake_.Set();
   }
 
   void Pause() override {
+    const std::uint64_t now = NowNanoseconds();
     std::lock_guard lock(mutex_);
-    PauseLocked();
+    PauseLocked(now);
   }
 
   bool Running() const override {
@@ -311,25 +318,27 @@ class FfmpegMovieStream final : public MovieStream {
   }
 
   Result Update(std::uint8_t* pixels, int pitch, bool force) override {
+    std::uint64_t now = NowNanoseconds();
     std::unique_lock lock(mutex_);
     request_ = {};
-    if (!CatchUp(lock)) return kEndOfStream;
+    if (!CatchUp(lock, &now)) return kEndOfStream;
     if (force || written_ != shown_) {
       WriteCurrent(pixels, pitch);
       return kOk;
     }
-    return AtEndLocked() ? kEndOfStream : kPending;
+    return AtEndLocked(now) ? kEndOfStream : kPending;
   }
 
   Result UpdateAsync(std::uint8_t* pixels, int pitch, Event* done) override {
+    std::uint64_t now = NowNanoseconds();
     std::unique_lock lock(mutex_);
     request_ = {};
-    if (!CatchUp(lock)) return kEndOfStream;
+    if (!CatchUp(lock, &now)) return kEndOfStream;
     if (written_ != shown_) {
       WriteCurrent(pixels, pitch);
       return kOk;
     }
-    if (AtEndLocked()) return kEndOfStream;
+    if (AtEndLocked(now)) return kEndOfStream;
     request_ = Request{pixels, pitch, done};
     status_ = kPending;
     lock.unlock();
@@ -362,14 +371,15 @@ class FfmpegMovieStream final : public MovieStream {
     Event* done = nullptr;
   };
 
-  std::int64_t TimeLocked() const {
+  // The stream time at clock reading `now`.
+  std::int64_t TimeLocked(std::uint64_t now) const {
     if (!running_) return base_;
-    return base_ + static_cast<std::int64_t>((NowNanoseconds() - since_) / 100);
+    return base_ + static_cast<std::int64_t>((now - since_) / 100);
   }
 
-  void PauseLocked() {
+  void PauseLocked(std::uint64_t now) {
     if (!running_) return;
-    base_ = TimeLocked();
+    base_ = TimeLocked(now);
     running_ = false;
   }
 
@@ -379,11 +389,12 @@ class FfmpegMovieStream final : public MovieStream {
   }
 
   // Makes the frame due at the stream time current, waiting for the decoding thread when the frames it has ready
-  // end before that time. False when the stream holds no frame at all (nothing decoded before its end).
-  bool CatchUp(std::unique_lock<std::mutex>& lock) {
+  // end before that time. False when the stream holds no frame at all (nothing decoded before its end). `now` is the
+  // clock read before the lock, and again after each wait.
+  bool CatchUp(std::unique_lock<std::mutex>& lock, std::uint64_t* now) {
     while (true) {
-      const std::int64_t now = TimeLocked();
-      while (!queue_.empty() && (queue_.front().time <= now || !haveCurrent_)) {
+      const std::int64_t streamTime = TimeLocked(*now);
+      while (!queue_.empty() && (queue_.front().time <= streamTime || !haveCurrent_)) {
         spare_.push_back(std::move(current_.pixels));
         current_ = std::move(queue_.front());
         queue_.pop_front();
@@ -396,15 +407,16 @@ class FfmpegMovieStream final : public MovieStream {
       decoded_.Reset();
       lock.unlock();
       decoded_.Wait(kInfinite);
+      *now = NowNanoseconds();
       lock.lock();
     }
   }
 
   // The last frame has been shown and its time has passed: the stream ends and pauses.
-  bool AtEndLocked() {
-    if (!eof_ || !queue_.empty() || TimeLocked() < current_.time + timePerFrame_) return false;
+  bool AtEndLocked(std::uint64_t now) {
+    if (!eof_ || !queue_.empty() || TimeLocked(now) < current_.time + timePerFrame_) return false;
     ended_ = true;
-    PauseLocked();
+    PauseLocked(now);
     return true;
   }
 
@@ -453,7 +465,8 @@ class FfmpegMovieStream final : public MovieStream {
   // the stream time at which to look again, or -1 when only a change can help (no request, paused, nothing ready).
   std::int64_t ServeRequestLocked() {
     if (request_.done == nullptr || !running_) return -1;
-    const std::int64_t now = TimeLocked();
+    const std::uint64_t clock = NowNanoseconds();
+    const std::int64_t now = TimeLocked(clock);
     while (!queue_.empty() && queue_.front().time <= now) {
       spare_.push_back(std::move(current_.pixels));
       current_ = std::move(queue_.front());
@@ -465,7 +478,7 @@ class FfmpegMovieStream final : public MovieStream {
     if (haveCurrent_ && written_ != shown_) {
       WriteCurrent(request_.pixels, request_.pitch);
       status_ = kOk;
-    } else if (AtEndLocked()) {
+    } else if (AtEndLocked(clock)) {
       status_ = kEndOfStream;
     } else if (!queue_.empty()) {
       return queue_.front().time;
@@ -520,7 +533,7 @@ class FfmpegMovieStream final : public MovieStream {
       std::uint32_t timeout = kInfinite;
       if (due >= 0) {
         // Stream time to the clock: the wait ends when the frame falls due (whole milliseconds, rounded up).
-        const std::int64_t units = std::max<std::int64_t>(due - TimeLocked(), 0);
+        const std::int64_t units = std::max<std::int64_t>(due - TimeLocked(NowNanoseconds()), 0);
         timeout = static_cast<std::uint32_t>(std::min<std::int64_t>((units + 9999) / 10000, 0x7FFFFFFF));
         if (timeout == 0) continue;
       }

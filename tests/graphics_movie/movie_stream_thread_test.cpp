@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "../engine_start/engine_fixture.h"
 #include "../support/movie_writer.h"
 #include "platform/base/clock.h"
+#include "platform/base/debug_output.h"
 #include "platform/base/thread.h"
 #include "platform/movie/movie.h"
 
@@ -112,6 +115,80 @@ TEST_F(MovieStreamThread, WithdrawingSeekingAndClosingWhileTheThreadDecodesAreSa
     ASSERT_EQ(mv::OpenMovieStream(directory_ + "/clip.avi", &other), mv::kOk);
     if (i % 2 == 1) other->Run();
   }
+}
+
+// Under the virtual clock a read by the driver that passes a follower's deadline waits for the followers to run up to
+// their next wait. The decoding thread woken so needs the stream's lock: a call that read the clock under it would
+// wait out the clock's settle limit (5 s), which the clock reports through the debug output. Each call here reads the
+// clock from just short of the deadline of the thread's timed wait for an outstanding update's frame.
+TEST_F(MovieStreamThread, ACallReadingTheClockAcrossTheDecodingThreadsDeadlineWaitsForNobody) {
+  std::mutex reportedMutex;
+  std::string reported;
+  platform::SetDebugOutputSink([&](std::string_view text) {
+    std::lock_guard lock(reportedMutex);
+    if (text.starts_with("virtual clock:")) reported += text;
+  });
+  struct SinkRemover {
+    ~SinkRemover() { platform::SetDebugOutputSink({}); }
+  } sinkRemover;
+  struct Case {
+    const char* what;
+    std::function<void(mv::MovieStream&, std::vector<std::uint8_t>&)> call;
+  };
+  const Case cases[] = {
+      {"time", [](mv::MovieStream& s, std::vector<std::uint8_t>&) { s.GetTime(); }},
+      {"pause", [](mv::MovieStream& s, std::vector<std::uint8_t>&) { s.Pause(); }},
+      {"forced update",
+       [](mv::MovieStream& s, std::vector<std::uint8_t>& p) { s.Update(p.data(), s.Width() * 4, true); }},
+      {"seek", [](mv::MovieStream& s, std::vector<std::uint8_t>&) { s.Seek(3 * 1000000); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(mv::OpenMovieStream(directory_ + "/clip.avi", &stream_), mv::kOk);
+    done_.Reset();
+    stream_->Run();
+    ASSERT_EQ(Ask(), mv::kOk);
+    ASSERT_EQ(Ask(), mv::kPending);
+    platform::AdvanceVirtualClock(0);  // the decoding thread runs up to its timed wait for frame 1
+    const std::uint64_t deadline = platform::clock_internal::EarliestFollowerDeadline();
+    ASSERT_GT(deadline, platform::ObserveNanoseconds() + 1);
+    ASSERT_LT(deadline, platform::ObserveNanoseconds() + 200'000'000u);
+    platform::AdvanceVirtualClock(deadline - 1 - platform::ObserveNanoseconds());
+    c.call(*stream_, pixels_);
+    EXPECT_GE(platform::ObserveNanoseconds(), deadline) << "the call's read passed the deadline";
+    std::lock_guard lock(reportedMutex);
+    EXPECT_EQ(reported, "");
+    reported.clear();
+  }
+}
+
+// At the last frame an update wakes the decoding thread and then looks whether the stream has ended, which reads the
+// clock: a read there that passed any follower's deadline (a helper's, two reads ahead) would wait for the woken
+// thread, which needs the stream's lock.
+TEST_F(MovieStreamThread, AnUpdateAtTheLastFrameAcrossAnotherFollowersDeadlineWaitsForNobody) {
+  std::mutex reportedMutex;
+  std::string reported;
+  platform::SetDebugOutputSink([&](std::string_view text) {
+    std::lock_guard lock(reportedMutex);
+    if (text.starts_with("virtual clock:")) reported += text;
+  });
+  struct SinkRemover {
+    ~SinkRemover() { platform::SetDebugOutputSink({}); }
+  } sinkRemover;
+  ASSERT_EQ(stream_->Seek((kFrames - 1) * 1000000), mv::kOk);
+  stream_->Run();
+  ASSERT_EQ(Ask(), mv::kOk);
+  ASSERT_EQ(Shown(), kFrames - 1);
+  platform::Thread helper;
+  helper.Start([] { platform::SleepMilliseconds(5); }, platform::ClockRole::Follower);
+  platform::AdvanceVirtualClock(0);  // the decoding thread, at the end of the file, waits for a request
+  const std::uint64_t deadline = platform::clock_internal::EarliestFollowerDeadline();
+  ASSERT_GT(deadline, platform::ObserveNanoseconds() + 2 * platform::kVirtualReadStepNs);
+  platform::AdvanceVirtualClock(deadline - 3 * platform::kVirtualReadStepNs / 2 - platform::ObserveNanoseconds());
+  EXPECT_EQ(Ask(), mv::kPending);
+  helper.Join();
+  std::lock_guard lock(reportedMutex);
+  EXPECT_EQ(reported, "");
 }
 
 // The converter from the decoder's planes writes whole groups of pixels, past the end of a row whose width is not a

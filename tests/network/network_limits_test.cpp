@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "platform/base/clock.h"
 #include "tests/network/network_fixture.h"
 #include "tests/network/socket_read_count.h"
+#include "tests/network/system_wait_count.h"
 
 namespace {
 
@@ -247,15 +249,21 @@ TEST_F(NetWorkLimits, ClosingWaitsForNoPeerAndStillDeliversWhatWasQueued) {
   ASSERT_GT(RecordOf(handle)->sendRing.stored, 0) << "the socket took everything: the test shows nothing";
 
   // The layer runs on the headless back-end's virtual clock, which only the platform's sleeps and timed waits move
-  // (and each read by a microsecond): the time a call takes on it is what the call waited for through the platform's
-  // clock, which no load changes. Below a millisecond, the shortest such wait the layer makes, the call waited for
-  // nothing (a wait made straight through the system, such as a poll with a timeout, does not show here).
+  // (and each read by a microsecond): below a millisecond, the shortest such wait the layer makes, the call waited
+  // for nothing through the platform. A wait made straight through the system does not move that clock; the close
+  // and the end poll no socket at all, and the system's waiting calls are counted on this thread.
   ASSERT_TRUE(platform::IsVirtualClock());
   constexpr std::uint64_t kNoWaitNs = 1'000'000;
-  const std::uint64_t start = platform::NowNanoseconds();
-  EXPECT_EQ(CloseNetWork(handle), 0);
+  const auto waitsNothing = [kNoWaitNs](const char* what, const std::function<void()>& call) {
+    const std::uint64_t start = platform::NowNanoseconds();
+    const int polls = platform::SocketPollCount(), systemWaits = SystemTimedWaitCount();
+    call();
+    EXPECT_LT(platform::NowNanoseconds() - start, kNoWaitNs) << what << " waited on the clock";
+    EXPECT_EQ(platform::SocketPollCount() - polls, 0) << what << " polled the sockets";
+    EXPECT_EQ(SystemTimedWaitCount() - systemWaits, 0) << what << " waited through the system";
+  };
+  waitsNothing("closing", [&] { EXPECT_EQ(CloseNetWork(handle), 0); });
   EXPECT_EQ(GetNetWorkAcceptState(handle), -1) << "the handle is gone at once";
-  EXPECT_LT(platform::NowNanoseconds() - start, kNoWaitNs) << "closing waited";
   std::string got;
   bool closed = false;
   ASSERT_TRUE(PumpUntil([&] {
@@ -264,9 +272,7 @@ TEST_F(NetWorkLimits, ClosingWaitsForNoPeerAndStillDeliversWhatWasQueued) {
   }));
   EXPECT_TRUE(got == Peer::Frame(big)) << "what was queued arrives whole before the end";
 
-  const std::uint64_t endStart = platform::NowNanoseconds();
-  EndNetWork();
-  EXPECT_LT(platform::NowNanoseconds() - endStart, kNoWaitNs) << "the end waited (for the half-open handles?)";
+  waitsNothing("the end (with the half-open handles)", [] { EndNetWork(); });
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "../engine_start/engine_fixture.h"
 #include "engine/core/start_engine.h"
+#include "platform/base/debug_output.h"
 #include "platform/base/thread.h"
 
 namespace engine_test {
@@ -243,6 +245,51 @@ TEST_F(FollowerClock, AFollowersTimedWaitEndsWhenTheDriverReachesItsDeadline) {
   EXPECT_TRUE(finished.Wait(platform::kInfinite));
   EXPECT_FALSE(result);
   follower.Join();
+}
+
+// An event set and then reset before its follower woke leaves the follower marked running (here the thread layer's
+// hook marks it so, as the race would). A blocked driver's jump waits for a running follower only up to the settle
+// limit: it then moves the clock to the next deadline, says so, and the follower sleeping to it wakes the driver.
+TEST_F(FollowerClock, ABlockedDriversJumpWaitsForAFollowerLeftRunningOnlyUpToItsLimit) {
+  HangGuard guard("blocked driver behind a follower left running");
+  std::mutex reportedMutex;
+  std::string reported;
+  platform::SetDebugOutputSink([&](std::string_view text) {
+    std::lock_guard lock(reportedMutex);
+    if (text.starts_with("virtual clock:")) reported += text;
+  });
+  struct SinkRemover {
+    ~SinkRemover() { platform::SetDebugOutputSink({}); }
+  } sinkRemover;
+  platform::Event never, done;
+  std::atomic<platform::clock_internal::FollowerSlot*> slot{nullptr};
+  platform::Thread stuck, sleeper;
+  stuck.Start(
+      [&] {
+        slot = platform::clock_internal::CurrentFollowerSlot();
+        never.Wait(platform::kInfinite);
+      },
+      platform::ClockRole::Follower);
+  sleeper.Start(
+      [&] {
+        platform::SleepMilliseconds(10);
+        never.Set();
+        done.Set();
+      },
+      platform::ClockRole::Follower);
+  ASSERT_NE(slot.load(), nullptr);
+  platform::clock_internal::MarkFollowerRunning(slot);
+  const std::uint64_t start = platform::ObserveNanoseconds();
+  EXPECT_TRUE(done.Wait(platform::kInfinite));
+  EXPECT_GE(platform::ObserveNanoseconds() - start, 10'000'000u);
+  {
+    std::lock_guard lock(reportedMutex);
+    EXPECT_EQ(reported,
+              "virtual clock: a follower stayed running past the settle limit while the driver was blocked; the clock "
+              "jumps to the next deadline\n");
+  }
+  stuck.Join();
+  sleeper.Join();
 }
 
 }  // namespace
