@@ -418,7 +418,8 @@ int StandingRow(int kind) {
     case 29: return 42;
     case 31: return 272;
     case 32: return 50;
-    case 33: return 233;
+    case 33:
+    case 41: return 233;  // the giant's collapse is drawn from sheet 41 where the giant stood
     default: return 0;
   }
 }
