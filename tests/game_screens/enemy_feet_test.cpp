@@ -35,7 +35,7 @@ constexpr int kPlainFloor = 1, kFloorCell = 0;
 constexpr int kFloorY = 355;    // the floors' y: their box (and walking edge) starts 45 rows down, at row 400
 constexpr int kFloorTop = 400;  // the floors' box top
 constexpr int kEdgeBand = 3;    // rows of the band judged as the walking edge
-constexpr int kTolerance = 4;   // rows the figure's lowest row may lie above or below the edge's top row
+constexpr int kTolerance = 4;   // rows the figure's lowest row may lie off the row where its box ends
 constexpr int kDrop = 4;        // pixels a falling kind falls before it lands
 constexpr int kBob = 10;        // pixels a standing kind may rise over its floor while it stands
 constexpr int kFrames = 40;     // frames run; every tenth is judged
@@ -91,18 +91,18 @@ class EnemyFeet : public game_test::PlaceholderGameFlow {
     g_x = g_y = 0;
     free_all_enemies();
     free_all_hazards();
-    empty_ = Frame();
+    RunAreaFrame();
+    empty_ = Framebuffer();
   }
 
   // One frame of the area: its gimmicks, then its enemies, drawn and presented, with the hero kept far above.
-  static std::vector<std::uint32_t> Frame() {
+  static void RunAreaFrame() {
     mx = 20;
     my = 0;
     ClearCurrentDrawScreen();
     update_gimmicks();
     update_enemies();
     PresentBackScreen();
-    return Framebuffer();
   }
 
   // The walking edge: in each column of the floors, the top row of the brightest band; the row most columns agree on.
@@ -144,7 +144,7 @@ class EnemyFeet : public game_test::PlaceholderGameFlow {
     const EnemyRecord& e = enemy_pool[0];
     std::ostringstream found;
     for (int n = 1; n <= kFrames; ++n) {
-      const std::vector<std::uint32_t> frame = Frame();
+      RunAreaFrame();
       if (n % kJudgeEvery != 0) continue;
       // How far the box reaches into the floor: 1 where it ends on the floor's top row.
       const int rest = e.y + k.bottom - kFloorTop;
@@ -153,7 +153,7 @@ class EnemyFeet : public game_test::PlaceholderGameFlow {
               << " px into it);";
         continue;
       }
-      const int feet = LowestFigureRow(frame);
+      const int feet = LowestFigureRow(Framebuffer());
       if (std::abs(feet - (edge + rest - 1)) > kTolerance) {
         found << " frame " << n << ": lowest row " << feet << " with the box " << rest << " px into the floor;";
       }
