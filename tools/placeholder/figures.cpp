@@ -35,8 +35,20 @@ class Canvas {
       : r_(raster), c_(cell), mask_(static_cast<std::size_t>(std::max(cell.w, 0)) * std::max(cell.h, 0), 0) {}
   double W() const { return c_.w; }
   double H() const { return c_.h; }
+  // Moves everything painted from now on `rows` down the cell (up when negative).
+  void Shift(int rows) { shift_ = rows; }
+  // The lowest row of the cell painted so far, or -1.
+  int LowestPainted() const {
+    for (int y = c_.h - 1; y >= 0; --y) {
+      for (int x = 0; x < c_.w; ++x) {
+        if (Painted(x, y)) return y;
+      }
+    }
+    return -1;
+  }
 
   void Put(int x, int y, Rgb colour) {
+    y += shift_;
     if (x < 0 || y < 0 || x >= c_.w || y >= c_.h) return;
     const int rx = c_.x + x, ry = c_.y + y;
     if (rx < 0 || ry < 0 || rx >= r_.width || ry >= r_.height) return;
@@ -181,11 +193,15 @@ class Canvas {
         if (near) grown[static_cast<std::size_t>(y) * c_.w + x] = 2;
       }
     }
+    // The rim lies round what is painted, wherever the shift put it.
+    const int shift = shift_;
+    shift_ = 0;
     for (int y = 0; y < c_.h; ++y) {
       for (int x = 0; x < c_.w; ++x) {
         if (grown[static_cast<std::size_t>(y) * c_.w + x] == 2) Put(x, y, colour);
       }
     }
+    shift_ = shift;
   }
 
  private:
@@ -193,6 +209,7 @@ class Canvas {
   PlaceholderRaster& r_;
   PlaceholderRect c_;
   std::vector<std::uint8_t> mask_;
+  int shift_ = 0;
 };
 
 // ---- Digits for the enemy badges: a 5 x 7 pixel font, scaled ----
@@ -375,8 +392,48 @@ Build BuildOf(int kind) {
 }
 bool IsBoss(int kind) { return kind == 26 || kind == 27 || kind == 31 || kind == 33 || kind == 41; }
 
-void DrawEnemy(Canvas& k, const PlaceholderRect& cell, int kind, int index) {
-  const double W = k.W(), H = k.H();
+// The row of its cells where a standing kind's box ends: the game rests the kind on a floor with that row on the
+// floor's top (the box it falls with, or the one it stands with where it is placed), and draws every cell of its sheet
+// at the record's y, so the figure's feet go on that row. 0 for the kinds that fly, float, hang or hide.
+int StandingRow(int kind) {
+  switch (kind) {
+    case 3: return 59;
+    case 4: return 171;
+    case 7: return 58;
+    case 8: return 75;
+    case 9: return 126;
+    case 10: return 70;
+    case 12: return 94;
+    case 13: return 127;
+    case 14: return 133;
+    case 15: return 134;
+    case 16: return 140;
+    case 18: return 175;
+    case 19: return 145;
+    case 20: return 143;
+    case 21: return 40;
+    case 23: return 89;
+    case 24: return 65;
+    case 25: return 63;
+    case 29: return 42;
+    case 31: return 272;
+    case 32: return 50;
+    case 33:
+    case 41: return 233;  // the giant's collapse is drawn from sheet 41 where the giant stood
+    default: return 0;
+  }
+}
+
+// The rows of an enemy cell its figure fills, from the top: down to the row where a standing kind's box ends, the
+// whole cell for the others.
+int FigureGround(const PlaceholderRect& cell) {
+  const int row = StandingRow(cell.param);
+  return row > 0 ? std::min(row, cell.h) : cell.h;
+}
+
+// The figure of an enemy kind in the top H rows of its cell, its feet (or legs) at the bottom of them.
+void DrawEnemyFigure(Canvas& k, int kind, int index, double H) {
+  const double W = k.W();
   const Rgb body = kDanger[((kind % 6) + 6) % 6], dark = Shade(body, 0.55), bone = {244, 232, 200};
   const double m = std::max(1.5, std::min(W, H) * 0.05);
   const double cx = W / 2;
@@ -461,6 +518,19 @@ void DrawEnemy(Canvas& k, const PlaceholderRect& cell, int kind, int index) {
     k.Polygon({{x0, my}, {x1, my}, {(x0 + x1) / 2, my + mh * 0.8}}, kWhite);
   }
   k.Outline(W >= 100 ? 2 : 1, kInk);
+}
+
+void DrawEnemy(Canvas& k, const PlaceholderRect& cell, int kind, int index) {
+  const int ground = FigureGround(cell);
+  if (StandingRow(kind) > 0) {
+    // A standing kind: drawn once aside to find its lowest row, then in its cell with that row on the ground's last.
+    PlaceholderRaster aside{cell.w, cell.h, std::vector<std::uint8_t>(static_cast<std::size_t>(cell.w) * cell.h * 3)};
+    Canvas trial(aside, {0, 0, cell.w, cell.h});
+    DrawEnemyFigure(trial, kind, index, ground);
+    k.Shift(ground - 1 - trial.LowestPainted());
+  }
+  DrawEnemyFigure(k, kind, index, ground);
+  k.Shift(0);
 
   // The kind's number on a badge that reads the same mirrored: the number on the left, its mirror image on the
   // right, parted by a bar. Either way the enemy faces, the left half shows the number as it reads.
@@ -823,7 +893,8 @@ PlaceholderRect PlaceholderEnemyBadge(const PlaceholderRect& cell) {
   if (w % 2 != 0) --w;
   if (w < 16 || h > cell.h) return {cell.x, cell.y, 0, 0};
   // Low on the body, under the face, centred across the cell.
-  const int y = cell.y + std::min(cell.h - h - 1, cell.h * 60 / 100);
+  const int ground = cell.art == PlaceholderArt::kEnemy ? FigureGround(cell) : cell.h;
+  const int y = cell.y + std::min(ground - h - 1, ground * 60 / 100);
   return {cell.x + (cell.w - w) / 2, y, w, h};
 }
 

@@ -1,0 +1,178 @@
+// Standing enemies stand on the drawn walking edge of a floor. A small area of plain floors (gimmick type 1) is built
+// on the placeholder tree, one enemy of a standing kind rests on it (falling a few pixels under its own gravity, or
+// placed where its box ends on the floor's top), the hero far above it, and the game's gimmick and enemy frames are
+// drawn and presented. The figure's lowest row is the lowest row where the frame differs from the same area drawn
+// without the enemy; the walking edge is the brightest band three rows high in the floor's columns. The two must lie
+// within a few rows of each other on every frame judged, while the kind stands and walks (less the rows a kind that
+// bobs or has fallen into the floor is off its top).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/public_api.h"
+#include "game/common/player_globals.h"
+#include "game/common/resources.h"
+#include "game/common/stage_state.h"
+#include "game/enemy/enemy_frame.h"
+#include "game/enemy/enemy_pool.h"
+#include "game/enemy/hazard_pool.h"
+#include "game/stage/gimmicks.h"
+#include "game/stage/stage_object.h"
+#include "platform/display/headless_display.h"
+#include "tests/game_screens/placeholder_game.h"
+
+namespace enemy_feet_test {
+
+constexpr int kScreenW = 640, kScreenH = 480;
+constexpr int kPlainFloor = 1, kFloorCell = 0;
+constexpr int kFloorY = 355;    // the floors' y: their box (and walking edge) starts 45 rows down, at row 400
+constexpr int kFloorTop = 400;  // the floors' box top
+constexpr int kEdgeBand = 3;    // rows of the band judged as the walking edge
+constexpr int kTolerance = 4;   // rows the figure's lowest row may lie off the row where its box ends
+constexpr int kDrop = 4;        // pixels a falling kind falls before it lands
+constexpr int kBob = 10;        // pixels a standing kind may rise over its floor while it stands
+constexpr int kFrames = 40;     // frames run; every tenth is judged
+constexpr int kJudgeEvery = 10;
+
+struct Kind {
+  int kind;
+  int param;
+  bool falls;  // rests under its own gravity; the others stand where they are placed
+  int bottom;  // where the box it rests with ends, below the record's y: its gravity box, or its kind box
+  int cell_w;  // its cells' width, to stand it in the middle of the screen
+};
+
+// Every kind that stands on a floor. Kinds 3, 7, 10, 23 and 25 rest with a gravity box of their own (kind 10 falls
+// only from its hops); the others use their kind box (enemy_box_table). Kind 24 stands with parameter 1 (the others
+// of it fly); kind 4 bobs up to 10 pixels over where it stands.
+const Kind kKinds[] = {
+    {3, 0, true, 59, 100},    {4, 0, false, 171, 120}, {7, 0, true, 58, 70},    {8, 0, false, 75, 60},
+    {9, 1, false, 126, 100},  {10, 0, false, 70, 85},  {12, 0, false, 94, 120}, {13, 0, false, 127, 130},
+    {14, 0, false, 133, 120}, {15, 0, true, 134, 120}, {16, 0, true, 140, 120}, {18, 0, true, 175, 200},
+    {19, 0, true, 145, 170},  {20, 0, true, 143, 100}, {21, 1, false, 40, 130}, {23, 0, true, 89, 120},
+    {24, 1, false, 65, 100},  {25, 0, true, 63, 60},   {29, 0, true, 42, 60},   {31, 0, false, 272, 198},
+    {32, 1, false, 50, 60},   {33, 0, true, 233, 350},
+};
+
+int Luminance(std::uint32_t pixel) {
+  return static_cast<int>(((pixel >> 16) & 0xFF) * 299 + ((pixel >> 8) & 0xFF) * 587 + (pixel & 0xFF) * 114) / 1000;
+}
+
+std::vector<std::uint32_t> Framebuffer() {
+  std::vector<std::uint32_t> out(static_cast<size_t>(kScreenW) * kScreenH);
+  for (int y = 0; y < kScreenH; ++y) {
+    for (int x = 0; x < kScreenW; ++x) {
+      out[static_cast<size_t>(y) * kScreenW + x] = platform::headless::FramebufferPixel(x, y) & 0xFFFFFF;
+    }
+  }
+  return out;
+}
+
+class EnemyFeet : public game_test::PlaceholderGameFlow {
+ protected:
+  void SetUp() override {
+    PlaceholderGameFlow::SetUp();
+    SelectDrawTarget(-2);
+    SetTransparentColor(255, 0, 255);
+    stage_background = LoadGraphicFile("gsx/fld/01.png");
+    SetTransparentColor(0, 0, 0);
+    ASSERT_GE(stage_background, 0);
+    // A row of plain floors across the screen, seen from the room's top left.
+    for (StageObject& g : gimmicks) g.in_use = 0;
+    gimmick_count = 0;
+    for (int x = 0; x < kScreenW; x += 120) spawn_gimmick(kPlainFloor, kFloorCell, 0, 0, x, kFloorY, 0);
+    g_x = g_y = 0;
+    free_all_enemies();
+    free_all_hazards();
+    RunAreaFrame();
+    empty_ = Framebuffer();
+  }
+
+  // One frame of the area: its gimmicks, then its enemies, drawn and presented, with the hero kept far above.
+  static void RunAreaFrame() {
+    mx = 20;
+    my = 0;
+    ClearCurrentDrawScreen();
+    update_gimmicks();
+    update_enemies();
+    PresentBackScreen();
+  }
+
+  // The walking edge: in each column of the floors, the top row of the brightest band; the row most columns agree on.
+  int Edge() const {
+    std::map<int, int> rows;
+    for (int x = 0; x < kScreenW; ++x) {
+      int best = -1, best_sum = -1;
+      for (int y = kFloorY; y + kEdgeBand <= kScreenH; ++y) {
+        int sum = 0;
+        for (int k = 0; k < kEdgeBand; ++k) sum += Luminance(empty_[static_cast<size_t>(y + k) * kScreenW + x]);
+        if (sum > best_sum) best = y, best_sum = sum;
+      }
+      ++rows[best];
+    }
+    return std::max_element(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+        ->first;
+  }
+
+  // The lowest row where a frame differs from the area drawn without the enemy, or -1.
+  int LowestFigureRow(const std::vector<std::uint32_t>& frame) const {
+    for (int y = kScreenH - 1; y >= 0; --y) {
+      for (int x = 0; x < kScreenW; ++x) {
+        if (frame[static_cast<size_t>(y) * kScreenW + x] != empty_[static_cast<size_t>(y) * kScreenW + x]) return y;
+      }
+    }
+    return -1;
+  }
+
+  // Rests one enemy of the kind on the floor and judges the frames: empty when its feet are on the edge every time.
+  std::string Judge(const Kind& k, int edge) {
+    char path[32];
+    std::snprintf(path, sizeof(path), "gsx/ey/e%02d.png", k.kind);
+    enemy_images[k.kind] = LoadGraphicFile(path);
+    if (enemy_images[k.kind] < 0) return std::string("cannot load ") + path;
+    free_all_enemies();
+    free_all_hazards();
+    const int y = kFloorTop + 1 - k.bottom - (k.falls ? kDrop : 0);
+    spawn_enemy(k.kind, k.param, 0, 0, (kScreenW - k.cell_w) / 2, y);
+    const EnemyRecord& e = enemy_pool[0];
+    std::ostringstream found;
+    for (int n = 1; n <= kFrames; ++n) {
+      RunAreaFrame();
+      if (n % kJudgeEvery != 0) continue;
+      // How far the box reaches into the floor: 1 where it ends on the floor's top row.
+      const int rest = e.y + k.bottom - kFloorTop;
+      if (e.state != enemy_active || rest < 1 - kBob || rest > kDrop) {
+        found << " frame " << n << ": not resting on the floor (state " << e.state << ", box " << rest
+              << " px into it);";
+        continue;
+      }
+      const int feet = LowestFigureRow(Framebuffer());
+      if (std::abs(feet - (edge + rest - 1)) > kTolerance) {
+        found << " frame " << n << ": lowest row " << feet << " with the box " << rest << " px into the floor;";
+      }
+    }
+    DeleteGraphic(enemy_images[k.kind], 0);
+    enemy_images[k.kind] = -1;
+    return found.str();
+  }
+
+  std::vector<std::uint32_t> empty_;
+};
+
+TEST_F(EnemyFeet, StandingKindsStandOnTheDrawnWalkingEdge) {
+  const int edge = Edge();
+  ASSERT_GE(edge, kFloorTop - kEdgeBand);
+  ASSERT_LE(edge, kFloorTop + kEdgeBand) << "the plain floor's walking edge is not where its box starts";
+  for (const Kind& k : kKinds) {
+    EXPECT_EQ(Judge(k, edge), "") << "kind " << k.kind << " on the walking edge at row " << edge;
+  }
+}
+
+}  // namespace enemy_feet_test
