@@ -12,7 +12,9 @@
 //     script runs, a case its parent test runs in a child process, what a sanitizer cannot run, a machine limit (two
 //     processors, the socket buffer cap, the kernel's inotify limits).
 //
-// Both return from the function they are used in, as GTEST_SKIP does, and take a message with <<.
+// Both return from the function they are used in, as GTEST_SKIP does, and take a message with <<. A test that only
+// leaves out a part of itself without a tool checks test_support::ToolsRequired() itself:
+//   EXPECT_TRUE(import || !test_support::ToolsRequired()) << "ImageMagick's import is missing";
 #pragma once
 
 #include <gtest/gtest.h>

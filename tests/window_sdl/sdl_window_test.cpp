@@ -110,7 +110,11 @@ TEST_F(SdlWindow, OpensARealTitledWindowAndClosingItReportsQuit) {
   EXPECT_EQ(attributes.height, 480);
   EXPECT_EQ(attributes.map_state, IsViewable);
 
-  if (const std::optional<std::string> import = FindProgram("import")) {
+  // The screenshot needs ImageMagick's import: without it only this part is left out, except where every tool is
+  // installed (test_skips.h).
+  const std::optional<std::string> import = FindProgram("import");
+  EXPECT_TRUE(import || !test_support::ToolsRequired()) << "ImageMagick's import is missing";
+  if (import) {
     const std::string shot = directory + "/screen.png";
     const std::string command = *import + " -display " + server.Display() + " -window root " + shot;
     ASSERT_EQ(std::system(command.c_str()), 0);
