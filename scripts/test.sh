@@ -84,7 +84,7 @@ end_group() {
 # that wait to be reaped aside: "<pid> <command>" a line.
 #   left_in_group <group id>
 left_in_group() {
-  ps -e -o pgid=,pid=,ppid=,stat=,args= | awk -v group="$1" -v keeper="tail --pid=$$ -f /dev/null" '
+  ps -e -ww -o pgid=,pid=,ppid=,stat=,args= | awk -v group="$1" -v keeper="tail --pid=$$ -f /dev/null" '
     $1 == group && $4 !~ /^Z/ {
       command = $0
       sub(/^ *[0-9]+ +[0-9]+ +[0-9]+ +[^ ]+ +/, "", command)
