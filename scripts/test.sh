@@ -11,6 +11,9 @@ source scripts/build_flags.sh
 
 jobs=$(nproc)
 export CTEST_OUTPUT_ON_FAILURE=1
+# The set-up installs every tool and file the suites look for (Xvfb, ImageMagick, xdotool, the General MIDI SoundFont):
+# a test that finds one missing fails here instead of skipping (tests/support/test_skips.h).
+export ENGINE_TESTS_REQUIRE_TOOLS=1
 # Everything below that reaches the 3D device (ENGINE_D3D=egl, or the device suites that ask for it) draws with
 # Mesa's software renderer on the calling thread. Its rasteriser threads have a race in Mesa 22.3 (Debian 12): a thread
 # signals a finished scene's fence and unlocks the fence's mutex after the main thread, which reads the fence without
@@ -41,22 +44,30 @@ step() {
 }
 
 # Every command that starts processes runs as a job: in a process group of its own (job control is on while it
-# starts), which holds everything it starts (nice, xargs, ninja and the compilers, ctest, the tests and the games they
-# run), so that a stop reaches all of it. The script waits for a job with `wait`, which a signal interrupts (a command
-# in the foreground would hold off the script's traps until it ended). A job's group also holds a keeper, two
-# processes that ignore SIGINT and SIGTERM and live until the script ends the group; should the script be killed
-# outright (SIGKILL), the keeper ends its group itself a second after it. While any process of a group lives its id can
-# go to no other process, so signalling a recorded group reaches only this script's processes, also after the job's
-# own command has ended and the shell has reaped it. A job is recorded from its start until its group is ended. The
-# set-up and the formatting check run in the foreground instead: the set-up may ask for sudo's password, which a
-# process outside the terminal's foreground group cannot read.
+# starts), which holds everything it starts (nice, xargs, ninja, ctest, the tests and the games they run), so that a
+# stop reaches all of it. The compilers are not in it: ninja starts each command in a process group of its own, and
+# passes a SIGINT, SIGTERM or SIGHUP on to them and waits for them before it ends, so a stop ends them through ninja.
+# The script waits for a job with `wait`, which a signal interrupts (a command in the foreground would hold off the
+# script's traps until it ended). A job's group also holds a keeper, two processes that ignore every signal that can be
+# ignored and live until the script ends the group. Should the script be killed outright (SIGKILL), the keeper ends its
+# group itself (SIGKILL) a second after it; ninja, killed so, passes nothing on, and each compiler it was running
+# finishes its file (writing its object file) and exits, as a child of init.
+# While any process of a group lives its id can go to no other process, so signalling a recorded group reaches only
+# this script's processes, also after the job's own command has ended and the shell has reaped it, whatever reached
+# the group meanwhile. A job is recorded from its start until its group is ended. The set-up and the formatting check
+# run in the foreground instead: the set-up may ask for sudo's password, which a process outside the terminal's
+# foreground group cannot read.
 declare -A job_groups=()
+# The signals the keeper ignores: all but SIGKILL and SIGSTOP, which cannot be, and SIGCHLD, which its shell needs
+# (its default does not end a process). The real-time signals are 34 to 64.
+keeper_ignores=(HUP INT QUIT ILL TRAP ABRT BUS FPE USR1 SEGV USR2 PIPE ALRM TERM STKFLT CONT TSTP TTIN TTOU URG XCPU
+                XFSZ VTALRM PROF WINCH IO PWR SYS $(seq 34 64))
 #   start_job <name> <log file, or - for the script's output> <command...>
 start_job() {
   local name=$1 log=$2; shift 2
   set -m
   {
-    (trap '' INT TERM; tail --pid=$$ -f /dev/null; kill -KILL 0) > /dev/null 2>&1 < /dev/null &
+    (trap '' "${keeper_ignores[@]}"; tail --pid=$$ -f /dev/null; kill -KILL 0) > /dev/null 2>&1 < /dev/null &
     [[ $log == - ]] || exec > "$log" 2>&1
     "$@"
     exit $?
@@ -69,11 +80,30 @@ end_group() {
   kill -KILL -- "-${job_groups[$1]}" 2> /dev/null || true
   unset "job_groups[$1]"
 }
-# Waits for a job's command and ends its group; returns the command's exit status.
+# The processes left in a group but its keeper (the tail that watches this script, and that tail's shell), ended ones
+# that wait to be reaped aside: "<pid> <command>" a line.
+#   left_in_group <group id>
+left_in_group() {
+  ps -e -ww -o pgid=,pid=,ppid=,stat=,args= | awk -v group="$1" -v keeper="tail --pid=$$ -f /dev/null" '
+    $1 == group && $4 !~ /^Z/ {
+      command = $0
+      sub(/^ *[0-9]+ +[0-9]+ +[0-9]+ +[^ ]+ +/, "", command)
+      pids[++n] = $2; commands[n] = command
+      if (command == keeper) { keepers[$2] = 1; keepers[$3] = 1 }
+    }
+    END { for (i = 1; i <= n; i++) if (!(pids[i] in keepers)) print pids[i], commands[i] }'
+}
+# Waits for a job's command and ends its group; returns the command's exit status. A process the command left running
+# in the group (a test's game, X server or helper) fails the job: it is named, then ended with the group.
 wait_job() {
-  local status=0
+  local status=0 left
   wait "${job_groups[$1]}" || status=$?
+  left=$(left_in_group "${job_groups[$1]}")
   end_group "$1"
+  if [[ -n $left ]]; then
+    printf '%s left these processes running (pid and command; ended now):\n%s\n' "$1" "$left" >&2
+    (( status != 0 )) || status=1
+  fi
   return "$status"
 }
 # Runs a command as a job and waits for it; a failure names <name> in the script's last line.
@@ -190,6 +220,11 @@ scripts/setup.sh
 
 step "formatting"
 scripts/check_format.sh
+# Every skip in the tests says its kind: a tool or file missing, or a skip that is meant (tests/support/test_skips.h).
+if grep -rn --include='*.cpp' --include='*.h' 'GTEST_SKIP' tests | grep -v '^tests/support/test_skips\.h:'; then
+  echo "a test skips through GTEST_SKIP (above) instead of SKIP_MISSING or SKIP_INTENDED" >&2
+  exit 1
+fi
 
 # The three builds are configured at once: a configure runs on one core (mostly the compiler checks), and three of
 # them on two cores took 19 s instead of 30 s one after another.
@@ -268,9 +303,12 @@ run_benchmark() {
   "$1" --benchmark_min_time=0.01 > /dev/null || { echo "benchmark failed: $1" >&2; return 1; }
 }
 export -f run_benchmark
+# No benchmark found (a build that made none, a renamed folder) fails too.
 run_benchmarks() {
-  find build/release/bench -maxdepth 1 -name '*_bench' -type f -executable -print0 |
-    nice -n 19 xargs -0 -P "$jobs" -I{} bash -c 'run_benchmark "$1"' bash {}
+  local benchmarks=()
+  mapfile -d '' benchmarks < <(find build/release/bench -maxdepth 1 -name '*_bench' -type f -executable -print0)
+  (( ${#benchmarks[@]} > 0 )) || { echo "no benchmark found in build/release/bench" >&2; return 1; }
+  printf '%s\0' "${benchmarks[@]}" | nice -n 19 xargs -0 -P "$jobs" -I{} bash -c 'run_benchmark "$1"' bash {}
 }
 start_job benchmarks build/benchmarks.log run_benchmarks
 fuzz_status=0
@@ -278,7 +316,7 @@ run_job "fuzz runs" - env "FUZZ_JOBS=$jobs" scripts/fuzz.sh 5 || fuzz_status=$?
 benchmark_status=0
 wait_job benchmarks || benchmark_status=$?
 cat build/benchmarks.log
-(( benchmark_status == 0 )) || { step_part=benchmarks; echo "a benchmark failed (named above)" >&2; exit 1; }
+(( benchmark_status == 0 )) || { step_part=benchmarks; echo "the benchmarks failed (the reason is above)" >&2; exit 1; }
 (( fuzz_status == 0 )) || { step_part="fuzz runs"; exit "$fuzz_status"; }
 step ""
 for i in "${!step_names[@]}"; do printf '%6d s  %s\n' "${step_times[$i]}" "${step_names[$i]}"; done

@@ -21,6 +21,7 @@
 #include "engine/softrender/fill_memimg_rect.h"
 #include "platform/base/backend.h"
 #include "platform/window/window.h"
+#include "tests/support/test_skips.h"
 #include "tests/support/xvfb_server.h"
 
 // Last: the X headers define macros (None, Bool, Status) that clash with other headers.
@@ -63,7 +64,7 @@ bool ReadPpm(const std::string& path, Picture* out) {
 TEST(DisplayXvfb, APresentedFillShowsInTheWindow) {
   const std::optional<std::string> xvfb = FindProgram("Xvfb");
   const std::optional<std::string> import = FindProgram("import");
-  if (!xvfb || !import) GTEST_SKIP() << "Xvfb or ImageMagick's import is not installed";
+  if (!xvfb || !import) SKIP_MISSING() << "Xvfb or ImageMagick's import is not installed";
   XvfbServer server;
   ASSERT_TRUE(server.Start(*xvfb));
   setenv("DISPLAY", server.Display().c_str(), 1);
@@ -128,7 +129,7 @@ TEST(DisplayXvfb, APresentedFillShowsInTheWindow) {
 TEST(DisplayXvfb, ExclusiveFullScreenFillsTheDesktopWithTheAspectKept) {
   const std::optional<std::string> xvfb = FindProgram("Xvfb");
   const std::optional<std::string> import = FindProgram("import");
-  if (!xvfb || !import) GTEST_SKIP() << "Xvfb or ImageMagick's import is not installed";
+  if (!xvfb || !import) SKIP_MISSING() << "Xvfb or ImageMagick's import is not installed";
   XvfbServer server;
   ASSERT_TRUE(server.Start(*xvfb, "1280x720x24"));
   setenv("DISPLAY", server.Display().c_str(), 1);

@@ -13,6 +13,7 @@
 #include "engine_fixture.h"
 #include "platform/files/path.h"
 #include "platform/window/window.h"
+#include "tests/support/test_skips.h"
 
 namespace engine_test {
 namespace {
@@ -223,7 +224,7 @@ TEST_F(HeadlessEngine, ASecondProcessIsRefusedWhileTheFirstRuns) {
 TEST(DoubleStartChild, StartsWithTheExpectedResult) {
   const char* directory = std::getenv("ENGINE_TEST_CHILD_DIR");
   const char* expected = std::getenv("ENGINE_TEST_CHILD_EXPECT");
-  if (directory == nullptr || expected == nullptr) GTEST_SKIP() << "run by ASecondProcessIsRefusedWhileTheFirstRuns";
+  if (directory == nullptr || expected == nullptr) SKIP_INTENDED() << "run by ASecondProcessIsRefusedWhileTheFirstRuns";
   ASSERT_EQ(chdir(directory), 0);
   platform::RequestBackend(platform::BackendKind::Headless);
   ChangeWindowMode(1);
@@ -249,7 +250,7 @@ std::uint64_t AddressSpaceInUse() {
 }
 
 TEST_F(HeadlessEngine, AFailedBackgroundThreadStartIsOnlyLogged) {
-  if (kSanitized) GTEST_SKIP() << "the sanitizers need address space of their own";
+  if (kSanitized) SKIP_INTENDED() << "the sanitizers need address space of their own";
   // A fresh process: a thread stack cached from an earlier test could be reused without asking the system.
   const pid_t pid = fork();
   if (pid == 0) {
@@ -270,7 +271,7 @@ TEST_F(HeadlessEngine, AFailedBackgroundThreadStartIsOnlyLogged) {
 
 TEST(ThreadlessChild, StartsAndEndsWithoutTheBackgroundThread) {
   const char* directory = std::getenv("ENGINE_TEST_THREADLESS_DIR");
-  if (directory == nullptr) GTEST_SKIP() << "run by AFailedBackgroundThreadStartIsOnlyLogged";
+  if (directory == nullptr) SKIP_INTENDED() << "run by AFailedBackgroundThreadStartIsOnlyLogged";
   ASSERT_EQ(chdir(directory), 0);
   platform::RequestBackend(platform::BackendKind::Headless);
   platform::SelectBackend();

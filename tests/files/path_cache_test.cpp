@@ -14,6 +14,7 @@
 #include "files_test_util.h"
 #include "platform/files/file.h"
 #include "platform/files/path.h"
+#include "tests/support/test_skips.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ class PathCache : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     platform::SetDirectoryWatching(GetParam());
-    if (GetParam() && !WatchingAvailable()) GTEST_SKIP() << "no inotify watches on this system";
+    if (GetParam() && !WatchingAvailable()) SKIP_INTENDED() << "no inotify watches on this system";
   }
   void TearDown() override { platform::SetDirectoryWatching(true); }
 };
@@ -205,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Watching, PathCache, ::testing::Values(true, false),
 
 // Time stamps cannot vouch for a directory changed a moment ago; a watched listing needs no such wait.
 TEST(PathCacheNotified, AFreshlyChangedDirectoryIsListedOnce) {
-  if (!WatchingAvailable()) GTEST_SKIP() << "no inotify watches on this system";
+  if (!WatchingAvailable()) SKIP_INTENDED() << "no inotify watches on this system";
   files_test::ScratchDirectory scratch;
   Touch(scratch.path() / "Gsx/Sub/Image.png");
   platform::ToNativePath("GSX\\SUB\\IMAGE.PNG");
@@ -221,8 +222,8 @@ TEST(PathCacheNotified, AFreshlyChangedDirectoryIsListedOnce) {
 TEST(PathCacheNotified, AnOverflowedQueueForgetsEveryListing) {
   std::ifstream limitFile("/proc/sys/fs/inotify/max_queued_events");
   int limit = 0;
-  if (!(limitFile >> limit) || limit > 100000) GTEST_SKIP() << "queue limit unknown or too large to fill";
-  if (!WatchingAvailable()) GTEST_SKIP() << "no inotify watches on this system";
+  if (!(limitFile >> limit) || limit > 100000) SKIP_INTENDED() << "queue limit unknown or too large to fill";
+  if (!WatchingAvailable()) SKIP_INTENDED() << "no inotify watches on this system";
   files_test::ScratchDirectory scratch;
   Touch(scratch.path() / "Busy/Seed.txt");
   Touch(scratch.path() / "Quiet/Seed.txt");
@@ -236,7 +237,7 @@ TEST(PathCacheNotified, AnOverflowedQueueForgetsEveryListing) {
 // A forked child shares the parent's notification queue unless it lets go of it; reading it there would take the
 // parent's events (here those of a directory the parent lists after the fork).
 TEST(PathCacheNotified, AForkedChildLeavesTheParentsEventsAlone) {
-  if (!WatchingAvailable()) GTEST_SKIP() << "no inotify watches on this system";
+  if (!WatchingAvailable()) SKIP_INTENDED() << "no inotify watches on this system";
   files_test::ScratchDirectory scratch;
   Touch(scratch.path() / "Dir/Seed.txt");
   platform::ToNativePath("X");

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "tests/support/placeholder_tree.h"
+#include "tests/support/test_skips.h"
 #include "tests/support/wait_trace.h"
 #include "tests/support/x_window_watch.h"
 #include "tests/support/xvfb_server.h"
@@ -306,14 +307,15 @@ class GameProcessTest : public ::testing::Test {
     fs::remove_all(folder_, ignored);
   }
 
-  // Starts a private X server and watches its windows; false (the test skips) when Xvfb is not installed.
-  bool StartDisplay() {
+  // Starts a private X server and watches its windows. The test skips when Xvfb is not installed (SKIP_MISSING) and
+  // fails when it does not start or its display cannot be opened; the caller returns on either.
+  void StartDisplay() {
     const std::optional<std::string> xvfb = FindProgram("Xvfb");
-    if (!xvfb) return false;
+    if (!xvfb) SKIP_MISSING() << "Xvfb is not installed";
     server_ = std::make_unique<XvfbServer>();
-    if (!server_->Start(*xvfb)) return false;
+    ASSERT_TRUE(server_->Start(*xvfb)) << *xvfb << " did not start";
     watch_ = std::make_unique<XWindowWatch>();
-    return watch_->Open(server_->Display());
+    ASSERT_TRUE(watch_->Open(server_->Display())) << "cannot open the display " << server_->Display();
   }
 
   // Ends the X server (the watch's connection first, so that it does not outlive the server).
@@ -367,9 +369,8 @@ fs::path* GameProcessTest::tree_ = nullptr;
 // Each of the three signals closes the window: the game ends with status 0, has written only its
 // settings (at start-up, as every start does) and says nothing.
 TEST_F(GameProcessTest, InterruptTerminateAndHangUpEndTheGameAsAWindowCloseDoes) {
-  if (!StartDisplay()) {
-    GTEST_SKIP() << "no Xvfb";
-  }
+  StartDisplay();
+  if (HasFatalFailure() || IsSkipped()) return;
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
     fs::remove(gameDir_ / "setting.dat");
@@ -393,9 +394,8 @@ TEST_F(GameProcessTest, InterruptTerminateAndHangUpEndTheGameAsAWindowCloseDoes)
 
 // The display server going away ends the game at once with status 0 and one line saying why.
 TEST_F(GameProcessTest, LosingTheDisplayEndsTheGameWithOneLine) {
-  if (!StartDisplay()) {
-    GTEST_SKIP() << "no Xvfb";
-  }
+  StartDisplay();
+  if (HasFatalFailure() || IsSkipped()) return;
   GameProcess game(gameDir_, server_->Display(), lockDir_);
   const unsigned long window = WaitForWindow(game, kHangSeconds);
   ASSERT_NE(window, 0u) << game.Describe() << WindowsOnDisplay();
@@ -423,9 +423,8 @@ TEST_F(GameProcessTest, LosingTheDisplayEndsTheGameWithOneLine) {
 // time the end takes does (from 0.1 s idle to about 3 s on two busy cores in a sanitizer build); that time is printed.
 // SDL's dummy audio driver gives the game a working sound device.
 TEST_F(GameProcessTest, EscapeEndsTheProcessWithoutWaitingAfterItsWindowCloses) {
-  if (!StartDisplay()) {
-    GTEST_SKIP() << "no Xvfb";
-  }
+  StartDisplay();
+  if (HasFatalFailure() || IsSkipped()) return;
   const std::optional<std::string> xdotool = FindProgram("xdotool");
   ASSERT_TRUE(xdotool) << "xdotool is missing (scripts/setup.sh installs it)";
   const std::optional<std::string> strace = FindProgram("strace");
@@ -571,9 +570,8 @@ TEST_F(GameProcessTest, EscapeEndsTheProcessWithoutWaitingAfterItsWindowCloses) 
 // default); on the 2D path the game makes no other window at all. GAME_WINDOW_STARTS sets the number of starts
 // (scripts/window_starts.sh runs 200 of them beside other tests); the times from start to window are printed.
 TEST_F(GameProcessTest, EveryStartShowsOneWindowMadeOnce) {
-  if (!StartDisplay()) {
-    GTEST_SKIP() << "no Xvfb";
-  }
+  StartDisplay();
+  if (HasFatalFailure() || IsSkipped()) return;
   const char* requested = std::getenv("GAME_WINDOW_STARTS");
   const int starts = requested != nullptr ? std::max(1, std::atoi(requested)) : 3;
   const char* const modes[] = {"off", "egl", nullptr};
@@ -617,9 +615,8 @@ TEST_F(GameProcessTest, EveryStartShowsOneWindowMadeOnce) {
 // A damaged settings file (100 zero bytes: full screen, both volumes 0, no button map) shows the notice; once it is
 // closed the game runs as after a missing file, in a 640 x 480 window, and the file says windowed, 100 and 100.
 TEST_F(GameProcessTest, ADamagedSettingsFileGivesTheDefaultWindowAndVolumes) {
-  if (!StartDisplay()) {
-    GTEST_SKIP() << "no Xvfb";
-  }
+  StartDisplay();
+  if (HasFatalFailure() || IsSkipped()) return;
   const std::optional<std::string> xdotool = FindProgram("xdotool");
   ASSERT_TRUE(xdotool) << "xdotool is missing (scripts/setup.sh installs it)";
   {
@@ -713,9 +710,8 @@ TEST_F(GameProcessTest, ANamedPipeForTheSettingsIsSaidKeptAndDoesNotHoldTheGame)
 
 // A second copy in the same session refuses to start with one line; the first runs on.
 TEST_F(GameProcessTest, ASecondCopySaysTheGameIsAlreadyRunning) {
-  if (!StartDisplay()) {
-    GTEST_SKIP() << "no Xvfb";
-  }
+  StartDisplay();
+  if (HasFatalFailure() || IsSkipped()) return;
   GameProcess first(gameDir_, server_->Display(), lockDir_);
   ASSERT_NE(WaitForWindow(first, kHangSeconds), 0u) << first.Describe() << WindowsOnDisplay();
   GameProcess second(gameDir_, server_->Display(), lockDir_);
@@ -735,9 +731,8 @@ TEST_F(GameProcessTest, ASecondCopySaysTheGameIsAlreadyRunning) {
 // reaches its title instead of reporting its data missing, and says once that it runs without sound. It runs as a
 // player's would, on the game's own choice of drawing path.
 TEST_F(GameProcessTest, NoSoundDeviceStillLoadsTheGameData) {
-  if (!StartDisplay()) {
-    GTEST_SKIP() << "no Xvfb";
-  }
+  StartDisplay();
+  if (HasFatalFailure() || IsSkipped()) return;
   GameProcess game(gameDir_, server_->Display(), lockDir_, "none", nullptr);
   const unsigned long window = WaitForWindow(game, kHangSeconds);
   ASSERT_NE(window, 0u) << game.Describe() << WindowsOnDisplay();
@@ -752,9 +747,8 @@ TEST_F(GameProcessTest, NoSoundDeviceStillLoadsTheGameData) {
 // here, each fails), with and without XDG_RUNTIME_DIR: stderr holds nothing of the libraries, only the game's own
 // no-sound line (or nothing, where a sound device opened).
 TEST_F(GameProcessTest, AStartPrintsNothingButTheGamesOwnLine) {
-  if (!StartDisplay()) {
-    GTEST_SKIP() << "no Xvfb";
-  }
+  StartDisplay();
+  if (HasFatalFailure() || IsSkipped()) return;
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   const std::string saved = runtime != nullptr ? runtime : "";
   for (bool withRuntime : {true, false}) {

@@ -21,6 +21,7 @@
 #include "game/stage/stage_build.h"
 #include "game/stage/stage_object.h"
 #include "tests/support/split_text.h"
+#include "tests/support/test_skips.h"
 
 namespace {
 
@@ -523,7 +524,7 @@ const char* const kMirrors =
 // and so the sum of all entries are held to the per-area rows instead: those give stage 5, area 2 eighteen shared
 // entries and four of its own to each hero, 225 in all, one more than the total names.
 TEST(LevelData, AllDataSetsTogetherHoldTheDesignedTotals) {
-  if (level_data_set_count < 16) GTEST_SKIP() << "only " << level_data_set_count << " of 16 data sets present";
+  if (level_data_set_count < 16) SKIP_MISSING() << "only " << level_data_set_count << " of 16 data sets present";
   std::map<EntryKind, int> family;
   int entries = 0, gimmick_mirrors = 0, a_mirrors = 0, b_mirrors = 0, c_mirrors = 0;
   for (int i = 0; i < level_data_set_count; ++i) {

@@ -20,6 +20,7 @@
 #include "platform/input/headless_input_script.h"
 #include "tests/engine_start/engine_fixture.h"
 #include "tests/support/placeholder_tree.h"
+#include "tests/support/test_skips.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ int RunGame(bool device, const std::string& directory) {
 TEST(GameFramesChild, Run) {
   const char* mode = std::getenv("D3D_GAME_CHILD");
   const char* directory = std::getenv("D3D_GAME_DIRECTORY");
-  if (mode == nullptr || directory == nullptr) GTEST_SKIP() << "run by GameFrames only";
+  if (mode == nullptr || directory == nullptr) SKIP_INTENDED() << "run by GameFrames only";
   ASSERT_EQ(chdir(directory), 0);
   const bool device = std::string(mode) == "device";
   std::vector<platform::headless::InputFrame> script(330);

@@ -20,6 +20,7 @@
 #include "platform/base/backend.h"
 #include "platform/d3d/egl_context.h"
 #include "platform/window/window.h"
+#include "tests/support/test_skips.h"
 #include "tests/support/xvfb_server.h"
 #include "tests/support/context_mode.h"
 
@@ -61,7 +62,7 @@ class DesktopDevice : public ::testing::Test {
   void SetUp() override {
     const std::optional<std::string> xvfb = FindProgram("Xvfb");
     import_ = FindProgram("import");
-    if (!xvfb || !import_ || !FindProgram("xdotool")) GTEST_SKIP() << "Xvfb, ImageMagick or xdotool is missing";
+    if (!xvfb || !import_ || !FindProgram("xdotool")) SKIP_MISSING() << "Xvfb, ImageMagick or xdotool is missing";
     ASSERT_TRUE(server_.Start(*xvfb));
     setenv("DISPLAY", server_.Display().c_str(), 1);
     char dirTemplate[] = "/tmp/d3d-xvfb-XXXXXX";

@@ -15,6 +15,7 @@
 #include "engine/core/public_api.h"
 #include "platform/base/backend.h"
 #include "platform/window/window.h"
+#include "tests/support/test_skips.h"
 #include "tests/support/xvfb_server.h"
 
 // SDL and the X libraries keep allocations for the process's life.
@@ -38,7 +39,7 @@ bool PumpUntil(const std::function<bool()>& condition) {
 
 TEST(InputXvfb, KeysSentToTheWindowReachIsKeyDownAndThePadWord) {
   const std::optional<std::string> xvfb = FindProgram("Xvfb");
-  if (!xvfb) GTEST_SKIP() << "Xvfb is not installed";
+  if (!xvfb) SKIP_MISSING() << "Xvfb is not installed";
   const std::optional<std::string> xdotool = FindProgram("xdotool");
   ASSERT_TRUE(xdotool) << "xdotool is missing (scripts/setup.sh installs it)";
   XvfbServer server;

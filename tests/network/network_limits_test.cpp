@@ -12,6 +12,7 @@
 #include "tests/network/network_fixture.h"
 #include "tests/network/socket_read_count.h"
 #include "tests/network/system_wait_count.h"
+#include "tests/support/test_skips.h"
 
 namespace {
 
@@ -52,8 +53,8 @@ TEST_F(NetWorkLimits, LengthWordsCountAgainstAReceiveStepsBudget) {
     socklen_t givenSize = sizeof given;
     ASSERT_EQ(getsockopt(engineEnd, SOL_SOCKET, SO_RCVBUF, &given, &givenSize), 0);
     if (given < 2 * static_cast<int>(data.size())) {
-      GTEST_SKIP() << "receive buffers are capped at " << given / 2 << " bytes (net.core.rmem_max); " << data.size()
-                   << " must wait at once";
+      SKIP_INTENDED() << "receive buffers are capped at " << given / 2 << " bytes (net.core.rmem_max); " << data.size()
+                      << " must wait at once";
     }
     ASSERT_TRUE(peer.SendAll(data));
     int queued = 0;

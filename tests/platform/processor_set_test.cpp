@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_skips.h"
+
 namespace {
 
 std::vector<int> Allowed() {
@@ -34,7 +36,7 @@ cpu_set_t SetOf(std::initializer_list<int> cpus) {
 // The child starts on one processor; it then asks, as a graphics driver does, for others.
 TEST(ProcessorSet, ALibraryCannotMoveAThreadOffTheStartSet) {
   const std::vector<int> allowed = Allowed();
-  if (allowed.size() < 2) GTEST_SKIP() << "needs two processors";
+  if (allowed.size() < 2) SKIP_INTENDED() << "needs two processors";
   const pid_t pid = fork();
   if (pid == 0) {
     const cpu_set_t one = SetOf({allowed[0]});
@@ -51,7 +53,7 @@ TEST(ProcessorSet, ALibraryCannotMoveAThreadOffTheStartSet) {
 
 TEST(ProcessorSetChild, RequestsAreNarrowedToTheStartSet) {
   const char* other = std::getenv("PROCESSOR_SET_OTHER");
-  if (other == nullptr) GTEST_SKIP() << "run by ALibraryCannotMoveAThreadOffTheStartSet";
+  if (other == nullptr) SKIP_INTENDED() << "run by ALibraryCannotMoveAThreadOffTheStartSet";
   const std::vector<int> start = Allowed();
   ASSERT_EQ(start.size(), 1u);
   const int elsewhere = std::atoi(other);

@@ -28,6 +28,7 @@
 #include "platform/display/headless_display.h"
 #include "tests/engine_start/engine_fixture.h"
 #include "tests/playthrough/segments.h"
+#include "tests/support/test_skips.h"
 
 namespace playthrough {
 namespace {
@@ -100,7 +101,7 @@ class FrameHashes : public engine_test::HeadlessEngine {};
 
 TEST_F(FrameHashes, EveryPresentedFrameOfASegmentHashedToAFile) {
   const char* path = std::getenv("PLAYTHROUGH_FRAME_HASHES");
-  if (path == nullptr) GTEST_SKIP() << "PLAYTHROUGH_FRAME_HASHES names the output file";
+  if (path == nullptr) SKIP_INTENDED() << "PLAYTHROUGH_FRAME_HASHES names the output file";
   const char* name = std::getenv("PLAYTHROUGH_FRAME_SEGMENT");
   const Segment* segment = FindSegment(name != nullptr ? name : "hero0-stage-1");
   ASSERT_NE(segment, nullptr);

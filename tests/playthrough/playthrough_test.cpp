@@ -10,6 +10,7 @@
 
 #include "tests/engine_start/engine_fixture.h"
 #include "tests/playthrough/segments.h"
+#include "tests/support/test_skips.h"
 
 namespace playthrough {
 namespace playthrough_test {
@@ -99,7 +100,7 @@ TEST_P(PlaythroughSegment, LeadsFromItsMilestoneToTheNext) {
   const Segment* segment = FindSegment(GetParam());
   ASSERT_NE(segment, nullptr);
   if (!RunsInEveryTest(*segment) && std::getenv("PLAYTHROUGH_ALL") == nullptr) {
-    GTEST_SKIP() << "a long segment: scripts/playthrough.sh runs it";
+    SKIP_INTENDED() << "a long segment: scripts/playthrough.sh runs it";
   }
   ASSERT_TRUE(WriteResources());
   CraftFiles(segment->start);
@@ -175,7 +176,7 @@ TEST_F(Playthrough, ASegmentRunTwiceEndsInTheSameState) {
 // that fails is reported and the chain goes on from the next milestone's crafted files, so the report shows every
 // segment; the test passes only when no segment failed.
 TEST_F(Playthrough, FullChainFromAnEmptyDirectoryReachesBothEndings) {
-  if (std::getenv("PLAYTHROUGH_ALL") == nullptr) GTEST_SKIP() << "scripts/playthrough.sh runs the whole chain";
+  if (std::getenv("PLAYTHROUGH_ALL") == nullptr) SKIP_INTENDED() << "scripts/playthrough.sh runs the whole chain";
   for (const char* file : {"setting.dat", "sst.dat", "ssj.dat", "ssl.dat", "ssb.dat"}) {
     ASSERT_FALSE(std::filesystem::exists(file)) << file;
   }

@@ -15,6 +15,7 @@
 #include "platform/base/clock.h"
 #include "platform/midi/midi_synth.h"
 #include "tests/sound/sound_fixtures.h"
+#include "tests/support/test_skips.h"
 
 namespace sound_test {
 namespace {
@@ -71,7 +72,7 @@ constexpr double kEndBoundMs = 250;
 TEST_F(SdlSoundShutdown, EndsPromptlyWithStreamMusicPlaying) { EXPECT_LT(PlayThenEnd("bgm\\t.ogg"), kEndBoundMs); }
 
 TEST_F(SdlSoundShutdown, EndsPromptlyWithMidiMusicPlaying) {
-  if (platform::midi::FindGeneralMidiSoundFont().empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+  if (platform::midi::FindGeneralMidiSoundFont().empty()) SKIP_MISSING() << "no General MIDI SoundFont installed";
   EXPECT_LT(PlayThenEnd("bgm\\song.mid"), kEndBoundMs);
 }
 

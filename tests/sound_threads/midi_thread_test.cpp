@@ -9,6 +9,7 @@
 #include "platform/midi/mci.h"
 #include "platform/midi/midi_synth.h"
 #include "tests/sound/sound_fixtures.h"
+#include "tests/support/test_skips.h"
 
 namespace sound_test {
 namespace {
@@ -19,7 +20,7 @@ class MidiThread : public SoundEngine {};
 // end is noticed and posted by the output thread even while the main thread holds the API lock; the replay follows
 // on the next message pass.
 TEST_F(MidiThread, TheSynthesiserRendersAndNotifiesWhileTheApiLockIsHeld) {
-  if (platform::midi::FindGeneralMidiSoundFont().empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+  if (platform::midi::FindGeneralMidiSoundFont().empty()) SKIP_MISSING() << "no General MIDI SoundFont installed";
   WriteFile(directory_ + "/bgm/short.mid", MakeMidi({{0, 0, 60, 0, 96}, {9, 0, 38, 0, 48}}, 192));  // 0.2 s
   platform::RequestAudioOutput(platform::AudioOutputKind::Pulled);
   ASSERT_EQ(StartEngine(), 0);

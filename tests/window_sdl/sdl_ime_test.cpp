@@ -15,6 +15,7 @@
 #include "engine/core/window/cursor_ime.h"
 #include "engine/core/public_api.h"
 #include "platform/base/backend.h"
+#include "tests/support/test_skips.h"
 #include "tests/support/xvfb_server.h"
 
 namespace {
@@ -52,7 +53,7 @@ int RingBytes() {
 
 TEST(SdlIme, CompositionsAndCommittedTextReachTheEngine) {
   const std::optional<std::string> xvfb = FindProgram("Xvfb");
-  if (!xvfb) GTEST_SKIP() << "Xvfb is not installed";
+  if (!xvfb) SKIP_MISSING() << "Xvfb is not installed";
   XvfbServer server;
   ASSERT_TRUE(server.Start(*xvfb));
   setenv("DISPLAY", server.Display().c_str(), 1);

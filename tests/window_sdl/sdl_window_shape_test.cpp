@@ -14,6 +14,7 @@
 #include "engine/core/system_record.h"
 #include "platform/base/backend.h"
 #include "platform/window/window.h"
+#include "tests/support/test_skips.h"
 #include "tests/support/xvfb_server.h"
 
 // Last: the X headers define macros (None, Bool, Status) that clash with other headers.
@@ -38,7 +39,7 @@ bool KeyboardFree(::Display* display) {
 
 TEST(SdlWindowShape, TheRegionShapesTheXWindowAndTheSystemKeyHookGrabsTheKeyboard) {
   const std::optional<std::string> xvfb = FindProgram("Xvfb");
-  if (!xvfb) GTEST_SKIP() << "Xvfb is not installed";
+  if (!xvfb) SKIP_MISSING() << "Xvfb is not installed";
   XvfbServer server;
   ASSERT_TRUE(server.Start(*xvfb));
   setenv("DISPLAY", server.Display().c_str(), 1);

@@ -15,6 +15,7 @@
 #include "engine/core/system_record.h"
 #include "platform/base/backend.h"
 #include "platform/window/window.h"
+#include "tests/support/test_skips.h"
 #include "tests/support/xvfb_server.h"
 
 // Last: the X headers define macros (None, Bool, Status) that clash with other headers.
@@ -64,7 +65,7 @@ class SdlWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::optional<std::string> xvfb = FindProgram("Xvfb");
-    if (!xvfb) GTEST_SKIP() << "Xvfb is not installed";
+    if (!xvfb) SKIP_MISSING() << "Xvfb is not installed";
     ASSERT_TRUE(server.Start(*xvfb));
     setenv("DISPLAY", server.Display().c_str(), 1);
     char dirTemplate[] = "/tmp/sdl-window-XXXXXX";
@@ -109,7 +110,11 @@ TEST_F(SdlWindow, OpensARealTitledWindowAndClosingItReportsQuit) {
   EXPECT_EQ(attributes.height, 480);
   EXPECT_EQ(attributes.map_state, IsViewable);
 
-  if (const std::optional<std::string> import = FindProgram("import")) {
+  // The screenshot needs ImageMagick's import: without it only this part is left out, except where every tool is
+  // installed (test_skips.h).
+  const std::optional<std::string> import = FindProgram("import");
+  EXPECT_TRUE(import || !test_support::ToolsRequired()) << "ImageMagick's import is missing";
+  if (import) {
     const std::string shot = directory + "/screen.png";
     const std::string command = *import + " -display " + server.Display() + " -window root " + shot;
     ASSERT_EQ(std::system(command.c_str()), 0);
