@@ -816,22 +816,42 @@ PREAMBLE = {
 
 def place_other_looks(a):
     """Gives the one use of each cell of another look the design asks for to the tile seen least: a wall showing the
-    background to the deepest wall (the ground under the floor), a background tile showing a wall or a floor to the
-    highest one (over the floor, where only a jump shows it); ties go to the one farthest from the start."""
-    for t, cells in sorted(a.other_looks.items()):
-        idx = [i for i, e in enumerate(a.entries) if e[3].split()[:2] == ["gimmick", str(t)]]
+    background to the deepest wall (the ground under the floor, where the background cell reads as the ground's fill),
+    a background tile showing a wall or a floor to the highest one, moved under the deepest wall that shows a wall and
+    entered before it, so the wall is drawn over it; ties go to the one farthest from the start."""
+    def place(i):
+        c, r, _, text = a.entries[i]
+        w = text.split()
+        return c * 640 + int(w[3]), r * 480 + int(w[4])
 
-        def place(i):
-            c, r, _, text = a.entries[i]
+    def of_type(t):
+        return [i for i, e in enumerate(a.entries) if e[3].split()[:2] == ["gimmick", str(t)]]
+
+    def set_cell(i, cell):
+        c, r, o, text = a.entries[i]
+        w = text.split()
+        w[2] = str(cell)
+        a.entries[i] = (c, r, o, " ".join(w))
+
+    solid_first = sorted(a.other_looks, key=lambda t: (TYPE_BOX.get(t) == "background", t))
+    for t in solid_first:
+        cells = a.other_looks[t]
+        idx = of_type(t)
+        if TYPE_BOX.get(t) != "background":
+            idx.sort(key=lambda i: (-place(i)[1], -place(i)[0]))
+            for cell, i in zip(cells, idx):
+                set_cell(i, cell)
+            continue
+        idx.sort(key=lambda i: (place(i)[1], -place(i)[0]))
+        covers = [i for i in of_type(3) if CELL_LOOK.get(int(a.entries[i][3].split()[2])) == "wall"]
+        covers.sort(key=lambda i: (-place(i)[1], -place(i)[0]))
+        for cell, i, k in zip(cells, idx, covers):
+            c, r, o, text = a.entries[k]
             w = text.split()
-            return c * 640 + int(w[3]), r * 480 + int(w[4])
-        deep = TYPE_BOX.get(t) != "background"
-        idx.sort(key=lambda i: (-place(i)[1] if deep else place(i)[1], -place(i)[0]))
-        for cell, i in zip(cells, idx):
-            c, r, o, text = a.entries[i]
-            w = text.split()
-            w[2] = str(cell)
-            a.entries[i] = (c, r, o, " ".join(w))
+            wall_x, wall_y = w[3], w[4]
+            w = a.entries[i][3].split()
+            w[2], w[3], w[4] = str(cell), wall_x, wall_y
+            a.entries[i] = (c, r, o - 0.5, " ".join(w))
 
 
 def mirror_pass(areas, gimmick_total, a_total, c_total, seed=7):

@@ -131,10 +131,9 @@ constexpr OtherLook kOtherLooks[] = {
     {5, 2, 1, 9, 13, 2, 256, 0, "walled in on three sides in column 13, the routes 457 px away"},
     {6, 1, 2, 0, 16, 1, 0, 0, "at the top of column 16, the routes 569 px away"},
     {6, 2, 2, 0, 0, 0, 128, 240, "two rows over the start, the routes 854 px away"},
-    // The arena is one fight on one floor: its background tiles are all within a jump's sight.
-    {7, 1, 2, 6, 2, 0, 0, 360, "the arena's highest background tile, in the ceiling's row"},
-    {7, 1, 2, 9, 4, 1, 0, 48, "the highest background tile at the arena's far end"},
-    {7, 1, 3, 2, 4, 1, 512, 408, "the ground under the arena's far end, off the bottom of the screen but for 72 px"},
+    {7, 1, 2, 6, 4, 1, 384, 408, "under the wall drawn over it, in the ground under the arena's far end"},
+    {7, 1, 2, 9, 4, 1, 256, 408, "under the wall drawn over it, in the ground under the arena's far end"},
+    {7, 1, 3, 2, 4, 1, 512, 408, "the ground under the arena's far end, where the background cell reads as its fill"},
 };
 
 std::string Place(const LevelDataSet& set, const LevelEntry& e) {
