@@ -31,6 +31,10 @@ SURFACE = {1: 45, 3: 0, 6: 45, 7: 10, 10: 45, 11: 45, 12: 0, 13: 45, 14: 45, 15:
 NON_SOLID = {0, 2}
 SKY_SOLIDS = [1, 3, 6, 7, 10, 11, 12, 13, 14, 15, 16]
 FULL_SCREEN_C = {10, 3, 1, 11, 4, 9, 5, 2, 6}
+# What a tile cell shows and what a gimmick type's box is: a floor one stands on, a wall block, or background.
+CELL_LOOK = {**{c: "floor" for c in (0, 1, 3, 4, 5, 7, 11, 12, 14)}, **{c: "wall" for c in (6, 9, 10, 13)}, 2: "background"}
+TYPE_BOX = {**{t: "floor" for t in (1, 6, 10, 11, 13, 14, 15, 16)}, 3: "wall", 12: "wall", 0: "background",
+            2: "background"}
 
 # The lowest row the camera shows per column (game/common/player_globals.cpp), by stage and area.
 SPLIT_13 = [1] * 14 + [2] * 6
@@ -202,7 +206,11 @@ class Area:
         self.order = 0
         self.kinds = gimmick_kinds(row["gimmicks"])
         self.left = {t: c for t, (c, _) in self.kinds.items()}
-        self.cells = {t: cells for t, (_, cells) in self.kinds.items()}
+        # tiles show a cell that reads as their box; each cell of another look the design asks for is used once,
+        # where it is seen least (place_other_looks)
+        self.cells = {t: [c for c in cells if CELL_LOOK.get(c) == TYPE_BOX.get(t)] or cells
+                      for t, (_, cells) in self.kinds.items()}
+        self.other_looks = {t: [c for c in cells if c not in self.cells[t]] for t, (_, cells) in self.kinds.items()}
         self.cell_turn = {t: 0 for t in self.kinds}
         self.taken = set()  # (world x, world y) of placed tiles
         self.solid_near = []  # boxes that must stay clear: (x0, x1, y0, y1)
@@ -739,11 +747,13 @@ def switch(a, col, level, door_id, x=100, row=None):
     a.add(col, r, f"enemy 36 {door_id} {x} {wy - r * 480}")
 
 
-# Stage 2, area 2: the route runs in the lowest row; the fixed hazards stand 55 pixels above its floors.
+# Stage 2, area 2: the route runs in the lowest row; the fixed hazards stand 55 pixels above its floors. The arena
+# of stages 7 and 8: its floor where the second hero's giant, spawned at y 580 of the world, comes to rest (its box
+# ends 233 pixels below its y, on the walking line 45 pixels into the floor tiles at y 768).
 FLOOR_OVERRIDES = {
     (2, 2): {0: (2, 360), 1: (3, 180), 2: (3, 120), 3: (3, 120), 4: (3, 120), 5: (3, 120), 6: (3, 120),
              7: (3, 60), 8: (3, 60), 9: (3, 0), 10: (3, 0), 11: (3, 0), 12: (1, 360), 13: (1, 360)},
-    (7, 1): {c: (1, 240) for c in range(5)},
+    (7, 1): {c: (1, 288) for c in range(5)},
 }
 
 
@@ -802,6 +812,46 @@ PREAMBLE = {
             [line for c in (11, 12, 13, 14) for line in
              (f"room {c} 0", "  hero 0 scenery_c 4 0 0 2", "  hero 1 scenery_c 3 0 0 2")],
 }
+
+
+def place_other_looks(a):
+    """Gives the one use of each cell of another look the design asks for to the tile seen least: a wall showing the
+    background to the deepest wall (the ground under the floor, where the background cell reads as the ground's fill),
+    a background tile showing a wall or a floor to the highest one, moved under the deepest wall that shows a wall and
+    entered before it, so the wall is drawn over it; ties go to the one farthest from the start."""
+    def place(i):
+        c, r, _, text = a.entries[i]
+        w = text.split()
+        return c * 640 + int(w[3]), r * 480 + int(w[4])
+
+    def of_type(t):
+        return [i for i, e in enumerate(a.entries) if e[3].split()[:2] == ["gimmick", str(t)]]
+
+    def set_cell(i, cell):
+        c, r, o, text = a.entries[i]
+        w = text.split()
+        w[2] = str(cell)
+        a.entries[i] = (c, r, o, " ".join(w))
+
+    solid_first = sorted(a.other_looks, key=lambda t: (TYPE_BOX.get(t) == "background", t))
+    for t in solid_first:
+        cells = a.other_looks[t]
+        idx = of_type(t)
+        if TYPE_BOX.get(t) != "background":
+            idx.sort(key=lambda i: (-place(i)[1], -place(i)[0]))
+            for cell, i in zip(cells, idx):
+                set_cell(i, cell)
+            continue
+        idx.sort(key=lambda i: (place(i)[1], -place(i)[0]))
+        covers = [i for i in of_type(3) if CELL_LOOK.get(int(a.entries[i][3].split()[2])) == "wall"]
+        covers.sort(key=lambda i: (-place(i)[1], -place(i)[0]))
+        for cell, i, k in zip(cells, idx, covers):
+            c, r, o, text = a.entries[k]
+            w = text.split()
+            wall_x, wall_y = w[3], w[4]
+            w = a.entries[i][3].split()
+            w[2], w[3], w[4] = str(cell), wall_x, wall_y
+            a.entries[i] = (c, r, o - 0.5, " ".join(w))
 
 
 def mirror_pass(areas, gimmick_total, a_total, c_total, seed=7):
@@ -870,6 +920,7 @@ def main():
     areas = [build(key, rows)[0] for key in keys]
     for a in areas:
         reshape(a, RESHAPE.get(a.key, []))
+        place_other_looks(a)
     # stage 1 and the HAND_WRITTEN areas are written by hand: the rest of the mirrored totals go to the generated ones
     hand = [f"stage1_area{n}.txt" for n in (1, 2, 3)] + [f"stage{s}_area{a}.txt" for s, a in HAND_WRITTEN]
     written = "".join(open(os.path.join(LEVELS, name)).read() for name in hand)

@@ -4,9 +4,14 @@
 // hero drawn alone over a key colour, the walking edge is the brightest band three rows high in each column of the
 // plain floors on the hero's standing line beside the figure, within the rows their pictures cover, the row most
 // columns agree on. The edge must lie within a few pixels of the feet.
+//
+// The pictures of the other tiles one stands on are judged alone: each standing gimmick type is spawned with each
+// cell it shows, in every stage tile sheet, and drawn by the gimmicks' update on a black screen; the walking edge,
+// found the same way across the columns of its box, must lie on the row where the game stands the hero on it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <map>
 #include <sstream>
@@ -26,6 +31,7 @@
 #include "game/flow/main_loop.h"
 #include "game/player/hero_sprite.h"
 #include "game/stage/gimmicks.h"
+#include "game/stage/stage_build.h"
 #include "game/stage/stage_object.h"
 #include "platform/display/headless_display.h"
 #include "tests/game_screens/placeholder_game.h"
@@ -187,6 +193,93 @@ TEST_P(FloorEdge, HeroStandsOnTheDrawnWalkingEdge) {
   for (const Case& c : CasesOf(GetParam())) {
     const std::string found = Judge(c);
     EXPECT_EQ(found, "") << "stage list entry " << c.entry << " (stage " << stage << ") area " << c.area;
+  }
+}
+
+// The standing gimmick types and the cells they show; a falling floor once stood on shows the split plank instead.
+// Wall blocks (types 3 and 12) are left out: the hero stands on their picture's top, and a brick face drawn the same
+// all the way down has no edge of its own to find.
+struct StandingTile {
+  int type;
+  std::vector<int> cells;
+  const char* what;
+};
+const StandingTile kStandingTiles[] = {
+    {1, {0, 1, 3, 4, 5, 7}, "floor"},
+    {6, {7}, "falling floor"},
+    {7, {15, 16}, "pillar"},
+    {8, {17}, "crate"},
+    {10, {11}, "half-width floor"},
+    {11, {12}, "narrowed floor"},
+    {13, {7}, "sideways platform"},
+    {14, {7}, "lift"},
+    {15, {14}, "half-width tile standing at its top"},
+    {16, {7}, "static slab"},
+};
+constexpr const char* kTileSheets[] = {"gsx/fld/01.png",   "gsx/fld/02.png", "gsx/fld/03.png", "gsx/fld/04.png",
+                                       "gsx/fld/04_2.png", "gsx/fld/05.png", "gsx/fld/06.png"};
+constexpr int kFeetBelowY = 95;  // the hero's feet lie this far below its y; stand_offset is measured from them
+constexpr int kTileTolerance = 3;
+
+class TileEdge : public game_test::PlaceholderGameFlow {
+ protected:
+  void SetUp() override {
+    PlaceholderGameFlow::SetUp();
+    SelectDrawTarget(-2);
+  }
+
+  // Draws the tile alone at (100, 100) of the screen and returns the row of its drawn walking edge below its y (-1
+  // when none is found); `stand` gets the row where the game stands the hero on it.
+  static int EdgeRow(int type, int cell, bool stood_on, int* stand) {
+    clear_object_pools();
+    g_x = 0;
+    g_y = 0;
+    constexpr int kX = 100, kY = 100;
+    if (type == 8) spawn_gimmick(99, 0, 0, 0, kX, kY - 15, 0);  // an undrawn strip under the crate holds it still
+    spawn_gimmick(type, cell, 0, 0, kX, kY, 0);
+    StageObject& g = gimmicks[gimmick_count - 1];
+    if (stood_on) g.timer = 1;  // a falling floor stood on shows the split plank; stood_on stays 0, so it stays put
+    *stand = kFeetBelowY - g.stand_offset;
+    SetBlendMode(0, 255);
+    SetBrightnessRGB(255, 255, 255);
+    DrawRectangle(0, 0, kScreenW, kScreenH, MakeColorValue(0, 0, 0), 1);
+    update_gimmicks();
+    PresentBackScreen();
+    const int top = g.y + g_y;  // platforms move before they are drawn
+    std::map<int, int> edges;
+    for (int x = g.x - g_x + g.box_x0; x < g.x - g_x + g.box_x1; ++x) {
+      int best = -1, best_sum = -1;
+      for (int y = top; y + kEdgeBand <= top + g.cell_h; ++y) {
+        int sum = 0;
+        for (int k = 0; k < kEdgeBand; ++k) sum += Luminance(platform::headless::FramebufferPixel(x, y + k) & 0xFFFFFF);
+        if (sum > best_sum) best = y, best_sum = sum;
+      }
+      if (best >= 0) ++edges[best - top];
+    }
+    if (edges.empty()) return -1;
+    return std::max_element(edges.begin(), edges.end(),
+                            [](const auto& a, const auto& b) { return a.second < b.second; })
+        ->first;
+  }
+};
+
+TEST_F(TileEdge, EveryStandingTileDrawsItsEdgeWhereTheHeroStands) {
+  for (const char* sheet : kTileSheets) {
+    stage_background = LoadGraphicFile(sheet);
+    ASSERT_GE(stage_background, 0) << sheet;
+    for (const StandingTile& tile : kStandingTiles) {
+      for (int cell : tile.cells) {
+        for (bool stood_on : {false, true}) {
+          if (stood_on && tile.type != 6) continue;
+          int stand = 0;
+          const int edge = EdgeRow(tile.type, cell, stood_on, &stand);
+          EXPECT_LE(std::abs(edge - stand), kTileTolerance)
+              << sheet << ": the " << tile.what << " (type " << tile.type << ", cell " << cell
+              << (stood_on ? ", stood on" : "") << ") draws its edge at row " << edge << ", the hero stands at row "
+              << stand;
+        }
+      }
+    }
   }
 }
 
