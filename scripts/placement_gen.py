@@ -33,15 +33,28 @@ def table_block(text, start):
     return text[begin:text.index("\n};", begin)]
 
 
+def constant(path, name):
+    return int(re.search(rf"constexpr int {name} = (\d+);", open(os.path.join(ROOT, path)).read()).group(1))
+
+
 def gimmick_boxes():
-    """The solid boxes of the gimmick types, from the game's type table: {type: (x0, y0 (the surface), x1, y1)}."""
-    rows = re.findall(r"\{([-\d, ]*)\}", table_block(open(GIMMICKS).read(), "constexpr TypeRow type_table"))
+    """The solid boxes of the gimmick types, from the game's type table and spawn_gimmick: {type: (x0, y0 (the
+    surface), x1, y1)}; the invisible floor has the box of type 1, the door its own."""
+    text = open(GIMMICKS).read()
+    rows = re.findall(r"\{([-\d, ]*)\}", table_block(text, "constexpr TypeRow type_table"))
     boxes = {}
     for t, row in enumerate(rows):
         v = [int(n) for n in row.split(",")] if row.strip() else [0] * 7
         if v[6] == 1:
             boxes[t] = (v[0], v[1], v[2], v[3])
+    boxes[constant("game/common/game_constants.h", "gimmick_invisible")] = boxes[1]
+    door = re.search(r"type == gimmick_door\) \{.*?TypeRow\{([-\d, ]+)\}", text, re.S).group(1)
+    boxes[DOOR] = tuple(int(n) for n in door.split(",")[:4])
     return boxes
+
+
+# Doors (gates that open) are solid while shut, but no floor to stand on.
+DOOR = constant("game/stage/stage_object.h", "gimmick_door")
 
 
 def standing_boxes():
@@ -176,7 +189,7 @@ def standing_spots(boxes, rows):
     """Surfaces with room for a body above them: (world x, surface y), every 32 pixels."""
     spots = []
     for (x0, x1, top, t, _) in boxes:
-        if t == 8:
+        if t in (8, DOOR):
             continue
         for x in range(x0, x1 - 16, 32):
             blocked = any(b[0] < x + 32 and x < b[1] and b[2] < top and top - 110 < b[4] for b in boxes)
@@ -200,7 +213,7 @@ SEAM = 8
 def covered(boxes, a, c, top):
     """Whether the floors with their surface at TOP cover the span a .. c (seams between tiles aside)."""
     x = a
-    for (x0, x1) in sorted((b[0], b[1]) for b in boxes if b[2] == top):
+    for (x0, x1) in sorted((b[0], b[1]) for b in boxes if b[2] == top and b[3] != DOOR):
         if x0 > x + SEAM:
             break
         x = max(x, x1)
@@ -225,7 +238,7 @@ def rest_place(box, wx, wy, boxes):
 
     def floor_at(x):
         best = None
-        for t in {b[2] for b in boxes if b[0] < x + right and x + left < b[1]}:
+        for t in {b[2] for b in boxes if b[0] < x + right and x + left < b[1] and b[3] != DOOR}:
             if covered(boxes, x + left, x + right, t) and clear(boxes, x + left, x + right, t - (bottom - top), t):
                 d = abs(t - (wy + bottom))
                 if best is None or (d, t) < best:
@@ -252,6 +265,17 @@ def rest_place(box, wx, wy, boxes):
 def mend(entries, boxes, where, keep=()):
     """Each standing entry of ENTRIES (kind, param, room x, room y, x, y) stood on its floor (rest_place); the entries
     in KEEP stay as they are. Prints the entries moved sideways and those that find no floor."""
+    entries = list(entries)
+    rows = max(b[2] for b in boxes) // 480 + 1
+    for i, e in enumerate(entries):
+        # A row under the area's floors, which the list's row span needs, is no place for a standing kind: the first
+        # entry of a kind that does not stand waits there instead, and the standing one takes its place.
+        if e[3] >= rows and stand_box(*e[:2]) is not None:
+            j = next(j for j, f in enumerate(entries) if f[0] not in COINS and f[0] != 35 and f not in keep
+                     and stand_box(*f[:2]) is None)
+            f = entries[j]
+            entries[i], entries[j] = e[:2] + f[2:], f[:2] + e[2:]
+            print(f"{where}: kind {f[0]} waits under the area's floors in the place of kind {e[0]}")
     out = []
     for e in entries:
         k, p, rx, ry, x, y = e
