@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the enemy placement lists of stages 2 to 6 into game/enemy/placement_lists.cpp.
+"""Writes the enemy placement lists of stages 2 to 6 into game/enemy/placement_lists.cpp, and stands the standing
+enemies of stage 1's lists on their floors.
 
 Enemies are put on the floors of the level data (game/stage/levels/, the lines of the list's own hero): every kind that
 stands (game/enemy/enemy_pool.cpp, enemy_rest_table) with the bottom of the box it stands on on the top of a floor that
@@ -37,6 +38,10 @@ def constant(path, name):
     return int(re.search(rf"constexpr int {name} = (\d+);", open(os.path.join(ROOT, path)).read()).group(1))
 
 
+# Doors (gates that open) are solid while shut, but no floor to stand on.
+DOOR = constant("game/stage/stage_object.h", "gimmick_door")
+
+
 def gimmick_boxes():
     """The solid boxes of the gimmick types, from the game's type table and spawn_gimmick: {type: (x0, y0 (the
     surface), x1, y1)}; the invisible floor has the box of type 1, the door its own."""
@@ -52,9 +57,6 @@ def gimmick_boxes():
     boxes[DOOR] = tuple(int(n) for n in door.split(",")[:4])
     return boxes
 
-
-# Doors (gates that open) are solid while shut, but no floor to stand on.
-DOOR = constant("game/stage/stage_object.h", "gimmick_door")
 
 
 def standing_boxes():
@@ -361,8 +363,8 @@ def build_list(design, heights, rnd):
             used.add((s[0] + dx, s[1]))
         return s
 
-    def height(kind, param=None):
-        box = stand_box(kind, param) if param is not None else STANDING.get(kind, (None, None))[1]
+    def height(kind, param):
+        box = stand_box(kind, param)
         return box[3] if box is not None else heights.get(kind, 100)
 
     def place(kind, param, spot, h=None):
