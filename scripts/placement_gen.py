@@ -232,15 +232,23 @@ def clear(boxes, a, c, y0, y1):
 SIDEWAYS = 3
 
 
-def rest_place(box, wx, wy, boxes):
+def meet(a, b):
+    """Whether two boxes (x0, x1, y0, y1) meet."""
+    return a[0] < b[1] and b[0] < a[1] and a[2] < b[3] and b[2] < a[3]
+
+
+def rest_place(box, wx, wy, boxes, others=()):
     """Where a standing box at world (wx, wy) stands: (x, y) with the box's bottom on the top of a floor that lies
-    under the whole box and nothing solid in the box, the least move (SIDEWAYS) that finds one, staying in its room
-    where it can. None when there is none."""
+    under the whole box, nothing solid in the box and none of the boxes OTHERS met, the least move (SIDEWAYS) that
+    finds one, staying in its room where it can. None when there is none."""
     left, top, right, bottom = box
 
     def floor_at(x):
         best = None
         for t in {b[2] for b in boxes if b[0] < x + right and x + left < b[1] and b[3] != DOOR}:
+            body = (x + left, x + right, t - (bottom - top), t)
+            if any(meet(body, o) for o in others):
+                continue
             if covered(boxes, x + left, x + right, t) and clear(boxes, x + left, x + right, t - (bottom - top), t):
                 d = abs(t - (wy + bottom))
                 if best is None or (d, t) < best:
@@ -279,6 +287,7 @@ def mend(entries, boxes, where, keep=()):
             entries[i], entries[j] = e[:2] + f[2:], f[:2] + e[2:]
             print(f"{where}: kind {f[0]} waits under the area's floors in the place of kind {e[0]}")
     out = []
+    stood = []  # the standing entries so far: their boxes as they were and as they stand
     for e in entries:
         k, p, rx, ry, x, y = e
         box = stand_box(k, p)
@@ -286,7 +295,9 @@ def mend(entries, boxes, where, keep=()):
             out.append(e)
             continue
         wx, wy = rx * 640 + x, ry * 480 + y
-        spot = rest_place(box, wx, wy, boxes)
+        was = (wx + box[0], wx + box[2], wy + box[1], wy + box[3])
+        # no two standing enemies brought together: only those that met as they were may meet as they stand
+        spot = rest_place(box, wx, wy, boxes, [now for (before, now) in stood if not meet(was, before)])
         if spot is None:
             print(f"{where}: kind {k} at {wx}, {wy}: no floor under its box")
             out.append(e)
@@ -294,6 +305,7 @@ def mend(entries, boxes, where, keep=()):
         if spot[0] != wx:
             print(f"{where}: kind {k} at {wx}, {wy}: moved {spot[0] - wx} px sideways to a floor")
         out.append((k, p, spot[0] // 640, spot[1] // 480, spot[0] % 640, spot[1] % 480))
+        stood.append((was, (spot[0] + box[0], spot[0] + box[2], spot[1] + box[1], spot[1] + box[3])))
     return out
 
 

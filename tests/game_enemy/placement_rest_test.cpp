@@ -36,8 +36,7 @@ struct Solid {
 
 std::vector<Solid> solids() {
   std::vector<Solid> out;
-  for (int i = 0; i < gimmick_count; ++i) {
-    const StageObject& g = gimmicks[i];
+  for (const StageObject& g : gimmicks) {
     if (g.in_use == 1 && g.solid != 0) {
       out.push_back({g.x + g.box_x0, g.x + g.box_x1, g.y + g.box_y0, g.y + g.box_y1});
     }
