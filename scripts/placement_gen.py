@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
-"""Writes the enemy placement lists of stages 2 to 6 into game/enemy/placement_lists.cpp.
+"""Writes the enemy placement lists of stages 2 to 6 into game/enemy/placement_lists.cpp, and stands the standing
+enemies of stage 1's lists on their floors.
 
-Enemies are put on the floors of the level data (game/stage/levels/): each kind at the height above the floor that
-stage 1's lists use for it, spread over the list's columns and rows; coins stand in rows of two to four above the
-floors the hero walks on; the guarded items and the fixed entries keep their own places. The list's kinds, counts,
-parameters and room spans are the table LISTS below. Run: scripts/placement_gen.py [--out DIR]
-(DIR: write placement_lists.cpp there instead of game/enemy/).
-The lists in HAND_PLACED were edited by hand after they were drawn: this script never rewrites them, it copies them
-from the committed file as they stand. The level_tools test runs it into a scratch folder and fails when what it
-writes differs from the committed file.
+Enemies are put on the floors of the level data (game/stage/levels/, the lines of the list's own hero): every kind that
+stands (game/enemy/enemy_pool.cpp, enemy_rest_table) with the bottom of the box it stands on on the top of a floor that
+lies under the whole box, the other kinds at the height above the floor that stage 1's lists use for them, spread over
+the list's columns and rows; coins stand in rows of two to four above the floors the hero walks on; the guarded items
+and the fixed entries keep their own places. The list's kinds, counts, parameters and room spans are the table LISTS
+below. Run: scripts/placement_gen.py [--out DIR] (DIR: write placement_lists.cpp there instead of game/enemy/).
+The lists in HAND_PLACED were edited by hand after they were drawn, and stage 1's lists were written by hand: this
+script never draws them again, it copies them from the committed file, only standing each standing enemy on its floor
+(its y moved, or, with no floor under its box, its x by the least that finds one). The level_tools test runs it into a
+scratch folder and fails when what it writes differs from the committed file.
 """
 import os
 import random
@@ -20,11 +23,70 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LEVELS = os.path.join(ROOT, "game", "stage", "levels")
 TARGET = os.path.join(ROOT, "game", "enemy", "placement_lists.cpp")
 
-# Solid boxes of the gimmick types: x0, y0 (the surface), x1.
-BOX = {1: (0, 45, 120), 3: (0, 0, 120), 4: (0, 45, 120), 5: (0, 0, 120), 6: (0, 45, 120), 7: (10, 10, 50),
-       8: (7, 8, 56), 10: (0, 45, 64), 11: (20, 45, 100), 12: (20, 0, 100), 13: (0, 45, 120), 14: (0, 45, 120),
-       15: (0, 45, 64), 16: (0, 45, 120), 99: (0, 45, 120)}
+GIMMICKS = os.path.join(ROOT, "game", "stage", "gimmicks.cpp")
+ENEMY_TABLES = os.path.join(ROOT, "game", "enemy", "enemy_pool.cpp")
 COINS = {37, 38, 39}
+
+
+def table_block(text, start):
+    """The rows of the C++ table that begins at START: the text from its opening brace to its closing one."""
+    begin = text.index(start)
+    return text[begin:text.index("\n};", begin)]
+
+
+def constant(path, name):
+    return int(re.search(rf"constexpr int {name} = (\d+);", open(os.path.join(ROOT, path)).read()).group(1))
+
+
+# Doors (gates that open) are solid while shut, but no floor to stand on.
+DOOR = constant("game/stage/stage_object.h", "gimmick_door")
+
+
+def gimmick_boxes():
+    """The solid boxes of the gimmick types, from the game's type table and spawn_gimmick: {type: (x0, y0 (the
+    surface), x1, y1)}; the invisible floor has the box of type 1, the door its own."""
+    text = open(GIMMICKS).read()
+    rows = re.findall(r"\{([-\d, ]*)\}", table_block(text, "constexpr TypeRow type_table"))
+    boxes = {}
+    for t, row in enumerate(rows):
+        v = [int(n) for n in row.split(",")] if row.strip() else [0] * 7
+        if v[6] == 1:
+            boxes[t] = (v[0], v[1], v[2], v[3])
+    boxes[constant("game/common/game_constants.h", "gimmick_invisible")] = boxes[1]
+    door = re.search(r"type == gimmick_door\) \{.*?TypeRow\{([-\d, ]+)\}", text, re.S).group(1)
+    boxes[DOOR] = tuple(int(n) for n in door.split(",")[:4])
+    return boxes
+
+
+
+def standing_boxes():
+    """The box each standing kind stands on, from the game's kind tables: {kind: (param or None, (left, top, right,
+    bottom))}; the kinds that fly, hover or are pickups are not in it."""
+    text = open(ENEMY_TABLES).read()
+    hit = [tuple(map(int, m)) for m in
+           re.findall(r"\{(-?\d+), (-?\d+), (-?\d+), (-?\d+), -?\d+\}", table_block(text, "enemy_box_table["))]
+    rest = re.findall(r"\{EnemyRest::(\w+), (any_param|-?\d+), \{([-\d, ]*)\}\},\s*// (\d+)",
+                      table_block(text, "enemy_rest_table["))
+    if len(hit) != 40 or len(rest) != 40:
+        raise SystemExit(f"enemy_pool.cpp: {len(hit)} box rows and {len(rest)} rest rows, not 40")
+    kinds = {}
+    for how, param, feet, kind in rest:
+        if how == "airborne":
+            continue
+        box = tuple(map(int, feet.split(","))) if how == "on_feet" else hit[int(kind)][:4]
+        kinds[int(kind)] = (None if param == "any_param" else int(param), box)
+    return kinds
+
+
+BOX = gimmick_boxes()
+STANDING = standing_boxes()
+
+
+def stand_box(kind, param):
+    """The box a kind placed with PARAM stands on, or None when it does not stand."""
+    if kind not in STANDING or STANDING[kind][0] not in (None, param):
+        return None
+    return STANDING[kind][1]
 
 # stage, hero, area (1, or 2 for areas 2 and 3), entries, columns, rows, kinds: {kind: (count, [params])}
 LISTS = [
@@ -96,14 +158,15 @@ RESEED = {(3, 0, 2): " b", (6, 1, 2): " k"}
 FORCED = {(2, 1, 2): [(37, 11, 8), (5, 12, 2)]}
 
 
-def read_level(path):
-    """The solid surfaces of a level file for the first hero: (x0, x1, surface y), world pixels."""
+def read_level(path, hero):
+    """The solid boxes of a level file for a hero (its own lines and the common ones): (x0, x1, surface y, type,
+    bottom y), world pixels."""
     boxes, room = [], (0, 0)
     for line in open(path):
         words = line.split("#")[0].split()
         if not words:
             continue
-        if words[0] == "hero" and words[1] != "0":
+        if words[0] == "hero" and words[1] != str(hero):
             continue
         if words[0] == "hero":
             words = words[2:]
@@ -118,20 +181,20 @@ def read_level(path):
             else:
                 places = [(int(x), int(words[3])) for x in words[4:]]
             for (x, y) in places:
-                x0, top, x1 = BOX[t]
+                x0, top, x1, bottom = BOX[t]
                 wx, wy = room[0] * 640 + x, room[1] * 480 + y
-                boxes.append((wx + x0, wx + x1, wy + top, t))
+                boxes.append((wx + x0, wx + x1, wy + top, t, wy + bottom))
     return boxes
 
 
 def standing_spots(boxes, rows):
     """Surfaces with room for a body above them: (world x, surface y), every 32 pixels."""
     spots = []
-    for (x0, x1, top, t) in boxes:
-        if t == 8:
+    for (x0, x1, top, t, _) in boxes:
+        if t in (8, DOOR):
             continue
         for x in range(x0, x1 - 16, 32):
-            blocked = any(b[0] < x + 32 and x < b[1] and top - 110 < b[2] < top for b in boxes if b is not None)
+            blocked = any(b[0] < x + 32 and x < b[1] and b[2] < top and top - 110 < b[4] for b in boxes)
             if not blocked and top // 480 < rows:
                 spots.append((x, top))
     return spots
@@ -139,10 +202,111 @@ def standing_spots(boxes, rows):
 
 def floor_under(boxes, x, y):
     best = None
-    for (x0, x1, top, t) in boxes:
+    for (x0, x1, top, t, _) in boxes:
         if x0 <= x + 10 < x1 and top >= y and (best is None or top < best):
             best = top
     return best
+
+
+# The widest gap between two floor tiles side by side that still makes one floor (tiles 120 wide, 128 apart).
+SEAM = 8
+
+
+def covered(boxes, a, c, top):
+    """Whether the floors with their surface at TOP cover the span a .. c (seams between tiles aside)."""
+    x = a
+    for (x0, x1) in sorted((b[0], b[1]) for b in boxes if b[2] == top and b[3] != DOOR):
+        if x0 > x + SEAM:
+            break
+        x = max(x, x1)
+    return x >= c
+
+
+def clear(boxes, a, c, y0, y1):
+    """Whether nothing solid meets the box a .. c, y0 .. y1 (strictly, as the game's test)."""
+    return not any(b[0] < c and a < b[1] and b[2] < y1 and y0 < b[4] for b in boxes)
+
+
+# A pixel moved sideways weighs as much as this many moved up or down: an entry keeps its x where a floor lies under
+# it, and moves sideways by a few pixels rather than stand on a floor far above or below.
+SIDEWAYS = 3
+
+
+def meet(a, b):
+    """Whether two boxes (x0, x1, y0, y1) meet."""
+    return a[0] < b[1] and b[0] < a[1] and a[2] < b[3] and b[2] < a[3]
+
+
+def rest_place(box, wx, wy, boxes, others=()):
+    """Where a standing box at world (wx, wy) stands: (x, y) with the box's bottom on the top of a floor that lies
+    under the whole box, nothing solid in the box and none of the boxes OTHERS met, the least move (SIDEWAYS) that
+    finds one, staying in its room where it can. None when there is none."""
+    left, top, right, bottom = box
+
+    def floor_at(x):
+        best = None
+        for t in {b[2] for b in boxes if b[0] < x + right and x + left < b[1] and b[3] != DOOR}:
+            body = (x + left, x + right, t - (bottom - top), t)
+            if any(meet(body, o) for o in others):
+                continue
+            if covered(boxes, x + left, x + right, t) and clear(boxes, x + left, x + right, t - (bottom - top), t):
+                d = abs(t - (wy + bottom))
+                if best is None or (d, t) < best:
+                    best = (d, t)
+        return best
+
+    room = wx // 640
+    for same_room in (True, False):
+        best = None
+        for d in range(0, 641):
+            if best is not None and SIDEWAYS * d > best[0]:
+                break
+            for x in sorted({wx - d, wx + d}):
+                if x < 0 or (same_room and x // 640 != room):
+                    continue
+                f = floor_at(x)
+                if f is not None and (best is None or SIDEWAYS * d + f[0] < best[0]):
+                    best = (SIDEWAYS * d + f[0], x, f[1] - bottom)
+        if best is not None:
+            return best[1], best[2]
+    return None
+
+
+def mend(entries, boxes, where, keep=()):
+    """Each standing entry of ENTRIES (kind, param, room x, room y, x, y) stood on its floor (rest_place); the entries
+    in KEEP stay as they are. Prints the entries moved sideways and those that find no floor."""
+    entries = list(entries)
+    rows = max(b[2] for b in boxes) // 480 + 1
+    for i, e in enumerate(entries):
+        # A row under the area's floors, which the list's row span needs, is no place for a standing kind: the first
+        # entry of a kind that does not stand waits there instead, and the standing one takes its place.
+        if e[3] >= rows and stand_box(*e[:2]) is not None:
+            j = next(j for j, f in enumerate(entries) if f[0] not in COINS and f[0] != 35 and f not in keep
+                     and stand_box(*f[:2]) is None)
+            f = entries[j]
+            entries[i], entries[j] = e[:2] + f[2:], f[:2] + e[2:]
+            print(f"{where}: kind {f[0]} waits under the area's floors in the place of kind {e[0]}")
+    out = []
+    stood = []  # the standing entries so far: their boxes as they were and as they stand
+    for e in entries:
+        k, p, rx, ry, x, y = e
+        box = stand_box(k, p)
+        if box is None or e in keep:
+            out.append(e)
+            continue
+        wx, wy = rx * 640 + x, ry * 480 + y
+        was = (wx + box[0], wx + box[2], wy + box[1], wy + box[3])
+        # no two standing enemies brought together: only those that met as they were may meet as they stand
+        spot = rest_place(box, wx, wy, boxes, [now for (before, now) in stood if not meet(was, before)])
+        if spot is None:
+            print(f"{where}: kind {k} at {wx}, {wy}: no floor under its box")
+            out.append(e)
+            continue
+        if spot[0] != wx:
+            print(f"{where}: kind {k} at {wx}, {wy}: moved {spot[0] - wx} px sideways to a floor")
+        out.append((k, p, spot[0] // 640, spot[1] // 480, spot[0] % 640, spot[1] % 480))
+        stood.append((was, (spot[0] + box[0], spot[0] + box[2], spot[1] + box[1], spot[1] + box[3])))
+    return out
 
 
 def check(design, entries, boxes, heights):
@@ -156,7 +320,7 @@ def check(design, entries, boxes, heights):
     for (k, p, rx, ry, x, y) in entries:
         if not (0 <= x < 640 and 0 <= y < 480):
             raise SystemExit(f"{where}: kind {k} offset {x}, {y}")
-        if ry >= level_rows:
+        if ry >= level_rows or stand_box(k, p) is not None:
             continue
         f = floor_under(boxes, rx * 640 + x, ry * 480 + y)
         if f is None:
@@ -167,16 +331,18 @@ def check(design, entries, boxes, heights):
 
 
 def calibrate():
-    """Each kind's height above its floor in stage 1's lists (the median)."""
+    """The height above its floor of each kind that does not stand, in stage 1's lists (the median)."""
     text = open(TARGET).read()
     heights = {}
-    for name, area in (("stage1_hero0_area1", 1), ("stage1_hero0_areas23", 2), ("stage1_hero1_area1", 1),
-                       ("stage1_hero1_areas23", 2)):
+    for name, hero, area in (("stage1_hero0_area1", 0, 1), ("stage1_hero0_areas23", 0, 2),
+                             ("stage1_hero1_area1", 1, 1), ("stage1_hero1_areas23", 1, 2)):
         body = text[text.index(f"constexpr Placement {name}[]"):]
         body = body[:body.index("};")]
-        boxes = read_level(os.path.join(LEVELS, f"stage1_area{area}.txt"))
+        boxes = read_level(os.path.join(LEVELS, f"stage1_area{area}.txt"), hero)
         for m in re.finditer(r"\{(\d+), (\d+), (\d+), (\d+), (\d+), (\d+)\}", body):
-            kind, _, rx, ry, x, y = map(int, m.groups())
+            kind, param, rx, ry, x, y = map(int, m.groups())
+            if stand_box(kind, param) is not None:
+                continue
             wx, wy = rx * 640 + x, ry * 480 + y
             floor = floor_under(boxes, wx, wy)
             if floor is not None:
@@ -187,7 +353,7 @@ def calibrate():
 def build_list(design, heights, rnd):
     stage, hero, area, total, (c_lo, c_hi), (r_lo, r_hi), kinds = design
     level_area = 1 if area == 1 else 2
-    boxes = read_level(os.path.join(LEVELS, f"stage{stage}_area{level_area}.txt"))
+    boxes = read_level(os.path.join(LEVELS, f"stage{stage}_area{level_area}.txt"), hero)
     rows = max(b[2] for b in boxes) // 480 + 1
     spots = [s for s in standing_spots(boxes, rows) if c_lo <= s[0] // 640 <= c_hi and s[1] // 480 <= r_hi]
     fixed = FIXED.get((stage, hero, area), [])
@@ -209,8 +375,12 @@ def build_list(design, heights, rnd):
             used.add((s[0] + dx, s[1]))
         return s
 
+    def height(kind, param):
+        box = stand_box(kind, param)
+        return box[3] if box is not None else heights.get(kind, 100)
+
     def place(kind, param, spot, h=None):
-        h = heights.get(kind, 100) if h is None else h
+        h = height(kind, param) if h is None else h
         wx, wy = spot[0], spot[1] - h
         rx, ry = wx // 640, wy // 480
         entries.append((kind, param, rx, ry, wx - rx * 640, wy - ry * 480))
@@ -236,7 +406,7 @@ def build_list(design, heights, rnd):
     # enemies, one column after another across the span
     for i, (kind, param) in enumerate(non_coin):
         col = cols[(i * len(cols)) // max(1, len(non_coin))] if len(non_coin) >= 2 else cols[0]
-        h = heights.get(kind, 100)
+        h = height(kind, param)
         s = take_spot(col, h=h) or take_spot(h=h)
         if s is None:
             used.clear()
@@ -275,7 +445,9 @@ def build_list(design, heights, rnd):
                 s = take_spot(row=want_row)
                 if s is None:
                     # a row below the area's floors: an enemy that comes up from below waits there
-                    idx = next(k for k, e in enumerate(entries) if e[0] not in COINS and e[0] != 35)
+                    # one that does not stand, where the list has one: a standing kind there has no floor
+                    waiting = [k for k, e in enumerate(entries) if e[0] not in COINS and e[0] != 35]
+                    idx = next((k for k in waiting if stand_box(*entries[k][:2]) is None), waiting[0])
                     e = entries[idx]
                     entries[idx] = (e[0], e[1], e[2], want_row, e[4], 20)
                     print(f"stage {stage} hero {hero} area {area}: kind {e[0]} waits below the area in row "
@@ -285,6 +457,7 @@ def build_list(design, heights, rnd):
                 e = entries.pop(idx)
                 place(e[0], e[1], s)
     span_fix()
+    entries = mend(entries, boxes, f"stage {stage} hero {hero} area {area}")
     check(design, entries, boxes, heights)
     # the same order as stage 1's lists: by kind, then by column
     entries.sort(key=lambda e: (e[0], e[2], e[3], e[4]))
@@ -332,6 +505,35 @@ def committed_list(text, name):
     return text[start:text.index("\n};", start) + 3]
 
 
+def layout(name, items):
+    """The table NAME with its items in order, packed into lines as cpp_list packs them; the guarded entries and
+    pickups after the last plain entry one to a line."""
+    last = max(i for i, it in enumerate(items) if it.startswith("{"))
+    line, out = "   ", [f"constexpr Placement {name}[] = {{"]
+    for it in items[:last + 1]:
+        if len(line) + len(it) + 2 > 118:
+            out.append(line)
+            line = "   "
+        line += " " + it + ","
+    out.append(line)
+    out += [f"    {it}," for it in items[last + 1:]]
+    out.append("};")
+    return "\n".join(out)
+
+
+def mend_committed(text, name, stage, hero, area):
+    """The committed table NAME with its standing entries stood on their floors (mend); the fixed entries keep their
+    places."""
+    block = committed_list(text, name)
+    items = re.findall(r"\{-?\d+(?:, -?\d+){5}\}|pickup\([^)]*\)|guarded\([^)]*\)", block)
+    keep = [f[1:7] for f in FIXED.get((stage, hero, area), []) if f[0] == "enemy"]
+    plain = [tuple(map(int, re.findall(r"-?\d+", it))) for it in items if it.startswith("{")]
+    boxes = read_level(os.path.join(LEVELS, f"stage{stage}_area{1 if area == 1 else 2}.txt"), hero)
+    mended = iter(mend(plain, boxes, f"stage {stage} hero {hero} area {area}", keep))
+    items = [f"{{{', '.join(map(str, next(mended)))}}}" if it.startswith("{") else it for it in items]
+    return layout(name, items)
+
+
 def main():
     target = TARGET
     args = sys.argv[1:]
@@ -352,7 +554,7 @@ def main():
         name = f"stage{stage}_hero{hero}_{'area1' if area == 1 else 'areas23'}"
         names[(stage, hero, area)] = name
         if (stage, hero, area) in HAND_PLACED:
-            blocks.append(committed_list(committed, name))
+            blocks.append(mend_committed(committed, name, stage, hero, area))
             continue
         # each list draws from a generator of its own: a change to one area's floors leaves the other lists alone
         seed = f"{stage} {hero} {area}" + RESEED.get((stage, hero, area), "")
@@ -371,6 +573,11 @@ def main():
                         [items[i] for i in coins11[:8]] + [items[i] for i in kind5])
         blocks.append(cpp_list(name, entries, fixed, tail))
     text = committed
+    # stage 1's lists, written by hand: only their standing entries are stood on their floors
+    for hero in (0, 1):
+        for area in (1, 2):
+            name = f"stage1_hero{hero}_{'area1' if area == 1 else 'areas23'}"
+            text = text.replace(committed_list(text, name), mend_committed(committed, name, 1, hero, area))
     begin = text.index("struct StageLists {")
     marker = "// Stages 2 to 6, written by scripts/placement_gen.py.\n"
     if marker in text:

@@ -102,6 +102,11 @@ inline int body_obstacle(const EnemyRecord& e) {
   const EnemyBoxRow& b = enemy_box_row(e.type);
   return obstacle(e, b.left, b.right, b.top, b.bottom);
 }
+// The gimmick test with the floor box an on_feet kind stands on (enemy_rest_table).
+inline int feet_obstacle(const EnemyRecord& e) {
+  const EnemyFeet& f = enemy_rest_row(e.type).feet;
+  return obstacle(e, f.left, f.right, f.top, f.bottom);
+}
 // -1 for a record looking left (facing 0), +1 for one looking right.
 inline int dir(const EnemyRecord& e) { return e.facing == 1 ? 1 : -1; }
 

@@ -62,7 +62,7 @@ void vertical_hopper(int i, EnemyRecord& e) {
       }
       if (e.toggle == 1) ++e.fall;
       e.y += e.fall - e.jump_power;
-      if (obstacle(e, 30, 63, 35, 70) >= 0) {
+      if (feet_obstacle(e) >= 0) {
         e.fall = 0;
         e.mode = 0;
       }

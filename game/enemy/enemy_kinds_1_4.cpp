@@ -204,7 +204,7 @@ void jumper(int i, EnemyRecord& e) {
     if (++e.timer >= k3.cycle) e.timer = 0;
     if (dist_x(e) > park_far_x || dist_y(e) > park_far_y) e.state = enemy_defeated;
     for (int g = obstacle(e, 32, 68, 22, 54); g >= 0; g = obstacle(e, 32, 68, 22, 54, g + 1)) e.facing ^= 1;
-    if (obstacle(e, 27, 63, 27, 59) >= 0) {
+    if (feet_obstacle(e) >= 0) {
       e.fall = 0;
       if (e.mode == 1) {
         e.mode = 2;

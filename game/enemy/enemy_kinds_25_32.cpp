@@ -48,7 +48,7 @@ void patrol_toward_player(EnemyRecord& e, int speed, int span, int hero_dx, int 
 // ---- Kind 25 -----------------------------------------------------------------------------------------------------
 constexpr CellSize k25_cell{60, 60};
 
-bool k25_ground(const EnemyRecord& e) { return obstacle(e, 46, 63, 60, 63) >= 0; }
+bool k25_ground(const EnemyRecord& e) { return feet_obstacle(e) >= 0; }
 
 void k25_active(int i, EnemyRecord& e) {
   if (e.mode == 0) {

@@ -81,7 +81,7 @@ void leaper(int i, EnemyRecord& e) {
       draw(e, k7.cell, cell_by(e.timer, {4, 9, 14, 19, 24, 29}, {0, 70, 140, 210, 280, 210}, 140), 0, e.facing);
       ++e.timer;
     }
-    if (obstacle(e, 27, 63, 27, 58) >= 0) {
+    if (feet_obstacle(e) >= 0) {
       e.fall = 0;
       if (e.mode == 1) {
         e.timer = 0;

@@ -512,7 +512,7 @@ void glow_runner(int i, EnemyRecord& e) {
   if (e.state == enemy_active) {
     k23_active(e);
     gravity(e);
-    if (box_obstacle(e, 46, 63, 63, 89) >= 0) e.fall = 0;
+    if (feet_obstacle(e) >= 0) e.fall = 0;
     if (box_obstacle(e, 35, 42, 73, 62) >= 0) {
       e.facing ^= 1;
       e.x += k23.speed * dir(e);

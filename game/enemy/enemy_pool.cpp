@@ -33,6 +33,66 @@ const EnemyBoxRow enemy_box_table[enemy_kind_count] = {
     {5, 6, 44, 56, 0},      {6, 1, 17, 26, 0},       {1, 1, 19, 16, 0},      {5, 10, 41, 30, 0},
 };
 
+// How each kind stands. Kind 10 stands still between its leaps, which end on its floor box; kind 24 stands only as
+// the caster (param 1), kind 9 stands while it is not drifting.
+const EnemyRestRow enemy_rest_table[enemy_kind_count] = {
+    {EnemyRest::airborne, any_param, {}},               // 0
+    {EnemyRest::in_place, any_param, {}},               // 1
+    {EnemyRest::airborne, any_param, {}},               // 2
+    {EnemyRest::on_feet, any_param, {27, 27, 63, 59}},  // 3
+    {EnemyRest::in_place, any_param, {}},               // 4
+    {EnemyRest::airborne, any_param, {}},               // 5
+    {EnemyRest::airborne, any_param, {}},               // 6
+    {EnemyRest::on_feet, any_param, {27, 27, 63, 58}},  // 7
+    {EnemyRest::in_place, any_param, {}},               // 8
+    {EnemyRest::in_place, any_param, {}},               // 9
+    {EnemyRest::on_feet, any_param, {30, 35, 63, 70}},  // 10
+    {EnemyRest::airborne, any_param, {}},               // 11
+    {EnemyRest::in_place, any_param, {}},               // 12
+    {EnemyRest::in_place, any_param, {}},               // 13
+    {EnemyRest::in_place, any_param, {}},               // 14
+    {EnemyRest::on_body, any_param, {}},                // 15
+    {EnemyRest::on_body, any_param, {}},                // 16
+    {EnemyRest::airborne, any_param, {}},               // 17
+    {EnemyRest::on_body, any_param, {}},                // 18
+    {EnemyRest::on_body, any_param, {}},                // 19
+    {EnemyRest::on_body, any_param, {}},                // 20
+    {EnemyRest::in_place, any_param, {}},               // 21
+    {EnemyRest::airborne, any_param, {}},               // 22
+    {EnemyRest::on_feet, any_param, {46, 63, 63, 89}},  // 23
+    {EnemyRest::in_place, 1, {}},                       // 24
+    {EnemyRest::on_feet, any_param, {46, 60, 63, 63}},  // 25
+    {EnemyRest::airborne, any_param, {}},               // 26
+    {EnemyRest::in_place, any_param, {}},               // 27
+    {EnemyRest::airborne, any_param, {}},               // 28
+    {EnemyRest::on_body, any_param, {}},                // 29
+    {EnemyRest::airborne, any_param, {}},               // 30
+    {EnemyRest::in_place, any_param, {}},               // 31
+    {EnemyRest::in_place, any_param, {}},               // 32
+    {EnemyRest::on_body, any_param, {}},                // 33
+    {EnemyRest::airborne, any_param, {}},               // 34
+    {EnemyRest::airborne, any_param, {}},               // 35
+    {EnemyRest::in_place, any_param, {}},               // 36
+    {EnemyRest::airborne, any_param, {}},               // 37
+    {EnemyRest::airborne, any_param, {}},               // 38
+    {EnemyRest::airborne, any_param, {}},               // 39
+};
+
+const EnemyRestRow& enemy_rest_row(int kind) {
+  return enemy_rest_table[kind >= 0 && kind < enemy_kind_count ? kind : 0];
+}
+
+bool enemy_stands(int kind, int param) {
+  const EnemyRestRow& row = enemy_rest_row(kind);
+  return row.rest != EnemyRest::airborne && (row.param == any_param || row.param == param);
+}
+
+EnemyFeet enemy_standing_box(int kind) {
+  if (enemy_rest_row(kind).rest == EnemyRest::on_feet) return enemy_rest_row(kind).feet;
+  const EnemyBoxRow& b = enemy_box_row(kind);
+  return {b.left, b.top, b.right, b.bottom};
+}
+
 const EnemyTypeRow& enemy_type_row(int kind) {
   return enemy_type_table[kind >= 0 && kind < enemy_kind_count ? kind : 0];
 }

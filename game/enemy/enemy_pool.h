@@ -72,6 +72,30 @@ extern const EnemyBoxRow enemy_box_table[enemy_kind_count];
 const EnemyTypeRow& enemy_type_row(int kind);
 const EnemyBoxRow& enemy_box_row(int kind);
 
+// How a kind stands on the ground. The placement lists are laid out by this table (scripts/placement_gen.py reads
+// it), so that every standing enemy starts with the box it stands on ending on the top of a floor.
+enum class EnemyRest : std::uint8_t {
+  airborne,  // flies, hovers, lives at its own line or is a pickup: its height is its own
+  in_place,  // no gravity: stands where it is placed, on the bottom of its hit box (enemy_box_table)
+  on_body,   // gravity, stopped where its hit box meets a solid gimmick
+  on_feet,   // gravity, stopped where its own floor box (`feet`) meets a solid gimmick
+};
+struct EnemyFeet {
+  std::int32_t left, top, right, bottom;  // relative to the record's (x, y)
+};
+inline constexpr std::int32_t any_param = -1;
+struct EnemyRestRow {
+  EnemyRest rest;
+  std::int32_t param;  // the one param that stands (any_param: all); the kind's other params are airborne
+  EnemyFeet feet;      // on_feet only
+};
+extern const EnemyRestRow enemy_rest_table[enemy_kind_count];
+const EnemyRestRow& enemy_rest_row(int kind);
+// Whether a record of `kind` placed with `param` stands on the ground, and the box it stands on (the floor box of an
+// on_feet kind, else the hit box).
+bool enemy_stands(int kind, int param);
+EnemyFeet enemy_standing_box(int kind);
+
 // Set by collecting an enemy of kind 34; the index is the record's param (0..4).
 extern std::uint16_t collect_flags[5];
 

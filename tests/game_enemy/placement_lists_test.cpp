@@ -170,7 +170,8 @@ TEST_F(Enemies, StageOneEntriesStandInRoomsOfTheArea) {
 
 // Stages 2 to 6: every enemy stands over a floor of its area within its kind's height, every coin hangs within the
 // hero's jump over a floor. Guarded items and the fixed entries keep their own places; an enemy in a row below the
-// area's floors comes up from below.
+// area's floors comes up from below. A kind that stands is looked for under its whole standing box (the rest test
+// holds it on the top of its floor), any other under its x + 10.
 TEST_F(Enemies, EnemiesStandOnFloorsAndCoinsHangWithinReach) {
   struct Floor {
     int x0, x1, top;
@@ -192,9 +193,15 @@ TEST_F(Enemies, EnemiesStandOnFloorsAndCoinsHangWithinReach) {
     for (const Placement& e : placement_list(design.stage, design.hero, design.area)) {
       if (e.pickup || e.guard != PlacementGuard::none || e.kind == 31 || e.room_y >= level->rows) continue;
       const int x = e.room_x * 640 + e.x + 10, y = e.room_y * 480 + e.y;
+      int left = x, right = x + 1;
+      if (enemy_stands(e.kind, e.param)) {
+        const EnemyFeet box = enemy_standing_box(e.kind);
+        left = x - 10 + box.left;
+        right = x - 10 + box.right;
+      }
       int floor = -1;
       for (const Floor& f : floors) {
-        if (f.x0 <= x && x < f.x1 && f.top >= y && (floor == -1 || f.top < floor)) floor = f.top;
+        if (f.x0 < right && left < f.x1 && f.top >= y && (floor == -1 || f.top < floor)) floor = f.top;
       }
       SCOPED_TRACE("stage " + std::to_string(design.stage) + " hero " + std::to_string(design.hero) + " area " +
                    std::to_string(design.area) + " kind " + std::to_string(e.kind) + " at " + std::to_string(x) + ", " +

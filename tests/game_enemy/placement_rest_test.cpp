@@ -1,0 +1,148 @@
+// Every standing enemy of every placement list comes to rest on a floor: in the area the list is built for, a kind
+// with gravity runs its own handler until it stops falling, a kind that stands where it is placed is taken as placed,
+// and either way the box it stands on must end on the top of a solid gimmick, at most a few pixels off, with nothing
+// solid inside it above that.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/common/player_globals.h"
+#include "game/common/stage_state.h"
+#include "game/enemy/enemy_frame.h"
+#include "game/enemy/enemy_pool.h"
+#include "game/enemy/placement_lists.h"
+#include "game/stage/stage_build.h"
+#include "game/stage/stage_object.h"
+#include "tests/game_enemy/enemy_fixture.h"
+
+namespace {
+
+using enemy_test::Enemies;
+
+// How far the bottom of the standing box may end from the top of its floor, either way.
+constexpr int kFew = 4;
+// Frames a falling kind is given to land: enough to fall a few hundred pixels, and short of kind 10's first leap.
+constexpr int kFallFrames = 80;
+// Frames over which a landed record must keep its height.
+constexpr int kStillFrames = 10;
+// The hero stands this far above the record, outside every standing kind's sight and inside its parking range, so
+// that the record neither wakes nor goes home while it falls.
+constexpr int kHeroAbove = 420;
+
+struct Solid {
+  int left, right, top, bottom;
+};
+
+std::vector<Solid> solids() {
+  std::vector<Solid> out;
+  for (const StageObject& g : gimmicks) {
+    if (g.in_use == 1 && g.solid != 0) {
+      out.push_back({g.x + g.box_x0, g.x + g.box_x1, g.y + g.box_y0, g.y + g.box_y1});
+    }
+  }
+  return out;
+}
+
+// Entries at places the story fixes, with a solid tile of the level data in their box above their floor: each is held
+// only to stand on the top of its floor. The second great walker of stage 6 (room (16, 3) + (700, 130)) reaches into
+// room (17, 3), where the tile at (80, 120) meets its upper body.
+struct Fixed {
+  int stage, hero, area, kind, room_x, room_y, x, y;
+};
+constexpr Fixed kOverlapped[] = {{6, 1, 2, 31, 16, 3, 700, 130}};
+
+bool overlapped(int stage_id, int hero_id, int area_id, const Placement& p) {
+  for (const Fixed& f : kOverlapped) {
+    if (f.stage == stage_id && f.hero == hero_id && f.area == area_id && f.kind == p.kind && f.room_x == p.room_x &&
+        f.room_y == p.room_y && f.x == p.x && f.y == p.y) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Empty when the standing box of `kind` at (x, y) rests on a solid top within kFew pixels and (unless `inside_too`)
+// nothing solid lies in the box above that; else what is wrong.
+std::string rest_fault(const std::vector<Solid>& level, int kind, int x, int y, bool inside_too) {
+  const EnemyFeet box = enemy_standing_box(kind);
+  const int left = x + box.left, right = x + box.right, top = y + box.top, bottom = y + box.bottom;
+  bool floor = false;
+  int nearest = -1;
+  for (const Solid& s : level) {
+    if (!(s.left < right && left < s.right)) continue;
+    if (s.top < bottom - kFew && top < s.bottom && !inside_too) {
+      return "its box (" + std::to_string(left) + ".." + std::to_string(right) + ", " + std::to_string(top) + ".." +
+             std::to_string(bottom) + ") meets the solid box (" + std::to_string(s.left) + ".." +
+             std::to_string(s.right) + ", " + std::to_string(s.top) + ".." + std::to_string(s.bottom) + ")";
+    }
+    if (s.top >= bottom - kFew && s.top <= bottom + kFew) floor = true;
+    if (s.top >= bottom - kFew && (nearest == -1 || s.top < nearest)) nearest = s.top;
+  }
+  if (floor) return {};
+  return nearest == -1 ? std::string("no floor under its box")
+                       : "its box ends " + std::to_string(nearest - bottom) + " px above the floor";
+}
+
+TEST_F(Enemies, EveryStandingEnemyOfEveryListComesToRestOnAFloor) {
+  struct List {
+    int stage, hero, area;
+  };
+  std::vector<List> lists;
+  for (int s = 1; s <= 6; ++s) {
+    for (int h = 0; h <= 1; ++h) {
+      if (s == 6 && h == 0) continue;
+      for (int a = 1; a <= 2; ++a) lists.push_back({s, h, a});
+    }
+  }
+  std::vector<std::string> faults;
+  int standing = 0;
+  for (const List& list : lists) {
+    stage = list.stage;
+    hero = list.hero;
+    area = list.area;
+    clear_object_pools();
+    build_stage();
+    const std::vector<Solid> level = solids();
+    for (const Placement& p : placement_list(list.stage, list.hero, list.area)) {
+      if (p.pickup || !enemy_stands(p.kind, p.param)) continue;
+      ++standing;
+      free_all_enemies();
+      spawn_enemy(p.kind, p.param, p.room_x, p.room_y, p.x, p.y);
+      EnemyRecord& e = enemy_pool[0];
+      std::string fault;
+      if (enemy_rest_row(p.kind).rest != EnemyRest::in_place) {
+        g_x = e.x - 300;
+        g_y = 240 - e.y;
+        PlayerAt(e.x - g_x, e.y + g_y - kHeroAbove);
+        // Judged once its height has held for kStillFrames frames, before a kind that patrols walks far.
+        int still = 0, last_y = e.y;
+        for (int frame = 1; frame <= kFallFrames && still < kStillFrames && e.state == enemy_active; ++frame) {
+          update_enemies();
+          still = e.y == last_y ? still + 1 : 0;
+          last_y = e.y;
+        }
+        if (e.state != enemy_active) {
+          fault = "it left play (state " + std::to_string(e.state) + ")";
+        } else if (still < kStillFrames) {
+          fault = "it is still falling at y " + std::to_string(e.y);
+        }
+      }
+      if (fault.empty()) fault = rest_fault(level, p.kind, e.x, e.y, overlapped(list.stage, list.hero, list.area, p));
+      if (!fault.empty()) {
+        faults.push_back("stage " + std::to_string(list.stage) + " hero " + std::to_string(list.hero) + " area " +
+                         std::to_string(list.area) + ": kind " + std::to_string(p.kind) + " param " +
+                         std::to_string(p.param) + " at room (" + std::to_string(p.room_x) + ", " +
+                         std::to_string(p.room_y) + ") + (" + std::to_string(p.x) + ", " + std::to_string(p.y) +
+                         "): " + fault);
+      }
+    }
+  }
+  EXPECT_GT(standing, 400) << "the lists hold their standing enemies";
+  std::string shown;
+  for (const std::string& f : faults) shown += f + "\n";
+  EXPECT_TRUE(faults.empty()) << faults.size() << " of " << standing << " standing entries do not rest on a floor:\n"
+                              << shown;
+}
+
+}  // namespace
