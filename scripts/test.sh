@@ -49,7 +49,7 @@ step() {
 # passes a SIGINT, SIGTERM or SIGHUP on to them and waits for them before it ends, so a stop ends them through ninja.
 # The script waits for a job with `wait`, which a signal interrupts (a command in the foreground would hold off the
 # script's traps until it ended). A job's group also holds a keeper, two processes that ignore every signal that can be
-# ignored and live until the script ends the group. Should the script be killed outright (SIGKILL), the keeper ends its
+# ignored (keeper_ignores) and live until the script ends the group. Should the script be killed outright (SIGKILL), the keeper ends its
 # group itself (SIGKILL) a second after it; ninja, killed so, passes nothing on, and each compiler it was running
 # finishes its file (writing its object file) and exits, as a child of init.
 # While any process of a group lives its id can go to no other process, so signalling a recorded group reaches only
@@ -58,8 +58,9 @@ step() {
 # run in the foreground instead: the set-up may ask for sudo's password, which a process outside the terminal's
 # foreground group cannot read.
 declare -A job_groups=()
-# The signals the keeper ignores: all but SIGKILL and SIGSTOP, which cannot be, and SIGCHLD, which its shell needs
-# (its default does not end a process). The real-time signals are 34 to 64.
+# The signals the keeper ignores: all but SIGKILL and SIGSTOP, which cannot be, SIGCHLD, which its shell needs (its
+# default does not end a process), and the real-time signals 32 and 33, which the C library keeps for its threads and
+# lets no program ignore (nothing sends them to another process); the other real-time signals are 34 to 64.
 keeper_ignores=(HUP INT QUIT ILL TRAP ABRT BUS FPE USR1 SEGV USR2 PIPE ALRM TERM STKFLT CONT TSTP TTIN TTOU URG XCPU
                 XFSZ VTALRM PROF WINCH IO PWR SYS $(seq 34 64))
 #   start_job <name> <log file, or - for the script's output> <command...>
@@ -68,6 +69,10 @@ start_job() {
   set -m
   {
     (trap '' "${keeper_ignores[@]}"; tail --pid=$$ -f /dev/null; kill -KILL 0) > /dev/null 2>&1 < /dev/null &
+    # The command starts once the keeper's tail runs: left_in_group knows the keeper by it, and a keeper not yet
+    # that far would be taken for a process the command left behind.
+    keeper_shell=$!
+    until pgrep -P "$keeper_shell" -x tail > /dev/null; do sleep 0.01; done
     [[ $log == - ]] || exec > "$log" 2>&1
     "$@"
     exit $?
