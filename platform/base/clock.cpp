@@ -254,9 +254,11 @@ bool AdvanceWhileDriverBlocked() {
     if (g_heldSince == std::chrono::steady_clock::time_point{}) g_heldSince = now;
     if (now - g_heldSince <= kSettleLimit) return false;
     ranOut = true;
-  } else if (++g_quietChecks < 2) {
+  } else {
+    // The limit counts one stretch of running followers: a quiet check ends it.
+    g_heldSince = {};
     // Quiet on two checks in a row: a follower that was just signalled has had time to mark itself running.
-    return false;
+    if (++g_quietChecks < 2) return false;
   }
   g_quietChecks = 0;
   g_heldSince = {};
