@@ -133,14 +133,16 @@ TEST_F(MovieStreamThread, ACallReadingTheClockAcrossTheDecodingThreadsDeadlineWa
   } sinkRemover;
   struct Case {
     const char* what;
-    std::function<void(mv::MovieStream&, std::vector<std::uint8_t>&)> call;
+    std::function<void()> call;
+    std::function<void()> before = [] {};  // made before the clock is brought up to the deadline
   };
   const Case cases[] = {
-      {"time", [](mv::MovieStream& s, std::vector<std::uint8_t>&) { s.GetTime(); }},
-      {"pause", [](mv::MovieStream& s, std::vector<std::uint8_t>&) { s.Pause(); }},
-      {"forced update",
-       [](mv::MovieStream& s, std::vector<std::uint8_t>& p) { s.Update(p.data(), s.Width() * 4, true); }},
-      {"seek", [](mv::MovieStream& s, std::vector<std::uint8_t>&) { s.Seek(3 * 1000000); }},
+      {"time", [this] { stream_->GetTime(); }},
+      {"pause", [this] { stream_->Pause(); }},
+      {"run", [this] { stream_->Run(); }, [this] { stream_->Pause(); }},
+      {"forced update", [this] { stream_->Update(pixels_.data(), stream_->Width() * 4, true); }},
+      {"asynchronous update", [this] { Ask(); }},
+      {"seek", [this] { stream_->Seek(3 * 1000000); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -150,11 +152,12 @@ TEST_F(MovieStreamThread, ACallReadingTheClockAcrossTheDecodingThreadsDeadlineWa
     ASSERT_EQ(Ask(), mv::kOk);
     ASSERT_EQ(Ask(), mv::kPending);
     platform::AdvanceVirtualClock(0);  // the decoding thread runs up to its timed wait for frame 1
+    c.before();
     const std::uint64_t deadline = platform::clock_internal::EarliestFollowerDeadline();
     ASSERT_GT(deadline, platform::ObserveNanoseconds() + 1);
     ASSERT_LT(deadline, platform::ObserveNanoseconds() + 200'000'000u);
     platform::AdvanceVirtualClock(deadline - 1 - platform::ObserveNanoseconds());
-    c.call(*stream_, pixels_);
+    c.call();
     EXPECT_GE(platform::ObserveNanoseconds(), deadline) << "the call's read passed the deadline";
     std::lock_guard lock(reportedMutex);
     EXPECT_EQ(reported, "");

@@ -252,7 +252,8 @@ TEST_F(NetWorkLimits, ClosingWaitsForNoPeerAndStillDeliversWhatWasQueued) {
   // The layer runs on the headless back-end's virtual clock, which only the platform's sleeps and timed waits move
   // (and each read by a microsecond): below a millisecond, the shortest such wait the layer makes, the call waited
   // for nothing through the platform. A wait made straight through the system does not move that clock; the close
-  // and the end poll no socket at all, and the system's waiting calls are counted on this thread.
+  // and the end poll no socket at all, and the system's sleeping and polling calls are counted on this thread
+  // (tests/network/system_wait_count.h names them).
   ASSERT_TRUE(platform::IsVirtualClock());
   constexpr std::uint64_t kNoWaitNs = 1'000'000;
   const auto waitsNothing = [kNoWaitNs](const char* what, const std::function<void()>& call) {

@@ -5,8 +5,10 @@
 
 #include <dlfcn.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/select.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +41,39 @@ int select(int count, fd_set* readable, fd_set* writable, fd_set* failed, timeva
   static const auto next = Next<int (*)(int, fd_set*, fd_set*, fd_set*, timeval*)>("select");
   if (timeout == nullptr || timeout->tv_sec != 0 || timeout->tv_usec != 0) ++t_timedWaits;
   return next(count, readable, writable, failed, timeout);
+}
+
+int pselect(int count, fd_set* readable, fd_set* writable, fd_set* failed, const timespec* timeout,
+            const sigset_t* mask) {
+  static const auto next =
+      Next<int (*)(int, fd_set*, fd_set*, fd_set*, const timespec*, const sigset_t*)>("pselect");
+  if (timeout == nullptr || timeout->tv_sec != 0 || timeout->tv_nsec != 0) ++t_timedWaits;
+  return next(count, readable, writable, failed, timeout, mask);
+}
+
+int epoll_wait(int epoll, epoll_event* events, int count, int timeoutMs) {
+  static const auto next = Next<int (*)(int, epoll_event*, int, int)>("epoll_wait");
+  if (timeoutMs != 0) ++t_timedWaits;
+  return next(epoll, events, count, timeoutMs);
+}
+
+int epoll_pwait(int epoll, epoll_event* events, int count, int timeoutMs, const sigset_t* mask) {
+  static const auto next = Next<int (*)(int, epoll_event*, int, int, const sigset_t*)>("epoll_pwait");
+  if (timeoutMs != 0) ++t_timedWaits;
+  return next(epoll, events, count, timeoutMs, mask);
+}
+
+// The C library's sleep and usleep reach its nanosleep without passing through this file's.
+unsigned sleep(unsigned seconds) {
+  static const auto next = Next<unsigned (*)(unsigned)>("sleep");
+  ++t_timedWaits;
+  return next(seconds);
+}
+
+int usleep(useconds_t microseconds) {
+  static const auto next = Next<int (*)(useconds_t)>("usleep");
+  ++t_timedWaits;
+  return next(microseconds);
 }
 
 int nanosleep(const timespec* duration, timespec* left) {
