@@ -21,7 +21,6 @@
 #include "game/stage/stage_build.h"
 #include "game/stage/stage_object.h"
 #include "tests/support/split_text.h"
-#include "tests/support/test_skips.h"
 
 namespace {
 
@@ -520,11 +519,11 @@ const char* const kMirrors =
     "Mirror flags: 657 of the 4,302 gimmick entries, 29 of the 360 scenery A entries and 26 of the 224 scenery C "
     "entries are mirrored; no scenery B entry is.";
 
-// Once every data set is present: the entries of all areas, family by family, against the totals above. Scenery C
+// Every data set is compiled in: the entries of all areas, family by family, against the totals above. Scenery C
 // and so the sum of all entries are held to the per-area rows instead: those give stage 5, area 2 eighteen shared
 // entries and four of its own to each hero, 225 in all, one more than the total names.
 TEST(LevelData, AllDataSetsTogetherHoldTheDesignedTotals) {
-  if (level_data_set_count < 16) SKIP_MISSING() << "only " << level_data_set_count << " of 16 data sets present";
+  ASSERT_EQ(level_data_set_count, 16) << "data sets compiled into the game";
   std::map<EntryKind, int> family;
   int entries = 0, gimmick_mirrors = 0, a_mirrors = 0, b_mirrors = 0, c_mirrors = 0;
   for (int i = 0; i < level_data_set_count; ++i) {
