@@ -45,8 +45,7 @@ int select(int count, fd_set* readable, fd_set* writable, fd_set* failed, timeva
 
 int pselect(int count, fd_set* readable, fd_set* writable, fd_set* failed, const timespec* timeout,
             const sigset_t* mask) {
-  static const auto next =
-      Next<int (*)(int, fd_set*, fd_set*, fd_set*, const timespec*, const sigset_t*)>("pselect");
+  static const auto next = Next<int (*)(int, fd_set*, fd_set*, fd_set*, const timespec*, const sigset_t*)>("pselect");
   if (timeout == nullptr || timeout->tv_sec != 0 || timeout->tv_nsec != 0) ++t_timedWaits;
   return next(count, readable, writable, failed, timeout, mask);
 }
