@@ -246,6 +246,8 @@ def rest_place(box, wx, wy, boxes, others=()):
     def floor_at(x):
         best = None
         for t in {b[2] for b in boxes if b[0] < x + right and x + left < b[1] and b[3] != DOOR}:
+            if t < bottom:
+                continue  # the record would stand above the area's top row, outside the list's rows
             body = (x + left, x + right, t - (bottom - top), t)
             if any(meet(body, o) for o in others):
                 continue

@@ -34,7 +34,8 @@ const EnemyBoxRow enemy_box_table[enemy_kind_count] = {
 };
 
 // How each kind stands. Kind 10 stands still between its leaps, which end on its floor box; kind 24 stands only as
-// the caster (param 1), kind 9 stands while it is not drifting.
+// the caster (param 1), kind 9 stands while it is not drifting; kinds 4 and 28 bob up to 10 pixels over where they
+// stand.
 const EnemyRestRow enemy_rest_table[enemy_kind_count] = {
     {EnemyRest::airborne, any_param, {}},               // 0
     {EnemyRest::in_place, any_param, {}},               // 1
@@ -64,7 +65,7 @@ const EnemyRestRow enemy_rest_table[enemy_kind_count] = {
     {EnemyRest::on_feet, any_param, {46, 60, 63, 63}},  // 25
     {EnemyRest::airborne, any_param, {}},               // 26
     {EnemyRest::in_place, any_param, {}},               // 27
-    {EnemyRest::airborne, any_param, {}},               // 28
+    {EnemyRest::in_place, any_param, {}},               // 28
     {EnemyRest::on_body, any_param, {}},                // 29
     {EnemyRest::airborne, any_param, {}},               // 30
     {EnemyRest::in_place, any_param, {}},               // 31

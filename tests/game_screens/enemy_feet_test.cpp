@@ -45,21 +45,32 @@ struct Kind {
   int kind;
   int param;
   bool falls;  // rests under its own gravity; the others stand where they are placed
-  int bottom;  // where the box it rests with ends, below the record's y: its gravity box, or its kind box
   int cell_w;  // its cells' width, to stand it in the middle of the screen
+  // Where the box it rests with ends, below the record's y: its gravity box, or its kind box (the game's tables).
+  int bottom() const { return enemy_standing_box(kind).bottom; }
 };
 
 // Every kind that stands on a floor. Kinds 3, 7, 10, 23 and 25 rest with a gravity box of their own (kind 10 falls
 // only from its hops); the others use their kind box (enemy_box_table). Kind 24 stands with parameter 1 (the others
-// of it fly); kind 4 bobs up to 10 pixels over where it stands.
+// of it fly); kinds 4 and 28 bob up to 10 pixels over where they stand.
 const Kind kKinds[] = {
-    {3, 0, true, 59, 100},    {4, 0, false, 171, 120}, {7, 0, true, 58, 70},    {8, 0, false, 75, 60},
-    {9, 1, false, 126, 100},  {10, 0, false, 70, 85},  {12, 0, false, 94, 120}, {13, 0, false, 127, 130},
-    {14, 0, false, 133, 120}, {15, 0, true, 134, 120}, {16, 0, true, 140, 120}, {18, 0, true, 175, 200},
-    {19, 0, true, 145, 170},  {20, 0, true, 143, 100}, {21, 1, false, 40, 130}, {23, 0, true, 89, 120},
-    {24, 1, false, 65, 100},  {25, 0, true, 63, 60},   {29, 0, true, 42, 60},   {31, 0, false, 272, 198},
-    {32, 1, false, 50, 60},   {33, 0, true, 233, 350},
+    {3, 0, true, 100}, {4, 0, false, 120}, {7, 0, true, 70}, {8, 0, false, 60}, {9, 1, false, 100},
+    {10, 0, false, 85}, {12, 0, false, 120}, {13, 0, false, 130}, {14, 0, false, 120}, {15, 0, true, 120},
+    {16, 0, true, 120}, {18, 0, true, 200}, {19, 0, true, 170}, {20, 0, true, 100}, {21, 1, false, 130},
+    {23, 0, true, 120}, {24, 1, false, 100}, {25, 0, true, 60}, {28, 1, false, 150}, {29, 0, true, 60},
+    {31, 0, false, 198}, {32, 1, false, 60}, {33, 0, true, 350},
 };
+
+// Kinds the table stands that are not judged here: kind 1 has no sheet, kind 27 is drawn only in a story scene at
+// places of its own, and kind 36 is a switch the level data places, drawn as a chest.
+constexpr int kNotJudged[] = {1, 27, 36};
+
+TEST(EnemyFeetKinds, EveryKindTheGameStandsIsJudged) {
+  for (int kind = 0; kind < enemy_kind_count; ++kind) {
+    if (enemy_rest_row(kind).rest == EnemyRest::airborne || std::ranges::count(kNotJudged, kind) > 0) continue;
+    EXPECT_TRUE(std::ranges::any_of(kKinds, [kind](const Kind& k) { return k.kind == kind; })) << "kind " << kind;
+  }
+}
 
 int Luminance(std::uint32_t pixel) {
   return static_cast<int>(((pixel >> 16) & 0xFF) * 299 + ((pixel >> 8) & 0xFF) * 587 + (pixel & 0xFF) * 114) / 1000;
@@ -139,7 +150,7 @@ class EnemyFeet : public game_test::PlaceholderGameFlow {
     if (enemy_images[k.kind] < 0) return std::string("cannot load ") + path;
     free_all_enemies();
     free_all_hazards();
-    const int y = kFloorTop + 1 - k.bottom - (k.falls ? kDrop : 0);
+    const int y = kFloorTop + 1 - k.bottom() - (k.falls ? kDrop : 0);
     spawn_enemy(k.kind, k.param, 0, 0, (kScreenW - k.cell_w) / 2, y);
     const EnemyRecord& e = enemy_pool[0];
     std::ostringstream found;
@@ -147,7 +158,7 @@ class EnemyFeet : public game_test::PlaceholderGameFlow {
       RunAreaFrame();
       if (n % kJudgeEvery != 0) continue;
       // How far the box reaches into the floor: 1 where it ends on the floor's top row.
-      const int rest = e.y + k.bottom - kFloorTop;
+      const int rest = e.y + k.bottom() - kFloorTop;
       if (e.state != enemy_active || rest < 1 - kBob || rest > kDrop) {
         found << " frame " << n << ": not resting on the floor (state " << e.state << ", box " << rest
               << " px into it);";

@@ -415,6 +415,7 @@ int StandingRow(int kind) {
     case 23: return 89;
     case 24: return 65;
     case 25: return 63;
+    case 28: return 189;
     case 29: return 42;
     case 31: return 272;
     case 32: return 50;
