@@ -54,11 +54,11 @@ struct Kind {
 // only from its hops); the others use their kind box (enemy_box_table). Kind 24 stands with parameter 1 (the others
 // of it fly); kinds 4 and 28 bob up to 10 pixels over where they stand.
 const Kind kKinds[] = {
-    {3, 0, true, 100}, {4, 0, false, 120}, {7, 0, true, 70}, {8, 0, false, 60}, {9, 1, false, 100},
-    {10, 0, false, 85}, {12, 0, false, 120}, {13, 0, false, 130}, {14, 0, false, 120}, {15, 0, true, 120},
-    {16, 0, true, 120}, {18, 0, true, 200}, {19, 0, true, 170}, {20, 0, true, 100}, {21, 1, false, 130},
-    {23, 0, true, 120}, {24, 1, false, 100}, {25, 0, true, 60}, {28, 1, false, 150}, {29, 0, true, 60},
-    {31, 0, false, 198}, {32, 1, false, 60}, {33, 0, true, 350},
+    {3, 0, true, 100},   {4, 0, false, 120},  {7, 0, true, 70},    {8, 0, false, 60},   {9, 1, false, 100},
+    {10, 0, false, 85},  {12, 0, false, 120}, {13, 0, false, 130}, {14, 0, false, 120}, {15, 0, true, 120},
+    {16, 0, true, 120},  {18, 0, true, 200},  {19, 0, true, 170},  {20, 0, true, 100},  {21, 1, false, 130},
+    {23, 0, true, 120},  {24, 1, false, 100}, {25, 0, true, 60},   {28, 1, false, 150}, {29, 0, true, 60},
+    {31, 0, false, 198}, {32, 1, false, 60},  {33, 0, true, 350},
 };
 
 // Kinds the table stands that are not judged here: kind 1 has no sheet, kind 27 is drawn only in a story scene at
