@@ -174,13 +174,17 @@ bool WalksOnly(const std::vector<int>& keys) {
   return std::all_of(keys.begin(), keys.end(), [](int k) { return k == key_left || k == key_right; });
 }
 
-// The record of a boss within a screen of the hero, -1 for none; with `walkers`, only the great walkers, to which
-// the plans lead (WalkerKeys fights them; FightKeys takes the other bosses).
+// How far across from the hero a boss is still fought: a screen, and for the giant two, since the hero keeps ahead
+// of its flame blobs until they fade, which may take it off the screen.
+int BossSight(const EnemyRecord& e) { return e.type == enemy_giant ? 2 * screen_w : screen_w; }
+
+// The record of a boss within sight of the hero, -1 for none; with `walkers`, only the great walkers, to which the
+// plans lead (WalkerKeys fights them; FightKeys takes the other bosses).
 int BossAround(bool walkers) {
   for (int i = 0; i < enemy_loop_end(); ++i) {
     const EnemyRecord& e = enemy_pool[i];
     if (e.state == enemy_active && Boss(e) && (!walkers || e.type == enemy_great_walker) &&
-        std::abs(e.x - (g_x + mx)) < screen_w && std::abs(e.y - (my - g_y)) < screen_h) {
+        std::abs(e.x - (g_x + mx)) < BossSight(e) && std::abs(e.y - (my - g_y)) < screen_h) {
       return i;
     }
   }
@@ -243,6 +247,20 @@ constexpr int kCardJumpFrames = 40;
 // attack_frames, and a frame or two more.
 constexpr int kStrikeFrames = attack_frames + 2;
 constexpr int kCardClear = 60;  // the gap to a caster from which its card can be jumped
+// A held jump lifts the hero's feet 128 pixels.
+constexpr int kJumpRise = 128;
+// The giant's volley: the hero keeps this far from its body while it throws, and from the flame blobs coming at it;
+// one it cannot run from is jumped with this gap to go, rolling at it 4 pixels a frame (the jump takes the body over
+// its top within 5 frames and keeps it there for some 40).
+constexpr int kVolleyKeep = 160;
+constexpr int kBlobKeep = 80;
+constexpr int kBlobJumpFrom = 20;
+constexpr int kBlobJumpTo = 36;
+// The giant's beam comes out at frame kBeamFrame of its cast, kBeamMouthDy below the giant's y, and is gone by
+// kBeamEnd.
+constexpr int kBeamFrame = 50;
+constexpr int kBeamMouthDy = 50;
+constexpr int kBeamEnd = 140;
 int FramesBeforeCard(const EnemyRecord& caster) {
   if (caster.type != enemy_card_caster) return 1 << 20;
   const CardCasterTuning& c = card_caster_tuning;
@@ -1157,8 +1175,8 @@ std::vector<int> Driver::FightKeys(bool* fighting) {
     if (!Boss(e) && (box.bottom <= hy + (shot ? 35 : 5) || box.top >= hy + (shot ? 55 : 100))) continue;
     const int dx = (box.left + box.right) / 2 - (hx + hero_contact.mid_x);
     const int dy = (box.top + box.bottom) / 2 - (hy + hero_contact.mid_y);
-    // A boss is fought wherever it stands on the screen; others only ahead or just behind.
-    const int behind = Boss(e) ? -640 : -160, ahead = Boss(e) ? 640 : 320;
+    // A boss is fought wherever it stands within sight; others only ahead or just behind.
+    const int behind = Boss(e) ? -BossSight(e) : -160, ahead = Boss(e) ? BossSight(e) : 320;
     if (dx < behind || dx > ahead || dy < -220 || dy > 220) continue;
     const int distance = std::abs(dx) + std::abs(dy);
     if (distance < best_distance) {
@@ -1192,6 +1210,12 @@ std::vector<int> Driver::FightKeys(bool* fighting) {
     if (!route_.empty() && !Boss(e)) {
       *fighting = false;
       return {};
+    }
+    // The giant, left behind while the hero kept clear of its flame blobs, is closed on at a dash over the bare floor.
+    if (e.type == enemy_giant && jumping == 0 && falling == 0 && FloorBeside(on_right, 40)) {
+      const int key = on_right ? key_right : key_left;
+      if (gap < 2 * reach || (dashing == 0 && dash != 0)) return {key};
+      return {key, kKeyDash};
     }
     return on_right ? WalkKeys() : std::vector<int>{key_left};
   }
@@ -1388,18 +1412,62 @@ std::vector<int> Driver::StrikeKeys(const HitBox& box) {
 
 // The arena's giant shows each attack before it lands, by its mode and timer: the swing strikes a low box before it
 // from frame 46 to 64, the strike drops a pillar at frame 80 where the hero stood when it began, the beam sweeps the
-// whole floor before it from frame 50 and the volley rolls fire along it. The
-// hero jumps the swing in place, walks out of the pillar away from the giant (unless a pit lies that way) and gets
-// behind it ahead of the beam and the volley; the giant's body in the way is jumped over.
+// floor before it at the height of its mouth from frame kBeamFrame, and the volley throws flame blobs that drop from
+// its front to the floor and roll along it until they fade. Its body stands taller than the hero's jump, so the hero
+// does not get behind it: it runs out of the swing's and the pillar's columns away from the giant (it jumps the swing
+// where no floor leads away), crouches under the beam where that takes its body below it, and keeps ahead of the
+// blobs coming at it (from the giant's front while it still throws), jumping one that it cannot run from.
 // `dodging` is set while such an attack is under way and the keys are the hero's answer.
 std::vector<int> Driver::DodgeGiant(const EnemyRecord& e, bool* dodging) {
   constexpr int kFar = 1 << 20;
-  const int hx = g_x + mx;
+  const int hx = g_x + mx, hy = my - g_y;
   const HitBox box = enemy_hit_box(e);
   const int centre = (box.left + box.right) / 2;
   const bool right = e.facing == 1;
   const bool on_ground = jumping == 0 && falling == 0;
+  const bool striking = PlayerState == player_attack_1 || PlayerState == player_attack_2;
+  const int body_lo = hx + hero_contact.left, body_hi = hx + hero_contact.right;
   const int t = e.timer;
+  // Away from the giant at a dash, a dash held to its end let go for a frame to start another.
+  const bool giant_on_right = centre >= hx + hero_contact.mid_x;
+  const auto run_away = [&] {
+    const int key = giant_on_right ? key_left : key_right;
+    if (dashing == 0 && dash != 0) return std::vector<int>{key};
+    return std::vector<int>{key, kKeyDash};
+  };
+  const bool way_away = FloorBeside(!giant_on_right, 40) && !(wall_contact != 0 && fled_x_ == hx);
+
+  // The flame blobs coming at the hero (on its side of their thrower, moving its way): the gap from the hero's body
+  // to the nearest one's box, and whether that one rolls low enough to be jumped.
+  int blob_gap = kFar;
+  bool blob_low = false;
+  for (const HazardRecord& h : hazard_pool) {
+    if (h.state != hazard_live || h.type != hazard_flame_blob) continue;
+    const HitBox b = hazard_hit_box(h);
+    const int gap = h.direction == 0 ? b.left - body_hi : body_lo - b.right;
+    if (gap + (b.right - b.left) + (body_hi - body_lo) < 0) continue;  // past the hero
+    if (gap < blob_gap) {
+      blob_gap = gap;
+      blob_low = b.top > hy + hero_contact.bottom - kJumpRise + 8;
+    }
+  }
+  const bool volleying = e.mode == giant_volleying;
+  const int giant_gap = BodyGap(box, hx);
+  if (blob_gap < kFar || (volleying && giant_gap < kVolleyKeep)) {
+    // No walk at a blob: the hero runs from a near one and waits for a far one to come or fade.
+    *dodging = true;
+    since_progress_ = 0;
+    if (!on_ground) return {kKeyJump};  // a jump over a blob held to its top
+    if ((blob_gap < kBlobKeep || giant_gap < kVolleyKeep) && way_away && !striking) {
+      fled_x_ = hx;
+      return run_away();
+    }
+    // Nowhere to run: the blob is jumped as it comes, the body over it for the whole of its pass.
+    if (blob_low && blob_gap >= kBlobJumpFrom && blob_gap <= kBlobJumpTo && !striking) return {kKeyJump};
+    return {};
+  }
+  fled_x_ = -1;
+
   int lo = 0, hi = 0;  // the world columns the hero's body (hero_contact) must keep out of
   int side = 0;        // the way out: -1 left, 1 right, 0 up
   // The columns of a hazard's box spawned at world x `at`, and 8 more on each side.
@@ -1412,6 +1480,8 @@ std::vector<int> Driver::DodgeGiant(const EnemyRecord& e, bool* dodging) {
     case giant_swinging:
       if (t >= 68) return {};
       columns(hazard_fading_box_2, e.x + (right ? giant_tuning.swing_right_dx : giant_tuning.swing_left_dx));
+      side = giant_on_right ? -1 : 1;
+      if (!FloorBeside(side > 0, 100)) side = 0;  // the jump's top just clears the strike
       break;
     case giant_striking:
       if (t < 1 || t > 195) return {};
@@ -1419,24 +1489,30 @@ std::vector<int> Driver::DodgeGiant(const EnemyRecord& e, bool* dodging) {
       side = hx + hero_contact.mid_x < centre ? -1 : 1;
       if (!FloorBeside(side > 0, 100)) side = -side;
       break;
-    case giant_beaming:
-      if (t > 140) return {};
-      [[fallthrough]];
-    case giant_volleying:
-      // The beam ends 150 columns right of the giant's cell, the fire starts 113 in; the body itself hurts too.
-      lo = right ? box.left - 12 : -kFar;
-      hi = right ? kFar : box.right + 12;
-      side = right ? -1 : 1;
-      break;
+    case giant_beaming: {
+      if (t > kBeamEnd) return {};
+      // The beam's band, from the live beam once it is out, else from the giant's mouth; under it while crouched,
+      // the hero crouches from before it comes until it is gone, and strikes nothing that would stand it up.
+      const HazardBoxRow& b = hazard_box_row(hazard_wide_beam);
+      int band_bottom = e.y + kBeamMouthDy + b.bottom;
+      for (const HazardRecord& h : hazard_pool) {
+        if (h.state == hazard_live && h.type == hazard_wide_beam) band_bottom = hazard_hit_box(h).bottom;
+      }
+      const bool in_front = right ? body_hi >= box.left : body_lo <= box.right;
+      if (!in_front || band_bottom > hy + hero_contact.crouched_top - 2) return {};
+      // Until then it walks in (a walk keeps it on the floor) and strikes while a strike ends before the beam.
+      *dodging = true;
+      if (!on_ground || striking) return {};
+      if (giant_gap > kMeleeReach && t < kBeamFrame - 4) return {giant_on_right ? key_right : key_left};
+      if (t < kBeamFrame - attack_frames - 6) return StrikeKeys(box);
+      return {key_down};
+    }
     default: return {};
   }
   *dodging = true;
-  const int body_lo = hx + hero_contact.left, body_hi = hx + hero_contact.right;
-  const bool striking = PlayerState == player_attack_1 || PlayerState == player_attack_2;
   if (body_hi < lo || body_lo > hi || (side == 0 && t < 8)) {
     // Out of reach of the attack (or before the swing needs an answer): strike the giant within the swords' reach.
-    const int gap = BodyGap(box, hx);
-    if (gap > kMeleeReach || !on_ground || striking) return {};
+    if (giant_gap > kMeleeReach || !on_ground || striking) return {};
     return StrikeKeys(box);
   }
   if (side == 0) {
@@ -1444,24 +1520,11 @@ std::vector<int> Driver::DodgeGiant(const EnemyRecord& e, bool* dodging) {
     if (!on_ground) return {kKeyJump};
     return t >= 30 && !striking ? std::vector<int>{kKeyJump} : std::vector<int>{};
   }
-  const bool to_right = side > 0;
-  const int key = to_right ? key_right : key_left;
-  const bool body_ahead = to_right ? centre > hx + hero_contact.mid_x : centre < hx + hero_contact.mid_x;
-  const int gap = to_right ? box.left - body_hi : body_lo - box.right;  // to the body, when it is ahead
-  if (!on_ground) {
-    // Over the body: up clear of its top before drifting over it at the running jump's pace, then down behind it.
-    const bool past = to_right ? body_lo > box.right + 24 : body_hi < box.left - 24;
-    const bool above = my - g_y + hero_contact.bottom < box.top - 2;
-    if (past && (!body_ahead || gap < -24)) return {kKeyJump};
-    return above || !body_ahead || gap >= 6 ? std::vector<int>{key, kKeyJump} : std::vector<int>{kKeyJump};
-  }
-  if (!body_ahead) return {key};
-  // The running jump takes off 10 to 22 columns before the body: a dash frame and the jump frame carry it 9 on.
-  if (gap < 10) return {to_right ? key_left : key_right};
-  if (dashing == 0 && dash != 0) return {key};  // a dash held to its end stops: let go for a frame to start another
-  if (gap > 40) return {key, kKeyDash};
-  if (gap > 22) return {key};
-  return dashing == 0 ? std::vector<int>{key, kKeyDash} : std::vector<int>{key, kKeyDash, kKeyJump};
+  const int key = side > 0 ? key_right : key_left;
+  if (!on_ground) return {key};
+  if ((side > 0) == giant_on_right) return {key};  // the pillar's way out past the giant: a walk
+  if (dashing == 0 && dash != 0) return {key};
+  return {key, kKeyDash};
 }
 
 // The falling stage: the hero floats freely, so it steers away from the enemies near it and back towards the middle

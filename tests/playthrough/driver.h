@@ -150,6 +150,7 @@ class Driver {
   bool climbing_ = false;
   int target_ = -1;  // the enemy record fought last
   int dash_jump_frames_ = 0;
+  int fled_x_ = -1;  // where the hero last ran from the giant's blobs, -1 when it did not
   // Fetching recovery items: the pickup walked to, for how long, and the ones given up on in this area (by bit).
   int fetch_target_ = -1;
   int fetch_frames_ = 0;
