@@ -497,6 +497,11 @@ def cpp_list(name, entries, fixed, tail_first=None):
 
 # Lists edited by hand (entries moved onto the floors and ledges of the areas as they were reshaped by hand): copied as
 # they stand, never drawn again. (stage, hero, area: 1, or 2 for areas 2 and 3)
+# Standing entries of the hand-placed lists that stay where they were put, by stage, hero and area. The casters over
+# the top of stage 6's tower (kind 28) hover clear of the stair and the bridge the way down passes: their floor lies
+# too high in the area's top row for their box to end on it, and any floor lower down is on the way down.
+KEPT = {(6, 1, 2): [(28, 1, 17, 0, 256, 65), (28, 1, 17, 0, 352, 65), (28, 1, 17, 0, 448, 65), (28, 1, 17, 0, 544, 65)]}
+
 HAND_PLACED = [(2, 0, 2), (2, 1, 2), (3, 0, 1), (3, 0, 2), (3, 1, 1), (3, 1, 2), (4, 0, 1), (4, 0, 2), (4, 1, 1),
                (4, 1, 2), (5, 0, 2), (5, 1, 2), (6, 1, 2)]
 
@@ -528,7 +533,7 @@ def mend_committed(text, name, stage, hero, area):
     places."""
     block = committed_list(text, name)
     items = re.findall(r"\{-?\d+(?:, -?\d+){5}\}|pickup\([^)]*\)|guarded\([^)]*\)", block)
-    keep = [f[1:7] for f in FIXED.get((stage, hero, area), []) if f[0] == "enemy"]
+    keep = [f[1:7] for f in FIXED.get((stage, hero, area), []) if f[0] == "enemy"] + KEPT.get((stage, hero, area), [])
     plain = [tuple(map(int, re.findall(r"-?\d+", it))) for it in items if it.startswith("{")]
     boxes = read_level(os.path.join(LEVELS, f"stage{stage}_area{1 if area == 1 else 2}.txt"), hero)
     mended = iter(mend(plain, boxes, f"stage {stage} hero {hero} area {area}", keep))

@@ -4,6 +4,7 @@
 // solid inside it above that.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,21 @@ bool overlapped(int stage_id, int hero_id, int area_id, const Placement& p) {
   return false;
 }
 
+// Entries of the hand-placed lists kept where they were put, not on a floor (scripts/placement_gen.py, KEPT): the
+// casters over the top of stage 6's tower, whose floor lies too high in the area's top row for their box to end on
+// it, hover clear of the way down.
+constexpr Fixed kKept[] = {{6, 1, 2, 28, 17, 0, 256, 65},
+                           {6, 1, 2, 28, 17, 0, 352, 65},
+                           {6, 1, 2, 28, 17, 0, 448, 65},
+                           {6, 1, 2, 28, 17, 0, 544, 65}};
+
+bool kept(int stage_id, int hero_id, int area_id, const Placement& p) {
+  return std::ranges::any_of(kKept, [&](const Fixed& f) {
+    return f.stage == stage_id && f.hero == hero_id && f.area == area_id && f.kind == p.kind && f.room_x == p.room_x &&
+           f.room_y == p.room_y && f.x == p.x && f.y == p.y;
+  });
+}
+
 // Empty when the standing box of `kind` at (x, y) rests on a solid top within kFew pixels and (unless `inside_too`)
 // nothing solid lies in the box above that; else what is wrong.
 std::string rest_fault(const std::vector<Solid>& level, int kind, int x, int y, bool inside_too) {
@@ -105,7 +121,7 @@ TEST_F(Enemies, EveryStandingEnemyOfEveryListComesToRestOnAFloor) {
     build_stage();
     const std::vector<Solid> level = solids();
     for (const Placement& p : placement_list(list.stage, list.hero, list.area)) {
-      if (p.pickup || !enemy_stands(p.kind, p.param)) continue;
+      if (p.pickup || !enemy_stands(p.kind, p.param) || kept(list.stage, list.hero, list.area, p)) continue;
       ++standing;
       free_all_enemies();
       spawn_enemy(p.kind, p.param, p.room_x, p.room_y, p.x, p.y);
