@@ -16,6 +16,7 @@
 #include "platform/base/debug_output.h"
 #include "platform/base/thread.h"
 #include "platform/movie/movie.h"
+#include "tests/support/clock_reports.h"
 
 namespace engine_test {
 namespace movie_stream_thread_test {
@@ -122,15 +123,7 @@ TEST_F(MovieStreamThread, WithdrawingSeekingAndClosingWhileTheThreadDecodesAreSa
 // wait out the clock's settle limit (5 s), which the clock reports through the debug output. Each call here reads the
 // clock from just short of the deadline of the thread's timed wait for an outstanding update's frame.
 TEST_F(MovieStreamThread, ACallReadingTheClockAcrossTheDecodingThreadsDeadlineWaitsForNobody) {
-  std::mutex reportedMutex;
-  std::string reported;
-  platform::SetDebugOutputSink([&](std::string_view text) {
-    std::lock_guard lock(reportedMutex);
-    if (text.starts_with("virtual clock:")) reported += text;
-  });
-  struct SinkRemover {
-    ~SinkRemover() { platform::SetDebugOutputSink({}); }
-  } sinkRemover;
+  test_support::ClockReports reports;
   struct Case {
     const char* what;
     std::function<void()> call;
@@ -159,9 +152,7 @@ TEST_F(MovieStreamThread, ACallReadingTheClockAcrossTheDecodingThreadsDeadlineWa
     platform::AdvanceVirtualClock(deadline - 1 - platform::ObserveNanoseconds());
     c.call();
     EXPECT_GE(platform::ObserveNanoseconds(), deadline) << "the call's read passed the deadline";
-    std::lock_guard lock(reportedMutex);
-    EXPECT_EQ(reported, "");
-    reported.clear();
+    EXPECT_EQ(reports.Take(), "");
   }
 }
 
@@ -169,15 +160,7 @@ TEST_F(MovieStreamThread, ACallReadingTheClockAcrossTheDecodingThreadsDeadlineWa
 // clock: a read there that passed any follower's deadline (a helper's, two reads ahead) would wait for the woken
 // thread, which needs the stream's lock.
 TEST_F(MovieStreamThread, AnUpdateAtTheLastFrameAcrossAnotherFollowersDeadlineWaitsForNobody) {
-  std::mutex reportedMutex;
-  std::string reported;
-  platform::SetDebugOutputSink([&](std::string_view text) {
-    std::lock_guard lock(reportedMutex);
-    if (text.starts_with("virtual clock:")) reported += text;
-  });
-  struct SinkRemover {
-    ~SinkRemover() { platform::SetDebugOutputSink({}); }
-  } sinkRemover;
+  test_support::ClockReports reports;
   ASSERT_EQ(stream_->Seek((kFrames - 1) * 1000000), mv::kOk);
   stream_->Run();
   ASSERT_EQ(Ask(), mv::kOk);
@@ -190,8 +173,7 @@ TEST_F(MovieStreamThread, AnUpdateAtTheLastFrameAcrossAnotherFollowersDeadlineWa
   platform::AdvanceVirtualClock(deadline - 3 * platform::kVirtualReadStepNs / 2 - platform::ObserveNanoseconds());
   EXPECT_EQ(Ask(), mv::kPending);
   helper.Join();
-  std::lock_guard lock(reportedMutex);
-  EXPECT_EQ(reported, "");
+  EXPECT_EQ(reports.Take(), "");
 }
 
 // The converter from the decoder's planes writes whole groups of pixels, past the end of a row whose width is not a

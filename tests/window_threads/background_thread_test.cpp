@@ -14,6 +14,7 @@
 #include "engine/core/start_engine.h"
 #include "platform/base/debug_output.h"
 #include "platform/base/thread.h"
+#include "tests/support/clock_reports.h"
 
 namespace engine_test {
 namespace {
@@ -252,15 +253,7 @@ TEST_F(FollowerClock, AFollowersTimedWaitEndsWhenTheDriverReachesItsDeadline) {
 // limit: it then moves the clock to the next deadline, says so, and the follower sleeping to it wakes the driver.
 TEST_F(FollowerClock, ABlockedDriversJumpWaitsForAFollowerLeftRunningOnlyUpToItsLimit) {
   HangGuard guard("blocked driver behind a follower left running");
-  std::mutex reportedMutex;
-  std::string reported;
-  platform::SetDebugOutputSink([&](std::string_view text) {
-    std::lock_guard lock(reportedMutex);
-    if (text.starts_with("virtual clock:")) reported += text;
-  });
-  struct SinkRemover {
-    ~SinkRemover() { platform::SetDebugOutputSink({}); }
-  } sinkRemover;
+  test_support::ClockReports reports;
   platform::Event never, done;
   std::atomic<platform::clock_internal::FollowerSlot*> slot{nullptr};
   platform::Thread stuck, sleeper;
@@ -282,12 +275,9 @@ TEST_F(FollowerClock, ABlockedDriversJumpWaitsForAFollowerLeftRunningOnlyUpToIts
   const std::uint64_t start = platform::ObserveNanoseconds();
   EXPECT_TRUE(done.Wait(platform::kInfinite));
   EXPECT_GE(platform::ObserveNanoseconds() - start, 10'000'000u);
-  {
-    std::lock_guard lock(reportedMutex);
-    EXPECT_EQ(reported,
-              "virtual clock: a follower stayed running past the settle limit while the driver was blocked; the clock "
-              "jumps to the next deadline\n");
-  }
+  EXPECT_EQ(reports.Take(),
+            "virtual clock: a follower stayed running past the settle limit while the driver was blocked; the clock "
+            "jumps to the next deadline\n");
   stuck.Join();
   sleeper.Join();
 }
