@@ -499,8 +499,10 @@ def cpp_list(name, entries, fixed, tail_first=None):
 # they stand, never drawn again. (stage, hero, area: 1, or 2 for areas 2 and 3)
 # Standing entries of the hand-placed lists that stay where they were put, by stage, hero and area. The casters over
 # the top of stage 6's tower (kind 28) hover clear of the stair and the bridge the way down passes: their floor lies
-# too high in the area's top row for their box to end on it, and any floor lower down is on the way down.
-KEPT = {(6, 1, 2): [(28, 1, 17, 0, 256, 65), (28, 1, 17, 0, 352, 65), (28, 1, 17, 0, 448, 65), (28, 1, 17, 0, 544, 65)]}
+# too high in the area's top row for their box to end on it, and any floor lower down is on the way down. The caster
+# in column 13 hovers over the floor the way through crosses: stood on it, it bars the way.
+KEPT = {(6, 1, 2): [(28, 1, 17, 0, 256, 65), (28, 1, 17, 0, 352, 65), (28, 1, 17, 0, 448, 65), (28, 1, 17, 0, 544, 65),
+                        (28, 1, 13, 0, 20, 425)]}
 
 HAND_PLACED = [(2, 0, 2), (2, 1, 2), (3, 0, 1), (3, 0, 2), (3, 1, 1), (3, 1, 2), (4, 0, 1), (4, 0, 2), (4, 1, 1),
                (4, 1, 2), (5, 0, 2), (5, 1, 2), (6, 1, 2)]

@@ -65,11 +65,12 @@ bool overlapped(int stage_id, int hero_id, int area_id, const Placement& p) {
 
 // Entries of the hand-placed lists kept where they were put, not on a floor (scripts/placement_gen.py, KEPT): the
 // casters over the top of stage 6's tower, whose floor lies too high in the area's top row for their box to end on
-// it, hover clear of the way down.
+// it, hover clear of the way down, and the one in column 13 over the floor the way through crosses.
 constexpr Fixed kKept[] = {{6, 1, 2, 28, 17, 0, 256, 65},
                            {6, 1, 2, 28, 17, 0, 352, 65},
                            {6, 1, 2, 28, 17, 0, 448, 65},
-                           {6, 1, 2, 28, 17, 0, 544, 65}};
+                           {6, 1, 2, 28, 17, 0, 544, 65},
+                           {6, 1, 2, 28, 13, 0, 20, 425}};
 
 bool kept(int stage_id, int hero_id, int area_id, const Placement& p) {
   return std::ranges::any_of(kKept, [&](const Fixed& f) {
