@@ -273,7 +273,8 @@ inline std::vector<RanOutWait> RanOutWaits(const std::vector<TracedCall>& calls,
   return waits;
 }
 
-// The waits by thread, for a failure message: how many ran out, what they asked for in all, and the longest.
+// The waits by thread, for a failure message: how many ran out, what they asked for in all, and the longest with
+// the frames it was made from.
 inline std::string DescribeWaits(const std::vector<RanOutWait>& waits) {
   struct Thread {
     int count = 0;
@@ -293,6 +294,7 @@ inline std::string DescribeWaits(const std::vector<RanOutWait>& waits) {
     std::snprintf(line, sizeof line, "\n  thread %d: %d waits, %.3f s in all; the longest, %.3f s: ", id, t.count,
                   t.total, t.longest->seconds);
     text += line + t.longest->call->text;
+    for (const std::string& frame : t.longest->call->stack) text += "\n      from " + frame;
   }
   return text;
 }

@@ -98,6 +98,26 @@ TEST_F(HeadlessEngine, TheBackgroundThreadEndsWhileQueuedBehindAShutDown) {
   ApiLockTeardown();
 }
 
+// The window's end raises the quit flag, and the background thread queued for the lock the main thread holds leaves
+// at once, not at its next 1000 ms polling step (which a slow end would let run out after the window). The virtual
+// clock's reading when the thread has ended says which way it left, whatever the machine's load.
+TEST_F(HeadlessEngine, TheWindowsEndWakesTheBackgroundThreadQueuedForTheLock) {
+  ASSERT_EQ(StartEngine(), 0);
+  WaitPumpingMessagesEntry(50);
+  ApiLock();
+  platform::SleepMilliseconds(40);
+  ASSERT_EQ(g_ApiLock.waiterCount, 1);  // the background thread queued
+  const std::uint32_t destroyed = platform::MillisecondClock();
+  ASSERT_TRUE(platform::DestroyWindow(g_System.mainWindow));
+  ASSERT_EQ(g_System.quitFlag, 1);
+  while (g_System.threadEnded == 0) platform::SleepMilliseconds(1);
+  EXPECT_LT(platform::MillisecondClock() - destroyed, 100u) << "the background thread left at its polling step";
+  // The quit message the window's end posted, which the engine's own end would have taken.
+  platform::Message quit{};
+  EXPECT_TRUE(platform::PeekMessage(&quit, platform::kThreadMessagesOnly, win::kWmQuit, win::kWmQuit, true));
+  ApiUnlock();
+}
+
 TEST_F(HeadlessEngine, WhileInactiveTheMainPassHoldsTheLockAndStillEndsOnActivation) {
   ASSERT_EQ(StartEngine(), 0);
   const platform::WindowHandle window = g_System.mainWindow;

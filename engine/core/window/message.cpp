@@ -70,7 +70,7 @@ void RunSweeps(bool onMainThread) {
       }
       if (m.message == win::kWmActivateApp) g_System.active = (m.wParam & 0xFFFF) != 0 ? 1 : 0;
       if (g_System.quitFlag == 1) return;
-      if (m.message == win::kWmQuit) g_System.quitFlag = 1;
+      if (m.message == win::kWmQuit) RaiseQuitFlag();
       if (!platform::TranslateAccelerator(g_System.mainWindow, g_System.acceleratorTable, m)) {
         platform::TranslateMessage(m);
         platform::DispatchMessage(m);

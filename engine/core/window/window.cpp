@@ -434,7 +434,7 @@ int EndWindow() {
   const bool onMainThread = platform::CurrentThreadId() == g_System.mainThreadId;
   if (g_System.userWindowMode == 1 || !onMainThread) {
     // The window's messages reach only the main thread, so another thread cannot close it by pumping.
-    g_System.quitFlag = 1;
+    RaiseQuitFlag();
   } else {
     RequestWindowClose();
     while (ProcessMessageBody() == 0) {
@@ -457,8 +457,8 @@ int EndWindow() {
   FreeDroppedFiles();
 
   if (g_System.backgroundThread != nullptr && platform::CurrentThreadId() != g_System.backgroundThreadId) {
-    // The quit flag is set by now. A background thread queued for the lock this thread holds would otherwise notice
-    // it only at its next polling step, up to a second later.
+    // The quit flag is set by now, and raising it woke a background thread queued for the lock; this wake covers a
+    // flag set without one (a failed set-up).
     ApiLockWakeWaiters();
     while (g_System.threadEnded == 0) platform::SleepMilliseconds(1);
     g_System.backgroundThread->Join();
@@ -468,6 +468,13 @@ int EndWindow() {
 
   g_System.mainWindow = 0;
   return 0;
+}
+
+void RaiseQuitFlag() {
+  g_System.quitFlag = 1;
+  // A background thread queued for the lock would otherwise notice the flag only at its next polling step, up to a
+  // second later, and the end waits for that thread.
+  ApiLockWakeWaiters();
 }
 
 void RequestWindowClose() {
@@ -493,7 +500,7 @@ platform::LResult MainWindowProc(platform::WindowHandle window, std::uint32_t me
         g_System.destroyed = 1;
         WriteLog("ソフトを終了する準備が整いました\n");
         if (g_System.noQuitMessage == 0) platform::PostQuitMessage(0);
-        g_System.quitFlag = 1;
+        RaiseQuitFlag();
       }
       break;
     case win::kWmMove:
