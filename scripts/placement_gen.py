@@ -4,8 +4,8 @@ enemies of stage 1's lists on their floors.
 
 Enemies are put on the floors of the level data (game/stage/levels/, the lines of the list's own hero): every kind that
 stands (game/enemy/enemy_pool.cpp, enemy_rest_table) with the bottom of the box it stands on on the top of a floor that
-lies under the whole box, the other kinds at the height above the floor that stage 1's lists use for them, spread over
-the list's columns and rows; coins stand in rows of two to four above the floors the hero walks on; the guarded items
+lies under the whole box and stays (no platform or lift, nor where one passes), the other kinds at the height above
+the floor that stage 1's lists use for them, spread over the list's columns and rows; coins stand in rows of two to four above the floors the hero walks on; the guarded items
 and the fixed entries keep their own places. The list's kinds, counts, parameters and room spans are the table LISTS
 below. Run: scripts/placement_gen.py [--out DIR] (DIR: write placement_lists.cpp there instead of game/enemy/).
 The lists in HAND_PLACED were edited by hand after they were drawn, and stage 1's lists were written by hand: this
@@ -40,6 +40,18 @@ def constant(path, name):
 
 # Doors (gates that open) are solid while shut, but no floor to stand on.
 DOOR = constant("game/stage/stage_object.h", "gimmick_door")
+# Floors that move on their own (game/stage/gimmicks.cpp): a platform goes 498 px left and back to 2 px past where it
+# started, a lift 398 px up and back to 2 px under its start (each turn takes a step the other way). No enemy stands
+# on one (it would be left hanging, or fall, as its floor moves away) or where one passes.
+PLATFORM = constant("game/common/game_constants.h", "gimmick_platform")
+LIFT = constant("game/common/game_constants.h", "gimmick_lift")
+MOVING = {PLATFORM, LIFT, DOOR}
+
+
+def sweeps(boxes):
+    """The boxes (x0, x1, y0, y1) that the platforms and lifts pass through."""
+    return [(x0 - 498, x1 + 2, top, bottom) if t == PLATFORM else (x0, x1, top - 398, bottom + 2)
+            for (x0, x1, top, t, bottom) in boxes if t in (PLATFORM, LIFT)]
 
 
 def gimmick_boxes():
@@ -213,9 +225,9 @@ SEAM = 8
 
 
 def covered(boxes, a, c, top):
-    """Whether the floors with their surface at TOP cover the span a .. c (seams between tiles aside)."""
+    """Whether the floors that stay with their surface at TOP cover the span a .. c (seams between tiles aside)."""
     x = a
-    for (x0, x1) in sorted((b[0], b[1]) for b in boxes if b[2] == top and b[3] != DOOR):
+    for (x0, x1) in sorted((b[0], b[1]) for b in boxes if b[2] == top and b[3] not in MOVING):
         if x0 > x + SEAM:
             break
         x = max(x, x1)
@@ -242,14 +254,15 @@ def rest_place(box, wx, wy, boxes, others=()):
     under the whole box, nothing solid in the box and none of the boxes OTHERS met, the least move (SIDEWAYS) that
     finds one, staying in its room where it can. None when there is none."""
     left, top, right, bottom = box
+    swept = sweeps(boxes)
 
     def floor_at(x):
         best = None
-        for t in {b[2] for b in boxes if b[0] < x + right and x + left < b[1] and b[3] != DOOR}:
+        for t in {b[2] for b in boxes if b[0] < x + right and x + left < b[1] and b[3] not in MOVING}:
             if t < bottom:
                 continue  # the record would stand above the area's top row, outside the list's rows
             body = (x + left, x + right, t - (bottom - top), t)
-            if any(meet(body, o) for o in others):
+            if any(meet(body, o) for o in others + swept):
                 continue
             if covered(boxes, x + left, x + right, t) and clear(boxes, x + left, x + right, t - (bottom - top), t):
                 d = abs(t - (wy + bottom))

@@ -1,18 +1,20 @@
 // Every standing enemy of every placement list comes to rest on a floor: in the area the list is built for, a kind
 // with gravity runs its own handler until it stops falling, a kind that stands where it is placed is taken as placed,
-// and either way the box it stands on must end on the top of a solid gimmick, at most a few pixels off, with nothing
-// solid inside it above that.
+// and either way the box it stands on must end on the top of a solid gimmick that stays where it is, at most a few
+// pixels off, with nothing solid inside it above that, and out of the way of the platforms and lifts as they move.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "game/common/game_constants.h"
 #include "game/common/player_globals.h"
 #include "game/common/stage_state.h"
 #include "game/enemy/enemy_frame.h"
 #include "game/enemy/enemy_pool.h"
 #include "game/enemy/placement_lists.h"
+#include "game/stage/gimmicks.h"
 #include "game/stage/stage_build.h"
 #include "game/stage/stage_object.h"
 #include "tests/game_enemy/enemy_fixture.h"
@@ -31,17 +33,51 @@ constexpr int kStillFrames = 10;
 // that the record neither wakes nor goes home while it falls.
 constexpr int kHeroAbove = 420;
 
+// Frames over which the platforms and lifts are run to find where they pass: longer than a platform's way out and
+// back.
+constexpr int kMoverFrames = 1200;
+
 struct Solid {
   int left, right, top, bottom;
 };
 
+bool moves(const StageObject& g) { return g.type == gimmick_platform || g.type == gimmick_lift; }
+
+// The solid gimmicks of the area just built that stay where they are.
 std::vector<Solid> solids() {
   std::vector<Solid> out;
   for (const StageObject& g : gimmicks) {
-    if (g.in_use == 1 && g.solid != 0) {
+    if (g.in_use == 1 && g.solid != 0 && !moves(g)) {
       out.push_back({g.x + g.box_x0, g.x + g.box_x1, g.y + g.box_y0, g.y + g.box_y1});
     }
   }
+  return out;
+}
+
+// The boxes the platforms and lifts of the area just built pass through, found by running the gimmicks' own frame
+// (the hero far off); the area is built again after.
+std::vector<Solid> mover_sweeps() {
+  std::vector<Solid> out;
+  std::vector<int> movers;
+  for (int i = 0; i < gimmick_pool_size; ++i) {
+    const StageObject& g = gimmicks[i];
+    if (g.in_use == 1 && moves(g)) {
+      movers.push_back(i);
+      out.push_back({g.x + g.box_x0, g.x + g.box_x1, g.y + g.box_y0, g.y + g.box_y1});
+    }
+  }
+  mx = my = 20000;
+  for (int frame = 0; frame < kMoverFrames; ++frame) {
+    update_gimmicks();
+    for (std::size_t k = 0; k < movers.size(); ++k) {
+      const StageObject& g = gimmicks[movers[k]];
+      Solid& s = out[k];
+      s = {std::min(s.left, g.x + g.box_x0), std::max(s.right, g.x + g.box_x1), std::min(s.top, g.y + g.box_y0),
+           std::max(s.bottom, g.y + g.box_y1)};
+    }
+  }
+  clear_object_pools();
+  build_stage();
   return out;
 }
 
@@ -79,19 +115,30 @@ bool kept(int stage_id, int hero_id, int area_id, const Placement& p) {
   });
 }
 
-// Empty when the standing box of `kind` at (x, y) rests on a solid top within kFew pixels and (unless `inside_too`)
-// nothing solid lies in the box above that; else what is wrong.
-std::string rest_fault(const std::vector<Solid>& level, int kind, int x, int y, bool inside_too) {
+std::string box_text(const Solid& b) {
+  return "(" + std::to_string(b.left) + ".." + std::to_string(b.right) + ", " + std::to_string(b.top) + ".." +
+         std::to_string(b.bottom) + ")";
+}
+
+// Empty when the standing box of `kind` at (x, y) rests on the top of a solid that stays, within kFew pixels, (unless
+// `inside_too`) nothing solid lies in the box above that, and no platform or lift passes through it; else what is
+// wrong.
+std::string rest_fault(const std::vector<Solid>& level, const std::vector<Solid>& sweeps, int kind, int x, int y,
+                       bool inside_too) {
   const EnemyFeet box = enemy_standing_box(kind);
   const int left = x + box.left, right = x + box.right, top = y + box.top, bottom = y + box.bottom;
+  for (const Solid& s : sweeps) {
+    if (s.left < right && left < s.right && s.top < bottom && top < s.bottom) {
+      return "its box " + box_text({left, right, top, bottom}) + " is in the way of a platform or lift, which passes " +
+             box_text(s);
+    }
+  }
   bool floor = false;
   int nearest = -1;
   for (const Solid& s : level) {
     if (!(s.left < right && left < s.right)) continue;
     if (s.top < bottom - kFew && top < s.bottom && !inside_too) {
-      return "its box (" + std::to_string(left) + ".." + std::to_string(right) + ", " + std::to_string(top) + ".." +
-             std::to_string(bottom) + ") meets the solid box (" + std::to_string(s.left) + ".." +
-             std::to_string(s.right) + ", " + std::to_string(s.top) + ".." + std::to_string(s.bottom) + ")";
+      return "its box " + box_text({left, right, top, bottom}) + " meets the solid box " + box_text(s);
     }
     if (s.top >= bottom - kFew && s.top <= bottom + kFew) floor = true;
     if (s.top >= bottom - kFew && (nearest == -1 || s.top < nearest)) nearest = s.top;
@@ -120,6 +167,7 @@ TEST_F(Enemies, EveryStandingEnemyOfEveryListComesToRestOnAFloor) {
     area = list.area;
     clear_object_pools();
     build_stage();
+    const std::vector<Solid> sweeps = mover_sweeps();
     const std::vector<Solid> level = solids();
     for (const Placement& p : placement_list(list.stage, list.hero, list.area)) {
       if (p.pickup || !enemy_stands(p.kind, p.param) || kept(list.stage, list.hero, list.area, p)) continue;
@@ -145,7 +193,9 @@ TEST_F(Enemies, EveryStandingEnemyOfEveryListComesToRestOnAFloor) {
           fault = "it is still falling at y " + std::to_string(e.y);
         }
       }
-      if (fault.empty()) fault = rest_fault(level, p.kind, e.x, e.y, overlapped(list.stage, list.hero, list.area, p));
+      if (fault.empty()) {
+        fault = rest_fault(level, sweeps, p.kind, e.x, e.y, overlapped(list.stage, list.hero, list.area, p));
+      }
       if (!fault.empty()) {
         faults.push_back("stage " + std::to_string(list.stage) + " hero " + std::to_string(list.hero) + " area " +
                          std::to_string(list.area) + ": kind " + std::to_string(p.kind) + " param " +
