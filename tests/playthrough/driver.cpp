@@ -634,6 +634,12 @@ std::vector<int> Driver::StageKeys() {
                    int{jumping}, int{falling}, int{on_ladder}, int{ladder_near}, boss_phase_b, fighting ? target_ : -1,
                    foe ? foe->type : 0, foe ? foe->mode : 0, foe ? foe->timer : 0, foe ? foe->x : 0, foe ? foe->y : 0,
                    foe ? foe->hp : 0, step_, route_.size(), off_route_, plan_line_, plan_.size(), plan_step_);
+      // The enemies about the hero, to tell what bars the way.
+      for (int i = 0; i < enemy_loop_end(); ++i) {
+        const EnemyRecord& e = enemy_pool[i];
+        if (e.state != enemy_active || std::abs(e.x - x) > 320 || std::abs(e.y - (my - g_y)) > 240) continue;
+        std::fprintf(trace, " near %d:%d@%d,%d/hp%d/mode%d", i, e.type, e.x, e.y, e.hp, e.mode);
+      }
       // The hazards still about that have hurt the hero, to tell what the hit points were lost to.
       for (const HazardRecord& h : hazard_pool) {
         if (h.state != hazard_free && h.touched != 0) std::fprintf(trace, " touched %d@%d,%d", h.type, h.x, h.y);
