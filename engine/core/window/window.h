@@ -27,9 +27,9 @@ int DrawKeptScreenImage();
 int ReleaseKeptScreenImage();
 // The front screen's raw draw area follows the client area (the mask screen switched off around the change).
 int SetFrontScreenDrawArea(const platform::Rect& client);
-// Posts WM_CLOSE to the main window once (the close-requested flag).
 // Sets the quit flag and wakes the threads queued for the API lock, so a background thread sees it at once.
 void RaiseQuitFlag();
+// Posts WM_CLOSE to the main window once (the close-requested flag).
 void RequestWindowClose();
 
 // The window style and extended style for the index and the current settings.
