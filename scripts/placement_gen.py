@@ -5,9 +5,10 @@ enemies of stage 1's lists on their floors.
 Enemies are put on the floors of the level data (game/stage/levels/, the lines of the list's own hero): every kind that
 stands (game/enemy/enemy_pool.cpp, enemy_rest_table) with the bottom of the box it stands on on the top of a floor that
 lies under the whole box and stays (no platform or lift, nor where one passes), the other kinds at the height above
-the floor that stage 1's lists use for them, spread over the list's columns and rows; coins stand in rows of two to four above the floors the hero walks on; the guarded items
-and the fixed entries keep their own places. The list's kinds, counts, parameters and room spans are the table LISTS
-below. Run: scripts/placement_gen.py [--out DIR] (DIR: write placement_lists.cpp there instead of game/enemy/).
+the floor that stage 1's lists use for them, spread over the list's columns and rows; coins stand in rows of two to
+four above the floors the hero walks on; the guarded items and the fixed entries keep their own places. The list's
+kinds, counts, parameters and room spans are the table LISTS below. Run: scripts/placement_gen.py [--out DIR] (DIR:
+write placement_lists.cpp there instead of game/enemy/).
 The lists in HAND_PLACED were edited by hand after they were drawn, and stage 1's lists were written by hand: this
 script never draws them again, it copies them from the committed file, only standing each standing enemy on its floor
 (its y moved, or, with no floor under its box, its x by the least that finds one). The level_tools test runs it into a

@@ -457,8 +457,8 @@ int EndWindow() {
   FreeDroppedFiles();
 
   if (g_System.backgroundThread != nullptr && platform::CurrentThreadId() != g_System.backgroundThreadId) {
-    // The quit flag is set by now, and raising it woke a background thread queued for the lock; this wake covers a
-    // flag set without one (a failed set-up).
+    // The quit flag is set by now, and raising it woke a background thread queued for the lock; this wake also covers
+    // a flag written directly.
     ApiLockWakeWaiters();
     while (g_System.threadEnded == 0) platform::SleepMilliseconds(1);
     g_System.backgroundThread->Join();
