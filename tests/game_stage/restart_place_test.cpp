@@ -47,7 +47,8 @@ TEST_F(StageTest, EveryAreasRestartPlaceIsOpen) {
         const int x = g_x + mx, y = my - g_y;
         for (const StageObject& g : gimmicks) {
           if (g.in_use != 1 || g.solid == 0) continue;
-          if (g.x + g.box_x0 < x + 40 && x + 19 < g.x + g.box_x1 && g.y + g.box_y0 < y + 83 && y + 17 < g.y + g.box_y1) {
+          if (g.x + g.box_x0 < x + 40 && x + 19 < g.x + g.box_x1 && g.y + g.box_y0 < y + 83 &&
+              y + 17 < g.y + g.box_y1) {
             faults.push_back("stage " + std::to_string(s) + " area " + std::to_string(a) + " hero " +
                              std::to_string(h) + ": the hero at " + std::to_string(x) + ", " + std::to_string(y) +
                              " lies in the gimmick of type " + std::to_string(g.type) + " at " + std::to_string(g.x) +
