@@ -62,13 +62,14 @@ constexpr int kSteerLimit = 240;
 // Frames a walking step may take beyond its own before the hero counts as off the route.
 constexpr int kWalkSlack = 60;
 // Planning along a route: the plan heads for a waypoint about this many route frames ahead (on a floor where one is
-// near), or for the next goal before it, within a budget of simulated frames; damage costs the whole hit points'
-// worth of kDamageCost frames.
+// near), or for the next goal before it, within a budget of simulated frames; each hit point lost costs
+// kHitPointCost frames for a hero of 100 hit points, more in proportion for a sturdier one (the second hero's later
+// stages, where the walkers' swings reach it, are passed only when its plans keep clear of them).
 constexpr int kPlanHorizon = 150;
 constexpr int kNearHorizon = 30;  // a nearer target when the usual ones are out of reach
 constexpr int kStandingSearch = 200;
 constexpr long kPlanBudget = 30000;
-constexpr int kDamageCost = 10000;
+constexpr int kHitPointCost = 30;
 constexpr int kRouteFramesAfterFailure = 60;
 constexpr int kWaitAfterFailure = 20;
 constexpr int kFailuresBeforeRoute = 2;
@@ -967,7 +968,7 @@ bool Driver::MakePlan() {
   plan_step_ = -1;
   passability::PlanOptions options;
   options.frame_budget = kPlanBudget * std::min(1 + plan_failures_, kMaxBudgetScale);
-  options.damage_weight = std::max(1, kDamageCost / std::max(1, static_cast<int>(max_hp)));
+  options.damage_weight = kHitPointCost * std::max(100, static_cast<int>(max_hp)) / 100;
   // After failures in a row any hit short of death is allowed.
   options.min_hp = plan_failures_ >= kFailuresBeforeHealing
                        ? 1
