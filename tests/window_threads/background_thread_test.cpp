@@ -83,13 +83,21 @@ TEST_F(HeadlessEngine, TheBackgroundThreadRunsWhileTheMainThreadBusyWaits) {
   EXPECT_GE(BackgroundPasses() - before, 8);
 }
 
-TEST_F(HeadlessEngine, TheBackgroundThreadEndsWhileQueuedBehindAShutDown) {
-  ASSERT_EQ(StartEngine(), 0);
+// Starts the engine and takes the API lock, which the background thread then queues for; the number queued, -1
+// when the engine did not start.
+int QueueTheBackgroundThread() {
+  if (StartEngine() != 0) return -1;
   WaitPumpingMessagesEntry(50);
-  // Holding the lock makes the background thread queue for it; the shut-down must still end it.
   ApiLock();
   platform::SleepMilliseconds(40);
-  EXPECT_EQ(g_ApiLock.waiterCount, 1);  // the background thread queued
+  return g_ApiLock.waiterCount;
+}
+
+TEST_F(HeadlessEngine, TheBackgroundThreadEndsWhileQueuedBehindAShutDown) {
+  // Holding the lock makes the background thread queue for it; the shut-down must still end it.
+  const int queued = QueueTheBackgroundThread();
+  ASSERT_NE(queued, -1) << "the engine did not start";
+  EXPECT_EQ(queued, 1);  // the background thread queued
   // EndEngine's steps, with the queue looked at before the lock's teardown empties it anyway.
   EXPECT_EQ(EndEngineBody(), 0);
   EXPECT_EQ(g_System.threadEnded, 1);
@@ -102,11 +110,7 @@ TEST_F(HeadlessEngine, TheBackgroundThreadEndsWhileQueuedBehindAShutDown) {
 // at once, not at its next 1000 ms polling step (which a slow end would let run out after the window). The virtual
 // clock's reading when the thread has ended says which way it left, whatever the machine's load.
 TEST_F(HeadlessEngine, TheWindowsEndWakesTheBackgroundThreadQueuedForTheLock) {
-  ASSERT_EQ(StartEngine(), 0);
-  WaitPumpingMessagesEntry(50);
-  ApiLock();
-  platform::SleepMilliseconds(40);
-  ASSERT_EQ(g_ApiLock.waiterCount, 1);  // the background thread queued
+  ASSERT_EQ(QueueTheBackgroundThread(), 1);  // the background thread queued
   const std::uint32_t destroyed = platform::MillisecondClock();
   ASSERT_TRUE(platform::DestroyWindow(g_System.mainWindow));
   ASSERT_EQ(g_System.quitFlag, 1);
