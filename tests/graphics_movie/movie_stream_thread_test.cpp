@@ -178,9 +178,9 @@ TEST_F(MovieStreamThread, AnUpdateAtTheLastFrameAcrossAnotherFollowersDeadlineWa
 }
 
 // An update whose frame lies beyond the frames decoded ahead waits for the decoding thread and then reads the clock
-// again. That read passes a helper's deadline (two reads ahead) and so waits for the followers, the decoding thread
-// among them, which decodes on and then needs the stream's lock: made under the lock, the read would wait out the
-// settle limit. Frame 8 shown says the update waited (frames 0 to 2 were decoded ahead).
+// again. That read passes the deadline of a helper (two reads ahead), a follower that then looks at the stream's time,
+// and so waits for the helper: made under the stream's lock, the read would wait out the settle limit. Frame 8 shown
+// says the update waited (frames 0 to 2 were decoded ahead).
 TEST_F(MovieStreamThread, AnUpdateWaitingForTheDecodingThreadReadsTheClockAfterItsWaitWithoutTheLock) {
   test_support::ClockReports reports;
   struct Case {
@@ -197,7 +197,12 @@ TEST_F(MovieStreamThread, AnUpdateWaitingForTheDecodingThreadReadsTheClockAfterI
     stream_->Run();
     platform::AdvanceVirtualClock(795'000'000);  // the decoding thread has decoded frames 0 to 2 and waits
     platform::Thread helper;
-    helper.Start([] { platform::SleepMilliseconds(5); }, platform::ClockRole::Follower);
+    helper.Start(
+        [this] {
+          platform::SleepMilliseconds(5);
+          stream_->GetTime();
+        },
+        platform::ClockRole::Follower);
     const std::uint64_t deadline = platform::clock_internal::EarliestFollowerDeadline();
     ASSERT_GT(deadline, platform::ObserveNanoseconds() + 2 * platform::kVirtualReadStepNs);
     platform::AdvanceVirtualClock(deadline - 3 * platform::kVirtualReadStepNs / 2 - platform::ObserveNanoseconds());
