@@ -21,6 +21,7 @@
 #include "game/flow/atomic_file.h"
 #include "game/flow/settings.h"
 #include "tests/game_flow/game_fixture.h"
+#include "tests/support/child_wait.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ TEST_F(AtomicFile, TwoWritersInOneDirectoryNeverDamageTheFile) {
     int status = 0;
     if (waitpid(writers[0], &status, WNOHANG) == writers[0]) {
       EXPECT_EQ(WEXITSTATUS(status), 0);
-      ASSERT_EQ(waitpid(writers[1], &status, 0), writers[1]);
+      ASSERT_TRUE(test_support::WaitForChild(writers[1], &status)) << test_support::ChildHung();
       EXPECT_EQ(WEXITSTATUS(status), 0);
       break;
     }
@@ -149,7 +150,7 @@ TEST_F(AtomicFile, AFullDiskKeepsTheOldFileAndLeavesNoTemporaryFile) {
     std::_Exit(write_file_atomically(path_.c_str(), big.data(), big.size()) ? 1 : 0);
   }
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(test_support::WaitForChild(child, &status)) << test_support::ChildHung();
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed write is reported";
   EXPECT_EQ(game_test::ReadBytes(path_), old);
   EXPECT_EQ(TempFilesLeft(directory_), 0);
