@@ -461,8 +461,8 @@ TEST_F(GameProcessTest, EscapeEndsTheProcessWithoutWaitingAfterItsWindowCloses) 
   // waited for while its main thread goes on, that is, makes its calls from one place of the game's code and then
   // from another (the chain of the game's functions each call was made from). A wait fails once one chain has stood
   // for kHangSeconds (the game hangs in a call or loops in one place, or the tracer hangs), naming it.
-  test_support::ChainFollower mainThread(tracePath.string(), game.Pid(), fs::canonical(GAME_EXECUTABLE).string(),
-                                         Now());
+  const std::string gameModule = fs::canonical(GAME_EXECUTABLE).string();  // as the stacks name it
+  test_support::ChainFollower mainThread(tracePath.string(), game.Pid(), gameModule, Now());
   const auto whileTheGameGoesOn = [&](const auto& done) -> std::string {
     while (!done()) {
       mainThread.Update(Now());
@@ -549,8 +549,11 @@ TEST_F(GameProcessTest, EscapeEndsTheProcessWithoutWaitingAfterItsWindowCloses) 
   std::optional<std::size_t> destroyed;
   for (std::size_t i = *windowEnd; i-- > 0;) {
     if (calls[i].thread != lockClose.thread) continue;
-    // The back-end's call into SDL may be a tail call: SDL's requests then show as made from DestroyWindow itself.
-    if (calls[i].MadeFrom("SdlBackend::CloseWindow(") || calls[i].MadeFrom("(platform::DestroyWindow(")) {
+    // The back-end's call into SDL may be a tail call: SDL's requests then show as made from DestroyWindow itself
+    // (the innermost of the game's frames).
+    const std::vector<std::string> chain = test_support::ModuleChain(calls[i].stack, gameModule);
+    if (calls[i].MadeFrom("SdlBackend::CloseWindow(") ||
+        (!chain.empty() && chain.back().rfind("platform::DestroyWindow(", 0) == 0)) {
       destroyed = i;
     } else if (destroyed) {
       break;

@@ -18,7 +18,8 @@
 namespace test_support {
 
 // How long a command may run: only a hang comes near it (the commands the suites run take well under a second on an
-// idle machine and a few seconds on a busy one). Well below ctest's timeout of 600 s for a whole suite.
+// idle machine and a few seconds on a busy one). Below the ctest timeouts of scripts/test.sh for a suite (300 s in the
+// release build, 600 s in the sanitizer builds).
 inline constexpr double kCommandSeconds = 120;
 
 struct CommandRun {
