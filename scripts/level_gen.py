@@ -27,7 +27,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LEVELS = os.path.join(ROOT, "game", "stage", "levels")
 
 # Solid box top (surface) of each gimmick type, relative to its y.
-SURFACE = {1: 45, 3: 0, 6: 45, 7: 10, 10: 45, 11: 45, 12: 0, 13: 45, 14: 45, 15: 45, 16: 45}
+SURFACE = {1: 45, 3: 0, 6: 45, 7: 10, 10: 45, 11: 45, 12: 0, 13: 45, 14: 45, 15: 0, 16: 45}
 NON_SOLID = {0, 2}
 SKY_SOLIDS = [1, 3, 6, 7, 10, 11, 12, 13, 14, 15, 16]
 FULL_SCREEN_C = {10, 3, 1, 11, 4, 9, 5, 2, 6}

@@ -17,6 +17,10 @@ int stage_background = -1;
 namespace {
 
 // One row per type 0..29: box x0, y0, x1, y1, stand offset, head offset, solid flag. Rows not listed are zero.
+// A landing puts the hero's feet (95 below its y) 95 - stand offset below the gimmick's y; the feet test reaches 2 rows
+// further, so a box that starts there holds the hero still. Type 15, the half tile that stands figures at its
+// picture's top, is solid from that top: a box starting 45 lower let the hero fall off it and land again 49 up every
+// 15 frames, and rested the enemies 45 under the drawn edge.
 struct TypeRow {
   int box_x0, box_y0, box_x1, box_y1, stand, head, solid;
 };
@@ -37,7 +41,7 @@ constexpr TypeRow type_table[type_rows] = {
     {20, 0, 100, 120, 95, 120, 1},
     {0, 45, 120, 120, 50, 120, 1},
     {0, 45, 120, 120, 50, 120, 1},
-    {0, 45, 64, 120, 95, 120, 1},
+    {0, 0, 64, 120, 95, 120, 1},
     {0, 45, 120, 90, 50, 90, 1},
     {},
     {15, 20, 113, 50, 76, 50, 1},

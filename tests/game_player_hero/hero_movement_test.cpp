@@ -330,6 +330,49 @@ TEST_F(HeroTest, TheHeroLandsOnAFallenCrate) {
   EXPECT_EQ(my, crate_y - 85);
 }
 
+// A hero dropped on any tile that stays put lands once and then rests still, with the feet on the tile's walking
+// edge: the row its picture draws the edge on, below the tile's y.
+TEST_F(HeroTest, TheHeroRestsStillOnTheWalkingEdgeOfEveryStillTile) {
+  struct Case {
+    int type;
+    int edge;  // the walking edge below the tile's y
+    const char* what;
+  };
+  const Case cases[] = {
+      {1, 45, "floor"},
+      {3, 0, "wall block"},
+      {7, 10, "pillar"},
+      {10, 45, "half floor"},
+      {11, 45, "narrowed floor"},
+      {12, 0, "narrowed wall block"},
+      {15, 0, "half tile standing at its top"},
+      {16, 45, "static slab"},
+  };
+  constexpr int kTileX = 200, kTileY = 300, kFrames = 400;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clear_object_pools();
+    g_y = 0;
+    spawn_gimmick(c.type, 0, 0, 0, kTileX, kTileY, 0);
+    mx = kTileX;
+    my = 100;
+    falling = 1;
+    int first_landing = -1;
+    std::vector<int> feet;  // world rows of the feet on the frames from the first landing on
+    for (int i = 0; i < kFrames; ++i) {
+      Frame(0);
+      if (first_landing < 0 && stand_gimmick == 0) first_landing = i;
+      if (first_landing >= 0) feet.push_back(my + 95 - g_y);
+    }
+    ASSERT_GE(first_landing, 0) << "never landed";
+    const auto [low, high] = std::ranges::minmax(feet);
+    EXPECT_EQ(low, high) << "the feet move between rows " << low << " and " << high << " after landing";
+    EXPECT_EQ(feet.back(), kTileY + c.edge) << "the feet rest off the walking edge";
+    EXPECT_EQ(stand_gimmick, 0);
+    EXPECT_EQ(jumping + falling, 0);
+  }
+}
+
 TEST_F(HeroTest, AClosedDoorStopsTheHeroUntilItRises) {
   FloorRow(-120, 1200, kFloorY);
   spawn_gimmick(gimmick_door, 101, 0, 0, 300, 100, 0);

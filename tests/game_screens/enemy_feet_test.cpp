@@ -1,10 +1,11 @@
-// Standing enemies stand on the drawn walking edge of a floor. A small area of plain floors (gimmick type 1) is built
-// on the placeholder tree, one enemy of a standing kind rests on it (falling a few pixels under its own gravity, or
-// placed where its box ends on the floor's top), the hero far above it, and the game's gimmick and enemy frames are
-// drawn and presented. The figure's lowest row is the lowest row where the frame differs from the same area drawn
-// without the enemy; the walking edge is the brightest band three rows high in the floor's columns. The two must lie
-// within a few rows of each other on every frame judged, while the kind stands and walks (less the rows a kind that
-// bobs or has fallen into the floor is off its top).
+// Standing enemies stand on the drawn walking edge of a floor. A small area of one standing tile is built on the
+// placeholder tree (plain floors, gimmick type 1, or the half tiles of type 15 that stand figures at their picture's
+// top), one enemy of a standing kind rests on it (falling a few pixels under its own gravity, or placed where its box
+// ends on the tile's top), the hero far above it, and the game's gimmick and enemy frames are drawn and presented. The
+// figure's lowest row is the lowest row where the frame differs from the same area drawn without the enemy; the
+// walking edge is the brightest band three rows high in the tiles' columns. The two must lie within a few rows of each
+// other on every frame judged, while the kind stands and walks (less the rows a kind that bobs or has fallen into the
+// floor is off its top); over the few hundred frames that follow, the kind never sinks into the tiles.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,14 +33,21 @@
 namespace enemy_feet_test {
 
 constexpr int kScreenW = 640, kScreenH = 480;
-constexpr int kPlainFloor = 1, kFloorCell = 0;
-constexpr int kFloorY = 355;    // the floors' y: their box (and walking edge) starts 45 rows down, at row 400
-constexpr int kFloorTop = 400;  // the floors' box top
-constexpr int kEdgeBand = 3;    // rows of the band judged as the walking edge
-constexpr int kTolerance = 4;   // rows the figure's lowest row may lie off the row where its box ends
-constexpr int kDrop = 4;        // pixels a falling kind falls before it lands
-constexpr int kBob = 10;        // pixels a standing kind may rise over its floor while it stands
-constexpr int kFrames = 40;     // frames run; every tenth is judged
+// A standing tile laid in a row across the screen.
+struct Tile {
+  const char* name;
+  int type, cell;
+  int spacing;  // its box's width: the tiles touch
+  int y;        // the tiles' y, so that their walking edge is drawn on row 400
+};
+void PrintTo(const Tile& tile, std::ostream* out) { *out << tile.name; }
+const Tile kTiles[] = {{"PlainFloor", 1, 0, 120, 355}, {"HalfTile", 15, 14, 64, 400}};
+constexpr int kEdgeBand = 3;       // rows of the band judged as the walking edge
+constexpr int kTolerance = 4;      // rows the figure's lowest row may lie off the row where its box ends
+constexpr int kDrop = 4;           // pixels a falling kind falls before it lands
+constexpr int kBob = 10;           // pixels a standing kind may rise over its floor while it stands
+constexpr int kJudgedFrames = 40;  // frames whose pictures are judged, every tenth
+constexpr int kFrames = 300;       // frames run
 constexpr int kJudgeEvery = 10;
 
 struct Kind {
@@ -86,7 +95,7 @@ std::vector<std::uint32_t> Framebuffer() {
   return out;
 }
 
-class EnemyFeet : public game_test::PlaceholderGameFlow {
+class EnemyFeet : public game_test::PlaceholderGameFlow, public ::testing::WithParamInterface<Tile> {
  protected:
   void SetUp() override {
     PlaceholderGameFlow::SetUp();
@@ -95,10 +104,12 @@ class EnemyFeet : public game_test::PlaceholderGameFlow {
     stage_background = LoadGraphicFile("gsx/fld/01.png");
     SetTransparentColor(0, 0, 0);
     ASSERT_GE(stage_background, 0);
-    // A row of plain floors across the screen, seen from the room's top left.
+    // A row of the tiles across the screen, seen from the room's top left.
     for (StageObject& g : gimmicks) g.in_use = 0;
     gimmick_count = 0;
-    for (int x = 0; x < kScreenW; x += 120) spawn_gimmick(kPlainFloor, kFloorCell, 0, 0, x, kFloorY, 0);
+    const Tile& tile = GetParam();
+    for (int x = 0; x < kScreenW; x += tile.spacing) spawn_gimmick(tile.type, tile.cell, 0, 0, x, tile.y, 0);
+    top_ = tile.y + gimmicks[0].box_y0;
     g_x = g_y = 0;
     free_all_enemies();
     free_all_hazards();
@@ -116,12 +127,12 @@ class EnemyFeet : public game_test::PlaceholderGameFlow {
     PresentBackScreen();
   }
 
-  // The walking edge: in each column of the floors, the top row of the brightest band; the row most columns agree on.
+  // The walking edge: in each column of the tiles, the top row of the brightest band; the row most columns agree on.
   int Edge() const {
     std::map<int, int> rows;
     for (int x = 0; x < kScreenW; ++x) {
       int best = -1, best_sum = -1;
-      for (int y = kFloorY; y + kEdgeBand <= kScreenH; ++y) {
+      for (int y = GetParam().y; y + kEdgeBand <= kScreenH; ++y) {
         int sum = 0;
         for (int k = 0; k < kEdgeBand; ++k) sum += Luminance(empty_[static_cast<size_t>(y + k) * kScreenW + x]);
         if (sum > best_sum) best = y, best_sum = sum;
@@ -150,15 +161,23 @@ class EnemyFeet : public game_test::PlaceholderGameFlow {
     if (enemy_images[k.kind] < 0) return std::string("cannot load ") + path;
     free_all_enemies();
     free_all_hazards();
-    const int y = kFloorTop + 1 - k.bottom() - (k.falls ? kDrop : 0);
+    const int y = top_ + 1 - k.bottom() - (k.falls ? kDrop : 0);
     spawn_enemy(k.kind, k.param, 0, 0, (kScreenW - k.cell_w) / 2, y);
     const EnemyRecord& e = enemy_pool[0];
     std::ostringstream found;
     for (int n = 1; n <= kFrames; ++n) {
       RunAreaFrame();
+      // How far the box reaches into the floor: 1 where it ends on the top row of the tiles' box.
+      const int rest = e.y + k.bottom() - top_;
+      if (n > kJudgedFrames) {
+        // Later it may hop or walk out of the picture, but it never sinks into the tiles or drops through them.
+        if (e.state != enemy_active || rest > kDrop) {
+          found << " frame " << n << ": sank into the floor (state " << e.state << ", box " << rest << " px into it);";
+          break;
+        }
+        continue;
+      }
       if (n % kJudgeEvery != 0) continue;
-      // How far the box reaches into the floor: 1 where it ends on the floor's top row.
-      const int rest = e.y + k.bottom() - kFloorTop;
       if (e.state != enemy_active || rest < 1 - kBob || rest > kDrop) {
         found << " frame " << n << ": not resting on the floor (state " << e.state << ", box " << rest
               << " px into it);";
@@ -175,15 +194,19 @@ class EnemyFeet : public game_test::PlaceholderGameFlow {
   }
 
   std::vector<std::uint32_t> empty_;
+  int top_ = 0;  // the tiles' box top: where the game rests figures on them
 };
 
-TEST_F(EnemyFeet, StandingKindsStandOnTheDrawnWalkingEdge) {
+TEST_P(EnemyFeet, StandingKindsStandOnTheDrawnWalkingEdge) {
   const int edge = Edge();
-  ASSERT_GE(edge, kFloorTop - kEdgeBand);
-  ASSERT_LE(edge, kFloorTop + kEdgeBand) << "the plain floor's walking edge is not where its box starts";
+  EXPECT_LE(std::abs(edge - top_), kEdgeBand)
+      << "the walking edge is drawn on row " << edge << ", the box starts on " << top_;
   for (const Kind& k : kKinds) {
     EXPECT_EQ(Judge(k, edge), "") << "kind " << k.kind << " on the walking edge at row " << edge;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryStandingTile, EnemyFeet, ::testing::ValuesIn(kTiles),
+                         [](const ::testing::TestParamInfo<Tile>& param) { return std::string(param.param.name); });
 
 }  // namespace enemy_feet_test
