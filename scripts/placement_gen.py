@@ -240,25 +240,6 @@ def clear(boxes, a, c, y0, y1):
     return not any(b[0] < c and a < b[1] and b[2] < y1 and y0 < b[4] for b in boxes)
 
 
-# The walkers that strike with a swing stand only where firm floor runs on both sides of their box for a tile's width
-# and more: a blow that stops the hero's jump over a falling floor or a gap drops him into it. Floors that fall, kill
-# or are crates to break are not firm.
-SWINGING = {16}
-SWING_MARGIN = 160
-NOT_FIRM = {constant("game/common/game_constants.h", name) for name in
-            ("gimmick_deadly_floor", "gimmick_falling_floor", "gimmick_falling_crate", "gimmick_falling_block")}
-
-
-def firm_around(boxes, kind, param, x, top):
-    """Whether a swinging walker of KIND standing at world x X on a floor at TOP has firm floor under it and
-    SWING_MARGIN pixels to either side (any other kind: always)."""
-    if kind not in SWINGING:
-        return True
-    left, _, right, _ = stand_box(kind, param)
-    firm = [b for b in boxes if b[3] not in NOT_FIRM]
-    return covered(firm, x + left - SWING_MARGIN, x + right + SWING_MARGIN, top)
-
-
 # A pixel moved sideways weighs as much as this many moved up or down: an entry keeps its x where a floor lies under
 # it, and moves sideways by a few pixels rather than stand on a floor far above or below.
 SIDEWAYS = 3
@@ -400,9 +381,9 @@ def build_list(design, heights, rnd):
     entries = []
     used = set()
 
-    def take_spot(col=None, row=None, coin=False, h=200, firm=lambda s: True):
+    def take_spot(col=None, row=None, coin=False, h=200):
         cands = [s for s in spots if (col is None or s[0] // 640 == col) and (row is None or s[1] // 480 == row)
-                 and s not in used and s[0] > start_x and s[1] - h >= r_lo * 480 and firm(s)]
+                 and s not in used and s[0] > start_x and s[1] - h >= r_lo * 480]
         if not cands:
             return None
         s = rnd.choice(cands)
@@ -442,14 +423,10 @@ def build_list(design, heights, rnd):
     for i, (kind, param) in enumerate(non_coin):
         col = cols[(i * len(cols)) // max(1, len(non_coin))] if len(non_coin) >= 2 else cols[0]
         h = height(kind, param)
-
-        def firm(s, kind=kind, param=param):
-            return firm_around(boxes, kind, param, s[0], s[1])
-
-        s = take_spot(col, h=h, firm=firm) or take_spot(h=h, firm=firm)
+        s = take_spot(col, h=h) or take_spot(h=h)
         if s is None:
             used.clear()
-            s = take_spot(col, h=h, firm=firm) or take_spot(h=h, firm=firm)
+            s = take_spot(col, h=h) or take_spot(h=h)
         place(kind, param, s)
     # coins in rows of two to four, 30 or 40 pixels apart
     i = 0
@@ -541,8 +518,11 @@ def cpp_list(name, entries, fixed, tail_first=None):
 KEPT = {(6, 1, 2): [(28, 1, 17, 0, 256, 65), (28, 1, 17, 0, 352, 65), (28, 1, 17, 0, 448, 65), (28, 1, 17, 0, 544, 65),
                         (28, 1, 13, 0, 20, 425)]}
 
+# In stage 6 the swinging walkers (kind 16) stand on firm floor well clear of the falling floors and gaps (a blow that
+# stops the hero's jump over one drops him into it), and a few of them guard the high road and the upper floors
+# rather than the way through, so that the stage costs no more hit points than the ones before it.
 HAND_PLACED = [(2, 0, 2), (2, 1, 2), (3, 0, 1), (3, 0, 2), (3, 1, 1), (3, 1, 2), (4, 0, 1), (4, 0, 2), (4, 1, 1),
-               (4, 1, 2), (5, 0, 2), (5, 1, 2), (6, 1, 2)]
+               (4, 1, 2), (5, 0, 2), (5, 1, 2), (6, 1, 1), (6, 1, 2)]
 
 
 def committed_list(text, name):
