@@ -187,6 +187,20 @@ finish_build_beside() {
   echo "-- $1 built beside the tests, then $((SECONDS - start)) s more"
 }
 
+# CTest counts a test whose GoogleTest cases skipped as passed: every ctest run here keeps its results in a JUnit file,
+# with each test's output whole, and the summary at the end names each case that skipped and its reason
+# (scripts/skipped_cases.py), so that a skip is seen in the script's output. ctest_results holds "<label>=<file>" for
+# each run; results_args, the ctest arguments that keep a run's results (set by keep_results <label>).
+ctest_results=()
+results_args=()
+keep_results() {
+  local file
+  file="$PWD/build/results.$(tr -c 'A-Za-z0-9_\n' _ <<< "$1").junit.xml"
+  rm -f "$file"
+  ctest_results+=("$1=$file")
+  results_args=(--output-junit "$file" --test-output-size-passed 100000000)
+}
+
 # Runs a build's tests: the game-process suite in a ctest of its own beside the others. That suite's tests start real
 # game processes and wait on them (windows shown, timers) for about a third of their 40 to 55 s, which in one of the
 # $jobs slots left a core idle; beside the others they take no slot. Its output follows theirs; a failure in either
@@ -197,10 +211,13 @@ finish_build_beside() {
 run_tests() {
   local dir=$1 timeout=$2 others_out='^game_process$' others=0 game=0
   if [[ -n ${3:-} ]]; then others_out+="|$3"; fi
+  keep_results "$dir game_process suite"
   start_job "$dir game_process suite" "$dir.game_process.log" \
-    ctest --test-dir "$dir" --no-tests=error --timeout "$timeout" -L '^game_process$'
+    ctest --test-dir "$dir" --no-tests=error --timeout "$timeout" "${results_args[@]}" -L '^game_process$'
+  keep_results "$dir suites but game_process"
   run_job "$dir suites but game_process" - \
-    ctest --test-dir "$dir" --no-tests=error -j "$jobs" --timeout "$timeout" -LE "$others_out" || others=$?
+    ctest --test-dir "$dir" --no-tests=error -j "$jobs" --timeout "$timeout" "${results_args[@]}" -LE "$others_out" \
+    || others=$?
   wait_job "$dir game_process suite" || game=$?
   cat "$dir.game_process.log"
   if (( others != 0 )); then
@@ -259,8 +276,10 @@ step "release tests, the ASan+UBSan build beside them"
 build_beside build/asan
 run_tests build/release 300
 # Headless runs draw through the 2D path unless asked otherwise: one game suite through the 3D device as well.
+keep_results "build/release game_shop suite on the 3D device"
 run_job "the game_shop suite on the 3D device" - \
-  env ENGINE_D3D=egl ctest --test-dir build/release --no-tests=error -j "$jobs" --timeout 300 -L '^game_shop$'
+  env ENGINE_D3D=egl ctest --test-dir build/release --no-tests=error -j "$jobs" --timeout 300 "${results_args[@]}" \
+  -L '^game_shop$'
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer build (the rest)"
 finish_build_beside build/asan
@@ -273,9 +292,10 @@ build_beside build/tsan
 # threads' stacks are still scanned.
 mesa_suites='^(display|fonts|graphics|graphics_d3d|graphics_d3d_xvfb|graphics_mask|graphics_movie|graphics_transfers|platform)$'
 run_tests build/asan 600 "$mesa_suites"
+keep_results "build/asan suites that load Mesa"
 run_job "build/asan suites that load Mesa" - \
   env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}intercept_tls_get_addr=0" \
-  ctest --test-dir build/asan --no-tests=error -j "$jobs" --timeout 600 -L "$mesa_suites"
+  ctest --test-dir build/asan --no-tests=error -j "$jobs" --timeout 600 "${results_args[@]}" -L "$mesa_suites"
 
 step "ThreadSanitizer build (the rest)"
 # Every suite except: assets, core, images, softrender and softrender_geometry (they start no threads); sound and
@@ -291,8 +311,9 @@ step "ThreadSanitizer build (the rest)"
 finish_build_beside build/tsan
 step "ThreadSanitizer tests, the fuzz build beside them"
 build_beside build/fuzz env FUZZ_BUILD_ONLY=1 scripts/fuzz.sh
+keep_results "build/tsan suites"
 run_job "build/tsan suites" - env ENGINE_D3D=off \
-  ctest --test-dir build/tsan --no-tests=error -j "$jobs" --timeout 600 \
+  ctest --test-dir build/tsan --no-tests=error -j "$jobs" --timeout 600 "${results_args[@]}" \
   -LE "^($(IFS='|'; echo "${tsan_skipped[*]}"))\$" \
   -E '^(StageOneRun|HeroWalkRun|AttacksRun|SkillRun|FallRun|StageRun|GameFrames|ScreenWalk|NetWorkFlood|FontsDevice)\.|/Device$|^Device/'
 
@@ -326,4 +347,13 @@ cat build/benchmarks.log
 step ""
 for i in "${!step_names[@]}"; do printf '%6d s  %s\n' "${step_times[$i]}" "${step_names[$i]}"; done
 printf '%6d s  in all\n' "$SECONDS"
+skipped=$(python3 scripts/skipped_cases.py "${ctest_results[@]}") \
+  || { echo "the ctest results cannot be read for the list of skipped cases" >&2; exit 1; }
+if [[ -n $skipped ]]; then
+  mapfile -t skipped_lines <<< "$skipped"
+  echo "${#skipped_lines[@]} skipped cases (ctest counts them as passed), each with its run and reason:"
+  printf '  %s\n' "${skipped_lines[@]}"
+else
+  echo "no case skipped"
+fi
 echo "all tests passed"

@@ -371,10 +371,11 @@ class FfmpegMovieStream final : public MovieStream {
     Event* done = nullptr;
   };
 
-  // The stream time at clock reading `now`.
+  // The stream time at clock reading `now`. A reading older than the start of the running stretch (taken by a call
+  // before a Run or Seek on another thread started the stretch from a later one) counts as that start.
   std::int64_t TimeLocked(std::uint64_t now) const {
     if (!running_) return base_;
-    return base_ + static_cast<std::int64_t>((now - since_) / 100);
+    return base_ + static_cast<std::int64_t>((now > since_ ? now - since_ : 0) / 100);
   }
 
   void PauseLocked(std::uint64_t now) {

@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "engine/core/start_engine.h"
@@ -193,18 +195,23 @@ TEST_F(HeadlessEngine, FatalExitLogsTheMessageAndEndsWithExitCodeMinusOne) {
 // ---- Double start ---------------------------------------------------------------------------------------------
 
 // Runs this test binary's DoubleStartChild test in a child process with the given lock directory; returns its exit
-// status and leaves its log in childDirectory.
+// status, or -2 when the child case did not run to its end (it skipped, or no case has its name), and leaves its log
+// in childDirectory.
 int RunDoubleStartChild(const std::string& lockDirectory, const std::string& childDirectory, int expected) {
+  const std::string ran = childDirectory + "/ran";
+  std::filesystem::remove(ran);
   const pid_t pid = fork();
   if (pid == 0) {
     setenv("ENGINE_LOCK_DIR", lockDirectory.c_str(), 1);
     setenv("ENGINE_TEST_CHILD_DIR", childDirectory.c_str(), 1);
     setenv("ENGINE_TEST_CHILD_EXPECT", std::to_string(expected).c_str(), 1);
-    execl("/proc/self/exe", "child", "--gtest_filter=DoubleStartChild.*", static_cast<char*>(nullptr));
+    execl("/proc/self/exe", "child", "--gtest_filter=DoubleStartChild.StartsWithTheExpectedResult",
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
   waitpid(pid, &status, 0);
+  if (!std::filesystem::exists(ran)) return -2;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -230,6 +237,7 @@ TEST(DoubleStartChild, StartsWithTheExpectedResult) {
   ChangeWindowMode(1);
   EXPECT_EQ(StartEngine(), std::atoi(expected));
   if (g_System.mainWindow != 0) EndEngine();
+  std::ofstream(std::string(directory) + "/ran") << "ran\n";
 }
 
 // ---- A background thread that cannot be started ---------------------------------------------------------------
@@ -255,7 +263,8 @@ TEST_F(HeadlessEngine, AFailedBackgroundThreadStartIsOnlyLogged) {
   const pid_t pid = fork();
   if (pid == 0) {
     setenv("ENGINE_TEST_THREADLESS_DIR", directory_.c_str(), 1);
-    execl("/proc/self/exe", "child", "--gtest_filter=ThreadlessChild.*", static_cast<char*>(nullptr));
+    execl("/proc/self/exe", "child", "--gtest_filter=ThreadlessChild.StartsAndEndsWithoutTheBackgroundThread",
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;

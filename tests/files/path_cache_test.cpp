@@ -1,13 +1,21 @@
 // The path layer's listing cache: changes made behind its back are seen by the next lookup, with and without the
 // kernel's change notification; what it already knows saves opening; it stays within its bounds.
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/inotify.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,11 +30,43 @@ namespace fs = std::filesystem;
 
 void Touch(const fs::path& path) { files_test::WriteFile(path, {1}); }
 
-bool WatchingAvailable() {
+// What the system offers for watching the scratch folders, asked of the system itself, and whether the path layer
+// keeps a watch on one.
+struct PathCacheWatchProbe {
+  std::string systemLacks;  // why the kernel's change notification cannot serve the scratch folders; empty when it can
+  bool layerWatches = false;
+};
+
+PathCacheWatchProbe ProbePathCacheWatching() {
+  PathCacheWatchProbe probe;
   files_test::ScratchDirectory scratch;
+  // File systems whose every change the kernel sees (elsewhere, on a network or user-space file system, the layer
+  // rightly keeps no watch).
+  const unsigned long kLocal[] = {EXT4_SUPER_MAGIC,  TMPFS_MAGIC, XFS_SUPER_MAGIC,
+                                  BTRFS_SUPER_MAGIC, RAMFS_MAGIC, OVERLAYFS_SUPER_MAGIC};
+  struct statfs info {};
+  if (statfs(scratch.path().c_str(), &info) != 0) {
+    probe.systemLacks = "the scratch folder's file system cannot be asked: " + std::string(std::strerror(errno));
+  } else if (std::find(std::begin(kLocal), std::end(kLocal), static_cast<unsigned long>(info.f_type)) ==
+             std::end(kLocal)) {
+    char type[32];
+    std::snprintf(type, sizeof type, "%#lx", static_cast<unsigned long>(info.f_type));
+    probe.systemLacks =
+        std::string("the scratch folder is on a file system (type ") + type + ") not known here to report every change";
+  } else if (const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC); fd < 0) {
+    probe.systemLacks = "no inotify instance: " + std::string(std::strerror(errno));
+  } else {
+    if (inotify_add_watch(fd, scratch.path().c_str(), IN_CREATE | IN_DELETE | IN_ONLYDIR) < 0)
+      probe.systemLacks = "no inotify watch on the scratch folder: " + std::string(std::strerror(errno));
+    ::close(fd);
+  }
   platform::ToNativePath("X");
-  return platform::GetPathCacheCounts().watches > 0;
+  probe.layerWatches = platform::GetPathCacheCounts().watches > 0;
+  return probe;
 }
+
+constexpr const char* kPathCacheKeepsNoWatch =
+    "the system gives inotify watches on the scratch folders, yet the path layer keeps none";
 
 // Directories kept open until the end of the test program.
 class HeldDirectories {
@@ -45,7 +85,10 @@ class PathCache : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     platform::SetDirectoryWatching(GetParam());
-    if (GetParam() && !WatchingAvailable()) SKIP_INTENDED() << "no inotify watches on this system";
+    if (!GetParam()) return;
+    const PathCacheWatchProbe probe = ProbePathCacheWatching();
+    if (!probe.systemLacks.empty()) SKIP_INTENDED() << probe.systemLacks;
+    ASSERT_TRUE(probe.layerWatches) << kPathCacheKeepsNoWatch;
   }
   void TearDown() override { platform::SetDirectoryWatching(true); }
 };
@@ -206,7 +249,9 @@ INSTANTIATE_TEST_SUITE_P(Watching, PathCache, ::testing::Values(true, false),
 
 // Time stamps cannot vouch for a directory changed a moment ago; a watched listing needs no such wait.
 TEST(PathCacheNotified, AFreshlyChangedDirectoryIsListedOnce) {
-  if (!WatchingAvailable()) SKIP_INTENDED() << "no inotify watches on this system";
+  const PathCacheWatchProbe probe = ProbePathCacheWatching();
+  if (!probe.systemLacks.empty()) SKIP_INTENDED() << probe.systemLacks;
+  ASSERT_TRUE(probe.layerWatches) << kPathCacheKeepsNoWatch;
   files_test::ScratchDirectory scratch;
   Touch(scratch.path() / "Gsx/Sub/Image.png");
   platform::ToNativePath("GSX\\SUB\\IMAGE.PNG");
@@ -223,7 +268,9 @@ TEST(PathCacheNotified, AnOverflowedQueueForgetsEveryListing) {
   std::ifstream limitFile("/proc/sys/fs/inotify/max_queued_events");
   int limit = 0;
   if (!(limitFile >> limit) || limit > 100000) SKIP_INTENDED() << "queue limit unknown or too large to fill";
-  if (!WatchingAvailable()) SKIP_INTENDED() << "no inotify watches on this system";
+  const PathCacheWatchProbe probe = ProbePathCacheWatching();
+  if (!probe.systemLacks.empty()) SKIP_INTENDED() << probe.systemLacks;
+  ASSERT_TRUE(probe.layerWatches) << kPathCacheKeepsNoWatch;
   files_test::ScratchDirectory scratch;
   Touch(scratch.path() / "Busy/Seed.txt");
   Touch(scratch.path() / "Quiet/Seed.txt");
@@ -237,7 +284,9 @@ TEST(PathCacheNotified, AnOverflowedQueueForgetsEveryListing) {
 // A forked child shares the parent's notification queue unless it lets go of it; reading it there would take the
 // parent's events (here those of a directory the parent lists after the fork).
 TEST(PathCacheNotified, AForkedChildLeavesTheParentsEventsAlone) {
-  if (!WatchingAvailable()) SKIP_INTENDED() << "no inotify watches on this system";
+  const PathCacheWatchProbe probe = ProbePathCacheWatching();
+  if (!probe.systemLacks.empty()) SKIP_INTENDED() << probe.systemLacks;
+  ASSERT_TRUE(probe.layerWatches) << kPathCacheKeepsNoWatch;
   files_test::ScratchDirectory scratch;
   Touch(scratch.path() / "Dir/Seed.txt");
   platform::ToNativePath("X");

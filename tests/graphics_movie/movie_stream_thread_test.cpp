@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../engine_start/engine_fixture.h"
@@ -174,6 +175,89 @@ TEST_F(MovieStreamThread, AnUpdateAtTheLastFrameAcrossAnotherFollowersDeadlineWa
   EXPECT_EQ(Ask(), mv::kPending);
   helper.Join();
   EXPECT_EQ(reports.Take(), "");
+}
+
+// An update whose frame lies beyond the frames decoded ahead waits for the decoding thread and then reads the clock
+// again. That read passes the deadline of a helper (two reads ahead), a follower that then looks at the stream's time,
+// and so waits for the helper: made under the stream's lock, the read would wait out the settle limit. Frame 8 shown
+// says the update waited (frames 0 to 2 were decoded ahead).
+TEST_F(MovieStreamThread, AnUpdateWaitingForTheDecodingThreadReadsTheClockAfterItsWaitWithoutTheLock) {
+  test_support::ClockReports reports;
+  struct Case {
+    const char* what;
+    std::function<mv::Result()> call;
+  };
+  const Case cases[] = {
+      {"forced update", [this] { return stream_->Update(pixels_.data(), stream_->Width() * 4, true); }},
+      {"asynchronous update", [this] { return Ask(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(mv::OpenMovieStream(directory_ + "/clip.avi", &stream_), mv::kOk);
+    stream_->Run();
+    platform::AdvanceVirtualClock(795'000'000);  // the decoding thread has decoded frames 0 to 2 and waits
+    platform::Thread helper;
+    helper.Start(
+        [this] {
+          platform::SleepMilliseconds(5);
+          stream_->GetTime();
+        },
+        platform::ClockRole::Follower);
+    const std::uint64_t deadline = platform::clock_internal::EarliestFollowerDeadline();
+    ASSERT_GT(deadline, platform::ObserveNanoseconds() + 2 * platform::kVirtualReadStepNs);
+    platform::AdvanceVirtualClock(deadline - 3 * platform::kVirtualReadStepNs / 2 - platform::ObserveNanoseconds());
+    EXPECT_EQ(c.call(), mv::kOk);
+    EXPECT_EQ(Shown(), 8);
+    helper.Join();
+    EXPECT_EQ(reports.Take(), "");
+  }
+}
+
+// Two threads on one stream: a call reads the clock, and before it takes the stream's lock another thread's seek or
+// run starts the stream's time again from a later reading. The older reading counts as that start, not as a time
+// before it (unsigned, thousands of years on). Here the call's read passes a helper's deadline and so waits for the
+// helper, which meanwhile has an independent thread (whose reads step the clock) seek or run the stream.
+TEST_F(MovieStreamThread, AClockReadOlderThanTheStreamsStartCountsAsTheStart) {
+  struct Case {
+    const char* what;
+    std::function<std::int64_t(mv::MovieStream&)> other;  // returns the stream time it started the stream from
+  };
+  const Case cases[] = {
+      {"seek",
+       [](mv::MovieStream& s) {
+         EXPECT_EQ(s.Seek(3'000'000), mv::kOk);
+         return std::int64_t{3'000'000};
+       }},
+      {"run",
+       [](mv::MovieStream& s) {
+         s.Pause();
+         const std::int64_t paused = s.GetTime();
+         s.Run();
+         return paused;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(mv::OpenMovieStream(directory_ + "/clip.avi", &stream_), mv::kOk);
+    stream_->Run();
+    platform::AdvanceVirtualClock(200'000'000);
+    std::int64_t started = -1;
+    platform::Thread helper;
+    helper.Start(
+        [&] {
+          platform::SleepMilliseconds(5);
+          std::thread other([&] { started = c.other(*stream_); });
+          other.join();
+        },
+        platform::ClockRole::Follower);
+    const std::uint64_t deadline = platform::clock_internal::EarliestFollowerDeadline();
+    ASSERT_GT(deadline, platform::ObserveNanoseconds() + platform::kVirtualReadStepNs);
+    platform::AdvanceVirtualClock(deadline - platform::kVirtualReadStepNs / 2 - platform::ObserveNanoseconds());
+    const std::int64_t time = stream_->GetTime();
+    helper.Join();
+    ASSERT_GT(started, 0) << "the other thread did not start the stream before the call took the lock";
+    EXPECT_EQ(time, started);
+  }
 }
 
 // The converter from the decoder's planes writes whole groups of pixels, past the end of a row whose width is not a

@@ -33,27 +33,39 @@ cpu_set_t SetOf(std::initializer_list<int> cpus) {
 
 }  // namespace
 
-// The child starts on one processor; it then asks, as a graphics driver does, for others.
+// The child starts on one processor; it then asks, as a graphics driver does, for others. The child case writes a
+// byte into a pipe when it has made its checks: a child that skipped or found no case by its name fails the test.
 TEST(ProcessorSet, ALibraryCannotMoveAThreadOffTheStartSet) {
   const std::vector<int> allowed = Allowed();
   if (allowed.size() < 2) SKIP_INTENDED() << "needs two processors";
+  int ran[2];
+  ASSERT_EQ(pipe(ran), 0);
   const pid_t pid = fork();
   if (pid == 0) {
+    close(ran[0]);
     const cpu_set_t one = SetOf({allowed[0]});
     if (sched_setaffinity(0, sizeof one, &one) != 0) _exit(126);
     setenv("PROCESSOR_SET_OTHER", std::to_string(allowed[1]).c_str(), 1);
-    execl("/proc/self/exe", "child", "--gtest_filter=ProcessorSetChild.*", static_cast<char*>(nullptr));
+    setenv("PROCESSOR_SET_RAN_FD", std::to_string(ran[1]).c_str(), 1);
+    execl("/proc/self/exe", "child", "--gtest_filter=ProcessorSetChild.RequestsAreNarrowedToTheStartSet",
+          static_cast<char*>(nullptr));
     _exit(127);
   }
+  close(ran[1]);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  char byte = 0;
+  const bool childRan = read(ran[0], &byte, 1) == 1;
+  close(ran[0]);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(childRan) << "the child case did not run to its end (skipped, or no case of its name)";
 }
 
 TEST(ProcessorSetChild, RequestsAreNarrowedToTheStartSet) {
   const char* other = std::getenv("PROCESSOR_SET_OTHER");
-  if (other == nullptr) SKIP_INTENDED() << "run by ALibraryCannotMoveAThreadOffTheStartSet";
+  const char* ranFd = std::getenv("PROCESSOR_SET_RAN_FD");
+  if (other == nullptr || ranFd == nullptr) SKIP_INTENDED() << "run by ALibraryCannotMoveAThreadOffTheStartSet";
   const std::vector<int> start = Allowed();
   ASSERT_EQ(start.size(), 1u);
   const int elsewhere = std::atoi(other);
@@ -74,4 +86,5 @@ TEST(ProcessorSetChild, RequestsAreNarrowedToTheStartSet) {
     EXPECT_EQ(pthread_setaffinity_np(pthread_self(), sizeof c.request, &c.request), c.result) << c.what;
     EXPECT_EQ(Allowed(), start) << c.what;
   }
+  EXPECT_EQ(write(std::atoi(ranFd), "r", 1), 1);
 }

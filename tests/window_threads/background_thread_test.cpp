@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -106,20 +107,40 @@ TEST_F(HeadlessEngine, TheBackgroundThreadEndsWhileQueuedBehindAShutDown) {
   ApiLockTeardown();
 }
 
-// The window's end raises the quit flag, and the background thread queued for the lock the main thread holds leaves
-// at once, not at its next 1000 ms polling step (which a slow end would let run out after the window). The virtual
-// clock's reading when the thread has ended says which way it left, whatever the machine's load.
-TEST_F(HeadlessEngine, TheWindowsEndWakesTheBackgroundThreadQueuedForTheLock) {
-  ASSERT_EQ(QueueTheBackgroundThread(), 1);  // the background thread queued
-  const std::uint32_t destroyed = platform::MillisecondClock();
-  ASSERT_TRUE(platform::DestroyWindow(g_System.mainWindow));
-  ASSERT_EQ(g_System.quitFlag, 1);
-  while (g_System.threadEnded == 0) platform::SleepMilliseconds(1);
-  EXPECT_LT(platform::MillisecondClock() - destroyed, 100u) << "the background thread left at its polling step";
-  // The quit message the window's end posted, which the engine's own end would have taken.
-  platform::Message quit{};
-  EXPECT_TRUE(platform::PeekMessage(&quit, platform::kThreadMessagesOnly, win::kWmQuit, win::kWmQuit, true));
-  ApiUnlock();
+// The quit flag raised by the window's end, or by a WM_QUIT from elsewhere that a message pass takes, wakes the
+// background thread queued for the lock the main thread holds: it leaves at once, not at its next 1000 ms polling step
+// (which a slow end would let run out after the window; the engine's end wakes the queue itself only after its
+// passes). The virtual clock's reading when the thread has ended says which way it left, whatever the machine's load.
+TEST_F(HeadlessEngine, RaisingTheQuitFlagWakesTheBackgroundThreadQueuedForTheLock) {
+  struct Case {
+    const char* what;
+    std::function<void()> raise;
+  };
+  const Case cases[] = {
+      {"the window's end",
+       [] {
+         ASSERT_TRUE(platform::DestroyWindow(g_System.mainWindow));
+         // The quit message the window's end posted, which the engine's own end would have taken.
+         platform::Message quit{};
+         EXPECT_TRUE(platform::PeekMessage(&quit, platform::kThreadMessagesOnly, win::kWmQuit, win::kWmQuit, true));
+       }},
+      {"a quit message",
+       [] {
+         platform::PostQuitMessage(0);
+         EXPECT_EQ(ProcessMessageBody(), -1);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(QueueTheBackgroundThread(), 1);  // the background thread queued
+    const std::uint32_t raised = platform::MillisecondClock();
+    c.raise();
+    ASSERT_EQ(g_System.quitFlag, 1);
+    while (g_System.threadEnded == 0) platform::SleepMilliseconds(1);
+    EXPECT_LT(platform::MillisecondClock() - raised, 100u) << "the background thread left at its polling step";
+    ApiUnlock();
+    EXPECT_EQ(EndEngine(), 0);
+  }
 }
 
 TEST_F(HeadlessEngine, WhileInactiveTheMainPassHoldsTheLockAndStillEndsOnActivation) {
@@ -303,6 +324,44 @@ TEST_F(FollowerClock, ABlockedDriversJumpWaitsForAFollowerLeftRunningOnlyUpToIts
             "virtual clock: a follower stayed running past the settle limit while the driver was blocked; the clock "
             "jumps to the next deadline\n");
   stuck.Join();
+  sleeper.Join();
+}
+
+// The limit counts one stretch of running followers: a check that finds every follower waiting ends the stretch, and
+// the next one starts afresh. The blocked driver's checks are made here by the test itself, each at a known state: a
+// running stretch, a quiet check, more than the limit of real time, and a new running stretch, which must not be taken
+// for one that has run out (a jump past the running follower, and its report).
+TEST_F(FollowerClock, AQuietCheckEndsTheBlockedDriversStretchOfRunningFollowers) {
+  namespace ci = platform::clock_internal;
+  HangGuard guard("blocked driver's checks across a quiet one");
+  test_support::ClockReports reports;
+  platform::Event first, second;
+  std::atomic<ci::FollowerSlot*> slot{nullptr};
+  platform::Thread waiter, sleeper;
+  waiter.Start(
+      [&] {
+        slot = ci::CurrentFollowerSlot();
+        first.Wait(platform::kInfinite);
+        second.Wait(platform::kInfinite);
+      },
+      platform::ClockRole::Follower);
+  sleeper.Start([] { platform::SleepMilliseconds(10); }, platform::ClockRole::Follower);
+  ASSERT_NE(slot.load(), nullptr);
+  const std::uint64_t start = platform::ObserveNanoseconds();
+  ci::BeginBlockingWait();        // as the blocked driver's wait does before its checks
+  ci::MarkFollowerRunning(slot);  // a stretch of running followers begins
+  EXPECT_FALSE(ci::AdvanceWhileDriverBlocked());
+  first.Set();
+  ci::SettleFollowers();  // the waiter waits again: quiet
+  EXPECT_FALSE(ci::AdvanceWhileDriverBlocked());
+  std::this_thread::sleep_for(std::chrono::milliseconds(5200));
+  ci::MarkFollowerRunning(slot);  // a new stretch
+  EXPECT_FALSE(ci::AdvanceWhileDriverBlocked());
+  EXPECT_EQ(platform::ObserveNanoseconds(), start);
+  EXPECT_EQ(reports.Take(), "");
+  second.Set();
+  ci::EndBlockingWait();
+  waiter.Join();
   sleeper.Join();
 }
 
