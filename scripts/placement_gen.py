@@ -518,8 +518,11 @@ def cpp_list(name, entries, fixed, tail_first=None):
 KEPT = {(6, 1, 2): [(28, 1, 17, 0, 256, 65), (28, 1, 17, 0, 352, 65), (28, 1, 17, 0, 448, 65), (28, 1, 17, 0, 544, 65),
                         (28, 1, 13, 0, 20, 425)]}
 
+# In stage 6 the swinging walkers (kind 16) stand on firm floor well clear of the falling floors and gaps (a blow that
+# stops the hero's jump over one drops him into it), and a few of them guard the high road and the upper floors
+# rather than the way through, so that the stage costs no more hit points than the ones before it.
 HAND_PLACED = [(2, 0, 2), (2, 1, 2), (3, 0, 1), (3, 0, 2), (3, 1, 1), (3, 1, 2), (4, 0, 1), (4, 0, 2), (4, 1, 1),
-               (4, 1, 2), (5, 0, 2), (5, 1, 2), (6, 1, 2)]
+               (4, 1, 2), (5, 0, 2), (5, 1, 2), (6, 1, 1), (6, 1, 2)]
 
 
 def committed_list(text, name):

@@ -53,7 +53,8 @@ long AreaBudget(const AreaStart& a) {
     bool top_entry;
     long budget;
   };
-  static constexpr Need kNeeds[] = {{0, 4, 2, false, 12000000}, {0, 6, 2, false, 10000000}};
+  static constexpr Need kNeeds[] = {
+      {0, 4, 2, false, 12000000}, {0, 6, 2, false, 10000000}, {1, 6, 2, false, 6000000}, {1, 6, 2, true, 6000000}};
   for (const Need& n : kNeeds) {
     if (n.hero == a.hero && n.stage == a.stage && n.area == a.area && n.top_entry == a.top_entry) return n.budget;
   }
