@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The full passability search: every area of every level data set, for each hero, JOBS areas at a time (default 4).
+# The full passability search: every area of every level data set, for each hero, from each of its starts (where
+# play enters it, and where a restart after a death puts the hero), JOBS searches at a time (default 4).
 # Rewrites the routes in tests/passability/routes/ (a blocked area's route says so) and prints one line per area,
 # then the CPU time used. Exit status 1 when an area is blocked. Each area is searched with its own frame budget (the
 # tool's default, or more for an area that needs it); -b gives every area FRAME_BUDGET instead.
-#   scripts/passability.sh [-j JOBS] [-b FRAME_BUDGET] ["HERO STAGE AREA [top]"...]   (default: every area)
+#   scripts/passability.sh [-j JOBS] [-b FRAME_BUDGET] ["HERO STAGE AREA [top|restart]"...]   (default: all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=4
@@ -12,7 +13,7 @@ while getopts "j:b:" opt; do
   case $opt in
     j) jobs=$OPTARG ;;
     b) budget=(-b "$OPTARG") ;;
-    *) echo "usage: scripts/passability.sh [-j JOBS] [-b FRAME_BUDGET] ["HERO STAGE AREA [top]"...]" >&2; exit 2 ;;
+    *) echo "usage: scripts/passability.sh [-j JOBS] [-b FRAME_BUDGET] ["HERO STAGE AREA [top|restart]"...]" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -27,12 +28,12 @@ else
 fi
 budget_words="${budget[*]:-}"
 export tool budget_words
-# One search process per line "HERO STAGE AREA [top]".
+# One search process per line "HERO STAGE AREA [top|restart]".
 run_one() {
-  local hero stage area top
-  read -r hero stage area top <<< "$1"
+  local hero stage area start
+  read -r hero stage area start <<< "$1"
   # shellcheck disable=SC2086
-  "$tool" $budget_words -H "$hero" "$stage" "$area" $top || true
+  "$tool" $budget_words -H "$hero" "$stage" "$area" $start || true
 }
 export -f run_one
 results=$(mktemp)

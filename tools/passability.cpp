@@ -1,14 +1,15 @@
 // The passability check: searches every area of every level data set, for each hero, for a way from the start
 // through the area's goals to its way out, on the real stage frame run headless, and writes the routes found.
 //
-//   passability [-o ROUTES_DIR] [-b FRAME_BUDGET] [-H HERO] [STAGE AREA [top]]
+//   passability [-o ROUTES_DIR] [-b FRAME_BUDGET] [-H HERO] [STAGE AREA [top|restart]]
 //   passability --list
-//   passability --goals [-H HERO] [STAGE AREA [top]]
+//   passability --goals [-H HERO] [STAGE AREA [top|restart]]
 //
-// Without an area it checks them all (both heroes, or HERO's); --list prints the areas one a line as
-// "HERO STAGE AREA [top]"; --goals prints each area's goals and where they rest after two seconds. One line of
-// results per area: passable or not, the route's frames, and for a blocked area
-// the goal it could not reach and the furthest place towards it. Routes go to ROUTES_DIR (default
+// Without an area it checks them all (both heroes, or HERO's), each from every start: where play enters it, and in
+// the areas play enters through the next-area mode also where a restart after a death puts the hero ("restart");
+// --list prints the starts one a line as "HERO STAGE AREA [top|restart]"; --goals prints each area's goals and where
+// they rest after two seconds. One line of results per area: passable or not, the route's frames, and for a blocked
+// area the goal it could not reach and the furthest place towards it. Routes go to ROUTES_DIR (default
 // tests/passability/routes); a blocked area's route says so and goes as far as the goals before the block. Exit
 // status 1 when an area is blocked. Without -b each area is searched with its own budget (AreaBudget); -b gives every
 // area the same.
@@ -31,32 +32,32 @@ namespace {
 
 using passability::AreaStart;
 
-std::vector<AreaStart> AllAreas(int only_hero) {
-  std::vector<AreaStart> areas;
-  for (int h = 0; h < 2; ++h) {
-    if (only_hero >= 0 && h != only_hero) continue;
-    for (int i = 0; i < level_data_set_count; ++i) {
-      const LevelDataSet& set = level_data_sets[i];
-      areas.push_back({set.stage, set.area, h, false, {}});
-      if (set.stage == 6 && set.area == 2) areas.push_back({set.stage, set.area, h, true, {}});
-    }
-  }
-  return areas;
-}
+// " top", " restart" or nothing: how the start is named after its area.
+const char* StartWord(const AreaStart& a) { return a.top_entry ? " top" : a.restart ? " restart" : ""; }
 
 // Frames simulated per goal for an area when no budget is asked for: the search's default, or more where the area
 // is known to need it, so that a run at the defaults writes every committed route again. The first hero's way from
-// the start of stage 6 area 2 to its exit takes the search past 2,000,000 frames.
+// the start of stage 6 area 2 to its exit takes the search past 2,000,000 frames, and both heroes' way from where a
+// restart puts them in that area.
 long AreaBudget(const AreaStart& a) {
   struct Need {
     int hero, stage, area;
-    bool top_entry;
+    bool top_entry, restart;
     long budget;
   };
   static constexpr Need kNeeds[] = {
-      {0, 4, 2, false, 12000000}, {0, 6, 2, false, 10000000}, {1, 6, 2, false, 6000000}, {1, 6, 2, true, 6000000}};
+      {0, 4, 2, false, false, 12000000},
+      {0, 6, 2, false, false, 10000000},
+      {0, 6, 2, false, true, 10000000},
+      {1, 6, 2, false, false, 6000000},
+      {1, 6, 2, true, false, 6000000},
+      {1, 6, 2, false, true, 10000000},
+  };
   for (const Need& n : kNeeds) {
-    if (n.hero == a.hero && n.stage == a.stage && n.area == a.area && n.top_entry == a.top_entry) return n.budget;
+    if (n.hero == a.hero && n.stage == a.stage && n.area == a.area && n.top_entry == a.top_entry &&
+        n.restart == a.restart) {
+      return n.budget;
+    }
   }
   return passability::SearchOptions{}.frame_budget;
 }
@@ -71,7 +72,7 @@ std::string Today() {
 // The goals of an area where they rest after the first two seconds, and the hero's start.
 void PrintGoals(const AreaStart& a) {
   passability::EnterArea(a);
-  std::printf("hero %d stage %d area %d%s: start (%d, %d)\n", a.hero, a.stage, a.area, a.top_entry ? " top" : "",
+  std::printf("hero %d stage %d area %d%s: start (%d, %d)\n", a.hero, a.stage, a.area, StartWord(a),
               passability::HeroX(), passability::HeroY());
   const std::vector<passability::Goal> goals = passability::AreaGoals();
   for (int k = 0; k < 120; ++k) passability::StepFrame(0);
@@ -106,7 +107,7 @@ void PrintGoals(const AreaStart& a) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: passability [-o ROUTES_DIR] [-b FRAME_BUDGET] [-H HERO] [STAGE AREA [top]]\n"
+               "usage: passability [-o ROUTES_DIR] [-b FRAME_BUDGET] [-H HERO] [STAGE AREA [top|restart]]\n"
                "       passability --list\n");
   return 2;
 }
@@ -136,21 +137,28 @@ int main(int argc, char** argv) {
       rest.push_back(a);
     }
   }
-  std::vector<AreaStart> areas = AllAreas(only_hero);
+  std::vector<AreaStart> areas = passability::EveryAreaStart(only_hero);
   if (list) {
-    for (const AreaStart& a : areas) std::printf("%d %d %d%s\n", a.hero, a.stage, a.area, a.top_entry ? " top" : "");
+    for (const AreaStart& a : areas) std::printf("%d %d %d%s\n", a.hero, a.stage, a.area, StartWord(a));
     return 0;
   }
   if (!rest.empty()) {
-    if (rest.size() < 2 || rest.size() > 3 || (rest.size() == 3 && rest[2] != "top")) return Usage();
+    if (rest.size() < 2 || rest.size() > 3 || (rest.size() == 3 && rest[2] != "top" && rest[2] != "restart")) {
+      return Usage();
+    }
     const int s = std::atoi(rest[0].c_str()), ar = std::atoi(rest[1].c_str());
     if (find_level_data(s, ar) == nullptr) {
       std::fprintf(stderr, "passability: no level data for stage %d area %d\n", s, ar);
       return 2;
     }
+    const bool top = rest.size() == 3 && rest[2] == "top", restart = rest.size() == 3 && rest[2] == "restart";
+    if (restart && !passability::HasRestartStart(s, ar)) {
+      std::fprintf(stderr, "passability: a restart in stage %d area %d puts the hero where play enters it\n", s, ar);
+      return 2;
+    }
     std::vector<AreaStart> chosen;
     for (int h = 0; h < 2; ++h) {
-      if (only_hero < 0 || h == only_hero) chosen.push_back({s, ar, h, rest.size() == 3, {}});
+      if (only_hero < 0 || h == only_hero) chosen.push_back({s, ar, h, top, {}, restart});
     }
     areas = chosen;
   }
@@ -184,14 +192,14 @@ int main(int argc, char** argv) {
                     r.blocked_goal.c_str(), r.blocked_x, r.blocked_y, r.blocked_x / 640, r.blocked_y / 480);
       ++blocked;
     }
-    if (!passability::WriteRouteFile(passability::RoutePath(routes, a.stage, a.area, a.hero, a.top_entry), r.route,
-                                     &error)) {
+    if (!passability::WriteRouteFile(passability::RoutePath(routes, a.stage, a.area, a.hero, a.top_entry, a.restart),
+                                     r.route, &error)) {
       std::fprintf(stderr, "passability: %s\n", error.c_str());
       passability::StopHeadlessGame();
       return 1;
     }
-    std::printf("hero %d stage %d area %d%-4s %-9s %6d frames  %5.1f s CPU  %9ld frames searched%s%s\n", a.hero,
-                a.stage, a.area, a.top_entry ? " top" : "", r.passable ? "passable" : "BLOCKED", r.frames, seconds,
+    std::printf("hero %d stage %d area %d%-8s %-9s %6d frames  %5.1f s CPU  %9ld frames searched%s%s\n", a.hero,
+                a.stage, a.area, StartWord(a), r.passable ? "passable" : "BLOCKED", r.frames, seconds,
                 r.simulated_frames, budget, where);
     std::fflush(stdout);
   }

@@ -60,7 +60,18 @@ TEST(RouteFile, AWrittenRouteReadsBack) {
   EXPECT_EQ(back.goals, route.goals);
   EXPECT_EQ(passability::FormatRoute(back), text);
   EXPECT_EQ(passability::RouteFrames(back), 38);
-  EXPECT_EQ(passability::RoutePath("r", 6, 2, 1, true), "r/hero1/stage6_area2_top.route");
+  EXPECT_EQ(passability::RoutePath("r", 6, 2, 1, true, false), "r/hero1/stage6_area2_top.route");
+
+  // A route from the restart place.
+  route.top_entry = false;
+  route.restart = true;
+  const std::string restart_text = passability::FormatRoute(route);
+  EXPECT_NE(restart_text.find("# start stage 6 area 2 hero 1 restart\n"), std::string::npos) << restart_text;
+  ASSERT_TRUE(passability::ParseRoute(restart_text, &back, &error)) << error;
+  EXPECT_FALSE(back.top_entry);
+  EXPECT_TRUE(back.restart);
+  EXPECT_EQ(passability::FormatRoute(back), restart_text);
+  EXPECT_EQ(passability::RoutePath("r", 5, 2, 0, false, true), "r/hero0/stage5_area2_restart.route");
 }
 
 TEST(RouteFile, MalformedLinesAreRefusedWithTheirNumber) {
@@ -76,6 +87,7 @@ TEST(RouteFile, MalformedLinesAreRefusedWithTheirNumber) {
       {head + "8 R 1 2 3\n", "line 2: unexpected '3'"},
       {head + "goal\n", "line 2: a goal line needs a name"},
       {"8 R 1 2\n", "no start line"},
+      {"# start stage 1 area 1 hero 0 bottom\n", "line 1: unknown start 'bottom'"},
   };
   for (const auto& c : cases) {
     passability::Route route;

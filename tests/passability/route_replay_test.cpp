@@ -20,7 +20,8 @@ namespace passability {
 
 // Test parameters print as the area they stand for.
 void PrintTo(const AreaStart& a, std::ostream* out) {
-  *out << "hero " << a.hero << " stage " << a.stage << " area " << a.area << (a.top_entry ? " top" : "");
+  *out << "hero " << a.hero << " stage " << a.stage << " area " << a.area << (a.top_entry ? " top" : "")
+       << (a.restart ? " restart" : "");
 }
 
 }  // namespace passability
@@ -30,18 +31,6 @@ namespace {
 using passability::AreaStart;
 
 constexpr const char* kStale = "route stale: run scripts/passability.sh";
-
-std::vector<AreaStart> EveryArea() {
-  std::vector<AreaStart> areas;
-  for (int hero = 0; hero < 2; ++hero) {
-    for (int i = 0; i < level_data_set_count; ++i) {
-      const LevelDataSet& set = level_data_sets[i];
-      areas.push_back({set.stage, set.area, hero, false, {}});
-      if (set.stage == 6 && set.area == 2) areas.push_back({set.stage, set.area, hero, true, {}});
-    }
-  }
-  return areas;
-}
 
 class RouteReplay : public ::testing::TestWithParam<AreaStart> {
  protected:
@@ -55,7 +44,8 @@ TEST_P(RouteReplay, TheAreaIsPassedByItsRoute) {
   const AreaStart& a = GetParam();
   passability::Route route;
   std::string error;
-  const std::string path = passability::RoutePath(PASSABILITY_ROUTES_DIR, a.stage, a.area, a.hero, a.top_entry);
+  const std::string path =
+      passability::RoutePath(PASSABILITY_ROUTES_DIR, a.stage, a.area, a.hero, a.top_entry, a.restart);
   ASSERT_TRUE(passability::ReadRouteFile(path, &route, &error)) << error << "; " << kStale;
   ASSERT_EQ(route.digest, passability::AreaDigest(a.stage, a.area, a.hero))
       << kStale << " (the area's level data or placement list changed)";
@@ -90,7 +80,7 @@ TEST(RouteReplayEncounters, TopRowFlyersOfStageFourAreaTwoAreMetOnTheRoute) {
   const AreaStart a{4, 2, 1, false, {}};
   passability::Route route;
   ASSERT_TRUE(
-      passability::ReadRouteFile(passability::RoutePath(PASSABILITY_ROUTES_DIR, 4, 2, 1, false), &route, &error))
+      passability::ReadRouteFile(passability::RoutePath(PASSABILITY_ROUTES_DIR, 4, 2, 1, false, false), &route, &error))
       << error;
   ASSERT_EQ(route.digest, passability::AreaDigest(4, 2, 1)) << kStale;
   passability::EnterArea(a);
@@ -138,11 +128,11 @@ TEST(RouteReplayEncounters, TopRowFlyersOfStageFourAreaTwoAreMetOnTheRoute) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryArea, RouteReplay, ::testing::ValuesIn(EveryArea()),
+INSTANTIATE_TEST_SUITE_P(EveryArea, RouteReplay, ::testing::ValuesIn(passability::EveryAreaStart(-1)),
                          [](const ::testing::TestParamInfo<AreaStart>& param) {
                            const AreaStart& a = param.param;
                            return "hero" + std::to_string(a.hero) + "_stage" + std::to_string(a.stage) + "_area" +
-                                  std::to_string(a.area) + (a.top_entry ? "_top" : "");
+                                  std::to_string(a.area) + (a.top_entry ? "_top" : "") + (a.restart ? "_restart" : "");
                          });
 
 TEST(RouteReplayMiss, AReplayThatLeavesALinesEndMissesWithTheLine) {
@@ -150,7 +140,7 @@ TEST(RouteReplayMiss, AReplayThatLeavesALinesEndMissesWithTheLine) {
   ASSERT_TRUE(passability::StartHeadlessGame(&error)) << error;
   passability::Route route;
   ASSERT_TRUE(
-      passability::ReadRouteFile(passability::RoutePath(PASSABILITY_ROUTES_DIR, 1, 1, 0, false), &route, &error))
+      passability::ReadRouteFile(passability::RoutePath(PASSABILITY_ROUTES_DIR, 1, 1, 0, false, false), &route, &error))
       << error;
   ASSERT_GE(route.lines.size(), 3u);
   route.lines[1].x += 1;

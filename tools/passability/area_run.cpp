@@ -139,6 +139,22 @@ void StopHeadlessGame() {
 
 int PlayStage(int data_stage, int hero_id) { return data_stage == 7 && hero_id == 1 ? 8 : data_stage; }
 
+bool HasRestartStart(int data_stage, int area_number) { return area_number == 2 && data_stage != 9; }
+
+std::vector<AreaStart> EveryAreaStart(int only_hero) {
+  std::vector<AreaStart> starts;
+  for (int h = 0; h < 2; ++h) {
+    if (only_hero >= 0 && h != only_hero) continue;
+    for (int i = 0; i < level_data_set_count; ++i) {
+      const LevelDataSet& set = level_data_sets[i];
+      starts.push_back({set.stage, set.area, h, false, {}});
+      if (set.stage == 6 && set.area == 2) starts.push_back({set.stage, set.area, h, true, {}});
+      if (HasRestartStart(set.stage, set.area)) starts.push_back({set.stage, set.area, h, false, {}, true});
+    }
+  }
+  return starts;
+}
+
 void EnterArea(const AreaStart& start) {
   player_globals = PlayerGlobals{};
   for (int& t : buff_time) t = 0;
@@ -158,6 +174,9 @@ void EnterArea(const AreaStart& start) {
     stage_entry();
     clear_object_pools();
     start.build();
+  } else if (start.restart) {
+    // As a death with a continue left restarts the area (the game's mode 3).
+    restart_mode();
   } else if (start.area == 1 || stage == 9) {
     // As the location select enters a stage (the opening scenes of stages 7 and 9 skipped).
     stage_entry();

@@ -23,7 +23,8 @@ void StopHeadlessGame();
 
 // Where an area is entered. `stage` numbers the data set as the level data does (7 for the arena of stages 7 and
 // 8: the first hero plays it as stage 7, the second as stage 8). Stage 6's area 2 has a second start, from the top
-// of area 1.
+// of area 1; an area that play enters through the next-area mode has another one where a restart after a death
+// puts the hero.
 struct AreaStart {
   int stage = 1;
   int area = 1;
@@ -31,10 +32,20 @@ struct AreaStart {
   bool top_entry = false;
   // When set, builds the area instead of the level data (test fixtures); the exit line is left to it.
   std::function<void()> build;
+  bool restart = false;
 };
 
+// Whether a restart after a death (mode 3) puts the hero elsewhere than play enters the area: in a second area,
+// which play enters through the next-area mode, while a restart places the hero by the stage entry table. A first
+// area is entered through that table too; the final boss has no restart, and the areas 3 of stages 1 and 2 are never
+// played (leaving an area 2 clears the stage).
+bool HasRestartStart(int data_stage, int area);
+// Every start of every level data set for one hero or both (-1): the entry, the top entry, the restart.
+std::vector<AreaStart> EveryAreaStart(int only_hero);
+
 // Puts the game into the area's first stage-play frame with a new game's hero, as play enters it (area 1 from the
-// location select, later areas through the next-area mode), the generator seeded.
+// location select, later areas through the next-area mode) or, for a restart start, as the restart after a death
+// builds it again, the generator seeded.
 void EnterArea(const AreaStart& start);
 // The play stage of a data set for a hero (the arena's data set is stage 8 for the second hero).
 int PlayStage(int data_stage, int hero);

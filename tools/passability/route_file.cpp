@@ -10,9 +10,9 @@
 
 namespace passability {
 
-std::string RoutePath(const std::string& directory, int stage, int area, int hero, bool top_entry) {
+std::string RoutePath(const std::string& directory, int stage, int area, int hero, bool top_entry, bool restart) {
   return directory + "/hero" + std::to_string(hero) + "/stage" + std::to_string(stage) + "_area" +
-         std::to_string(area) + (top_entry ? "_top" : "") + ".route";
+         std::to_string(area) + (top_entry ? "_top" : "") + (restart ? "_restart" : "") + ".route";
 }
 
 std::string FormatRoute(const Route& route) {
@@ -22,7 +22,7 @@ std::string FormatRoute(const Route& route) {
   out << "# written by " << route.written_by << "\n";
   out << "# digest " << digest << " (level data set and placement list of this stage, area and hero)\n";
   out << "# start stage " << route.stage << " area " << route.area << " hero " << route.hero
-      << (route.top_entry ? " top" : "") << "\n";
+      << (route.top_entry ? " top" : "") << (route.restart ? " restart" : "") << "\n";
   out << "# goals";
   for (const std::string& g : route.goals) out << ' ' << g;
   out << "\n";
@@ -71,7 +71,11 @@ bool ParseRoute(const std::string& text, Route* route, std::string* error) {
         std::string s, a, h, top;
         words >> s >> route->stage >> a >> route->area >> h >> route->hero;
         if (!words) return fail("malformed start");
-        route->top_entry = static_cast<bool>(words >> top) && top == "top";
+        if (words >> top) {
+          route->top_entry = top == "top";
+          route->restart = top == "restart";
+          if (!route->top_entry && !route->restart) return fail("unknown start '" + top + "'");
+        }
       } else if (key == "blocked") {
         std::getline(words, route->blocked);
         if (!route->blocked.empty() && route->blocked[0] == ' ') route->blocked.erase(0, 1);

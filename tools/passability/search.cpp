@@ -458,10 +458,16 @@ void Append(std::vector<RouteLine>& lines, const RouteLine& line) {
 
 namespace {
 
-// One search of the area. The full search is guided by the path lengths over the area's open cells, strikes enemies
-// that bar the way and tells more states apart; the plain one, guided by the straight distance, passes a few areas
-// the cell grid misjudges.
-AreaResult SearchAreaOnce(const AreaStart& start, const SearchOptions& options, bool full) {
+// How one search of the area takes its goals. The full search is guided by the path lengths over the area's open
+// cells, strikes enemies that bar the way and tells more states apart; the plain one, guided by the straight
+// distance, passes a few areas the cell grid misjudges. The mixed one takes each goal with the full search and,
+// where that misses it, with the plain one from the same state: an area may hold a goal that only the full search
+// reaches (a switch that takes several strikes from one place) and another that only the plain one does (a way out
+// whose straight distance leads the full search into a dead end wider than its state count can cover).
+enum class Guide { full, plain, mixed };
+
+AreaResult SearchAreaOnce(const AreaStart& start, const SearchOptions& options, Guide guide) {
+  const bool full = guide != Guide::plain;
   AreaResult result;
   EnterArea(start);
   GameState state;
@@ -473,6 +479,7 @@ AreaResult SearchAreaOnce(const AreaStart& start, const SearchOptions& options, 
   route.area = start.area;
   route.hero = start.hero;
   route.top_entry = start.top_entry;
+  route.restart = start.restart;
 
   std::vector<Goal> goals = AreaGoals();
   std::vector<Goal> way_out;
@@ -496,6 +503,17 @@ AreaResult SearchAreaOnce(const AreaStart& start, const SearchOptions& options, 
     route.lines.push_back(line);
   };
   Snapshot current = state.Save();
+  // One goal from the current state; the mixed search tries the plain one where the full one misses the goal.
+  auto search_goal = [&](const Goal& goal) {
+    state.Restore(current);
+    GoalSearch s = SearchGoal(state, goal, options.frame_budget, full);
+    result.simulated_frames += s.simulated;
+    if (s.found || guide != Guide::mixed) return s;
+    state.Restore(current);
+    GoalSearch plain = SearchGoal(state, goal, options.frame_budget, false);
+    result.simulated_frames += plain.simulated;
+    return plain.found ? plain : s;
+  };
   // Goals met on the way to another are marked where they are first seen.
   auto mark_met = [&]() {
     for (auto it = goals.begin(); it != goals.end();) {
@@ -518,9 +536,7 @@ AreaResult SearchAreaOnce(const AreaStart& start, const SearchOptions& options, 
     bool found = false;
     GoalSearch nearest;
     for (std::size_t i : by_distance) {
-      state.Restore(current);
-      GoalSearch s = SearchGoal(state, goals[i], options.frame_budget, full);
-      result.simulated_frames += s.simulated;
+      GoalSearch s = search_goal(goals[i]);
       if (!s.found) {
         if (i == by_distance.front()) nearest = s;
         continue;
@@ -548,8 +564,7 @@ AreaResult SearchAreaOnce(const AreaStart& start, const SearchOptions& options, 
       reach(goal);
       continue;
     }
-    GoalSearch s = SearchGoal(state, goal, options.frame_budget, full);
-    result.simulated_frames += s.simulated;
+    GoalSearch s = search_goal(goal);
     if (!s.found) return blocked(goal, s.best_x, s.best_y);
     for (const RouteLine& line : s.lines) Append(route.lines, line);
     current = s.end;
@@ -563,13 +578,16 @@ AreaResult SearchAreaOnce(const AreaStart& start, const SearchOptions& options, 
 }  // namespace
 
 AreaResult SearchArea(const AreaStart& start, const SearchOptions& options) {
-  AreaResult full = SearchAreaOnce(start, options, true);
+  AreaResult full = SearchAreaOnce(start, options, Guide::full);
   if (full.passable) return full;
-  AreaResult plain = SearchAreaOnce(start, options, false);
+  AreaResult plain = SearchAreaOnce(start, options, Guide::plain);
   plain.simulated_frames += full.simulated_frames;
   if (plain.passable) return plain;
-  // Blocked either way: the full search's report.
-  full.simulated_frames = plain.simulated_frames;
+  AreaResult mixed = SearchAreaOnce(start, options, Guide::mixed);
+  mixed.simulated_frames += plain.simulated_frames;
+  if (mixed.passable) return mixed;
+  // Blocked every way: the full search's report.
+  full.simulated_frames = mixed.simulated_frames;
   return full;
 }
 

@@ -2,9 +2,10 @@
 // many frames, dash jumps, wall kicks, climbing, waiting, striking a switch or an enemy in the way, and the first
 // hero's charged shot) on the real stage frame, with the game's state saved and restored between tries. It is
 // guided by path lengths over the area's open cells (walking along floors, rising within a jump, falling); an area
-// it cannot pass so is searched again guided by the straight distance alone. It visits the area's goals (nearest
-// first) and then its way out, and writes the route it found. Deterministic: the same area gives the same route on
-// every run.
+// it cannot pass so is searched again guided by the straight distance alone, and one that neither passes once more,
+// each goal guided by the cells and, where that misses it, by the straight distance. It visits the area's goals
+// (nearest first) and then its way out, and writes the route it found. Deterministic: the same area gives the same
+// route on every run.
 #pragma once
 
 #include <string>
