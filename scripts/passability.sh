@@ -13,7 +13,8 @@ while getopts "j:b:" opt; do
   case $opt in
     j) jobs=$OPTARG ;;
     b) budget=(-b "$OPTARG") ;;
-    *) echo "usage: scripts/passability.sh [-j JOBS] [-b FRAME_BUDGET] ["HERO STAGE AREA [top|restart]"...]" >&2; exit 2 ;;
+    *) echo "usage: scripts/passability.sh [-j JOBS] [-b FRAME_BUDGET] [\"HERO STAGE AREA [top|restart]\"...]" >&2
+       exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))

@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
     }
     const bool top = rest.size() == 3 && rest[2] == "top", restart = rest.size() == 3 && rest[2] == "restart";
     if (restart && !passability::HasRestartStart(s, ar)) {
-      std::fprintf(stderr, "passability: a restart in stage %d area %d puts the hero where play enters it\n", s, ar);
+      std::fprintf(stderr, "passability: stage %d area %d has no restart start of its own\n", s, ar);
       return 2;
     }
     std::vector<AreaStart> chosen;
