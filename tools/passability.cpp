@@ -46,12 +46,8 @@ long AreaBudget(const AreaStart& a) {
     long budget;
   };
   static constexpr Need kNeeds[] = {
-      {0, 4, 2, false, false, 12000000},
-      {0, 6, 2, false, false, 10000000},
-      {0, 6, 2, false, true, 10000000},
-      {1, 6, 2, false, false, 6000000},
-      {1, 6, 2, true, false, 6000000},
-      {1, 6, 2, false, true, 10000000},
+      {0, 4, 2, false, false, 12000000}, {0, 6, 2, false, false, 10000000}, {0, 6, 2, false, true, 10000000},
+      {1, 6, 2, false, false, 6000000},  {1, 6, 2, true, false, 6000000},   {1, 6, 2, false, true, 10000000},
   };
   for (const Need& n : kNeeds) {
     if (n.hero == a.hero && n.stage == a.stage && n.area == a.area && n.top_entry == a.top_entry &&
