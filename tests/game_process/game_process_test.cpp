@@ -460,12 +460,22 @@ TEST_F(GameProcessTest, EscapeEndsTheProcessWithoutWaitingAfterItsWindowCloses) 
   // The traced game runs at the tracer's pace, which a busy machine slows many times over: each step of the game is
   // waited for while its main thread goes on, that is, makes its calls from one place of the game's code and then
   // from another (the chain of the game's functions each call was made from). A wait fails once one chain has stood
-  // for kHangSeconds (the game hangs in a call or loops in one place, or the tracer hangs), naming it.
+  // for kHangSeconds (the game hangs in a call or loops in one place, or the tracer hangs), naming it. Every 30 s of a
+  // wait a line says where the game is, so that a run ended from outside (ctest's timeout) still shows it.
   const std::string gameModule = fs::canonical(GAME_EXECUTABLE).string();  // as the stacks name it
   test_support::ChainFollower mainThread(tracePath.string(), game.Pid(), gameModule, Now());
-  const auto whileTheGameGoesOn = [&](const auto& done) -> std::string {
+  const double started = Now();
+  const auto whileTheGameGoesOn = [&](const char* what, const auto& done) -> std::string {
+    double said = Now();
     while (!done()) {
       mainThread.Update(Now());
+      if (Now() - said > 30) {
+        said = Now();
+        std::printf("%.0f s: waiting for %s; the game's main thread is in %s (%.0f s, %zu calls)\n", said - started,
+                    what, test_support::DescribeChain(mainThread.Chain()).c_str(), said - mainThread.StoodSince(),
+                    mainThread.CallsOfChain());
+        std::fflush(stdout);
+      }
       if (Now() - mainThread.StoodSince() > kHangSeconds) {
         return "the game's main thread has made its calls from one place for " +
                std::to_string(static_cast<int>(kHangSeconds)) + " s (" + std::to_string(mainThread.CallsOfChain()) +
@@ -475,7 +485,7 @@ TEST_F(GameProcessTest, EscapeEndsTheProcessWithoutWaitingAfterItsWindowCloses) 
     return "";
   };
   unsigned long window = 0;
-  std::string stuck = whileTheGameGoesOn([&] { return (window = WaitForWindow(game, 1)) != 0; });
+  std::string stuck = whileTheGameGoesOn("its window", [&] { return (window = WaitForWindow(game, 1)) != 0; });
   ASSERT_TRUE(stuck.empty()) << stuck << "no window; " << game.Describe() << WindowsOnDisplay();
   // Pressed once the frames run.
   bool picture = false;
@@ -484,7 +494,7 @@ TEST_F(GameProcessTest, EscapeEndsTheProcessWithoutWaitingAfterItsWindowCloses) 
     const XWindowWatch::TopWindow* seen = watch_->Find(window);
     return picture || seen == nullptr || seen->hidden != 0 || seen->destroyed != 0;
   };
-  stuck = whileTheGameGoesOn(pictureOrWindowGone);
+  stuck = whileTheGameGoesOn("a picture", pictureOrWindowGone);
   ASSERT_TRUE(stuck.empty()) << stuck << "no picture; " << game.Describe();
   ASSERT_TRUE(picture) << "the window went before it showed a picture; " << game.Describe();
   const std::string prefix = "DISPLAY=" + server_->Display() + " " + *xdotool + " ";
@@ -496,7 +506,7 @@ TEST_F(GameProcessTest, EscapeEndsTheProcessWithoutWaitingAfterItsWindowCloses) 
   // The process's end is watched beside the window's: the server reports the window hidden or destroyed.
   std::optional<int> status;
   double windowGone = 0;
-  stuck = whileTheGameGoesOn([&] {
+  stuck = whileTheGameGoesOn("the window's end after Escape", [&] {
     watch_->Pump(0.01);
     if (!status) status = game.WaitEnd(0);
     const XWindowWatch::TopWindow* seen = watch_->Find(window);
@@ -506,7 +516,8 @@ TEST_F(GameProcessTest, EscapeEndsTheProcessWithoutWaitingAfterItsWindowCloses) 
   const test_support::CommandRun release = RunCommand(prefix + "keyup Escape");
   ASSERT_TRUE(stuck.empty()) << stuck << "the window stayed after Escape; " << game.Describe();
   EXPECT_TRUE(release.Succeeded()) << release.Failure();
-  stuck = whileTheGameGoesOn([&] { return status.has_value() || (status = game.WaitEnd(0.01)).has_value(); });
+  stuck = whileTheGameGoesOn("the process's end",
+                             [&] { return status.has_value() || (status = game.WaitEnd(0.01)).has_value(); });
   ASSERT_TRUE(stuck.empty()) << stuck << "the process stayed after its window; " << game.Describe();
   ASSERT_TRUE(WIFEXITED(*status));
   EXPECT_EQ(WEXITSTATUS(*status), 0);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "game/flow/main_loop.h"
 #include "game/flow/save_file.h"
 #include "game/flow/settings.h"
+#include "tests/support/child_wait.h"
 #include "tests/support/placeholder_tree.h"
 #include "tools/placeholder/asset_writers.h"
 
@@ -154,7 +156,9 @@ void CraftFiles(const Progress& progress) {
     std::_Exit(0);
   }
   int status = 0;
-  waitpid(child, &status, 0);
+  if (!test_support::WaitForChild(child, &status)) {
+    std::fprintf(stderr, "the save record's writer: %s\n", test_support::ChildHung().c_str());
+  }
 }
 
 std::string CheckFiles(const Progress& wanted) {

@@ -278,7 +278,9 @@ class ChainFollower {
     // A call of the thread that returned (its stack follows), not one still in progress or a signal or exit.
     if (line_.rfind(thread_, 0) != 0) return;
     if (line_.find(" <unfinished ...>") != std::string::npos) return;
-    const std::size_t text = line_.find(' ', thread_.size());
+    std::size_t time = thread_.size();
+    while (time < line_.size() && line_[time] == ' ') ++time;  // strace pads short thread ids
+    const std::size_t text = line_.find(' ', time);
     if (text == std::string::npos || line_.compare(text + 1, 3, "+++") == 0 || line_.compare(text + 1, 3, "---") == 0) {
       return;
     }
