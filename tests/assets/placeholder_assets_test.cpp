@@ -16,6 +16,7 @@
 #include "engine/core/mem_alloc.h"
 #include "engine/graphics/image/graph_image.h"
 #include "engine/graphics/image/image_decode.h"
+#include "tests/support/bounded_command.h"
 #include "tools/placeholder/asset_table.h"
 #include "tools/placeholder/asset_writers.h"
 #include "tools/placeholder/figures.h"
@@ -54,13 +55,9 @@ struct ToolRun {
 // Runs the generator executable; stdout and stderr together.
 ToolRun RunTool(const std::string& arguments) {
   const std::string command = std::string("'") + PLACEHOLDER_TOOL + "' " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return {-1, ""};
-  std::string output;
-  std::array<char, 256> chunk{};
-  while (fgets(chunk.data(), static_cast<int>(chunk.size()), pipe) != nullptr) output += chunk.data();
-  const int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+  const test_support::CommandRun run = test_support::RunCommand(command, true);
+  EXPECT_TRUE(run.status.has_value()) << run.Failure();
+  return {run.status && WIFEXITED(*run.status) ? WEXITSTATUS(*run.status) : -1, run.output};
 }
 
 std::vector<std::string> AllTablePaths() {

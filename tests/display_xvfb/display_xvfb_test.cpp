@@ -21,6 +21,7 @@
 #include "engine/softrender/fill_memimg_rect.h"
 #include "platform/base/backend.h"
 #include "platform/window/window.h"
+#include "tests/support/bounded_command.h"
 #include "tests/support/test_skips.h"
 #include "tests/support/xvfb_server.h"
 
@@ -66,7 +67,7 @@ TEST(DisplayXvfb, APresentedFillShowsInTheWindow) {
   const std::optional<std::string> import = FindProgram("import");
   if (!xvfb || !import) SKIP_MISSING() << "Xvfb or ImageMagick's import is not installed";
   XvfbServer server;
-  ASSERT_TRUE(server.Start(*xvfb));
+  ASSERT_TRUE(server.Start(*xvfb)) << server.Error();
   setenv("DISPLAY", server.Display().c_str(), 1);
 
   char dirTemplate[] = "/tmp/display-xvfb-XXXXXX";
@@ -106,7 +107,8 @@ TEST(DisplayXvfb, APresentedFillShowsInTheWindow) {
   const std::string shot = directory + "/shot.ppm";
   const std::string command = *import + " -display " + server.Display() + " -window " + std::to_string(window) +
                               " -depth 8 " + shot + " 2>/dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  const test_support::CommandRun importRun = test_support::RunCommand(command);
+  ASSERT_TRUE(importRun.Succeeded()) << importRun.Failure();
   Picture picture;
   ASSERT_TRUE(ReadPpm(shot, &picture));
   ASSERT_EQ(picture.width, 640);
@@ -131,7 +133,7 @@ TEST(DisplayXvfb, ExclusiveFullScreenFillsTheDesktopWithTheAspectKept) {
   const std::optional<std::string> import = FindProgram("import");
   if (!xvfb || !import) SKIP_MISSING() << "Xvfb or ImageMagick's import is not installed";
   XvfbServer server;
-  ASSERT_TRUE(server.Start(*xvfb, "1280x720x24"));
+  ASSERT_TRUE(server.Start(*xvfb, "1280x720x24")) << server.Error();
   setenv("DISPLAY", server.Display().c_str(), 1);
   char dirTemplate[] = "/tmp/display-xvfb-XXXXXX";
   const std::string directory = mkdtemp(dirTemplate);
@@ -170,7 +172,8 @@ TEST(DisplayXvfb, ExclusiveFullScreenFillsTheDesktopWithTheAspectKept) {
   const std::string shot = directory + "/full.ppm";
   const std::string command = *import + " -display " + server.Display() + " -window " + std::to_string(window) +
                               " -depth 8 " + shot + " 2>/dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  const test_support::CommandRun importRun = test_support::RunCommand(command);
+  ASSERT_TRUE(importRun.Succeeded()) << importRun.Failure();
   Picture picture;
   ASSERT_TRUE(ReadPpm(shot, &picture));
   ASSERT_EQ(picture.width, 1280);

@@ -15,6 +15,7 @@
 #include "engine_fixture.h"
 #include "platform/files/path.h"
 #include "platform/window/window.h"
+#include "tests/support/child_wait.h"
 #include "tests/support/test_skips.h"
 
 namespace engine_test {
@@ -210,7 +211,10 @@ int RunDoubleStartChild(const std::string& lockDirectory, const std::string& chi
     _exit(127);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  if (!test_support::WaitForChild(pid, &status)) {
+    ADD_FAILURE() << test_support::ChildHung();
+    return -1;
+  }
   if (!std::filesystem::exists(ran)) return -2;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -268,7 +272,7 @@ TEST_F(HeadlessEngine, AFailedBackgroundThreadStartIsOnlyLogged) {
     _exit(127);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  ASSERT_TRUE(test_support::WaitForChild(pid, &status)) << test_support::ChildHung();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   const auto lines = Lines();

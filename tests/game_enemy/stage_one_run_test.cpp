@@ -23,6 +23,7 @@
 #include "platform/display/headless_display.h"
 #include "platform/input/headless_input_script.h"
 #include "tests/engine_start/engine_fixture.h"
+#include "tests/support/child_wait.h"
 #include "tests/support/placeholder_tree.h"
 #include "tools/placeholder/asset_writers.h"
 
@@ -127,7 +128,7 @@ TEST_F(StageOneRun, EnemiesAndHazardsRunThroughAreaOneForThousandsOfFrames) {
     std::_Exit(status == 0 && run.stage_frames >= kStageFrames ? 0 : 1);
   }
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(test_support::WaitForChild(child, &status)) << test_support::ChildHung();
   ASSERT_TRUE(WIFEXITED(status)) << "the game ended by a signal";
   ASSERT_EQ(WEXITSTATUS(status), 0) << "the run did not play its frames of stage 1";
 

@@ -3,12 +3,14 @@
 // start-up.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +23,7 @@
 #include "game/flow/atomic_file.h"
 #include "game/flow/settings.h"
 #include "tests/game_flow/game_fixture.h"
+#include "tests/support/child_wait.h"
 
 namespace {
 
@@ -96,7 +99,11 @@ TEST_F(AtomicFile, AWriterKilledAtRandomPointsLeavesTheOldOrTheNewFileWhole) {
     }
     close(written[1]);
     char byte = 0;
-    ASSERT_EQ(read(written[0], &byte, 1), 1) << "round " << round << ": the writer failed before its first version";
+    pollfd firstVersion{written[0], POLLIN, 0};
+    if (poll(&firstVersion, 1, static_cast<int>(test_support::kChildSeconds * 1000)) == 0) kill(child, SIGKILL);
+    ASSERT_EQ(read(written[0], &byte, 1), 1)
+        << "round " << round << ": the writer failed before its first version, or wrote none within "
+        << test_support::kChildSeconds << " s (killed then)";
     close(written[0]);
     usleep(static_cast<useconds_t>(random() % 4000));
     kill(child, SIGKILL);
@@ -119,13 +126,19 @@ TEST_F(AtomicFile, TwoWritersInOneDirectoryNeverDamageTheFile) {
     if (writers[w] == 0) WriteVersions(path_, (w + 1) * 1000u, 200);
   }
   int reads = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(test_support::kChildSeconds);
   for (;;) {
     ASSERT_NE(WholeVersion(game_test::ReadBytes(path_)), -1) << "after " << reads << " reads";
     ++reads;
     int status = 0;
+    if (std::chrono::steady_clock::now() > until) {
+      for (pid_t writer : writers) kill(writer, SIGKILL);
+      for (pid_t writer : writers) waitpid(writer, &status, 0);
+      FAIL() << "the first writer still ran after " << test_support::kChildSeconds << " s (both killed then)";
+    }
     if (waitpid(writers[0], &status, WNOHANG) == writers[0]) {
       EXPECT_EQ(WEXITSTATUS(status), 0);
-      ASSERT_EQ(waitpid(writers[1], &status, 0), writers[1]);
+      ASSERT_TRUE(test_support::WaitForChild(writers[1], &status)) << test_support::ChildHung();
       EXPECT_EQ(WEXITSTATUS(status), 0);
       break;
     }
@@ -149,7 +162,7 @@ TEST_F(AtomicFile, AFullDiskKeepsTheOldFileAndLeavesNoTemporaryFile) {
     std::_Exit(write_file_atomically(path_.c_str(), big.data(), big.size()) ? 1 : 0);
   }
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(test_support::WaitForChild(child, &status)) << test_support::ChildHung();
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed write is reported";
   EXPECT_EQ(game_test::ReadBytes(path_), old);
   EXPECT_EQ(TempFilesLeft(directory_), 0);

@@ -31,6 +31,7 @@
 #include "game/flow/save_file.h"
 #include "game/flow/settings.h"
 #include "tests/game_player/player_fixture.h"
+#include "tests/support/child_wait.h"
 
 namespace {
 
@@ -431,7 +432,7 @@ TEST_F(GameFiles, AFileSizeLimitFailsTheWriteInsteadOfEndingTheGame) {
     _exit(!written && errno == EFBIG ? 0 : 1);
   }
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(test_support::WaitForChild(child, &status)) << test_support::ChildHung();
   ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the write did not fail with EFBIG";
   EXPECT_EQ(ReadBytes("sst.dat"), Bytes(save_record_size, 3));

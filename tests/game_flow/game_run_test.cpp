@@ -11,6 +11,7 @@
 #include "game/common/frame_state.h"
 #include "game/flow/main_loop.h"
 #include "tests/game_flow/game_fixture.h"
+#include "tests/support/child_wait.h"
 
 namespace game_run_test {
 
@@ -29,7 +30,11 @@ int RunGame(int frames) {
     std::_Exit(game_main() & 0xFF);
   }
   int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child) return -1000;
+  if (child < 0) return -1000;
+  if (!test_support::WaitForChild(child, &status)) {
+    ADD_FAILURE() << test_support::ChildHung();
+    return -1000;
+  }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1000 - WTERMSIG(status);
 }
 
@@ -62,7 +67,7 @@ TEST_F(GameRun, DamagedSettingsAreRepairedOnTheWay) {
     std::_Exit(game_main() & 0xFF);
   }
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(test_support::WaitForChild(child, &status)) << test_support::ChildHung();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   const std::vector<unsigned char> settings = game_test::ReadBytes("setting.dat");
@@ -93,7 +98,7 @@ TEST_F(GameRun, StartUpRewritesTheSettingsBeforeTheFirstFrame) {
     std::_Exit(1);
   }
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(test_support::WaitForChild(child, &status)) << test_support::ChildHung();
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_EQ(WEXITSTATUS(status), 42) << "the first frame was reached";
   struct stat after {};
@@ -132,7 +137,7 @@ TEST_F(GameRun, EveryFrameLastsSeventeenMillisecondsFromItsStart) {
     std::_Exit(result & 0xFF);
   }
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(test_support::WaitForChild(child, &status)) << test_support::ChildHung();
   ASSERT_TRUE(WIFEXITED(status));
   std::ifstream in(path);
   std::vector<int> lengths;

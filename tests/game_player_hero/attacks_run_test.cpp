@@ -26,6 +26,7 @@
 #include "platform/display/headless_display.h"
 #include "platform/input/headless_input_script.h"
 #include "tests/engine_start/engine_fixture.h"
+#include "tests/support/child_wait.h"
 #include "tests/support/placeholder_tree.h"
 #include "tools/placeholder/asset_writers.h"
 
@@ -200,7 +201,7 @@ class AttacksRun : public engine_test::HeadlessEngine {
       std::_Exit(status);
     }
     int status = 0;
-    EXPECT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(test_support::WaitForChild(child, &status)) << test_support::ChildHung();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     std::ifstream trace("trace.txt");
     return std::string((std::istreambuf_iterator<char>(trace)), std::istreambuf_iterator<char>());

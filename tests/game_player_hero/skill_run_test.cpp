@@ -24,6 +24,7 @@
 #include "platform/display/headless_display.h"
 #include "platform/input/headless_input_script.h"
 #include "tests/engine_start/engine_fixture.h"
+#include "tests/support/child_wait.h"
 #include "tests/support/placeholder_tree.h"
 #include "tools/placeholder/asset_writers.h"
 
@@ -167,7 +168,7 @@ TEST_F(SkillRun, TheHeroHealsAndFiresTwoFansOfBoltsAtASwitchInStageOne) {
     std::_Exit(status == 0 && script.ok ? 0 : 1);
   }
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(test_support::WaitForChild(child, &status)) << test_support::ChildHung();
   ASSERT_TRUE(WIFEXITED(status));
   std::ifstream trace("trace.txt");
   const std::string log((std::istreambuf_iterator<char>(trace)), std::istreambuf_iterator<char>());

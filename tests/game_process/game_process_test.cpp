@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/bounded_command.h"
 #include "tests/support/placeholder_tree.h"
 #include "tests/support/test_skips.h"
 #include "tests/support/wait_trace.h"
@@ -35,6 +36,7 @@
 
 namespace fs = std::filesystem;
 using test_support::FindProgram;
+using test_support::RunCommand;
 using test_support::XvfbServer;
 using test_support::XWindowWatch;
 
@@ -313,7 +315,7 @@ class GameProcessTest : public ::testing::Test {
     const std::optional<std::string> xvfb = FindProgram("Xvfb");
     if (!xvfb) SKIP_MISSING() << "Xvfb is not installed";
     server_ = std::make_unique<XvfbServer>();
-    ASSERT_TRUE(server_->Start(*xvfb)) << *xvfb << " did not start";
+    ASSERT_TRUE(server_->Start(*xvfb)) << server_->Error();
     watch_ = std::make_unique<XWindowWatch>();
     ASSERT_TRUE(watch_->Open(server_->Display())) << "cannot open the display " << server_->Display();
   }
@@ -344,18 +346,12 @@ class GameProcessTest : public ::testing::Test {
   std::string WindowsOnDisplay() const {
     const std::optional<std::string> xdotool = FindProgram("xdotool");
     if (!xdotool) return "";
-    const std::string command =
-        "DISPLAY=" + server_->Display() + " " + *xdotool + " search --name . getwindowname %@ 2>&1";
+    const test_support::CommandRun run =
+        RunCommand("DISPLAY=" + server_->Display() + " " + *xdotool + " search --name . getwindowname %@ 2>&1", true);
     std::string text = "\nwindows on the display:";
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-      char line[256];
-      while (fgets(line, sizeof line, pipe) != nullptr) {
-        std::string name = line;
-        if (!name.empty() && name.back() == '\n') name.pop_back();
-        text += "\n  " + name;
-      }
-      pclose(pipe);
-    }
+    std::istringstream lines(run.output);
+    for (std::string name; std::getline(lines, name);) text += "\n  " + name;
+    if (!run.status) text += "\n  (" + run.Failure() + ")";
     return text;
   }
 
@@ -440,7 +436,8 @@ TEST_F(GameProcessTest, EscapeEndsTheProcessWithoutWaitingAfterItsWindowCloses) 
     std::string command = *strace;
     for (const std::string& word : test_support::WaitTraceArguments(probeTrace.string())) command += " '" + word + "'";
     command += " " + *trueProgram + " > /dev/null 2> " + probeSaid.string();
-    const int probe = std::system(command.c_str());
+    const test_support::CommandRun run = RunCommand(command);
+    const int probe = run.status ? *run.status : -1;
     const auto ended = [&] { return ReadText(probeTrace).find(" +++ exited with 0 +++") != std::string::npos; };
     const double probeUntil = Now() + kHangSeconds;
     while (!ended() && ReadText(probeSaid).empty() && Now() < probeUntil) {
@@ -461,26 +458,25 @@ TEST_F(GameProcessTest, EscapeEndsTheProcessWithoutWaitingAfterItsWindowCloses) 
   launcher.insert(launcher.begin(), *strace);
   GameProcess game(gameDir_, server_->Display(), lockDir_, "dummy", "off", "headless", launcher);
   // The traced game runs at the tracer's pace, which a busy machine slows many times over: each step of the game is
-  // waited for while the trace grows, and fails once the trace has stood still for kHangSeconds (the game or the
-  // tracer hangs).
-  const auto whileTraceGrows = [&](const auto& done) {
-    std::uintmax_t size = 0;
-    double grew = Now();
+  // waited for while its main thread goes on, that is, makes its calls from one place of the game's code and then
+  // from another (the chain of the game's functions each call was made from). A wait fails once one chain has stood
+  // for kHangSeconds (the game hangs in a call or loops in one place, or the tracer hangs), naming it.
+  const std::string gameModule = fs::canonical(GAME_EXECUTABLE).string();  // as the stacks name it
+  test_support::ChainFollower mainThread(tracePath.string(), game.Pid(), gameModule, Now());
+  const auto whileTheGameGoesOn = [&](const auto& done) -> std::string {
     while (!done()) {
-      std::error_code ignored;
-      const std::uintmax_t now = fs::file_size(tracePath, ignored);
-      if (now != size) {
-        size = now;
-        grew = Now();
-      } else if (Now() - grew > kHangSeconds) {
-        return false;
+      mainThread.Update(Now());
+      if (Now() - mainThread.StoodSince() > kHangSeconds) {
+        return "the game's main thread has made its calls from one place for " +
+               std::to_string(static_cast<int>(kHangSeconds)) + " s (" + std::to_string(mainThread.CallsOfChain()) +
+               " calls): " + test_support::DescribeChain(mainThread.Chain()) + "; ";
       }
     }
-    return true;
+    return "";
   };
   unsigned long window = 0;
-  ASSERT_TRUE(whileTraceGrows([&] { return (window = WaitForWindow(game, 1)) != 0; }))
-      << game.Describe() << WindowsOnDisplay();
+  std::string stuck = whileTheGameGoesOn([&] { return (window = WaitForWindow(game, 1)) != 0; });
+  ASSERT_TRUE(stuck.empty()) << stuck << "no window; " << game.Describe() << WindowsOnDisplay();
   // Pressed once the frames run.
   bool picture = false;
   const auto pictureOrWindowGone = [&] {
@@ -488,24 +484,30 @@ TEST_F(GameProcessTest, EscapeEndsTheProcessWithoutWaitingAfterItsWindowCloses) 
     const XWindowWatch::TopWindow* seen = watch_->Find(window);
     return picture || seen == nullptr || seen->hidden != 0 || seen->destroyed != 0;
   };
-  ASSERT_TRUE(whileTraceGrows(pictureOrWindowGone) && picture) << game.Describe();
+  stuck = whileTheGameGoesOn(pictureOrWindowGone);
+  ASSERT_TRUE(stuck.empty()) << stuck << "no picture; " << game.Describe();
+  ASSERT_TRUE(picture) << "the window went before it showed a picture; " << game.Describe();
   const std::string prefix = "DISPLAY=" + server_->Display() + " " + *xdotool + " ";
-  ASSERT_EQ(std::system((prefix + "windowfocus --sync " + std::to_string(window) + " > /dev/null 2>&1").c_str()), 0);
-  ASSERT_EQ(std::system((prefix + "keydown Escape").c_str()), 0);
+  const test_support::CommandRun focus =
+      RunCommand(prefix + "windowfocus --sync " + std::to_string(window) + " > /dev/null 2>&1");
+  ASSERT_TRUE(focus.Succeeded()) << focus.Failure();
+  const test_support::CommandRun press = RunCommand(prefix + "keydown Escape");
+  ASSERT_TRUE(press.Succeeded()) << press.Failure();
   // The process's end is watched beside the window's: the server reports the window hidden or destroyed.
   std::optional<int> status;
   double windowGone = 0;
-  const bool gone = whileTraceGrows([&] {
+  stuck = whileTheGameGoesOn([&] {
     watch_->Pump(0.01);
     if (!status) status = game.WaitEnd(0);
     const XWindowWatch::TopWindow* seen = watch_->Find(window);
     if (seen->hidden != 0 || seen->destroyed != 0) windowGone = seen->hidden != 0 ? seen->hidden : seen->destroyed;
     return windowGone != 0;
   });
-  (void)!std::system((prefix + "keyup Escape").c_str());
-  ASSERT_TRUE(gone) << "the window stayed";
-  ASSERT_TRUE(whileTraceGrows([&] { return status.has_value() || (status = game.WaitEnd(0.01)).has_value(); }))
-      << "the process stayed after its window";
+  const test_support::CommandRun release = RunCommand(prefix + "keyup Escape");
+  ASSERT_TRUE(stuck.empty()) << stuck << "the window stayed after Escape; " << game.Describe();
+  EXPECT_TRUE(release.Succeeded()) << release.Failure();
+  stuck = whileTheGameGoesOn([&] { return status.has_value() || (status = game.WaitEnd(0.01)).has_value(); });
+  ASSERT_TRUE(stuck.empty()) << stuck << "the process stayed after its window; " << game.Describe();
   ASSERT_TRUE(WIFEXITED(*status));
   EXPECT_EQ(WEXITSTATUS(*status), 0);
   std::printf("window gone to process end: %.3f s\n", game.EndedAt() - windowGone);
@@ -547,8 +549,11 @@ TEST_F(GameProcessTest, EscapeEndsTheProcessWithoutWaitingAfterItsWindowCloses) 
   std::optional<std::size_t> destroyed;
   for (std::size_t i = *windowEnd; i-- > 0;) {
     if (calls[i].thread != lockClose.thread) continue;
-    // The back-end's call into SDL may be a tail call: SDL's requests then show as made from DestroyWindow itself.
-    if (calls[i].MadeFrom("SdlBackend::CloseWindow(") || calls[i].MadeFrom("(platform::DestroyWindow(")) {
+    // The back-end's call into SDL may be a tail call: SDL's requests then show as made from DestroyWindow itself
+    // (the innermost of the game's frames).
+    const std::vector<std::string> chain = test_support::ModuleChain(calls[i].stack, gameModule);
+    if (calls[i].MadeFrom("SdlBackend::CloseWindow(") ||
+        (!chain.empty() && chain.back().rfind("platform::DestroyWindow(", 0) == 0)) {
       destroyed = i;
     } else if (destroyed) {
       break;
@@ -631,10 +636,14 @@ TEST_F(GameProcessTest, ADamagedSettingsFileGivesTheDefaultWindowAndVolumes) {
   // A closes the notice: it is held until the start-up's settings write that follows the notice and the screen-mode
   // choice (the repaired record's, before the notice, is the first).
   const std::string prefix = "DISPLAY=" + server_->Display() + " " + *xdotool + " ";
-  ASSERT_EQ(std::system((prefix + "windowfocus --sync " + std::to_string(window) + " > /dev/null 2>&1").c_str()), 0);
-  ASSERT_EQ(std::system((prefix + "keydown a").c_str()), 0);
+  const test_support::CommandRun focus =
+      RunCommand(prefix + "windowfocus --sync " + std::to_string(window) + " > /dev/null 2>&1");
+  ASSERT_TRUE(focus.Succeeded()) << focus.Failure();
+  const test_support::CommandRun press = RunCommand(prefix + "keydown a");
+  ASSERT_TRUE(press.Succeeded()) << press.Failure();
   const bool closed = settingsWrites.WaitFor(2, kHangSeconds);
-  ASSERT_EQ(std::system((prefix + "keyup a").c_str()), 0);
+  const test_support::CommandRun release = RunCommand(prefix + "keyup a");
+  ASSERT_TRUE(release.Succeeded()) << release.Failure();
   ASSERT_TRUE(closed) << "the notice did not close; " << game.Describe();
   std::optional<XWindowWatch::TopWindow> shown = watch_->WaitForShown(game.Pid(), kHangSeconds);
   ASSERT_TRUE(shown) << game.Describe();
@@ -788,13 +797,11 @@ TEST_F(GameProcessTest, WithoutADisplayTheGameRefusesUnlessHeadlessIsAsked) {
     refusals.push_back(lines[0]);
   }
   const std::string script = std::string(SOURCE_DIR) + "/scripts/run.sh";
-  FILE* pipe = popen(("env -u DISPLAY -u WAYLAND_DISPLAY -u ENGINE_BACKEND " + script + " 2>&1").c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string said;
-  char buffer[512];
-  while (fgets(buffer, sizeof buffer, pipe) != nullptr) said += buffer;
-  EXPECT_NE(pclose(pipe), 0);
-  EXPECT_EQ(said, refusals.front() + "\n");
+  const test_support::CommandRun run =
+      RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u ENGINE_BACKEND " + script + " 2>&1", true);
+  ASSERT_TRUE(run.status.has_value()) << run.Failure();
+  EXPECT_FALSE(run.Succeeded());
+  EXPECT_EQ(run.output, refusals.front() + "\n");
 
   // The headless run gets past the start-up's two settings writes; how a signal ends it in each phase is the test
   // below.

@@ -9,6 +9,8 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/bounded_command.h"
+
 namespace {
 
 struct CompileResult {
@@ -25,9 +27,11 @@ CompileResult Compile(const std::string& text) {
   std::filesystem::remove(dir / "out.cpp");
   const std::string command = std::string(LEVEL_COMPILER_TOOL) + " " + (dir / "out.cpp").string() + " " +
                               (dir / "area.txt").string() + " 2> " + (dir / "errors.txt").string();
-  const int status = std::system(command.c_str());
+  const test_support::CommandRun compiled = test_support::RunCommand(command);
+  EXPECT_TRUE(compiled.status.has_value()) << compiled.Failure();
   std::ifstream errors(dir / "errors.txt");
-  CompileResult run{WEXITSTATUS(status), std::string(std::istreambuf_iterator<char>(errors), {})};
+  CompileResult run{compiled.status ? WEXITSTATUS(*compiled.status) : -1,
+                    std::string(std::istreambuf_iterator<char>(errors), {})};
   if (run.status != 0) {
     EXPECT_FALSE(std::filesystem::exists(dir / "out.cpp"));
   }

@@ -34,6 +34,8 @@
 #include "platform/display/headless_display.h"
 #include "platform/input/headless_input_script.h"
 #include "tests/engine_start/engine_fixture.h"
+#include "tests/support/bounded_command.h"
+#include "tests/support/child_wait.h"
 #include "tests/support/placeholder_tree.h"
 #include "tools/placeholder/asset_table.h"
 #include "tools/placeholder/asset_writers.h"
@@ -198,7 +200,7 @@ TEST_F(StageRun, ChoosingStageOneShowsEachAreaAsItsDataPlacesIt) {
     std::_Exit(status == 0 && driver.captured_area == 3 ? 0 : 1);
   }
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(test_support::WaitForChild(child, &status)) << test_support::ChildHung();
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_EQ(WEXITSTATUS(status), 0) << "the run did not reach area 3";
 
@@ -247,7 +249,8 @@ TEST_F(StageRun, MapToolDrawsEachAreaWhole) {
     const std::string png = "map" + std::to_string(a) + ".png";
     const std::string command =
         std::string(LEVEL_MAP_TOOL) + " -r . 1 " + std::to_string(a) + " " + png + " > /dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    const test_support::CommandRun mapped = test_support::RunCommand(command);
+    ASSERT_TRUE(mapped.Succeeded()) << mapped.Failure();
     const LevelDataSet* set = find_level_data(1, a);
     const Raster map = DecodePng(png);
     ASSERT_EQ(map.width, set->columns * 640);
@@ -258,7 +261,10 @@ TEST_F(StageRun, MapToolDrawsEachAreaWhole) {
       EXPECT_EQ(map.at(exit_x, legend_band + 240), 0xFF0000u) << "the exit line";
     }
   }
-  EXPECT_NE(std::system((std::string(LEVEL_MAP_TOOL) + " 1 4 x.png > /dev/null 2>&1").c_str()), 0);
+  const test_support::CommandRun refused =
+      test_support::RunCommand(std::string(LEVEL_MAP_TOOL) + " 1 4 x.png > /dev/null 2>&1");
+  EXPECT_TRUE(refused.status.has_value()) << refused.Failure();
+  EXPECT_FALSE(refused.Succeeded());
 }
 
 }  // namespace stage_run_test

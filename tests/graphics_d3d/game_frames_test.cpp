@@ -19,6 +19,7 @@
 #include "platform/display/headless_display.h"
 #include "platform/input/headless_input_script.h"
 #include "tests/engine_start/engine_fixture.h"
+#include "tests/support/child_wait.h"
 #include "tests/support/placeholder_tree.h"
 #include "tests/support/test_skips.h"
 
@@ -56,7 +57,11 @@ int RunGame(bool device, const std::string& directory) {
     std::_Exit(127);
   }
   int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child) return -1000;
+  if (child < 0) return -1000;
+  if (!test_support::WaitForChild(child, &status)) {
+    ADD_FAILURE() << test_support::ChildHung();
+    return -1000;
+  }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1000 - WTERMSIG(status);
 }
 

@@ -21,6 +21,7 @@
 #include "platform/d3d/egl_context.h"
 #include "platform/window/window.h"
 #include "tests/support/test_skips.h"
+#include "tests/support/bounded_command.h"
 #include "tests/support/xvfb_server.h"
 #include "tests/support/context_mode.h"
 
@@ -35,14 +36,10 @@ using test_support::XvfbServer;
 // Pixels as the X server holds them (RGB, 8 bits a channel), through ImageMagick's import: `window` is an import
 // window argument ("root", or a window id).
 std::vector<unsigned char> ImportPixels(const std::string& import, const std::string& window, int w, int h) {
-  const std::string command = import + " -window " + window + " -depth 8 rgb:- 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return {};
-  std::vector<unsigned char> pixels(static_cast<std::size_t>(w) * h * 3);
-  const std::size_t got = std::fread(pixels.data(), 1, pixels.size(), pipe);
-  pclose(pipe);
-  if (got != pixels.size()) return {};
-  return pixels;
+  const test_support::CommandRun shot =
+      test_support::RunCommand(import + " -window " + window + " -depth 8 rgb:- 2>/dev/null", true);
+  if (shot.output.size() != static_cast<std::size_t>(w) * h * 3) return {};
+  return std::vector<unsigned char>(shot.output.begin(), shot.output.end());
 }
 
 // The window's pixels, found by its title.
@@ -63,7 +60,7 @@ class DesktopDevice : public ::testing::Test {
     const std::optional<std::string> xvfb = FindProgram("Xvfb");
     import_ = FindProgram("import");
     if (!xvfb || !import_ || !FindProgram("xdotool")) SKIP_MISSING() << "Xvfb, ImageMagick or xdotool is missing";
-    ASSERT_TRUE(server_.Start(*xvfb));
+    ASSERT_TRUE(server_.Start(*xvfb)) << server_.Error();
     setenv("DISPLAY", server_.Display().c_str(), 1);
     char dirTemplate[] = "/tmp/d3d-xvfb-XXXXXX";
     directory_ = mkdtemp(dirTemplate);
@@ -375,7 +372,8 @@ TEST_F(DesktopDevice, OnItsOwnContextAnUnchangedFrameIsShownOnceAndALostWindowIs
   // focus goes back to it, so that the engine does not wait as an inactive window does.)
   const std::string remap = "xdotool windowunmap --sync " + window + " && xdotool windowmap --sync " + window +
                             " && xdotool windowfocus --sync " + window;
-  ASSERT_EQ(std::system(remap.c_str()), 0);
+  const test_support::CommandRun remapRun = test_support::RunCommand(remap);
+  ASSERT_TRUE(remapRun.Succeeded()) << remapRun.Failure();
   for (int i = 0; i < 20; ++i) ProcessMessage();
   frame(0);
   expectQuarters(0, "after the window was mapped again");
@@ -383,11 +381,13 @@ TEST_F(DesktopDevice, OnItsOwnContextAnUnchangedFrameIsShownOnceAndALostWindowIs
 
   // A resize puts it there again too (by the repaint the resize asks for, or by the next present).
   const std::uint64_t readBeforeResize = object->SurfaceReadBacks();
-  ASSERT_EQ(std::system(("xdotool windowsize --sync " + window + " 600 400").c_str()), 0);
+  const test_support::CommandRun shrink = test_support::RunCommand("xdotool windowsize --sync " + window + " 600 400");
+  ASSERT_TRUE(shrink.Succeeded()) << shrink.Failure();
   for (int i = 0; i < 20; ++i) ProcessMessage();
   frame(0);
   EXPECT_GT(object->SurfaceReadBacks(), readBeforeResize) << "the resized window was not shown the picture";
-  ASSERT_EQ(std::system(("xdotool windowsize --sync " + window + " 640 480").c_str()), 0);
+  const test_support::CommandRun grow = test_support::RunCommand("xdotool windowsize --sync " + window + " 640 480");
+  ASSERT_TRUE(grow.Succeeded()) << grow.Failure();
   for (int i = 0; i < 20; ++i) ProcessMessage();
   frame(0);
   expectQuarters(0, "after the resizes");

@@ -15,6 +15,7 @@
 #include "engine/core/public_api.h"
 #include "platform/base/backend.h"
 #include "platform/window/window.h"
+#include "tests/support/bounded_command.h"
 #include "tests/support/test_skips.h"
 #include "tests/support/xvfb_server.h"
 
@@ -43,7 +44,7 @@ TEST(InputXvfb, KeysSentToTheWindowReachIsKeyDownAndThePadWord) {
   const std::optional<std::string> xdotool = FindProgram("xdotool");
   ASSERT_TRUE(xdotool) << "xdotool is missing (scripts/setup.sh installs it)";
   XvfbServer server;
-  ASSERT_TRUE(server.Start(*xvfb));
+  ASSERT_TRUE(server.Start(*xvfb)) << server.Error();
   setenv("DISPLAY", server.Display().c_str(), 1);
 
   char dirTemplate[] = "/tmp/input-xvfb-XXXXXX";
@@ -58,10 +59,9 @@ TEST(InputXvfb, KeysSentToTheWindowReachIsKeyDownAndThePadWord) {
 
   // Without a window manager the keyboard goes where the input focus is: give it to the engine's window.
   auto xdo = [&](const std::string& arguments) {
-    const std::string command = *xdotool + " " + arguments + " > /dev/null 2>&1";
-    return std::system(command.c_str());
+    return test_support::RunCommand(*xdotool + " " + arguments + " > /dev/null 2>&1").Failure();
   };
-  ASSERT_EQ(xdo("search --sync --name '^InputXvfbTest$' windowfocus --sync"), 0);
+  ASSERT_EQ(xdo("search --sync --name '^InputXvfbTest$' windowfocus --sync"), "");
 
   struct Case {
     const char* keysym;
@@ -75,18 +75,18 @@ TEST(InputXvfb, KeysSentToTheWindowReachIsKeyDownAndThePadWord) {
       {"KP_2", 0x50, 0x1}, {"KP_8", 0x48, 0x8},
   };
   for (const Case& c : cases) {
-    ASSERT_EQ(xdo(std::string("keydown ") + c.keysym), 0) << c.keysym;
+    ASSERT_EQ(xdo(std::string("keydown ") + c.keysym), "");
     ASSERT_TRUE(PumpUntil([&] { return IsKeyDown(c.keyCode) == 1; })) << c.keysym << " never read as down";
     EXPECT_EQ(GetPadInputBits(0x1001), c.padBit) << c.keysym;
-    ASSERT_EQ(xdo(std::string("keyup ") + c.keysym), 0) << c.keysym;
+    ASSERT_EQ(xdo(std::string("keyup ") + c.keysym), "");
     ASSERT_TRUE(PumpUntil([&] { return IsKeyDown(c.keyCode) == 0; })) << c.keysym << " never read as up";
     EXPECT_EQ(GetPadInputBits(0x1001), 0) << c.keysym << " released";
   }
 
   // Two keys at once combine in the pad word.
-  ASSERT_EQ(xdo("keydown z keydown Left"), 0);
+  ASSERT_EQ(xdo("keydown z keydown Left"), "");
   EXPECT_TRUE(PumpUntil([] { return GetPadInputBits(0x1001) == (0x10 | 0x2); }));
-  ASSERT_EQ(xdo("keyup z keyup Left"), 0);
+  ASSERT_EQ(xdo("keyup z keyup Left"), "");
   EXPECT_TRUE(PumpUntil([] { return GetPadInputBits(0x1001) == 0; }));
 
   EXPECT_EQ(EndEngine(), 0);

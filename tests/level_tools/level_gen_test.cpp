@@ -6,12 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "tests/support/bounded_command.h"
 
 namespace fs = std::filesystem;
 
@@ -38,13 +38,9 @@ TEST(LevelGenerators, WriteOnlyTheCommittedFiles) {
     const fs::path out = pattern;
     const std::string command =
         "python3 '" + (root / "scripts" / g.script).string() + "' --out '" + out.string() + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string said;
-    std::array<char, 256> chunk{};
-    while (fgets(chunk.data(), static_cast<int>(chunk.size()), pipe) != nullptr) said += chunk.data();
-    const int status = pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+    const test_support::CommandRun generated = test_support::RunCommand(command, true);
+    const std::string& said = generated.output;
+    ASSERT_TRUE(generated.Succeeded()) << generated.Failure() << "\n" << said;
 
     int written = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(out)) {

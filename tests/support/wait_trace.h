@@ -3,9 +3,10 @@
 // asked for. What a program waits on is the same on an idle and on a loaded machine; how long its steps take in real
 // time is not. A test that checks that something does not wait for time to pass sums these limits instead of reading
 // a clock: a busy machine makes the waits end later, never makes them ask for more. Each call carries the stack it was
-// made from, so a test can find a moment by the program's own functions. (The stacks end at the first frame of a
-// program linked with lld, whose unwind tables libunwind's ptrace reader does not find: what shows is the function
-// of the program that made the call, directly or through the system's libraries.)
+// made from, so a test can find a moment by the program's own functions, and can tell a program that goes on from one
+// that keeps making its calls from the same place (ChainFollower). (The stacks end at the first frame of a program
+// linked with lld unless its loaded segments start at page boundaries of the file, as game/CMakeLists.txt has the
+// game's: libunwind's ptrace reader finds the unwind tables of no other layout.)
 //
 // Not seen: waits whose limit is set apart from the call that waits (an alarm, setitimer or a POSIX timer with pause,
 // sigsuspend or a signalfd read; a read of a timerfd, or a poll on one; a socket's receive timeout), and the timeouts
@@ -16,7 +17,9 @@
 // read, no system call) until a deadline.
 #pragma once
 
+#include <fcntl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +27,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace test_support {
@@ -196,6 +200,115 @@ inline bool WaitTraceEnded(const std::string& path, int pid) {
   }
   return false;
 }
+
+// The functions of `module`'s frames in `stack` (as TracedCall keeps it), outermost first: what the program was doing
+// when it made the call. Frames read "module(symbol+offset) [address]"; the offset is left out, so that the calls
+// one function makes from two places count as one thing it does.
+inline std::vector<std::string> ModuleChain(const std::vector<std::string>& stack, const std::string& module) {
+  std::vector<std::string> chain;
+  for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+    const std::string& frame = *it;
+    if (frame.size() <= module.size() || frame.compare(0, module.size(), module) != 0 || frame[module.size()] != '(') {
+      continue;
+    }
+    const std::size_t close = frame.rfind(") [");
+    if (close == std::string::npos || close <= module.size()) continue;
+    std::string symbol = frame.substr(module.size() + 1, close - module.size() - 1);
+    const std::size_t plus = symbol.rfind("+0x");
+    if (plus != std::string::npos && plus > 0) symbol.erase(plus);
+    chain.push_back(symbol);
+  }
+  return chain;
+}
+
+// "outer -> ... -> inner", for a message.
+inline std::string DescribeChain(const std::vector<std::string>& chain) {
+  std::string text;
+  for (const std::string& function : chain) text += (text.empty() ? "" : " -> ") + function;
+  return text.empty() ? "(no call yet)" : text;
+}
+
+// Follows a trace written with WaitTraceArguments while the program runs: the chain of `module`'s frames (ModuleChain)
+// of thread `thread`'s latest call, and since when that chain has stood. A thread that goes on makes its calls from
+// other places; one that hangs in a call, or keeps calling from one place (a loop that does not end), keeps its chain.
+// Calls without a frame of the module are passed over (the dynamic loader's before the program starts).
+class ChainFollower {
+ public:
+  ChainFollower(std::string path, int thread, std::string module, double now)
+      : path_(std::move(path)), thread_(std::to_string(thread) + " "), module_(std::move(module)), since_(now) {}
+  ~ChainFollower() {
+    if (fd_ >= 0) close(fd_);
+  }
+  ChainFollower(const ChainFollower&) = delete;
+  ChainFollower& operator=(const ChainFollower&) = delete;
+
+  // Reads what the tracer has written since the last call; `now` is the caller's clock, in seconds.
+  void Update(double now) {
+    if (fd_ < 0) fd_ = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    char buffer[65536];
+    ssize_t n;
+    while ((n = read(fd_, buffer, sizeof buffer)) > 0) {
+      for (ssize_t i = 0; i < n; ++i) {
+        if (buffer[i] != '\n') {
+          line_ += buffer[i];
+          continue;
+        }
+        Take(now);
+        line_.clear();
+      }
+    }
+  }
+  const std::vector<std::string>& Chain() const { return chain_; }
+  // The caller's time when the chain was first read (the start, before the thread's first call).
+  double StoodSince() const { return since_; }
+  // The thread's calls read, with a frame of the module, and how many of them were made from the current chain.
+  std::size_t Calls() const { return calls_; }
+  std::size_t CallsOfChain() const { return callsOfChain_; }
+
+ private:
+  // One whole line: a frame of the call before it, or another call (which ends the stack of the one before).
+  void Take(double now) {
+    if (line_.rfind(" > ", 0) == 0) {
+      if (collecting_) stack_.push_back(line_.substr(3));
+      return;
+    }
+    if (collecting_) Settle(now);
+    collecting_ = false;
+    // A call of the thread that returned (its stack follows), not one still in progress or a signal or exit.
+    if (line_.rfind(thread_, 0) != 0) return;
+    if (line_.find(" <unfinished ...>") != std::string::npos) return;
+    const std::size_t text = line_.find(' ', thread_.size());
+    if (text == std::string::npos || line_.compare(text + 1, 3, "+++") == 0 || line_.compare(text + 1, 3, "---") == 0) {
+      return;
+    }
+    collecting_ = true;
+    stack_.clear();
+  }
+  void Settle(double now) {
+    std::vector<std::string> chain = ModuleChain(stack_, module_);
+    if (chain.empty()) return;
+    ++calls_;
+    if (chain == chain_) {
+      ++callsOfChain_;
+      return;
+    }
+    chain_ = std::move(chain);
+    callsOfChain_ = 1;
+    since_ = now;
+  }
+
+  std::string path_;
+  std::string thread_;  // the thread id as a line starts with it
+  std::string module_;
+  int fd_ = -1;
+  std::string line_;
+  bool collecting_ = false;
+  std::vector<std::string> stack_;
+  std::vector<std::string> chain_;
+  double since_;
+  std::size_t calls_ = 0, callsOfChain_ = 0;
+};
 
 // The time limit of a wait that returned because the limit ran out; nullopt for a call that is no wait, a wait
 // without a limit, or one that something ended early (a wake, a ready descriptor, a signal). Absolute limits are

@@ -55,7 +55,7 @@ TEST(SdlIme, CompositionsAndCommittedTextReachTheEngine) {
   const std::optional<std::string> xvfb = FindProgram("Xvfb");
   if (!xvfb) SKIP_MISSING() << "Xvfb is not installed";
   XvfbServer server;
-  ASSERT_TRUE(server.Start(*xvfb));
+  ASSERT_TRUE(server.Start(*xvfb)) << server.Error();
   setenv("DISPLAY", server.Display().c_str(), 1);
   char dirTemplate[] = "/tmp/sdl-ime-XXXXXX";
   const std::string directory = mkdtemp(dirTemplate);

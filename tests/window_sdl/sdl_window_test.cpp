@@ -15,6 +15,7 @@
 #include "engine/core/system_record.h"
 #include "platform/base/backend.h"
 #include "platform/window/window.h"
+#include "tests/support/bounded_command.h"
 #include "tests/support/test_skips.h"
 #include "tests/support/xvfb_server.h"
 
@@ -66,7 +67,7 @@ class SdlWindow : public ::testing::Test {
   void SetUp() override {
     const std::optional<std::string> xvfb = FindProgram("Xvfb");
     if (!xvfb) SKIP_MISSING() << "Xvfb is not installed";
-    ASSERT_TRUE(server.Start(*xvfb));
+    ASSERT_TRUE(server.Start(*xvfb)) << server.Error();
     setenv("DISPLAY", server.Display().c_str(), 1);
     char dirTemplate[] = "/tmp/sdl-window-XXXXXX";
     directory = mkdtemp(dirTemplate);
@@ -117,7 +118,8 @@ TEST_F(SdlWindow, OpensARealTitledWindowAndClosingItReportsQuit) {
   if (import) {
     const std::string shot = directory + "/screen.png";
     const std::string command = *import + " -display " + server.Display() + " -window root " + shot;
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    const test_support::CommandRun shotRun = test_support::RunCommand(command);
+    ASSERT_TRUE(shotRun.Succeeded()) << shotRun.Failure();
     EXPECT_GT(std::filesystem::file_size(shot), 0u);
   }
 
