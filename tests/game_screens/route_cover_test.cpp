@@ -46,7 +46,8 @@ namespace passability {
 
 // Test parameters print as the area they stand for.
 void PrintTo(const AreaStart& a, std::ostream* out) {
-  *out << "hero " << a.hero << " stage " << a.stage << " area " << a.area << (a.top_entry ? " top" : "");
+  *out << "hero " << a.hero << " stage " << a.stage << " area " << a.area << (a.top_entry ? " top" : "")
+       << (a.restart ? " restart" : "");
 }
 
 }  // namespace passability
@@ -250,18 +251,6 @@ std::vector<int> FloorRuns() {
   return run;
 }
 
-std::vector<AreaStart> EveryRoute() {
-  std::vector<AreaStart> areas;
-  for (int hero_id = 0; hero_id < 2; ++hero_id) {
-    for (int i = 0; i < level_data_set_count; ++i) {
-      const LevelDataSet& set = level_data_sets[i];
-      areas.push_back({set.stage, set.area, hero_id, false, {}});
-      if (set.stage == 6 && set.area == 2) areas.push_back({set.stage, set.area, hero_id, true, {}});
-    }
-  }
-  return areas;
-}
-
 class RouteCover : public game_test::GameFlow, public ::testing::WithParamInterface<AreaStart> {
  protected:
   void SetUp() override {
@@ -289,7 +278,7 @@ TEST_P(RouteCover, NothingDrawnInFrontHidesAWalkingEdgeTheRouteUses) {
   passability::Route route;
   std::string error;
   ASSERT_TRUE(passability::ReadRouteFile(
-      passability::RoutePath(PASSABILITY_ROUTES_DIR, a.stage, a.area, a.hero, a.top_entry), &route, &error))
+      passability::RoutePath(PASSABILITY_ROUTES_DIR, a.stage, a.area, a.hero, a.top_entry, a.restart), &route, &error))
       << error;
   ASSERT_EQ(route.digest, passability::AreaDigest(a.stage, a.area, a.hero))
       << "route stale: run scripts/passability.sh (the area's level data or placement list changed)";
@@ -372,11 +361,11 @@ TEST_P(RouteCover, NothingDrawnInFrontHidesAWalkingEdgeTheRouteUses) {
   EXPECT_TRUE(found.empty()) << found.size() << " covered:" << message;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryRoute, RouteCover, ::testing::ValuesIn(EveryRoute()),
+INSTANTIATE_TEST_SUITE_P(EveryRoute, RouteCover, ::testing::ValuesIn(passability::EveryAreaStart(-1)),
                          [](const ::testing::TestParamInfo<AreaStart>& param) {
                            const AreaStart& a = param.param;
                            return "hero" + std::to_string(a.hero) + "_stage" + std::to_string(a.stage) + "_area" +
-                                  std::to_string(a.area) + (a.top_entry ? "_top" : "");
+                                  std::to_string(a.area) + (a.top_entry ? "_top" : "") + (a.restart ? "_restart" : "");
                          });
 
 }  // namespace route_cover_test
