@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/common/game_constants.h"
@@ -148,10 +151,35 @@ std::string rest_fault(const std::vector<Solid>& level, const std::vector<Solid>
                        : "its box ends " + std::to_string(nearest - bottom) + " px above the floor";
 }
 
-TEST_F(Enemies, EveryStandingEnemyOfEveryListComesToRestOnAFloor) {
-  struct List {
-    int stage, hero, area;
-  };
+// Spawns the entry alone as enemy_pool[0] and, for a kind with gravity, runs its handler until it stops falling; empty
+// when it then stands still in play, else what went wrong.
+std::string settle(const Placement& p) {
+  free_all_enemies();
+  spawn_enemy(p.kind, p.param, p.room_x, p.room_y, p.x, p.y);
+  EnemyRecord& e = enemy_pool[0];
+  if (enemy_rest_row(p.kind).rest == EnemyRest::in_place) return {};
+  g_x = e.x - 300;
+  g_y = 240 - e.y;
+  mx = e.x - g_x;
+  my = e.y + g_y - kHeroAbove;
+  // Judged once its height has held for kStillFrames frames, before a kind that patrols walks far.
+  int still = 0, last_y = e.y;
+  for (int frame = 1; frame <= kFallFrames && still < kStillFrames && e.state == enemy_active; ++frame) {
+    update_enemies();
+    still = e.y == last_y ? still + 1 : 0;
+    last_y = e.y;
+  }
+  if (e.state != enemy_active) return "it left play (state " + std::to_string(e.state) + ")";
+  if (still < kStillFrames) return "it is still falling at y " + std::to_string(e.y);
+  return {};
+}
+
+struct List {
+  int stage, hero, area;
+};
+
+// Every placement list: stages 1 to 6, both heroes (stage 6 has the second hero's only), areas 1 and 2.
+std::vector<List> every_list() {
   std::vector<List> lists;
   for (int s = 1; s <= 6; ++s) {
     for (int h = 0; h <= 1; ++h) {
@@ -159,50 +187,41 @@ TEST_F(Enemies, EveryStandingEnemyOfEveryListComesToRestOnAFloor) {
       for (int a = 1; a <= 2; ++a) lists.push_back({s, h, a});
     }
   }
+  return lists;
+}
+
+// Builds the list's area.
+void build(const List& list) {
+  stage = list.stage;
+  hero = list.hero;
+  area = list.area;
+  clear_object_pools();
+  build_stage();
+}
+
+std::string entry_text(const List& list, const Placement& p) {
+  return "stage " + std::to_string(list.stage) + " hero " + std::to_string(list.hero) + " area " +
+         std::to_string(list.area) + ": kind " + std::to_string(p.kind) + " param " + std::to_string(p.param) +
+         " at room (" + std::to_string(p.room_x) + ", " + std::to_string(p.room_y) + ") + (" + std::to_string(p.x) +
+         ", " + std::to_string(p.y) + ")";
+}
+
+TEST_F(Enemies, EveryStandingEnemyOfEveryListComesToRestOnAFloor) {
   std::vector<std::string> faults;
   int standing = 0;
-  for (const List& list : lists) {
-    stage = list.stage;
-    hero = list.hero;
-    area = list.area;
-    clear_object_pools();
-    build_stage();
+  for (const List& list : every_list()) {
+    build(list);
     const std::vector<Solid> sweeps = mover_sweeps();
     const std::vector<Solid> level = solids();
     for (const Placement& p : placement_list(list.stage, list.hero, list.area)) {
       if (p.pickup || !enemy_stands(p.kind, p.param) || kept(list.stage, list.hero, list.area, p)) continue;
       ++standing;
-      free_all_enemies();
-      spawn_enemy(p.kind, p.param, p.room_x, p.room_y, p.x, p.y);
-      EnemyRecord& e = enemy_pool[0];
-      std::string fault;
-      if (enemy_rest_row(p.kind).rest != EnemyRest::in_place) {
-        g_x = e.x - 300;
-        g_y = 240 - e.y;
-        PlayerAt(e.x - g_x, e.y + g_y - kHeroAbove);
-        // Judged once its height has held for kStillFrames frames, before a kind that patrols walks far.
-        int still = 0, last_y = e.y;
-        for (int frame = 1; frame <= kFallFrames && still < kStillFrames && e.state == enemy_active; ++frame) {
-          update_enemies();
-          still = e.y == last_y ? still + 1 : 0;
-          last_y = e.y;
-        }
-        if (e.state != enemy_active) {
-          fault = "it left play (state " + std::to_string(e.state) + ")";
-        } else if (still < kStillFrames) {
-          fault = "it is still falling at y " + std::to_string(e.y);
-        }
-      }
+      std::string fault = settle(p);
+      const EnemyRecord& e = enemy_pool[0];
       if (fault.empty()) {
         fault = rest_fault(level, sweeps, p.kind, e.x, e.y, overlapped(list.stage, list.hero, list.area, p));
       }
-      if (!fault.empty()) {
-        faults.push_back("stage " + std::to_string(list.stage) + " hero " + std::to_string(list.hero) + " area " +
-                         std::to_string(list.area) + ": kind " + std::to_string(p.kind) + " param " +
-                         std::to_string(p.param) + " at room (" + std::to_string(p.room_x) + ", " +
-                         std::to_string(p.room_y) + ") + (" + std::to_string(p.x) + ", " + std::to_string(p.y) +
-                         "): " + fault);
-      }
+      if (!fault.empty()) faults.push_back(entry_text(list, p) + ": " + fault);
     }
   }
   EXPECT_GT(standing, 400) << "the lists hold their standing enemies";
@@ -210,6 +229,101 @@ TEST_F(Enemies, EveryStandingEnemyOfEveryListComesToRestOnAFloor) {
   for (const std::string& f : faults) shown += f + "\n";
   EXPECT_TRUE(faults.empty()) << faults.size() << " of " << standing << " standing entries do not rest on a floor:\n"
                               << shown;
+}
+
+// A walker that strikes with a swing (kind 16) throws the hero back from its blow; where it stands near a pit, a
+// falling floor or a crate, a blow during a jump past it drops him in. Every such walker of every list rests where, on
+// either side of its box, firm floor (solid, staying, neither falling nor killing nor breaking) runs on at its feet'
+// height for kSwingMargin pixels, the seams between tiles aside, up to a wall that stops the throw, or up to a step
+// down onto firm floor (a lower floor, not a pit, a falling floor or spikes).
+constexpr int kSwingMargin = 160;
+constexpr int kSeam = 8;
+// A solid meeting this many rows above the feet stops a hero thrown along the floor.
+constexpr int kWallRows = 40;
+
+bool firm(const StageObject& g) {
+  return g.in_use == 1 && g.solid != 0 && !moves(g) && g.type != gimmick_door && g.type != gimmick_deadly_floor &&
+         g.type != gimmick_falling_floor && g.type != gimmick_falling_crate && g.type != gimmick_falling_block;
+}
+
+using Spans = std::vector<std::pair<int, int>>;  // [x0, x1)
+
+// The spans seen from the other side: x turned to -x.
+Spans mirrored(const Spans& spans) {
+  Spans out;
+  for (const auto& [x0, x1] : spans) out.emplace_back(-x1, -x0);
+  return out;
+}
+
+struct Ground {
+  Spans floors;                              // firm floor at the feet' height
+  Spans walls;                               // solids meeting the rows just above the feet
+  std::vector<std::pair<int, Solid>> below;  // every staying solid under the feet, and whether it is firm (first)
+};
+
+// How far along +x the floors run on without a gap wider than a seam from `start`; max() where a wall or a step
+// down onto firm floor ends them.
+int run_end(Spans floors, const Ground& g, int start, int sign) {
+  std::ranges::sort(floors);
+  int reach = start;
+  for (const auto& [x0, x1] : floors) {
+    if (x0 > reach + kSeam) break;
+    reach = std::max(reach, x1);
+  }
+  for (const auto& [x0, x1] : sign > 0 ? g.walls : mirrored(g.walls)) {
+    if (x0 <= reach + kSeam && x1 > reach) return std::numeric_limits<int>::max();
+  }
+  // What a hero leaving the edge lands on: the highest solid under the column just past it.
+  const int probe = sign * (reach + kSeam + 1);
+  const std::pair<int, Solid>* landing = nullptr;
+  for (const auto& b : g.below) {
+    if (b.second.left <= probe && probe < b.second.right &&
+        (landing == nullptr || b.second.top < landing->second.top)) {
+      landing = &b;
+    }
+  }
+  return landing != nullptr && landing->first != 0 ? std::numeric_limits<int>::max() : reach;
+}
+
+TEST_F(Enemies, EverySwingingWalkerStandsWithFirmFloorToEitherSide) {
+  std::vector<std::string> faults;
+  int walkers = 0;
+  for (const List& list : every_list()) {
+    build(list);
+    for (const Placement& p : placement_list(list.stage, list.hero, list.area)) {
+      if (p.pickup || p.kind != 16) continue;
+      ++walkers;
+      const std::string fault = settle(p);
+      if (!fault.empty()) {
+        faults.push_back(entry_text(list, p) + ": " + fault);
+        continue;
+      }
+      const EnemyRecord& e = enemy_pool[0];
+      const EnemyFeet box = enemy_standing_box(p.kind);
+      const int feet = e.y + box.bottom;
+      Ground ground;
+      for (const StageObject& g : gimmicks) {
+        if (g.in_use != 1 || g.solid == 0 || moves(g)) continue;
+        const Solid b{g.x + g.box_x0, g.x + g.box_x1, g.y + g.box_y0, g.y + g.box_y1};
+        if (firm(g) && std::abs(b.top - feet) <= kFew) ground.floors.emplace_back(b.left, b.right);
+        if (b.top < feet - kFew && b.bottom > feet - kWallRows) ground.walls.emplace_back(b.left, b.right);
+        if (b.top > feet + kFew) ground.below.emplace_back(firm(g) ? 1 : 0, b);
+      }
+      const int middle = e.x + (box.left + box.right) / 2;
+      const int right = run_end(ground.floors, ground, middle, 1), need_right = e.x + box.right + kSwingMargin;
+      const int left = -run_end(mirrored(ground.floors), ground, -middle, -1);
+      const int need_left = e.x + box.left - kSwingMargin;
+      if (left > need_left || right < need_right) {
+        faults.push_back(entry_text(list, p) + ": firm floor at its feet (y " + std::to_string(feet) +
+                         ") runs from x " + std::to_string(left) + " to " + std::to_string(right) +
+                         ", its blows need " + std::to_string(need_left) + " to " + std::to_string(need_right));
+      }
+    }
+  }
+  EXPECT_GT(walkers, 0) << "the lists hold swinging walkers";
+  std::string shown;
+  for (const std::string& f : faults) shown += f + "\n";
+  EXPECT_TRUE(faults.empty()) << faults.size() << " of " << walkers << " swinging walkers:\n" << shown;
 }
 
 }  // namespace
