@@ -233,6 +233,7 @@ std::vector<Piece> DrawPieces() {
     if (r.state == hazard_free) continue;
     const std::string name = "hazard kind " + std::to_string(r.type) + " at world (" + std::to_string(r.x) + ", " +
                              std::to_string(r.y) + "), " + RoomOf(r.x, r.y);
+    const size_t before = out.size();
     add(name, -1, -1, [h] {
       return DrawAlone([h] {
         for (int k = 0; k < hazard_pool_size; ++k) {
@@ -241,7 +242,7 @@ std::vector<Piece> DrawPieces() {
         update_hazards();
       });
     });
-    out.back().fixed = FixedPlace(r);
+    if (out.size() > before) out.back().fixed = FixedPlace(r);  // a hazard that draws nothing is no piece
   }
   return out;
 }
