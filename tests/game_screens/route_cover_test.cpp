@@ -38,6 +38,7 @@
 #include "game/stage/stage_object.h"
 #include "tests/game_flow/game_fixture.h"
 #include "tests/game_screens/draw_recorder.h"
+#include "tests/game_screens/scenery_passes.h"
 #include "tools/passability/area_run.h"
 #include "tools/passability/route_file.h"
 #include "tools/placeholder/asset_table.h"
@@ -166,21 +167,8 @@ std::vector<Box> DrawAlone(Draw draw) {
   return boxes;
 }
 
-// The scenery passes drawn after the gimmicks, in the frame's order.
-struct Pass {
-  const char* pool;
-  StageObject* records;
-  int size;
-  int layer;
-  void (*update)(int);
-};
-const Pass kPasses[] = {
-    {"scenery_c", scenery_c, scenery_c_pool_size, 1, update_scenery_c},
-    {"scenery_a", scenery_a, scenery_a_pool_size, 1, update_scenery_a},
-    {"scenery_a", scenery_a, scenery_a_pool_size, 3, update_scenery_a},
-    {"scenery_c", scenery_c, scenery_c_pool_size, 3, update_scenery_c},
-    {"scenery_b", scenery_b, scenery_b_pool_size, 1, update_scenery_b},
-};
+using screen_test::kPasses;
+using screen_test::Pass;
 
 // A camera far from the start one: a piece whose draws land elsewhere in the world there scrolls at its own speed.
 constexpr int kOtherCameraX = 1000, kOtherCameraY = -700;

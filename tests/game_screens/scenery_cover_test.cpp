@@ -33,6 +33,7 @@
 #include "game/stage/stage_object.h"
 #include "tests/game_flow/game_fixture.h"
 #include "tests/game_screens/draw_recorder.h"
+#include "tests/game_screens/scenery_passes.h"
 #include "tools/placeholder/asset_table.h"
 #include "tools/placeholder/asset_writers.h"
 
@@ -132,21 +133,8 @@ std::vector<Box> OpaqueScreenBoxes() {
   return out;
 }
 
-// The pools and layers drawn after the gimmicks and ladders, in the order the stage draws them.
-struct Pass {
-  const char* pool;
-  StageObject* records;
-  int size;
-  int layer;
-  void (*update)(int);
-};
-const Pass kPasses[] = {
-    {"scenery_c", scenery_c, scenery_c_pool_size, 1, update_scenery_c},
-    {"scenery_a", scenery_a, scenery_a_pool_size, 1, update_scenery_a},
-    {"scenery_a", scenery_a, scenery_a_pool_size, 3, update_scenery_a},
-    {"scenery_c", scenery_c, scenery_c_pool_size, 3, update_scenery_c},
-    {"scenery_b", scenery_b, scenery_b_pool_size, 1, update_scenery_b},
-};
+using screen_test::kPasses;
+using screen_test::Pass;
 
 // A record drawn after the stage, and where its opaque draws landed in the world at the current camera.
 struct Piece {
