@@ -305,7 +305,9 @@ step "ThreadSanitizer build (the rest)"
 # with time limits); and the end-to-end runs that play thousands of game frames, the playthrough's and the passability
 # routes' among them (the single-threaded game over the engine threads the other tests cover), and the network floods
 # (gigabytes through one engine thread; the only other thread is the test's own sender, and the sanitizer's checks of
-# every byte moved took two minutes). The desktop runs draw through the 2D path here: the 3D device's default on the
+# every byte moved took two minutes), and the level-data sweeps that replay every committed route or stand every
+# figure on every floor of every area (RouteCover, EnemyFeet, FloorEdge: the same single-threaded frames, about
+# two thirds of this build's test time). The desktop runs draw through the 2D path here: the 3D device's default on the
 # desktop would bring in Mesa's uninstrumented rasteriser threads. The suites left out (tsan_skipped, above) are not
 # built either.
 finish_build_beside build/tsan
@@ -315,7 +317,7 @@ keep_results "build/tsan suites"
 run_job "build/tsan suites" - env ENGINE_D3D=off \
   ctest --test-dir build/tsan --no-tests=error -j "$jobs" --timeout 600 "${results_args[@]}" \
   -LE "^($(IFS='|'; echo "${tsan_skipped[*]}"))\$" \
-  -E '^(StageOneRun|HeroWalkRun|AttacksRun|SkillRun|FallRun|StageRun|GameFrames|ScreenWalk|NetWorkFlood|FontsDevice)\.|/Device$|^Device/'
+  -E '^(StageOneRun|HeroWalkRun|AttacksRun|SkillRun|FallRun|StageRun|GameFrames|ScreenWalk|NetWorkFlood|FontsDevice)\.|/(RouteCover|EnemyFeet|FloorEdge)\.|/Device$|^Device/'
 
 step "fuzz build (the rest)"
 finish_build_beside build/fuzz
