@@ -117,17 +117,24 @@ TEST_F(ThreadedFile, ReadAheadServesBufferedBytesUntilASeek) {
 
 namespace {
 
+// The idle thread's waits (its polling step, after which it reads ahead) follow the virtual clock: only the test's
+// own sleep moves it, past one step. The read-ahead, waited for in real time, shows that a step has run out; a wait
+// that moved the clock itself would have added its step by then, however fast the machine.
 TEST_F(ThreadedFile, IdleFileThreadLeavesTheVirtualClockAlone) {
+  constexpr std::uint32_t kStepMs = 100;  // the file thread's polling step (plain_file.cpp)
+  constexpr std::uint32_t kSleepMs = kStepMs + kStepMs / 2;
   platform::SetClockMode(platform::ClockMode::Virtual);
   const std::uint32_t start = platform::MillisecondClock();
   const StreamHandle h = OpenPlainFile("STREAM.BIN", 1, 0);
   ASSERT_NE(h, 0);
   std::vector<std::uint8_t> buffer(1000);
   EXPECT_EQ(PlainFileRead(buffer.data(), 1, 1000, h), 1000);
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));  // real time for an idle thread to misbehave in
   EXPECT_EQ(0, std::memcmp(buffer.data(), data_.data(), 1000));
+  platform::SleepMilliseconds(kSleepMs);
+  ASSERT_TRUE(WaitForFilePosition("stream.bin", 1000 + kFileReadAheadSize)) << "no read-ahead within a minute";
+  EXPECT_LT(platform::MillisecondClock() - start, kSleepMs + kStepMs) << "the idle thread's step moved the clock";
   EXPECT_EQ(ClosePlainFile(h), 0);
-  EXPECT_LT(platform::MillisecondClock() - start, 1000u);
+  EXPECT_LT(platform::MillisecondClock() - start, kSleepMs + kStepMs);
   platform::SetClockMode(platform::ClockMode::Real);
 }
 
