@@ -272,7 +272,10 @@ TEST_F(HttpTest, AServerThatTricklesIsStoppedAtTheJobsDeadline) {
   ASSERT_GE(index, 0);
   ReadRequest(1);
   ASSERT_TRUE(conn_.SendAll("HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n"));
-  // A byte every 20 s keeps clear of the idle timeout, until the job's own deadline.
+  // A byte every 20 s keeps clear of the idle timeout, until the job's own deadline. The step after each 20 s reads
+  // the clock after the test's own reading: from the reading that stands at the deadline on, that step must end the
+  // job. (The pumps' reads move the clock by microseconds, as many as the machine's pace makes; the reading before the
+  // step is compared with the deadline, never a reading taken after the pump.)
   const std::uint32_t start = Job(index).started;
   int bytes = 0;
   while (Job(index).resultCode == -1 && platform::MillisecondClock() - start < 2 * kHttpJobDeadlineMs) {
@@ -283,9 +286,13 @@ TEST_F(HttpTest, AServerThatTricklesIsStoppedAtTheJobsDeadline) {
       return Job(index).received == bytes || Job(index).resultCode != -1;
     }));
     if (Job(index).resultCode != -1) break;
-    EXPECT_LT(platform::MillisecondClock() - start, kHttpJobDeadlineMs) << "still running past its deadline";
     platform::SleepMilliseconds(20000);
+    const std::uint32_t stepped = platform::MillisecondClock();
     UpdateHttpJobs();
+    if (stepped - start >= kHttpJobDeadlineMs) {
+      EXPECT_NE(Job(index).resultCode, -1) << "still running past its deadline";
+      break;
+    }
   }
   EXPECT_EQ(Job(index).resultCode, 2);
   EXPECT_EQ(Job(index).resultDetail, 3);
