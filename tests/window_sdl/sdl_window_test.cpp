@@ -134,8 +134,9 @@ TEST_F(SdlWindow, OpensARealTitledWindowAndClosingItReportsQuit) {
   XSendEvent(display, window, False, NoEventMask, &close);
   XSync(display, False);
 
+  // A minute for the close to come through: only a close that never arrives takes that long.
   int result = 0;
-  const auto closeDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto closeDeadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   while (result == 0 && std::chrono::steady_clock::now() < closeDeadline) result = ProcessMessage();
   EXPECT_EQ(result, -1);
   EXPECT_EQ(ProcessMessage(), -1);

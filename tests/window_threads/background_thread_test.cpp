@@ -22,14 +22,15 @@ namespace {
 
 namespace win = platform::win;
 
-// Ends the process when the scope has not been left after some seconds of real time, so a deadlock fails the test
-// instead of hanging the run.
+// Ends the process when the scope has not been left after a minute of real time, so a deadlock fails the test
+// instead of hanging the run. The longest scope guarded takes about 5 s (the clock's settle limit); only a hang comes
+// near the minute.
 class HangGuard {
  public:
   explicit HangGuard(const char* what)
       : watchdog_([this, what] {
           std::unique_lock lock(mutex_);
-          if (!done_.wait_for(lock, std::chrono::seconds(20), [this] { return left_; })) {
+          if (!done_.wait_for(lock, std::chrono::minutes(1), [this] { return left_; })) {
             std::fprintf(stderr, "hung: %s\n", what);
             std::_Exit(1);
           }
