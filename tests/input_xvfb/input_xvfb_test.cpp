@@ -9,23 +9,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "engine/core/public_api.h"
 #include "platform/base/backend.h"
 #include "platform/window/window.h"
+#include "tests/input_xvfb/xvfb_keys_fixture.h"
 #include "tests/support/bounded_command.h"
-#include "tests/support/test_skips.h"
-#include "tests/support/xvfb_server.h"
 
 // SDL and the X libraries keep allocations for the process's life.
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 namespace {
-
-using test_support::FindProgram;
-using test_support::XvfbServer;
 
 // Pumps the engine's messages until the condition holds or a minute has passed.
 bool PumpUntil(const std::function<bool()>& condition) {
@@ -38,14 +33,10 @@ bool PumpUntil(const std::function<bool()>& condition) {
   return false;
 }
 
-TEST(InputXvfb, KeysSentToTheWindowReachIsKeyDownAndThePadWord) {
-  const std::optional<std::string> xvfb = FindProgram("Xvfb");
-  if (!xvfb) SKIP_MISSING() << "Xvfb is not installed";
-  const std::optional<std::string> xdotool = FindProgram("xdotool");
-  ASSERT_TRUE(xdotool) << "xdotool is missing (scripts/setup.sh installs it)";
-  XvfbServer server;
-  ASSERT_TRUE(server.Start(*xvfb)) << server.Error();
-  setenv("DISPLAY", server.Display().c_str(), 1);
+class InputXvfb : public XvfbKeysTest {};
+
+TEST_F(InputXvfb, KeysSentToTheWindowReachIsKeyDownAndThePadWord) {
+  setenv("DISPLAY", server_.Display().c_str(), 1);
 
   char dirTemplate[] = "/tmp/input-xvfb-XXXXXX";
   const std::string directory = mkdtemp(dirTemplate);
@@ -59,7 +50,7 @@ TEST(InputXvfb, KeysSentToTheWindowReachIsKeyDownAndThePadWord) {
 
   // Without a window manager the keyboard goes where the input focus is: give it to the engine's window.
   auto xdo = [&](const std::string& arguments) {
-    return test_support::RunCommand(*xdotool + " " + arguments + " > /dev/null 2>&1").Failure();
+    return test_support::RunCommand(xdotool_ + " " + arguments + " > /dev/null 2>&1").Failure();
   };
   ASSERT_EQ(xdo("search --sync --name '^InputXvfbTest$' windowfocus --sync"), "");
 

@@ -6,19 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <optional>
 #include <string>
 #include <thread>
 
+#include "tests/input_xvfb/xvfb_keys_fixture.h"
 #include "tests/support/bounded_command.h"
-#include "tests/support/test_skips.h"
-#include "tests/support/xvfb_server.h"
 
 namespace key_repeat_test {
 
-using test_support::FindProgram;
 using test_support::RunCommand;
-using test_support::XvfbServer;
 
 // Waits until the server has key `code` down (or up); false after the suites' command limit.
 bool WaitForKeyState(::Display* display, KeyCode code, bool down) {
@@ -34,15 +30,11 @@ bool WaitForKeyState(::Display* display, KeyCode code, bool down) {
 
 // A key held for 2 s (three times the server's default repeat delay) over a small window of the test's own, which has
 // the input focus: the window receives one press and one release.
-TEST(XvfbKeyRepeat, AKeyHeldForTwoSecondsIsPressedOnce) {
-  const std::optional<std::string> xvfb = FindProgram("Xvfb");
-  if (!xvfb) SKIP_MISSING() << "Xvfb is not installed";
-  const std::optional<std::string> xdotool = FindProgram("xdotool");
-  ASSERT_TRUE(xdotool) << "xdotool is missing (scripts/setup.sh installs it)";
-  XvfbServer server;
-  ASSERT_TRUE(server.Start(*xvfb)) << server.Error();
-  ::Display* display = XOpenDisplay(server.Display().c_str());
-  ASSERT_NE(display, nullptr) << "cannot open the display " << server.Display();
+class XvfbKeyRepeat : public XvfbKeysTest {};
+
+TEST_F(XvfbKeyRepeat, AKeyHeldForTwoSecondsIsPressedOnce) {
+  ::Display* display = XOpenDisplay(server_.Display().c_str());
+  ASSERT_NE(display, nullptr) << "cannot open the display " << server_.Display();
   const ::Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 64, 64, 0, 0, 0);
   XSelectInput(display, window, KeyPressMask | KeyReleaseMask);
   XMapWindow(display, window);
@@ -50,7 +42,7 @@ TEST(XvfbKeyRepeat, AKeyHeldForTwoSecondsIsPressedOnce) {
   XSetInputFocus(display, window, RevertToParent, CurrentTime);
   XSync(display, False);
   const KeyCode code = XKeysymToKeycode(display, XK_a);
-  const std::string prefix = "DISPLAY=" + server.Display() + " " + *xdotool + " ";
+  const std::string prefix = "DISPLAY=" + server_.Display() + " " + xdotool_ + " ";
 
   const test_support::CommandRun down = RunCommand(prefix + "keydown a");
   ASSERT_TRUE(down.Succeeded()) << down.Failure();
