@@ -8,6 +8,7 @@
 #include "engine/core/public_api.h"
 #include "platform/midi/mci.h"
 #include "platform/midi/midi_synth.h"
+#include "platform/window/window.h"
 #include "tests/sound/sound_fixtures.h"
 #include "tests/support/test_skips.h"
 
@@ -26,10 +27,22 @@ TEST_F(MidiThread, TheSynthesiserRendersAndNotifiesWhileTheApiLockIsHeld) {
   ASSERT_EQ(StartEngine(), 0);
   auto output = std::make_unique<PulledOutput>();
   ASSERT_EQ(PlayMusicFile("bgm\\short.mid", 3), 0);
+  // Whether the song's end has been posted and not yet taken.
+  const auto endPosted = [] {
+    platform::Message notify{};
+    return platform::PeekMessage(&notify, 0, platform::win::kMmMciNotify, platform::win::kMmMciNotify, false);
+  };
   for (int round = 0; round < 3; ++round) {
+    // The output thread pulls at the real rate, which a loaded machine slows: the song's end is waited for (up to a
+    // minute) while the lock is held, not a time that covers it on an idle machine.
     ApiLock();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // past the song's end
+    bool posted = false;
+    const auto held = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!(posted = endPosted()) && std::chrono::steady_clock::now() < held) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     ApiUnlock();
+    EXPECT_TRUE(posted) << round << ": the song's end was not posted while the API lock was held";
     const long before = output->Loud();
     // Up to a minute for the replay: a loaded machine can hold the synthesiser's thread off for a while.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
@@ -40,6 +53,10 @@ TEST_F(MidiThread, TheSynthesiserRendersAndNotifiesWhileTheApiLockIsHeld) {
     }
     EXPECT_GT(output->Loud(), before) << round;  // replayed after the notification
     EXPECT_EQ(g_Music.midiPlaying, 1);
+    // The next round's end is a new one: a notification still queued (the replay's sound came before the pass that
+    // takes it) is taken first.
+    const auto taken = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (endPosted() && std::chrono::steady_clock::now() < taken) ProcessMessage();
   }
   ASSERT_EQ(StopMusicFile(), 0);
   EXPECT_EQ(platform::mci::OpenDeviceCount(), 0);
