@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <vector>
 
@@ -244,7 +245,8 @@ TEST_F(StageTest, DeathOnTheFinalStageRebuildsTheHeroBeforeTheLocationSelect) {
 }
 
 TEST_F(StageTest, GreatWalkersDefeatedAgainAfterARestartBringOutTheOrb) {
-  // Both walkers fell and the hero died before taking their orb (boss_phase_a 2), or after one fell (1).
+  // Both walkers fell and the hero died before taking their orb (boss_phase_a 2), or after one fell (1): in both
+  // cases the walkers of the rebuilt area bring out the orb.
   for (const int fallen : {1, 2}) {
     stage = 6;
     area = 2;
@@ -270,7 +272,10 @@ TEST_F(StageTest, GreatWalkersDefeatedAgainAfterARestartBringOutTheOrb) {
       enemy_pool[walkers[k]].state = enemy_dying;
       enemy_pool[walkers[k]].timer = 0;
       for (int f = 0; f < 153; ++f) update_enemies();
-      EXPECT_EQ(orbs(), k == 0 ? 0 : 1) << fallen << " fallen before the death, " << k + 1 << " after";
+      // The second defeat since the stage was entered brings out the orb; a pair that fell whole before the death
+      // counts no more.
+      const int defeats = (fallen == 2 ? 0 : fallen) + static_cast<int>(k) + 1;
+      EXPECT_EQ(orbs(), defeats >= 2 ? 1 : 0) << fallen << " fallen before the death, " << k + 1 << " after";
     }
   }
 }
