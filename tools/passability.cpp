@@ -37,8 +37,8 @@ const char* StartWord(const AreaStart& a) { return a.top_entry ? " top" : a.rest
 
 // Frames simulated per goal for an area when no budget is asked for: the search's default, or more where the area
 // is known to need it, so that a run at the defaults writes every committed route again. The first hero's way from
-// the start of stage 6 area 2 to its exit takes the search past 2,000,000 frames, and both heroes' way from where a
-// restart puts them in that area.
+// the start of stage 6 area 2 to its exit takes the search past 2,000,000 frames, and both heroes' ways from where a
+// restart puts them in that area and from its top.
 long AreaBudget(const AreaStart& a) {
   struct Need {
     int hero, stage, area;
@@ -46,8 +46,9 @@ long AreaBudget(const AreaStart& a) {
     long budget;
   };
   static constexpr Need kNeeds[] = {
-      {0, 4, 2, false, false, 12000000}, {0, 6, 2, false, false, 10000000}, {0, 6, 2, false, true, 10000000},
-      {1, 6, 2, false, false, 6000000},  {1, 6, 2, true, false, 6000000},   {1, 6, 2, false, true, 10000000},
+      {0, 4, 2, false, false, 12000000}, {0, 6, 2, false, false, 10000000}, {0, 6, 2, true, false, 6000000},
+      {0, 6, 2, false, true, 10000000},  {1, 6, 2, false, false, 6000000},  {1, 6, 2, true, false, 6000000},
+      {1, 6, 2, false, true, 10000000},
   };
   for (const Need& n : kNeeds) {
     if (n.hero == a.hero && n.stage == a.stage && n.area == a.area && n.top_entry == a.top_entry &&

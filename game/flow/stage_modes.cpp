@@ -130,6 +130,10 @@ void restart_mode() {
   PlayerState = player_free;
   skill_active = 0;
   boss_phase_b = 0;
+  // The great walkers' defeats count up to the second, which brings out the orb. When both had fallen and the hero
+  // died before taking their orb, the orb went with the old pools and the rebuilt pair's defeats would count past 2
+  // and never bring it out again: the count starts over. One fallen walker still counts, as it does on the way.
+  if (boss_phase_a >= 2) boss_phase_a = 0;
   if (stage == 7 || stage == 8) play_bgm("bgm/stage_7.mp3", play_loop);
   if (stage == 9) {
     // The final boss has no retry: the hero, rebuilt and healed, goes back to the location select.

@@ -3,6 +3,11 @@
 // hero sets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <vector>
+
 #include "game/common/game_constants.h"
 #include "game/common/mode_state.h"
 #include "game/common/player_globals.h"
@@ -10,6 +15,8 @@
 #include "game/flow/game_menu.h"
 #include "game/flow/game_modes.h"
 #include "game/flow/save_file.h"
+#include "game/enemy/enemy_frame.h"
+#include "game/enemy/enemy_pool.h"
 #include "game/flow/stage_play.h"
 #include "game/player/skills.h"
 #include "game/stage/gimmicks.h"
@@ -235,6 +242,42 @@ TEST_F(StageTest, DeathOnTheFinalStageRebuildsTheHeroBeforeTheLocationSelect) {
   EXPECT_EQ(boss_phase_b, 0);
   EXPECT_EQ(screen_phase, 0);
   EXPECT_EQ(exit_fade, 0);
+}
+
+TEST_F(StageTest, GreatWalkersDefeatedAgainAfterARestartBringOutTheOrb) {
+  // Both walkers fell and the hero died before taking their orb (boss_phase_a 2), or after one fell (1): in both
+  // cases the walkers of the rebuilt area bring out the orb.
+  for (const int fallen : {1, 2}) {
+    stage = 6;
+    area = 2;
+    hero = 1;
+    stage_flags[6] = 0;
+    reset_player_stats();
+    boss_phase_a = static_cast<std::uint16_t>(fallen);
+    game_mode = mode_restart;
+    PlayerState = player_dead;
+    hp = 0;
+    Frame(0);
+    ASSERT_EQ(game_mode, mode_stage_play);
+    std::vector<int> walkers;
+    for (int i = 0; i < enemy_pool_size; ++i) {
+      if (enemy_pool[i].state != 0 && enemy_pool[i].type == enemy_great_walker) walkers.push_back(i);
+    }
+    ASSERT_EQ(walkers.size(), 2u) << fallen;
+    const auto orbs = [] {
+      return std::count_if(std::begin(enemy_pool), std::end(enemy_pool),
+                           [](const EnemyRecord& e) { return e.state != 0 && e.type == enemy_skill_orb; });
+    };
+    for (std::size_t k = 0; k < walkers.size(); ++k) {
+      enemy_pool[walkers[k]].state = enemy_dying;
+      enemy_pool[walkers[k]].timer = 0;
+      for (int f = 0; f < 153; ++f) update_enemies();
+      // The second defeat since the stage was entered brings out the orb; a pair that fell whole before the death
+      // counts no more.
+      const int defeats = (fallen == 2 ? 0 : fallen) + static_cast<int>(k) + 1;
+      EXPECT_EQ(orbs(), defeats >= 2 ? 1 : 0) << fallen << " fallen before the death, " << k + 1 << " after";
+    }
+  }
 }
 
 }  // namespace
