@@ -205,19 +205,21 @@ keep_results() {
 # game processes and wait on them (windows shown, timers) for about a third of their 40 to 55 s, which in one of the
 # $jobs slots left a core idle; beside the others they take no slot. Its output follows theirs; a failure in either
 # fails the step, and the script's last line names the ctest that failed. The others' ctest also leaves out the suites
-# whose labels match the optional regex. (The two ctests share the build's Testing/ folder, whose LastTest.log then
-# holds both runs' lines mixed.) Every ctest of the script fails when its labels select no test.
-#   run_tests <build dir> <timeout in seconds> [label regex of suites to leave out]
+# whose labels match the optional regex, and the tests whose names match the second one. (The two ctests share the
+# build's Testing/ folder, whose LastTest.log then holds both runs' lines mixed.) Every ctest of the script fails when
+# its labels select no test.
+#   run_tests <build dir> <timeout in seconds> [label regex of suites to leave out] [name regex of tests to leave out]
 run_tests() {
-  local dir=$1 timeout=$2 others_out='^game_process$' others=0 game=0
+  local dir=$1 timeout=$2 others_out='^game_process$' others=0 game=0 names_out=()
   if [[ -n ${3:-} ]]; then others_out+="|$3"; fi
+  if [[ -n ${4:-} ]]; then names_out=(-E "$4"); fi
   keep_results "$dir game_process suite"
   start_job "$dir game_process suite" "$dir.game_process.log" \
     ctest --test-dir "$dir" --no-tests=error --timeout "$timeout" "${results_args[@]}" -L '^game_process$'
   keep_results "$dir suites but game_process"
   run_job "$dir suites but game_process" - \
     ctest --test-dir "$dir" --no-tests=error -j "$jobs" --timeout "$timeout" "${results_args[@]}" -LE "$others_out" \
-    || others=$?
+    "${names_out[@]}" || others=$?
   wait_job "$dir game_process suite" || game=$?
   cat "$dir.game_process.log"
   if (( others != 0 )); then
@@ -236,6 +238,11 @@ run_tests() {
 # frames, which at -O0 took most of the run.
 sanitized=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_C_FLAGS_DEBUG=-g1 -O1"
            -DENGINE_BUILD_BENCH=OFF)
+# The level-data sweeps replay every committed route or stand every figure on every floor of every area (RouteReplay,
+# RouteCover, EnemyFeet, FloorEdge): checks of the level data and the routes, which the release build runs. Under the
+# sanitizers they only play again the single-threaded stage frames that the game suites play (nearly a third of the
+# ASan+UBSan tests' time, two thirds of the ThreadSanitizer tests'), so those runs leave them out.
+level_data_sweeps='/(RouteReplay|RouteCover|EnemyFeet|FloorEdge)\.'
 
 step "set-up"
 scripts/setup.sh
@@ -291,7 +298,7 @@ build_beside build/tsan
 # caught signal 11" after every test passed; one run in three of a few device tests on 2 cores). Static TLS and the
 # threads' stacks are still scanned.
 mesa_suites='^(display|fonts|graphics|graphics_d3d|graphics_d3d_xvfb|graphics_mask|graphics_movie|graphics_transfers|platform)$'
-run_tests build/asan 600 "$mesa_suites"
+run_tests build/asan 600 "$mesa_suites" "$level_data_sweeps"
 keep_results "build/asan suites that load Mesa"
 run_job "build/asan suites that load Mesa" - \
   env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}intercept_tls_get_addr=0" \
@@ -305,11 +312,9 @@ step "ThreadSanitizer build (the rest)"
 # with time limits); and the end-to-end runs that play thousands of game frames, the playthrough's and the passability
 # routes' among them (the single-threaded game over the engine threads the other tests cover), and the network floods
 # (gigabytes through one engine thread; the only other thread is the test's own sender, and the sanitizer's checks of
-# every byte moved took two minutes), and the level-data sweeps that replay every committed route or stand every
-# figure on every floor of every area (RouteCover, EnemyFeet, FloorEdge: the same single-threaded frames, about
-# two thirds of this build's test time). The desktop runs draw through the 2D path here: the 3D device's default on the
-# desktop would bring in Mesa's uninstrumented rasteriser threads. The suites left out (tsan_skipped, above) are not
-# built either.
+# every byte moved took two minutes), and the level-data sweeps (above). The desktop runs draw through the 2D path
+# here: the 3D device's default on the desktop would bring in Mesa's uninstrumented rasteriser threads. The suites left
+# out (tsan_skipped, above) are not built either.
 finish_build_beside build/tsan
 step "ThreadSanitizer tests, the fuzz build beside them"
 build_beside build/fuzz env FUZZ_BUILD_ONLY=1 scripts/fuzz.sh
@@ -317,7 +322,7 @@ keep_results "build/tsan suites"
 run_job "build/tsan suites" - env ENGINE_D3D=off \
   ctest --test-dir build/tsan --no-tests=error -j "$jobs" --timeout 600 "${results_args[@]}" \
   -LE "^($(IFS='|'; echo "${tsan_skipped[*]}"))\$" \
-  -E '^(StageOneRun|HeroWalkRun|AttacksRun|SkillRun|FallRun|StageRun|GameFrames|ScreenWalk|NetWorkFlood|FontsDevice)\.|/(RouteCover|EnemyFeet|FloorEdge)\.|/Device$|^Device/'
+  -E "^(StageOneRun|HeroWalkRun|AttacksRun|SkillRun|FallRun|StageRun|GameFrames|ScreenWalk|NetWorkFlood|FontsDevice)\.|$level_data_sweeps|/Device\$|^Device/"
 
 step "fuzz build (the rest)"
 finish_build_beside build/fuzz
