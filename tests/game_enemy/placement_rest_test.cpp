@@ -24,7 +24,8 @@
 
 namespace {
 
-using enemy_test::Enemies;
+// A suite of its own: the sanitizer runs of the test script leave these sweeps over every list out by name.
+class PlacementRest : public enemy_test::Enemies {};
 
 // How far the bottom of the standing box may end from the top of its floor, either way.
 constexpr int kFew = 4;
@@ -206,7 +207,7 @@ std::string entry_text(const List& list, const Placement& p) {
          ", " + std::to_string(p.y) + ")";
 }
 
-TEST_F(Enemies, EveryStandingEnemyOfEveryListComesToRestOnAFloor) {
+TEST_F(PlacementRest, EveryStandingEnemyOfEveryListComesToRestOnAFloor) {
   std::vector<std::string> faults;
   int standing = 0;
   for (const List& list : every_list()) {
@@ -285,7 +286,7 @@ int run_end(Spans floors, const Ground& g, int start, int sign) {
   return landing != nullptr && landing->first != 0 ? std::numeric_limits<int>::max() : reach;
 }
 
-TEST_F(Enemies, EverySwingingWalkerStandsWithFirmFloorToEitherSide) {
+TEST_F(PlacementRest, EverySwingingWalkerStandsWithFirmFloorToEitherSide) {
   std::vector<std::string> faults;
   int walkers = 0;
   for (const List& list : every_list()) {

@@ -22,7 +22,8 @@
 
 namespace {
 
-using game_test::StageTest;
+// A suite of its own: the sanitizer runs of the test script leave this sweep over every area out by name.
+class LadderClimb : public game_test::StageTest {};
 
 struct Stack {
   int x = 0;
@@ -97,7 +98,7 @@ int climb(const Stack& stack, int grip, int out_at) {
   return highest;
 }
 
-TEST_F(StageTest, EveryLadderLeadsOutAtItsTop) {
+TEST_F(LadderClimb, EveryLadderLeadsOutAtItsTop) {
   ASSERT_GT(level_data_set_count, 0);
   int climbed = 0;
   for (int i = 0; i < level_data_set_count; ++i) {
