@@ -2,10 +2,12 @@
 # test per group of cases, each group run in one process of the executable. A group is a test suite (TEST and TEST_F
 # share the name of their first argument), and for value-parameterised suites one value of the parameter, so that a
 # run can still leave out the cases of one parameter. Starting a process per case cost more than many cases take,
-# above all under the sanitizers; the cases of one suite share a fixture and no state beyond it.
+# above all under the sanitizers; the cases of one suite share a fixture and no state beyond it. With PER_CASE on, each
+# case is a test of its own instead, for suites whose cases each take long (real game processes, every wait bounded by
+# the case itself): ctest's timeout is then measured against one case, and a timeout names it.
 #
 #   -DEXECUTABLE=... -DOUTPUT=<file to write> -DLABEL=<ctest label> -DBASE_COST=<number> -DWORKING_DIRECTORY=...
-#   -DTIMEOUT=<seconds for the listing> [-DENVIRONMENT=<NAME=VALUE the tests run with>]
+#   -DTIMEOUT=<seconds for the listing> [-DPER_CASE=ON] [-DENVIRONMENT=<NAME=VALUE the tests run with>]
 cmake_minimum_required(VERSION 3.25)
 
 execute_process(COMMAND "${EXECUTABLE}" --gtest_list_tests
@@ -32,7 +34,9 @@ foreach(line IN LISTS lines)
       continue()
     endif()
     # A value-parameterised case is named <case>/<parameter>: its group is the suite's cases of that parameter.
-    if(name MATCHES "/([^/]+)$")
+    if(PER_CASE)
+      set(filter "${suite}.${name}")
+    elseif(name MATCHES "/([^/]+)$")
       set(filter "${suite}.*/${CMAKE_MATCH_1}")
     else()
       set(filter "${suite}.*")

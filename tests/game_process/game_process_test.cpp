@@ -458,12 +458,14 @@ TEST_F(GameProcessTest, EscapeEndsTheProcessWithoutWaitingAfterItsWindowCloses) 
   launcher.insert(launcher.begin(), *strace);
   GameProcess game(gameDir_, server_->Display(), lockDir_, "dummy", "off", "headless", launcher);
   // The traced game runs at the tracer's pace, which a busy machine slows many times over: each step of the game is
-  // waited for while its main thread goes on, that is, makes its calls from one place of the game's code and then
-  // from another (the chain of the game's functions each call was made from). A wait fails once one chain has stood
-  // for kHangSeconds (the game hangs in a call or loops in one place, or the tracer hangs), naming it. Every 30 s of a
-  // wait a line says where the game is, so that a run ended from outside (ctest's timeout) still shows it.
+  // waited for while its main thread goes on, that is, reaches a place of the game's code (the chain of the game's
+  // functions a call was made from) that it has not been at in the last kHangSeconds, or the test sees a step done
+  // (the window shown, its first picture, the window gone). A wait fails once kHangSeconds have passed without either
+  // (the game hangs in a call or goes round a few places, or the tracer hangs), naming the places of the main
+  // thread's calls since the last progress. Every 30 s of a wait a line says where the game is, so that a run ended
+  // from outside (ctest's timeout) still shows it.
   const std::string gameModule = fs::canonical(GAME_EXECUTABLE).string();  // as the stacks name it
-  test_support::ChainFollower mainThread(tracePath.string(), game.Pid(), gameModule, Now());
+  test_support::ChainFollower mainThread(tracePath.string(), game.Pid(), gameModule, Now(), kHangSeconds);
   const double started = Now();
   const auto whileTheGameGoesOn = [&](const char* what, const auto& done) -> std::string {
     double said = Now();
@@ -471,17 +473,19 @@ TEST_F(GameProcessTest, EscapeEndsTheProcessWithoutWaitingAfterItsWindowCloses) 
       mainThread.Update(Now());
       if (Now() - said > 30) {
         said = Now();
-        std::printf("%.0f s: waiting for %s; the game's main thread is in %s (%.0f s, %zu calls)\n", said - started,
-                    what, test_support::DescribeChain(mainThread.Chain()).c_str(), said - mainThread.StoodSince(),
-                    mainThread.CallsOfChain());
+        std::printf("%.0f s: waiting for %s; the game's main thread is in %s (%zu places in the %.0f s since it last "
+                    "went on)\n",
+                    said - started, what, test_support::DescribeChain(mainThread.Chain()).c_str(),
+                    mainThread.PlacesSinceProgress().size(), said - mainThread.ProgressAt());
         std::fflush(stdout);
       }
-      if (Now() - mainThread.StoodSince() > kHangSeconds) {
-        return "the game's main thread has made its calls from one place for " +
-               std::to_string(static_cast<int>(kHangSeconds)) + " s (" + std::to_string(mainThread.CallsOfChain()) +
-               " calls): " + test_support::DescribeChain(mainThread.Chain()) + "; ";
+      if (Now() - mainThread.ProgressAt() > kHangSeconds) {
+        return "the game's main thread has gone nowhere new for " + std::to_string(static_cast<int>(kHangSeconds)) +
+               " s; its calls since were made from:" +
+               test_support::DescribePlaces(mainThread.PlacesSinceProgress()) + "\n";
       }
     }
+    mainThread.Progressed(Now());
     return "";
   };
   unsigned long window = 0;

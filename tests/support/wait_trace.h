@@ -4,7 +4,7 @@
 // time is not. A test that checks that something does not wait for time to pass sums these limits instead of reading
 // a clock: a busy machine makes the waits end later, never makes them ask for more. Each call carries the stack it was
 // made from, so a test can find a moment by the program's own functions, and can tell a program that goes on from one
-// that keeps making its calls from the same place (ChainFollower). (The stacks end at the first frame of a program
+// that keeps going round the same few places (ChainFollower). (The stacks end at the first frame of a program
 // linked with lld unless its loaded segments start at page boundaries of the file, as game/CMakeLists.txt has the
 // game's: libunwind's ptrace reader finds the unwind tables of no other layout.)
 //
@@ -21,6 +21,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -229,13 +230,26 @@ inline std::string DescribeChain(const std::vector<std::string>& chain) {
 }
 
 // Follows a trace written with WaitTraceArguments while the program runs: the chain of `module`'s frames (ModuleChain)
-// of thread `thread`'s latest call, and since when that chain has stood. A thread that goes on makes its calls from
-// other places; one that hangs in a call, or keeps calling from one place (a loop that does not end), keeps its chain.
-// Calls without a frame of the module are passed over (the dynamic loader's before the program starts).
+// of thread `thread`'s latest calls, and when the thread last went somewhere new. A thread that goes on reaches places
+// it has not been at for a while; one that hangs in a call, or loops among a few places (a loop that does not end, from
+// one place or several), reaches none: each chain of the loop was seen moments before. So a call counts as progress
+// only when its chain was not seen in the `forgetSeconds` before it (a chain first seen counts); the caller adds what
+// else shows the program moving on (Progressed). Calls without a frame of the module are passed over (the dynamic
+// loader's before the program starts).
 class ChainFollower {
  public:
-  ChainFollower(std::string path, int thread, std::string module, double now)
-      : path_(std::move(path)), thread_(std::to_string(thread) + " "), module_(std::move(module)), since_(now) {}
+  // A chain and the thread's calls from it since the last progress.
+  struct Place {
+    std::vector<std::string> chain;
+    std::size_t calls = 0;
+  };
+
+  ChainFollower(std::string path, int thread, std::string module, double now, double forgetSeconds)
+      : path_(std::move(path)),
+        thread_(std::to_string(thread) + " "),
+        module_(std::move(module)),
+        forget_(forgetSeconds),
+        progress_(now) {}
   ~ChainFollower() {
     if (fd_ >= 0) close(fd_);
   }
@@ -259,14 +273,34 @@ class ChainFollower {
       }
     }
   }
+  // Something the caller saw that moves the program on (a window's end, say).
+  void Progressed(double now) {
+    progress_ = now;
+    for (auto& [chain, seen] : seen_) seen.callsSinceProgress = 0;
+  }
+  // The chain of the latest call read (empty before the first).
   const std::vector<std::string>& Chain() const { return chain_; }
-  // The caller's time when the chain was first read (the start, before the thread's first call).
-  double StoodSince() const { return since_; }
-  // The thread's calls read, with a frame of the module, and how many of them were made from the current chain.
+  // The caller's time of the last progress (the start, before the thread's first call).
+  double ProgressAt() const { return progress_; }
+  // The thread's calls read, with a frame of the module.
   std::size_t Calls() const { return calls_; }
-  std::size_t CallsOfChain() const { return callsOfChain_; }
+  // The chains of the calls since the last progress, the progress's own call among them: where a thread that has
+  // stopped going on goes round. Most calls first.
+  std::vector<Place> PlacesSinceProgress() const {
+    std::vector<Place> places;
+    for (const auto& [chain, seen] : seen_) {
+      if (seen.callsSinceProgress > 0) places.push_back({chain, seen.callsSinceProgress});
+    }
+    std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) { return a.calls > b.calls; });
+    return places;
+  }
 
  private:
+  struct Seen {
+    double last = 0;  // the caller's time of the latest call from the chain
+    std::size_t callsSinceProgress = 0;
+  };
+
   // One whole line: a frame of the call before it, or another call (which ends the stack of the one before).
   void Take(double now) {
     if (line_.rfind(" > ", 0) == 0) {
@@ -291,26 +325,35 @@ class ChainFollower {
     std::vector<std::string> chain = ModuleChain(stack_, module_);
     if (chain.empty()) return;
     ++calls_;
-    if (chain == chain_) {
-      ++callsOfChain_;
-      return;
-    }
+    const auto [it, first] = seen_.try_emplace(chain);
+    if (first || now - it->second.last > forget_) Progressed(now);
+    it->second.last = now;
+    ++it->second.callsSinceProgress;
     chain_ = std::move(chain);
-    callsOfChain_ = 1;
-    since_ = now;
   }
 
   std::string path_;
   std::string thread_;  // the thread id as a line starts with it
   std::string module_;
+  double forget_;
   int fd_ = -1;
   std::string line_;
   bool collecting_ = false;
   std::vector<std::string> stack_;
   std::vector<std::string> chain_;
-  double since_;
-  std::size_t calls_ = 0, callsOfChain_ = 0;
+  std::map<std::vector<std::string>, Seen> seen_;
+  double progress_;
+  std::size_t calls_ = 0;
 };
+
+// The places of ChainFollower::PlacesSinceProgress, one a line, for a message.
+inline std::string DescribePlaces(const std::vector<ChainFollower::Place>& places) {
+  std::string text;
+  for (const ChainFollower::Place& place : places) {
+    text += "\n  " + DescribeChain(place.chain) + " (" + std::to_string(place.calls) + " calls)";
+  }
+  return text.empty() ? "\n  (none)" : text;
+}
 
 // The time limit of a wait that returned because the limit ran out; nullopt for a call that is no wait, a wait
 // without a limit, or one that something ended early (a wake, a ready descriptor, a signal). Absolute limits are
