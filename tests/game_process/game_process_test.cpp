@@ -473,16 +473,17 @@ TEST_F(GameProcessTest, EscapeEndsTheProcessWithoutWaitingAfterItsWindowCloses) 
       mainThread.Update(Now());
       if (Now() - said > 30) {
         said = Now();
-        std::printf("%.0f s: waiting for %s; the game's main thread is in %s (%zu places in the %.0f s since it last "
-                    "went on)\n",
-                    said - started, what, test_support::DescribeChain(mainThread.Chain()).c_str(),
-                    mainThread.PlacesSinceProgress().size(), said - mainThread.ProgressAt());
+        std::printf(
+            "%.0f s: waiting for %s; the game's main thread is in %s (%zu places in the %.0f s since it last "
+            "went on)\n",
+            said - started, what, test_support::DescribeChain(mainThread.Chain()).c_str(),
+            mainThread.PlacesSinceProgress().size(), said - mainThread.ProgressAt());
         std::fflush(stdout);
       }
       if (Now() - mainThread.ProgressAt() > kHangSeconds) {
         return "the game's main thread has gone nowhere new for " + std::to_string(static_cast<int>(kHangSeconds)) +
-               " s; its calls since were made from:" +
-               test_support::DescribePlaces(mainThread.PlacesSinceProgress()) + "\n";
+               " s; its calls since were made from:" + test_support::DescribePlaces(mainThread.PlacesSinceProgress()) +
+               "\n";
       }
     }
     mainThread.Progressed(Now());
