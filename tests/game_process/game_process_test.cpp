@@ -474,10 +474,10 @@ TEST_F(GameProcessTest, EscapeEndsTheProcessWithoutWaitingAfterItsWindowCloses) 
       if (Now() - said > 30) {
         said = Now();
         std::printf(
-            "%.0f s: waiting for %s; the game's main thread is in %s (%zu places in the %.0f s since it last "
-            "went on)\n",
+            "%.0f s: waiting for %s; the game's main thread is in %s, and has gone nowhere new for %.0f s (calls "
+            "from %zu chains since)\n",
             said - started, what, test_support::DescribeChain(mainThread.Chain()).c_str(),
-            mainThread.PlacesSinceProgress().size(), said - mainThread.ProgressAt());
+            said - mainThread.ProgressAt(), mainThread.PlacesSinceProgress().size());
         std::fflush(stdout);
       }
       if (Now() - mainThread.ProgressAt() > kHangSeconds) {
