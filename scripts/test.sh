@@ -201,9 +201,9 @@ keep_results() {
   results_args=(--output-junit "$file" --test-output-size-passed 100000000)
 }
 
-# Runs a build's tests: the game-process suite in a ctest of its own beside the others. That suite's tests start real
-# game processes and wait on them (windows shown, timers) for about a third of their 40 to 55 s, which in one of the
-# $jobs slots left a core idle; beside the others they take no slot. Its output follows theirs; a failure in either
+# Runs a build's tests: the game-process suite in a ctest of its own beside the others, its cases (a CTest test each)
+# one after another. They start real game processes and wait on them (windows shown, timers) for about a third of the
+# suite's 40 to 55 s, which in one of the $jobs slots left a core idle; beside the others they take no slot. Its output follows theirs; a failure in either
 # fails the step, and the script's last line names the ctest that failed. The others' ctest also leaves out the suites
 # whose labels match the optional regex, and the tests whose names match the second one. (The two ctests share the
 # build's Testing/ folder, whose LastTest.log then holds both runs' lines mixed.) Every ctest of the script fails when
