@@ -283,7 +283,10 @@ step "release build"
 build build/release
 step "release tests, the ASan+UBSan build beside them"
 build_beside build/asan
-run_tests build/release 300
+# 600 s a test, as in the sanitizer builds: on two cores shared with two busy loops, the longest release tests (a tile
+# kind's level-data sweep, the playthrough's repeated segments, the enemies) took 200 to 264 s, and a test whose child
+# processes each have 280 s of their own (tests/support/child_wait.h) must have more than that.
+run_tests build/release 600
 # Headless runs draw through the 2D path unless asked otherwise: one game suite through the 3D device as well.
 keep_results "build/release game_shop suite on the 3D device"
 run_job "the game_shop suite on the 3D device" - \
