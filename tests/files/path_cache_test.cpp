@@ -22,6 +22,7 @@
 #include "files_test_util.h"
 #include "platform/files/file.h"
 #include "platform/files/path.h"
+#include "tests/support/child_wait.h"
 #include "tests/support/test_skips.h"
 
 namespace {
@@ -304,10 +305,12 @@ TEST(PathCacheNotified, AForkedChildLeavesTheParentsEventsAlone) {
   Touch(scratch.path() / "Dir/Late.txt");
   ASSERT_EQ(write(go[1], "g", 1), 1);
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const bool ended = test_support::WaitForChild(child, &status, test_support::kShortChildSeconds);
   close(go[0]);
   close(go[1]);
+  ASSERT_TRUE(ended) << "the child that lists the folder after the fork: "
+                     << test_support::ChildHung(test_support::kShortChildSeconds);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(platform::ToNativePath("DIR\\LATE.TXT"), (scratch.path() / "Dir/Late.txt").string());
 }
 

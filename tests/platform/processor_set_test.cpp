@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_wait.h"
 #include "tests/support/test_skips.h"
 
 namespace {
@@ -53,7 +54,9 @@ TEST(ProcessorSet, ALibraryCannotMoveAThreadOffTheStartSet) {
   }
   close(ran[1]);
   int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(test_support::WaitForChild(pid, &status, test_support::kShortChildSeconds))
+      << "the child case RequestsAreNarrowedToTheStartSet: "
+      << test_support::ChildHung(test_support::kShortChildSeconds);
   char byte = 0;
   const bool childRan = read(ran[0], &byte, 1) == 1;
   close(ran[0]);

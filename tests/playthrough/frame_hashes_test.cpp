@@ -28,6 +28,7 @@
 #include "platform/display/headless_display.h"
 #include "tests/engine_start/engine_fixture.h"
 #include "tests/playthrough/segments.h"
+#include "tests/support/child_wait.h"
 #include "tests/support/test_skips.h"
 
 namespace playthrough {
@@ -115,6 +116,7 @@ TEST_F(FrameHashes, EveryPresentedFrameOfASegmentHashedToAFile) {
       p = *end == ',' ? end + 1 : end;
     }
   }
+  const int frames = limit != nullptr ? std::atoi(limit) : 5000;
   ASSERT_TRUE(WriteResources());
   CraftFiles(segment->start);
   const pid_t child = fork();
@@ -123,7 +125,7 @@ TEST_F(FrameHashes, EveryPresentedFrameOfASegmentHashedToAFile) {
     if (g_out == nullptr) std::_Exit(2);
     DriverOptions options;
     options.seed = kSeed;
-    options.frame_limit = limit != nullptr ? std::atoi(limit) : 5000;
+    options.frame_limit = frames;
     options.routes_folder = PLAYTHROUGH_ROUTES_DIR;
     Driver driver(segment->errands, options);
     InstallDriver(&driver);
@@ -136,7 +138,10 @@ TEST_F(FrameHashes, EveryPresentedFrameOfASegmentHashedToAFile) {
     std::_Exit(0);
   }
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  const double seconds = SegmentSeconds(frames);
+  ASSERT_TRUE(test_support::WaitForChild(child, &status, seconds))
+      << "the game process hashing " << frames << " frames of " << segment->name << ": "
+      << test_support::ChildHung(seconds);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 

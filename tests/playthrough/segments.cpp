@@ -188,6 +188,17 @@ std::string CheckFiles(const Progress& wanted) {
   return faults;
 }
 
+double SegmentSeconds(int frame_limit) {
+  // The runs of every test run take up to about 40 s of one core in the release build (the first hero's first
+  // stage: 80 s with four processes to every core); their limit leaves room below ctest's 300 s for the test's own
+  // set-up (the placeholder tree written, the start files crafted: 6 s on an idle machine, 44 s on that busy one).
+  constexpr double kShortRunSeconds = 240;
+  // The long stage segments take up to about three minutes of one core (the second hero's sixth stage: 187 s for
+  // 15,438 frames, 290 s on a busy machine); scripts/playthrough.sh gives a segment an hour.
+  constexpr double kLongRunSeconds = 3000;
+  return frame_limit <= 20000 ? kShortRunSeconds : kLongRunSeconds;
+}
+
 SegmentRun RunSegment(const Segment& segment, std::uint32_t seed, const std::string& capture_prefix) {
   std::filesystem::remove(kResultFile);
   const pid_t child = fork();
@@ -220,7 +231,11 @@ SegmentRun RunSegment(const Segment& segment, std::uint32_t seed, const std::str
   }
   SegmentRun run;
   int status = 0;
-  if (waitpid(child, &status, 0) != child) return run;
+  const double seconds = SegmentSeconds(segment.frame_limit);
+  if (!test_support::WaitForChild(child, &status, seconds)) {
+    run.record.failure = "the game process of " + segment.name + ": " + test_support::ChildHung(seconds);
+    return run;
+  }
   run.exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   std::ifstream in(kResultFile);
   std::string key;

@@ -47,8 +47,13 @@ struct SegmentRun {
   double cpu_seconds = 0;
 };
 
-// Runs the segment's errands in a game process of its own in the current directory (files as they are).
-// `capture_prefix` names the milestone frames' PNG files; empty saves none.
+// How long the game process of a run of at most `frame_limit` frames may run; a run still going then is killed and
+// fails, saying so. The runs of every test run (at most 20,000 frames) end below the ctest timeout of scripts/test.sh;
+// a longer stage segment (scripts/playthrough.sh) below that script's ctest timeout for a segment.
+double SegmentSeconds(int frame_limit);
+
+// Runs the segment's errands in a game process of its own in the current directory (files as they are), for at most
+// SegmentSeconds(segment.frame_limit). `capture_prefix` names the milestone frames' PNG files; empty saves none.
 SegmentRun RunSegment(const Segment& segment, std::uint32_t seed, const std::string& capture_prefix);
 
 }  // namespace playthrough

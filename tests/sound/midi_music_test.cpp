@@ -13,6 +13,7 @@
 #include "platform/midi/midi_synth.h"
 #include "platform/midi/smf.h"
 #include "tests/sound/sound_fixtures.h"
+#include "tests/support/sound_font.h"
 #include "tests/support/test_skips.h"
 
 namespace sound_test {
@@ -29,7 +30,7 @@ class MidiMusic : public SoundEngine {
  protected:
   void SetUp() override {
     SoundEngine::SetUp();
-    if (platform::midi::FindGeneralMidiSoundFont().empty()) SKIP_MISSING() << "no General MIDI SoundFont installed";
+    if (!test_support::GeneralMidiSoundFontInstalled()) SKIP_MISSING() << "no General MIDI SoundFont installed";
     WriteFile(directory_ + "/bgm/song.mid", MakeTestSong());
   }
   void TearDown() override {

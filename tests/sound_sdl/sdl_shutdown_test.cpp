@@ -13,8 +13,8 @@
 #include "engine/core/api_lock.h"
 #include "engine/core/public_api.h"
 #include "platform/base/clock.h"
-#include "platform/midi/midi_synth.h"
 #include "tests/sound/sound_fixtures.h"
+#include "tests/support/sound_font.h"
 #include "tests/support/test_skips.h"
 
 namespace sound_test {
@@ -72,7 +72,7 @@ constexpr double kEndBoundMs = 250;
 TEST_F(SdlSoundShutdown, EndsPromptlyWithStreamMusicPlaying) { EXPECT_LT(PlayThenEnd("bgm\\t.ogg"), kEndBoundMs); }
 
 TEST_F(SdlSoundShutdown, EndsPromptlyWithMidiMusicPlaying) {
-  if (platform::midi::FindGeneralMidiSoundFont().empty()) SKIP_MISSING() << "no General MIDI SoundFont installed";
+  if (!test_support::GeneralMidiSoundFontInstalled()) SKIP_MISSING() << "no General MIDI SoundFont installed";
   EXPECT_LT(PlayThenEnd("bgm\\song.mid"), kEndBoundMs);
 }
 

@@ -16,6 +16,11 @@ namespace test_support {
 // scripts/test.sh, 600 s in the sanitizer builds).
 inline constexpr double kChildSeconds = 280;
 
+// How long a forked child that makes a few calls (no game run) may run: it needs a second or two, also under a
+// sanitizer on a busy machine; a hang fails early enough that the other cases of its suite's process still end below
+// ctest's timeout.
+inline constexpr double kShortChildSeconds = 120;
+
 // Waits until `child` ends and puts its wait status into `status`; false once it has run `seconds`, after which it is
 // killed (SIGKILL) and reaped.
 inline bool WaitForChild(pid_t child, int* status, double seconds = kChildSeconds) {

@@ -79,7 +79,7 @@ inline bool& StartTimedOut() {
 // An Xvfb server on the first free display number (Xvfb picks it and reports it through -displayfd). Without key
 // auto-repeat (-r): a key a test holds down is pressed once, however long the test or the program under it takes to
 // let it go (the server's repeats, every 40 ms after 0.66 s, kept a slowed program's event pump busy). Kept on the
-// processors the test runs on (KeepProcessorSet above).
+// processors the test runs on (KeepProcessorSet above; tests/display_xvfb/xvfb_processors_test.cpp checks it).
 class XvfbServer {
  public:
   // How long the server may take to report its display number, and to end after SIGTERM: only a hang comes near it
