@@ -130,47 +130,55 @@ INSTANTIATE_TEST_SUITE_P(Chain, PlaythroughSegment, ::testing::ValuesIn(SegmentN
 // The same files, seed and driver give the same run: every milestone frame, the frame count and the end state. One
 // run goes through the title, the load, the shop, the final boss's scene and the start of its fight, which draws on
 // the random generator (another seed ends elsewhere); the other into the first stage, where the moves are planned
-// from the live game.
-TEST_F(Playthrough, ASegmentRunTwiceEndsInTheSameState) {
-  struct Case {
-    const char* segment;
-    int frames;
-    std::size_t milestone;  // this milestone's name holds `shows`
-    const char* shows;
-    bool planned;  // the run must plan moves
-  };
-  for (const Case& c : {Case{"hero0-final-boss", 4000, 3, "scene of stage 9", false},
-                        Case{"hero0-stage-1", kPlannedRepeatFrames, 3, "stage 1 area 1", true}}) {
-    SCOPED_TRACE(c.segment);
-    const Segment* found = FindSegment(c.segment);
-    ASSERT_NE(found, nullptr);
-    Segment segment = *found;
-    segment.frame_limit = c.frames;
-    SegmentRun runs[2];
-    const std::filesystem::path top = std::filesystem::current_path();
-    for (int i = 0; i < 2; ++i) {
-      const std::filesystem::path dir = top / (segment.name + "-run" + std::to_string(i));
-      std::filesystem::create_directory(dir);
-      std::filesystem::current_path(dir);
-      ASSERT_TRUE(WriteResources());
-      CraftFiles(segment.start);
-      runs[i] = RunSegment(segment, kSeed, "");
-      std::filesystem::current_path(top);
-      ASSERT_TRUE(runs[i].exited);
-    }
-    const std::vector<std::string>& milestones = runs[0].record.milestones;
-    ASSERT_GT(milestones.size(), c.milestone) << Describe(runs[0]);
-    EXPECT_NE(milestones[c.milestone].find(c.shows), std::string::npos) << Describe(runs[0]);
-    EXPECT_EQ(runs[0].record.frames, c.frames + 1);
-    EXPECT_EQ(milestones, runs[1].record.milestones);
-    EXPECT_EQ(runs[0].record.frame_digest, runs[1].record.frame_digest);
-    EXPECT_EQ(runs[0].state, runs[1].state);
-    EXPECT_EQ(runs[0].record.plans, runs[1].record.plans);
-    if (c.planned) {
-      EXPECT_GT(runs[0].record.plans, 0);
-    }
+// from the live game. Each is a test of its own, so that the two game processes a case starts, each bounded by its
+// own limit, end below the test runner's timeout.
+struct RepeatCase {
+  const char* name;
+  const char* segment;
+  int frames;
+  std::size_t milestone;  // this milestone's name holds `shows`
+  const char* shows;
+  bool planned;  // the run must plan moves
+};
+
+class PlaythroughRepeat : public Playthrough, public ::testing::WithParamInterface<RepeatCase> {};
+
+TEST_P(PlaythroughRepeat, ASegmentRunTwiceEndsInTheSameState) {
+  const RepeatCase& c = GetParam();
+  const Segment* found = FindSegment(c.segment);
+  ASSERT_NE(found, nullptr);
+  Segment segment = *found;
+  segment.frame_limit = c.frames;
+  SegmentRun runs[2];
+  const std::filesystem::path top = std::filesystem::current_path();
+  for (int i = 0; i < 2; ++i) {
+    const std::filesystem::path dir = top / (segment.name + "-run" + std::to_string(i));
+    std::filesystem::create_directory(dir);
+    std::filesystem::current_path(dir);
+    ASSERT_TRUE(WriteResources());
+    CraftFiles(segment.start);
+    runs[i] = RunSegment(segment, kSeed, "");
+    std::filesystem::current_path(top);
+    ASSERT_TRUE(runs[i].exited);
+  }
+  const std::vector<std::string>& milestones = runs[0].record.milestones;
+  ASSERT_GT(milestones.size(), c.milestone) << Describe(runs[0]);
+  EXPECT_NE(milestones[c.milestone].find(c.shows), std::string::npos) << Describe(runs[0]);
+  EXPECT_EQ(runs[0].record.frames, c.frames + 1);
+  EXPECT_EQ(milestones, runs[1].record.milestones);
+  EXPECT_EQ(runs[0].record.frame_digest, runs[1].record.frame_digest);
+  EXPECT_EQ(runs[0].state, runs[1].state);
+  EXPECT_EQ(runs[0].record.plans, runs[1].record.plans);
+  if (c.planned) {
+    EXPECT_GT(runs[0].record.plans, 0);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Repeat, PlaythroughRepeat,
+    ::testing::Values(RepeatCase{"final_boss", "hero0-final-boss", 4000, 3, "scene of stage 9", false},
+                      RepeatCase{"stage_1", "hero0-stage-1", kPlannedRepeatFrames, 3, "stage 1 area 1", true}),
+    [](const ::testing::TestParamInfo<RepeatCase>& param) { return param.param.name; });
 
 // Every segment in order in one directory that starts empty, each from the files the one before left. A segment
 // that fails is reported and the chain goes on from the next milestone's crafted files, so the report shows every

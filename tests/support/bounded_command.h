@@ -18,8 +18,7 @@
 namespace test_support {
 
 // How long a command may run: only a hang comes near it (the commands the suites run take well under a second on an
-// idle machine and a few seconds on a busy one). Below the ctest timeouts of scripts/test.sh for a suite (300 s in the
-// release build, 600 s in the sanitizer builds).
+// idle machine and a few seconds on a busy one). Below the ctest timeout of scripts/test.sh for a test (600 s).
 inline constexpr double kCommandSeconds = 120;
 
 struct CommandRun {

@@ -12,8 +12,7 @@
 namespace test_support {
 
 // How long a forked child may run: far above the longest run a test forks (a few game runs of thousands of frames,
-// under a sanitizer on a busy machine), below ctest's timeout for a suite (300 s in the release build of
-// scripts/test.sh, 600 s in the sanitizer builds).
+// under a sanitizer on a busy machine), below the ctest timeout of scripts/test.sh for a test (600 s in every build).
 inline constexpr double kChildSeconds = 280;
 
 // How long a forked child that makes a few calls (no game run) may run: it needs a second or two, also under a

@@ -83,8 +83,8 @@ inline bool& StartTimedOut() {
 class XvfbServer {
  public:
   // How long the server may take to report its display number, and to end after SIGTERM: only a hang comes near it
-  // (it starts in well under a second on an idle machine). Below the ctest timeouts of scripts/test.sh for a suite
-  // (300 s in the release build, 600 s in the sanitizer builds).
+  // (it starts in well under a second on an idle machine). Below the ctest timeout of scripts/test.sh for a test
+  // (600 s).
   static constexpr double kStartSeconds = 120;
 
   XvfbServer() = default;
