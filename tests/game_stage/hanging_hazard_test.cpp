@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,11 @@ std::string hang_fault(const HazardRecord& placed, int area_bottom) {
 struct AreaHero {
   int stage, area, hero;
 };
+
+// Test parameters print as the area they stand for.
+void PrintTo(const AreaHero& a, std::ostream* out) {
+  *out << "stage " << a.stage << " area " << a.area << " hero " << a.hero;
+}
 
 std::vector<AreaHero> every_area_and_hero() {
   std::vector<AreaHero> out;
