@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -85,8 +86,9 @@ bool stands_on(int g, int hero_x, int hero_y) {
 std::string hang_fault(const HazardRecord& placed, int area_bottom) {
   HazardRecord h = placed;
   const std::vector<int> floors = fall(h, area_bottom);
-  if (floors.empty())
+  if (floors.empty()) {
     return "no floor under it down to the area's bottom (world y " + std::to_string(area_bottom) + ")";
+  }
   if (h.y == placed.y) {
     return "its fall box meets " + gimmick_text(floors.front()) + " where it waits: it never comes down";
   }
@@ -136,6 +138,11 @@ struct AreaHero {
   int stage, area, hero;
 };
 
+// Test parameters print as the area they stand for.
+void PrintTo(const AreaHero& a, std::ostream* out) {
+  *out << "stage " << a.stage << " area " << a.area << " hero " << a.hero;
+}
+
 std::vector<AreaHero> every_area_and_hero() {
   std::vector<AreaHero> out;
   for (int i = 0; i < level_data_set_count; ++i) {
@@ -145,6 +152,7 @@ std::vector<AreaHero> every_area_and_hero() {
 }
 
 class HangingHazards : public game_test::StageTest, public ::testing::WithParamInterface<AreaHero> {};
+class HangingHazardCheck : public game_test::StageTest {};
 
 TEST_P(HangingHazards, EveryWaitingPieceHangsOverAPlaceToStandInItsSight) {
   const AreaHero& a = GetParam();
@@ -174,6 +182,48 @@ TEST_P(HangingHazards, EveryWaitingPieceHangsOverAPlaceToStandInItsSight) {
     const std::string fault = hang_fault(h, area_bottom);
     EXPECT_EQ(fault, "") << "kind " << h.type << " at world " << at_text(h.x, h.y) << ", stage " << a.stage << " area "
                          << a.area << " hero " << a.hero << ": " << fault;
+  }
+}
+
+// The check itself on one floor of five tiles and one piece over it, placed by how far above the standing hero's y it
+// waits (the hero stands 95 above the tiles' top): just clear of a standing hero's contact box or a pixel into it, at
+// the edge of its sight, resting on the floor, inside it, and over no floor at all.
+TEST_F(HangingHazardCheck, JudgesOnePieceOverOneFloor) {
+  struct Case {
+    int kind, rise;     // the piece's world y is the standing hero's less `rise`
+    bool over_floor;    // else 1000 px right of the floor's end
+    const char* fault;  // a part of the fault expected, empty for none
+  };
+  const Case cases[] = {
+      {hazard_ceiling_spike, 17, true, ""},  // its contact box (bottom 34) ends at the hero's (top 17)
+      {hazard_ceiling_spike, 16, true, "its contact box ends 77 px above the floor under it"},
+      // 55 above the floor's top, where it rests: too low, and the hero is never below it
+      {hazard_ceiling_spike, -40, true, "ends 21 px above the floor under it"},
+      {hazard_ceiling_spike, -40, true, "40 px above its y) is outside its sight"},
+      {hazard_ceiling_spike, 479, true, ""},
+      {hazard_ceiling_spike, 480, true, "outside its sight"},
+      {hazard_ceiling_spike, 200, false, "no floor under it"},
+      {hazard_ceiling_trap, 13, true, ""},
+      {hazard_ceiling_trap, 12, true, "its contact box ends 77 px above the floor under it"},
+      {hazard_crushing_block, 60, true, ""},
+      {hazard_crushing_block, 59, true, "its contact box ends 77 px above the floor under it"},
+      {hazard_crushing_block, 299, true, ""},
+      {hazard_crushing_block, 300, true, "outside its sight"},
+      {hazard_crushing_block, -6, true, "where it waits: it never comes down"},  // its fall box reaches into the floor
+  };
+  for (int column = 0; column < 5; ++column) spawn_gimmick(1, 0, 0, 1, 128 * column, 360, 0);
+  const int stand_y = gimmicks[0].y - gimmicks[0].stand_offset;
+  for (const Case& c : cases) {
+    free_all_hazards();
+    spawn_hazard(c.kind, 1, c.over_floor ? 300 : 1640, stand_y - c.rise, 1);
+    ASSERT_EQ(hazard_pool[0].type, c.kind);
+    const std::string fault = hang_fault(hazard_pool[0], 1920);
+    SCOPED_TRACE("kind " + std::to_string(c.kind) + " rise " + std::to_string(c.rise) + ": " + fault);
+    if (*c.fault == '\0') {
+      EXPECT_EQ(fault, "");
+    } else {
+      EXPECT_NE(fault.find(c.fault), std::string::npos);
+    }
   }
 }
 
