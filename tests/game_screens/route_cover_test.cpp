@@ -17,7 +17,6 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
-#include <iostream>
 #include <map>
 #include <ostream>
 #include <set>
@@ -89,23 +88,7 @@ struct Piece {
   std::vector<Box> drawn;  // at the camera the area starts with
   // A piece that scrolls at its own speed: how to draw it again at another camera.
   std::function<std::vector<Box>()> redraw;
-  bool fixed = false;  // a hazard whose place the level's design fixes (kFixedHazards)
 };
-
-// Hazards whose world places the level's design fixes: those both heroes' lists of stage 2 area 2 share. The crushing
-// block at (1440, 1540) reaches below the floor it comes down on; such a piece is reported, not failed.
-struct FixedHazard {
-  int stage, area, kind, x, y;
-};
-constexpr FixedHazard kFixedHazards[] = {{2, 2, 40, 1440, 1540}, {2, 2, 41, 2470, 1550}, {2, 2, 41, 3940, 1550},
-                                         {2, 2, 39, 3430, 1550}, {2, 2, 39, 3470, 1550}, {2, 2, 40, 4930, 170},
-                                         {2, 2, 40, 5520, 170}};
-
-bool FixedPlace(const HazardRecord& r) {
-  return std::ranges::any_of(kFixedHazards, [&r](const FixedHazard& f) {
-    return f.stage == stage && f.area == area && f.kind == r.type && f.x == r.x && f.y == r.y;
-  });
-}
 
 // The opaque draws recorded, as world boxes at the current camera.
 std::vector<Box> RecordedWorldBoxes() {
@@ -221,7 +204,6 @@ std::vector<Piece> DrawPieces() {
     if (r.state == hazard_free) continue;
     const std::string name = "hazard kind " + std::to_string(r.type) + " at world (" + std::to_string(r.x) + ", " +
                              std::to_string(r.y) + "), " + RoomOf(r.x, r.y);
-    const size_t before = out.size();
     add(name, -1, -1, [h] {
       return DrawAlone([h] {
         for (int k = 0; k < hazard_pool_size; ++k) {
@@ -230,7 +212,6 @@ std::vector<Piece> DrawPieces() {
         update_hazards();
       });
     });
-    if (out.size() > before) out.back().fixed = FixedPlace(r);  // a hazard that draws nothing is no piece
   }
   return out;
 }
@@ -336,7 +317,7 @@ TEST_P(RouteCover, NothingDrawnInFrontHidesAWalkingEdgeTheRouteUses) {
   ASSERT_FALSE(used.empty()) << "the route never stands on a gimmick";
 
   // How far below each covered edge each piece reaches, the deepest per piece and floor.
-  std::map<std::pair<std::string, std::string>, int> found, kept;
+  std::map<std::pair<std::string, std::string>, int> found;
   for (const auto& [key, u] : used) {
     for (const Piece& p : pieces) {
       std::vector<Box> drawn = p.redraw ? std::vector<Box>{} : p.drawn;
@@ -355,8 +336,7 @@ TEST_P(RouteCover, NothingDrawnInFrontHidesAWalkingEdgeTheRouteUses) {
         }
         if (deepest <= kFeetDepth) continue;
         const StageObject& o = built[static_cast<size_t>(e.gimmick)];
-        int& most =
-            (p.fixed ? kept : found)[{p.name, "gimmick type " + std::to_string(o.type) + " at " + RoomOf(o.x, o.y)}];
+        int& most = found[{p.name, "gimmick type " + std::to_string(o.type) + " at " + RoomOf(o.x, o.y)}];
         most = std::max(most, deepest);
       }
     }
@@ -369,7 +349,6 @@ TEST_P(RouteCover, NothingDrawnInFrontHidesAWalkingEdgeTheRouteUses) {
     }
     return message;
   };
-  if (!kept.empty()) std::cout << "kept where the design puts it:" << said(kept) << "\n";
   EXPECT_TRUE(found.empty()) << found.size() << " covered:" << said(found);
 }
 
