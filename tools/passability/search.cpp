@@ -1,6 +1,7 @@
 #include "tools/passability/search.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "game/common/player_globals.h"
 #include "game/common/stage_state.h"
 #include "game/enemy/enemy_pool.h"
+#include "game/enemy/hazard_pool.h"
 #include "game/player/player_update.h"
 #include "game/stage/ladders.h"
 #include "game/stage/level_data.h"
@@ -266,6 +268,32 @@ int Distance(const Goal& goal, const FlowField& field, bool full) {
   return d;
 }
 
+// The stage's waiting pieces (ceiling spikes and slabs, crushing blocks): a route found by the area search passes
+// under them as they shake and fall, and never walks or jumps into one that still waits. Before a frame the pieces
+// still waiting are noted and their touched flags cleared (in play only the thrown stone reads its own); after it, one
+// of them left touched hurt the hero while it waited. A live plan only pays for the damage, as for any other hit.
+using WaitingPieces = std::bitset<hazard_pool_size>;
+
+WaitingPieces NoteWaitingPieces() {
+  WaitingPieces waiting;
+  for (int slot = 0; slot < hazard_pool_size; ++slot) {
+    HazardRecord& r = hazard_pool[slot];
+    if (r.state == hazard_live && r.anim_frame == 0 &&
+        (r.type == hazard_ceiling_spike || r.type == hazard_crushing_block || r.type == hazard_ceiling_trap)) {
+      r.touched = 0;
+      waiting.set(static_cast<std::size_t>(slot));
+    }
+  }
+  return waiting;
+}
+
+bool AWaitingPieceHurt(const WaitingPieces& waiting) {
+  for (int slot = 0; slot < hazard_pool_size; ++slot) {
+    if (waiting.test(static_cast<std::size_t>(slot)) && hazard_pool[slot].touched != 0) return true;
+  }
+  return false;
+}
+
 struct Outcome {
   std::vector<RouteLine> lines;
   bool reached = false;
@@ -273,16 +301,19 @@ struct Outcome {
   int frames = 0;
 };
 
-// Runs one held segment frame by frame, ending early at the goal or the hero's death.
+// Runs one held segment frame by frame, ending early at the goal or the hero's death (in the area search also at a
+// waiting piece's hit, which ends the move as a death does).
 bool RunSegment(int frames, int pad, const Goal& goal, Outcome& out, bool (*stop)()) {
   RouteLine line;
   line.pad = pad;
+  const bool area_search = step_frame == StepFrame;
   for (int k = 0; k < frames; ++k) {
+    const WaitingPieces waiting = area_search ? NoteWaitingPieces() : WaitingPieces();
     step_frame(pad);
     ++line.frames;
     ++out.frames;
     if (GoalReached(goal)) out.reached = true;
-    if (HeroDead()) out.dead = true;
+    if (HeroDead() || AWaitingPieceHurt(waiting)) out.dead = true;
     if (out.reached || out.dead || (stop != nullptr && stop())) break;
   }
   line.x = HeroX();
