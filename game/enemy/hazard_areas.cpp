@@ -217,33 +217,47 @@ void wide_beam(int i, HazardRecord& h) {
   check_hazard_contact(i);
 }
 
+bool crushing_block_sees(const HazardRecord& h, int hero_x, int hero_y) {
+  // Within 180 across and 300 up or down.
+  constexpr int sight_x = 180, sight_y = 300;
+  return abs_i(h.x - hero_x + 55) < sight_x && abs_i(h.y - hero_y) < sight_y;
+}
+
+int crushing_block_floor(const HazardRecord& h, int from) { return obstacle(h, 13, 155, 40, 90, from); }
+
+int crushing_block_drop(HazardRecord& h) {
+  ++h.fall_speed;
+  int floors = 0;
+  for (int g = crushing_block_floor(h); g >= 0; g = crushing_block_floor(h, g + 1)) {
+    if (h.fall_speed > 1) {
+      play_se(enemy_se::heavy_impact);
+      play_se(enemy_se::heavy_hit);
+    }
+    h.fall_speed = 0;
+    ++floors;
+  }
+  h.y += h.fall_speed;
+  return floors;
+}
+
 void crushing_block(int i, HazardRecord& h) {
   if (h.state != hazard_live) return;
-  // Its chains: two columns of two 276-pixel links; it drops when the hero comes within 180 x 300, rests
-  // 100 frames after landing and rises 2 pixels a frame.
-  constexpr int link = 276, chain_w = 6, sight_x = 180, sight_y = 300, rest = 100;
+  // Its chains: two columns of two 276-pixel links; it drops when the hero comes near, rests 100 frames after landing
+  // and rises 2 pixels a frame.
+  constexpr int link = 276, chain_w = 6, rest = 100;
   const int sheet = field_images[field_s_03];
   for (int dx : {30, 135}) {
     for (int dy : {30 - link, 30 - 2 * link}) DrawGraphPart(hx(h) + dx, hy(h) + dy, 0, 0, chain_w, link, sheet, 0, 1);
   }
   draw_cell(hx(h), hy(h), 236, 284, 174, 90, sheet, h.direction);
   if (h.anim_frame == 0) {
-    if (abs_i(h.x - player_world_x() + 55) < sight_x && abs_i(hy(h) - my) < sight_y) {
+    if (crushing_block_sees(h, player_world_x(), player_world_y())) {
       h.anim_frame = 1;
       h.anim_counter = 0;
       h.toggle = h.y;
     }
   } else if (h.anim_frame == 1) {
-    ++h.fall_speed;
-    for (int g = obstacle(h, 13, 155, 40, 90); g >= 0; g = obstacle(h, 13, 155, 40, 90, g + 1)) {
-      if (h.fall_speed > 1) {
-        play_se(enemy_se::heavy_impact);
-        play_se(enemy_se::heavy_hit);
-      }
-      h.fall_speed = 0;
-      ++h.anim_counter;
-    }
-    h.y += h.fall_speed;
+    h.anim_counter += crushing_block_drop(h);
     if (h.anim_counter >= rest) {
       h.anim_counter = 0;
       h.anim_frame = 2;

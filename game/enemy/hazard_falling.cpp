@@ -317,6 +317,20 @@ void bouncing_debris(int, HazardRecord& h) {
   if (h.alpha <= gone) free_record(h);
 }
 
+bool ceiling_trap_sees(const HazardRecord& h, int hero_x, int hero_y) {
+  // Below it, within 250 across and 480 down.
+  constexpr int sight_x = 250, sight_y = 480;
+  return abs_i(h.x - hero_x + 55) < sight_x && hero_y > h.y && abs_i(h.y - hero_y) < sight_y;
+}
+
+void ceiling_trap_fall(HazardRecord& h) {
+  h.y += h.fall_speed;
+  h.counter_a ^= 1;
+  if (h.counter_a == 1) ++h.fall_speed;
+}
+
+int ceiling_trap_floor(const HazardRecord& h, int from) { return obstacle(h, trap_floor_box, from); }
+
 void ceiling_trap(int i, HazardRecord& h) {
   if (h.state == hazard_breaking) {
     trap_lands(h);
@@ -329,11 +343,11 @@ void ceiling_trap(int i, HazardRecord& h) {
     if (spike) draw_cell(x, hy(h), 10, 12, 36, 58, enemy_images[spike_picture], h.direction);
     else draw_cell(x, hy(h), 473, 270, 167, 40, field_images[field_s_03], h.direction);
   };
-  // It shakes for 30 frames once the hero passes below it (within 250 x 480), then falls.
-  constexpr int sight_x = 250, sight_y = 480, shake = 3, shake_cycle = 10, shaking = 30;
+  // It shakes for 30 frames once the hero passes below it, then falls.
+  constexpr int shake = 3, shake_cycle = 10, shaking = 30;
   if (h.anim_frame == 0) {
     draw_at(hx(h));
-    if (abs_i(h.x - player_world_x() + 55) < sight_x && my > hy(h) && abs_i(hy(h) - my) < sight_y) {
+    if (ceiling_trap_sees(h, player_world_x(), player_world_y())) {
       h.anim_frame = 1;
       h.anim_counter = 0;
     }
@@ -346,12 +360,10 @@ void ceiling_trap(int i, HazardRecord& h) {
     }
   } else {
     draw_at(hx(h));
-    h.y += h.fall_speed;
-    h.counter_a ^= 1;
-    if (h.counter_a == 1) ++h.fall_speed;
+    ceiling_trap_fall(h);
     // Every solid gimmick it lands on breaks it once more (effect and sound each).
     bool landed = false;
-    for (int g = obstacle(h, trap_floor_box); g >= 0; g = obstacle(h, trap_floor_box, g + 1)) {
+    for (int g = ceiling_trap_floor(h); g >= 0; g = ceiling_trap_floor(h, g + 1)) {
       trap_lands(h);
       landed = true;
     }

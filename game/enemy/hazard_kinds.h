@@ -45,6 +45,22 @@ void great_pillar(int i, HazardRecord& h);       // 43
 void pillar_decoration(int i, HazardRecord& h);  // 46
 void ending_object(int i, HazardRecord& h);      // 47..50
 
+// The waiting stage hazards' own tests, which their handlers run and the level data's checks call. The hero is
+// given by its world position (player_world_x, player_world_y).
+// Kinds 39 and 41 leave their wait when the hero is below them and near.
+bool ceiling_trap_sees(const HazardRecord& h, int hero_x, int hero_y);
+// One frame of their fall: a pixel a frame faster every second frame.
+void ceiling_trap_fall(HazardRecord& h);
+// The first solid gimmick from index `from` that their floor box meets (each one met ends the fall), or -1.
+int ceiling_trap_floor(const HazardRecord& h, int from = 0);
+// Kind 40 drops when the hero comes near, above or below.
+bool crushing_block_sees(const HazardRecord& h, int hero_x, int hero_y);
+// The first solid gimmick from index `from` that its floor box meets, or -1.
+int crushing_block_floor(const HazardRecord& h, int from = 0);
+// One frame of its drop: a pixel a frame faster, stopped (with the impact sounds when it came down fast) by every
+// gimmick its floor box meets. Returns how many it rests on, 0 while it falls.
+int crushing_block_drop(HazardRecord& h);
+
 // Shared pieces.
 // Sheets by their index in field_images.
 inline constexpr int field_s_03 = 3;  // "gsx/fld/s_03.png"

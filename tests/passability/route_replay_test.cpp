@@ -1,7 +1,8 @@
 // Every committed route replayed on the real stage frame, one test per hero, data set and area: it must belong to
 // the area as the data stands now (its digest), put the hero where each line says, and reach every goal the area
 // holds. Every area is passable for both heroes, so a route that says blocked fails with the search's reason. The full
-// search that writes the routes is scripts/passability.sh.
+// search that writes the routes is scripts/passability.sh. The same replay watches the stage's waiting hazards: no
+// ceiling spike, slab or crushing block may hurt the hero while it still waits to fall.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "game/common/game_constants.h"
 #include "game/enemy/enemy_pool.h"
+#include "game/enemy/hazard_pool.h"
 #include "game/stage/level_data.h"
 #include "tools/passability/area_run.h"
 #include "tools/passability/route_file.h"
@@ -32,6 +35,50 @@ using passability::AreaStart;
 
 constexpr const char* kStale = "route stale: run scripts/passability.sh";
 
+// The pieces the stage builder leaves waiting for the hero (ceiling spikes and slabs, crushing blocks), watched
+// frame by frame over a replay: a piece that hurts the hero in a frame it began still waiting (phase 0) hangs where
+// the hero walks into it rather than under it.
+class WaitingHazardWatch {
+ public:
+  void AfterFrame(int line, int frame) {
+    if (!started_) {  // the pool as the area was built, every piece still waiting before the first frame
+      started_ = true;
+      for (int slot = 0; slot < hazard_pool_size; ++slot) {
+        const HazardRecord& r = hazard_pool[slot];
+        if (r.state == hazard_live &&
+            (r.type == hazard_ceiling_spike || r.type == hazard_crushing_block || r.type == hazard_ceiling_trap)) {
+          pieces_.push_back({slot, r.type, r.x, r.y});
+        }
+      }
+    }
+    for (Piece& p : pieces_) {
+      if (p.gone) continue;
+      HazardRecord& r = hazard_pool[p.slot];
+      if (r.state == hazard_free || r.type != p.kind) {
+        p.gone = true;
+        continue;
+      }
+      if (r.touched != 0 && p.phase == 0) {
+        hits.push_back("kind " + std::to_string(p.kind) + " placed at world (" + std::to_string(p.x) + ", " +
+                       std::to_string(p.y) + ") hurt the hero while waiting, route line " + std::to_string(line) +
+                       ", frame " + std::to_string(frame));
+      }
+      r.touched = 0;  // so that a crushing block's next hit shows too; in play only the thrown stone reads the flag
+      p.phase = r.anim_frame;
+    }
+  }
+  std::vector<std::string> hits;
+
+ private:
+  struct Piece {
+    int slot, kind, x, y;
+    int phase = 0;  // at the end of the frame before
+    bool gone = false;
+  };
+  std::vector<Piece> pieces_;
+  bool started_ = false;
+};
+
 class RouteReplay : public ::testing::TestWithParam<AreaStart> {
  protected:
   void SetUp() override {
@@ -49,7 +96,13 @@ TEST_P(RouteReplay, TheAreaIsPassedByItsRoute) {
   ASSERT_TRUE(passability::ReadRouteFile(path, &route, &error)) << error << "; " << kStale;
   ASSERT_EQ(route.digest, passability::AreaDigest(a.stage, a.area, a.hero))
       << kStale << " (the area's level data or placement list changed)";
-  const passability::ReplayResult replay = passability::ReplayRoute(route, a);
+  WaitingHazardWatch watch;
+  const passability::ReplayResult replay =
+      passability::ReplayRoute(route, a, [&watch](int line, int frame) { watch.AfterFrame(line, frame); });
+  for (const std::string& hit : watch.hits) {
+    ADD_FAILURE() << passability::RoutePath("tests/passability/routes", a.stage, a.area, a.hero, a.top_entry, a.restart)
+                  << ": " << hit;
+  }
   ASSERT_TRUE(replay.ok) << kStale << " (" << replay.failure << ")";
   EXPECT_EQ(replay.reached, route.goals) << kStale;
   ASSERT_EQ(route.blocked, "") << "the search that wrote the route was blocked; an area it needs a larger budget for "

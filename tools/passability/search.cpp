@@ -619,9 +619,11 @@ Plan PlanFromHere(const Goal& goal, const PlanOptions& options) {
   return plan;
 }
 
-ReplayResult ReplayRoute(const Route& route, const AreaStart& start) {
+ReplayResult ReplayRoute(const Route& route, const AreaStart& start,
+                         const std::function<void(int line, int frame)>& after_frame) {
   ReplayResult result;
   EnterArea(start);
+  int frames = 0;
   std::vector<Goal> goals = AreaGoals();
   std::vector<bool> claimed(goals.size(), false);
   int number = 0;
@@ -640,7 +642,11 @@ ReplayResult ReplayRoute(const Route& route, const AreaStart& start) {
       result.reached.push_back(line.goal);
       continue;
     }
-    for (int k = 0; k < line.frames; ++k) StepFrame(line.pad);
+    for (int k = 0; k < line.frames; ++k) {
+      StepFrame(line.pad);
+      ++frames;
+      if (after_frame) after_frame(number, frames);
+    }
     if (HeroX() != line.x || HeroY() != line.y) {
       result.failure = "route line " + std::to_string(number) + ": hero at (" + std::to_string(HeroX()) + ", " +
                        std::to_string(HeroY()) + "), the route has (" + std::to_string(line.x) + ", " +

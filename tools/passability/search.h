@@ -8,6 +8,7 @@
 // route on every run.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,9 @@ struct ReplayResult {
   std::vector<std::string> reached;  // goal names in the order met
 };
 
-// Plays a route from the area's start and checks every line's end position and every goal line.
-ReplayResult ReplayRoute(const Route& route, const AreaStart& start);
+// Plays a route from the area's start and checks every line's end position and every goal line. `after_frame`, when
+// given, is called after every frame with the number of the route line being played (from 1) and the frames played.
+ReplayResult ReplayRoute(const Route& route, const AreaStart& start,
+                         const std::function<void(int line, int frame)>& after_frame = {});
 
 }  // namespace passability
