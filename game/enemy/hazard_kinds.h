@@ -1,6 +1,7 @@
 // The per-kind handlers of update_hazards, one function per kind (or per group of kinds that share a behaviour).
 #pragma once
 
+#include "game/common/game_constants.h"
 #include "game/enemy/hazard_pool.h"
 
 namespace hazard_kinds {
@@ -47,6 +48,11 @@ void ending_object(int i, HazardRecord& h);      // 47..50
 
 // The waiting stage hazards' own tests, which their handlers run and the level data's checks call. The hero is
 // given by its world position (player_world_x, player_world_y).
+// The kinds the stage builder leaves waiting overhead until the hero comes: ceiling spikes and slabs (39, 41), the
+// crushing block (40).
+inline bool waits_overhead(int type) {
+  return type == hazard_ceiling_spike || type == hazard_crushing_block || type == hazard_ceiling_trap;
+}
 // Kinds 39 and 41 leave their wait when the hero is below them and near.
 bool ceiling_trap_sees(const HazardRecord& h, int hero_x, int hero_y);
 // One frame of their fall: a pixel a frame faster every second frame.

@@ -25,10 +25,6 @@
 
 namespace hanging_hazards {
 
-bool waits_overhead(int kind) {
-  return kind == hazard_ceiling_spike || kind == hazard_crushing_block || kind == hazard_ceiling_trap;
-}
-
 std::string at_text(int x, int y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
 
 std::string gimmick_text(int g) {
@@ -161,7 +157,8 @@ TEST_P(HangingHazards, EveryWaitingPieceHangsOverAPlaceToStandInItsSight) {
   int placed = 0;
   for (int i = 0; i < set->entry_count; ++i) {
     const LevelEntry& e = set->entries[i];
-    if (e.kind == EntryKind::hazard && waits_overhead(e.type) && (e.hero == entry_both_heroes || e.hero == a.hero)) {
+    if (e.kind == EntryKind::hazard && hazard_kinds::waits_overhead(e.type) &&
+        (e.hero == entry_both_heroes || e.hero == a.hero)) {
       ++placed;
     }
   }
@@ -174,7 +171,7 @@ TEST_P(HangingHazards, EveryWaitingPieceHangsOverAPlaceToStandInItsSight) {
   build_stage();
   std::vector<HazardRecord> pieces;
   for (const HazardRecord& h : hazard_pool) {
-    if (h.state == hazard_live && waits_overhead(h.type)) pieces.push_back(h);
+    if (h.state == hazard_live && hazard_kinds::waits_overhead(h.type)) pieces.push_back(h);
   }
   ASSERT_EQ(static_cast<int>(pieces.size()), placed) << "the hazard pool did not take every placement";
   const int area_bottom = set->rows * screen_h;

@@ -13,6 +13,7 @@
 
 #include "game/common/game_constants.h"
 #include "game/enemy/enemy_pool.h"
+#include "game/enemy/hazard_kinds.h"
 #include "game/enemy/hazard_pool.h"
 #include "game/stage/level_data.h"
 #include "tools/passability/area_run.h"
@@ -45,8 +46,7 @@ class WaitingHazardWatch {
       started_ = true;
       for (int slot = 0; slot < hazard_pool_size; ++slot) {
         const HazardRecord& r = hazard_pool[slot];
-        if (r.state == hazard_live &&
-            (r.type == hazard_ceiling_spike || r.type == hazard_crushing_block || r.type == hazard_ceiling_trap)) {
+        if (r.state == hazard_live && hazard_kinds::waits_overhead(r.type)) {
           pieces_.push_back({slot, r.type, r.x, r.y});
         }
       }

@@ -190,7 +190,7 @@ std::string CheckFiles(const Progress& wanted) {
 
 double SegmentSeconds(int frame_limit) {
   // The runs of every test run take up to about 40 s of one core in the release build (the first hero's first
-  // stage: 80 s with four processes to every core); their limit leaves room below ctest's 300 s for the test's own
+  // stage: 80 s with four processes to every core); their limit leaves room below ctest's 600 s for the test's own
   // set-up (the placeholder tree written, the start files crafted: 6 s on an idle machine, 44 s on that busy one).
   constexpr double kShortRunSeconds = 240;
   // The long stage segments take up to about three minutes of one core (the second hero's sixth stage: 187 s for

@@ -14,6 +14,7 @@
 #include "game/common/player_globals.h"
 #include "game/common/stage_state.h"
 #include "game/enemy/enemy_pool.h"
+#include "game/enemy/hazard_kinds.h"
 #include "game/enemy/hazard_pool.h"
 #include "game/player/player_update.h"
 #include "game/stage/ladders.h"
@@ -278,8 +279,7 @@ WaitingPieces NoteWaitingPieces() {
   WaitingPieces waiting;
   for (int slot = 0; slot < hazard_pool_size; ++slot) {
     HazardRecord& r = hazard_pool[slot];
-    if (r.state == hazard_live && r.anim_frame == 0 &&
-        (r.type == hazard_ceiling_spike || r.type == hazard_crushing_block || r.type == hazard_ceiling_trap)) {
+    if (r.state == hazard_live && r.anim_frame == 0 && hazard_kinds::waits_overhead(r.type)) {
       r.touched = 0;
       waiting.set(static_cast<std::size_t>(slot));
     }
