@@ -238,13 +238,13 @@ run_tests() {
 # frames, which at -O0 took most of the run.
 sanitized=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_C_FLAGS_DEBUG=-g1 -O1"
            -DENGINE_BUILD_BENCH=OFF)
-# The level-data sweeps replay every committed route (watching that no waiting hazard hurts the hero), stand every
-# figure on every floor of every area, climb every ladder and rest every placed enemy (RouteReplay, RouteCover,
-# EnemyFeet, FloorEdge, LadderClimb, PlacementRest): checks of the level data, the placement lists and the routes, which
-# the release build runs. Under the sanitizers they only play again the single-threaded stage frames that the game
-# suites play, and took a third of the ASan+UBSan tests' processor time (in the ThreadSanitizer build the ladder climbs
-# alone took six minutes of one core), so those runs leave them out.
-level_data_sweeps='(^|/)(RouteReplay|RouteCover|EnemyFeet|FloorEdge|LadderClimb|PlacementRest)\.'
+# The level-data sweeps replay every committed route (watching that no waiting hazard hurts the hero, and that each
+# is woken), stand every figure on every floor of every area, climb every ladder and rest every placed enemy
+# (RouteReplay, RouteWakes, RouteCover, EnemyFeet, FloorEdge, LadderClimb, PlacementRest): checks of the level data,
+# the placement lists and the routes, which the release build runs. Under the sanitizers they only play again the
+# single-threaded stage frames that the game suites play, and took a third of the ASan+UBSan tests' processor time (in
+# the ThreadSanitizer build the ladder climbs alone took six minutes of one core), so those runs leave them out.
+level_data_sweeps='(^|/)(RouteReplay|RouteWakes|RouteCover|EnemyFeet|FloorEdge|LadderClimb|PlacementRest)\.'
 
 step "set-up"
 scripts/setup.sh
