@@ -58,6 +58,7 @@ class WaitingHazardWatch {
         p.gone = true;
         continue;
       }
+      if (r.anim_frame != 0) p.woken = true;
       if (r.touched != 0 && p.phase == 0) {
         hits.push_back("kind " + std::to_string(p.kind) + " placed at world (" + std::to_string(p.x) + ", " +
                        std::to_string(p.y) + ") hurt the hero while waiting, route line " + std::to_string(line) +
@@ -69,12 +70,15 @@ class WaitingHazardWatch {
   }
   std::vector<std::string> hits;
 
- private:
   struct Piece {
     int slot, kind, x, y;
     int phase = 0;  // at the end of the frame before
     bool gone = false;
+    bool woken = false;  // left its waiting phase at some frame
   };
+  const std::vector<Piece>& pieces() const { return pieces_; }
+
+ private:
   std::vector<Piece> pieces_;
   bool started_ = false;
 };
@@ -186,6 +190,76 @@ INSTANTIATE_TEST_SUITE_P(EveryArea, RouteReplay, ::testing::ValuesIn(passability
                            const AreaStart& a = param.param;
                            return "hero" + std::to_string(a.hero) + "_stage" + std::to_string(a.stage) + "_area" +
                                   std::to_string(a.area) + (a.top_entry ? "_top" : "") + (a.restart ? "_restart" : "");
+                         });
+
+// Every waiting piece of an area must hang over the way: some route of the area (from the entry, the top or the
+// restart) wakes it. One that no route wakes waits over a floor nobody reaches, or beside the way out of its sight.
+struct AreaOfHero {
+  int stage, area, hero;
+};
+
+void PrintTo(const AreaOfHero& a, std::ostream* out) {
+  *out << "hero " << a.hero << " stage " << a.stage << " area " << a.area;
+}
+
+std::vector<AreaOfHero> EveryAreaOfHero() {
+  std::vector<AreaOfHero> areas;
+  for (const AreaStart& a : passability::EveryAreaStart(-1)) {
+    if (!a.top_entry && !a.restart) areas.push_back({a.stage, a.area, a.hero});
+  }
+  return areas;
+}
+
+class RouteWakes : public ::testing::TestWithParam<AreaOfHero> {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(passability::StartHeadlessGame(&error)) << error;
+  }
+};
+
+TEST_P(RouteWakes, EveryWaitingPieceIsWokenOnARoute) {
+  const AreaOfHero& area = GetParam();
+  struct Placed {
+    int kind, x, y;
+    bool woken;
+  };
+  std::vector<Placed> placed;  // by kind and place, the same on every start's build
+  int routes = 0;
+  for (const AreaStart& a : passability::EveryAreaStart(area.hero)) {
+    if (a.stage != area.stage || a.area != area.area) continue;
+    passability::Route route;
+    std::string error;
+    const std::string path =
+        passability::RoutePath(PASSABILITY_ROUTES_DIR, a.stage, a.area, a.hero, a.top_entry, a.restart);
+    ASSERT_TRUE(passability::ReadRouteFile(path, &route, &error)) << error << "; " << kStale;
+    WaitingHazardWatch watch;
+    const passability::ReplayResult replay =
+        passability::ReplayRoute(route, a, [&watch](int line, int frame) { watch.AfterFrame(line, frame); });
+    ASSERT_TRUE(replay.ok) << kStale << " (" << replay.failure << ")";
+    ++routes;
+    for (const WaitingHazardWatch::Piece& p : watch.pieces()) {
+      auto same = [&p](const Placed& q) { return q.kind == p.kind && q.x == p.x && q.y == p.y; };
+      auto it = std::find_if(placed.begin(), placed.end(), same);
+      if (it == placed.end()) {
+        placed.push_back({p.kind, p.x, p.y, p.woken});
+      } else {
+        it->woken = it->woken || p.woken;
+      }
+    }
+  }
+  ASSERT_GT(routes, 0);
+  for (const Placed& p : placed) {
+    EXPECT_TRUE(p.woken) << "kind " << p.kind << " placed at world (" << p.x << ", " << p.y << ") waits through all "
+                         << routes << " route(s) of the area: no way passes under it";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryArea, RouteWakes, ::testing::ValuesIn(EveryAreaOfHero()),
+                         [](const ::testing::TestParamInfo<AreaOfHero>& param) {
+                           const AreaOfHero& a = param.param;
+                           return "hero" + std::to_string(a.hero) + "_stage" + std::to_string(a.stage) + "_area" +
+                                  std::to_string(a.area);
                          });
 
 TEST(RouteReplayMiss, AReplayThatLeavesALinesEndMissesWithTheLine) {
