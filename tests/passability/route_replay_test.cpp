@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -250,18 +249,7 @@ TEST_P(RouteWakes, EveryWaitingPieceIsWokenOnARoute) {
     }
   }
   ASSERT_GT(routes, 0);
-  // Stage 2 area 2's roof crushing blocks and the pieces at the far end of the pump tower's lower floor still hang
-  // where no way passes; the area's floors are still to be laid under them. Every other piece must be woken.
-  struct Known {
-    int stage, area, x, y;
-  };
-  constexpr Known kNotYetReached[] = {{2, 2, 4930, 170},  {2, 2, 5520, 170},  {2, 2, 7040, 170},
-                                      {2, 2, 6530, 1430}, {2, 2, 6580, 1430}, {2, 2, 6500, 1430}};
   for (const Placed& p : placed) {
-    const bool known = std::any_of(std::begin(kNotYetReached), std::end(kNotYetReached), [&](const Known& k) {
-      return k.stage == area.stage && k.area == area.area && k.x == p.x && k.y == p.y;
-    });
-    if (known) continue;
     EXPECT_TRUE(p.woken) << "kind " << p.kind << " placed at world (" << p.x << ", " << p.y << ") waits through all "
                          << routes << " route(s) of the area: no way passes under it";
   }
